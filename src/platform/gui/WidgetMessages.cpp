@@ -1,0 +1,130 @@
+#include "platform/gui/WidgetMessages.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+struct ButtonMap {
+    unsigned Button;
+    QMessageBox::StandardButton Standard;
+    int Result;
+};
+
+const ButtonMap kButtons[] = {
+    {mbOK, QMessageBox::Ok, mrOk},
+    {mbYes, QMessageBox::Yes, mrYes},
+    {mbYesToAll, QMessageBox::YesToAll, mrYesToAll},
+    {mbAll, QMessageBox::YesToAll, mrAll},
+    {mbNo, QMessageBox::No, mrNo},
+    {mbNoToAll, QMessageBox::NoToAll, mrNoToAll},
+    {mbRetry, QMessageBox::Retry, mrRetry},
+    {mbAbort, QMessageBox::Abort, mrAbort},
+    {mbIgnore, QMessageBox::Ignore, mrIgnore},
+    {mbCancel, QMessageBox::Cancel, mrCancel},
+    {mbHelp, QMessageBox::Help, mrNone},
+};
+
+QMessageBox::Icon ToQtIcon(TMsgIcon icon)
+{
+    switch (icon) {
+    case TMsgIcon::Information: return QMessageBox::Information;
+    case TMsgIcon::Warning: return QMessageBox::Warning;
+    case TMsgIcon::Error: return QMessageBox::Critical;
+    case TMsgIcon::Question: return QMessageBox::Question;
+    case TMsgIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+int TWidgetMessages::Show(TMessageRequest& request)
+{
+    QString text = request.Text;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QMessageBox box(ToQtIcon(request.Icon), request.Caption, text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    for (const auto& b : kButtons) {
+        if (!(request.Buttons & b.Button))
+            continue;
+        QPushButton* button = box.addButton(b.Standard);
+        if (request.DefaultButton == b.Result)
+            box.setDefaultButton(button);
+    }
+    QCheckBox* check = nullptr;
+    if (!request.CheckBoxText.isEmpty()) {
+        check = new QCheckBox(request.CheckBoxText, &box);
+        check->setChecked(request.CheckBoxChecked);
+        box.setCheckBox(check);
+    }
+    box.exec();
+    if (check)
+        request.CheckBoxChecked = check->isChecked();
+    const auto clicked = box.standardButton(box.clickedButton());
+    for (const auto& b : kButtons)
+        if ((request.Buttons & b.Button) && b.Standard == clicked)
+            return b.Result;
+    return (request.Buttons & mbCancel) ? mrCancel : mrNone;
+}
+
+bool TWidgetMessages::ShowFileDialog(TFileDialogRequest& request)
+{
+    QFileDialog dialog(QApplication::activeWindow(), request.Title, request.InitialDir, request.Filter);
+    if (!request.DefaultExt.isEmpty())
+        dialog.setDefaultSuffix(request.DefaultExt);
+    switch (request.Kind) {
+    case TFileDialogKind::Open:
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        dialog.setFileMode(request.Multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        break;
+    case TFileDialogKind::Save:
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        if (!request.OverwritePrompt)
+            dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        break;
+    case TFileDialogKind::Folder:
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        break;
+    }
+    if (!request.FileName.isEmpty())
+        dialog.selectFile(request.FileName);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    request.FileNames = dialog.selectedFiles();
+    request.FileName = request.FileNames.value(0);
+    return !request.FileName.isEmpty();
+}
+
+TEventKeyState::TEventKeyState()
+{
+    qApp->installEventFilter(this);
+    m_sincePoll.start();
+}
+
+bool TEventKeyState::EscapeDown()
+{
+    // Pending input is looked at every 50 ms at most: a poll per sorted item
+    // would cost more than the sort.
+    if (m_sincePoll.elapsed() >= 50) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+        m_sincePoll.restart();
+    }
+    return m_escDown;
+}
+
+bool TEventKeyState::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && !key->isAutoRepeat())
+            m_escDown = event->type() == QEvent::KeyPress;
+    }
+    return QObject::eventFilter(watched, event);
+}

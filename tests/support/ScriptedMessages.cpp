@@ -1,0 +1,77 @@
+#include "support/ScriptedMessages.h"
+
+#include <gtest/gtest.h>
+
+TScriptedMessages::TScriptedMessages()
+{
+    m_previous = &Messages();
+    SetMessageService(this);
+}
+
+TScriptedMessages::~TScriptedMessages()
+{
+    SetMessageService(nullptr);
+}
+
+void TScriptedMessages::Answer(int modalResult, bool checkBox)
+{
+    m_answers.push_back({modalResult, checkBox});
+}
+
+void TScriptedMessages::AnswerFile(const QString& fileName)
+{
+    m_files.emplace_back(true, fileName);
+}
+
+void TScriptedMessages::CancelFile()
+{
+    m_files.emplace_back(false, QString());
+}
+
+QStringList TScriptedMessages::Texts() const
+{
+    QStringList texts;
+    for (const auto& m : m_shown)
+        texts << m.Text;
+    return texts;
+}
+
+void TScriptedMessages::Clear()
+{
+    m_answers.clear();
+    m_files.clear();
+    m_shown.clear();
+    m_dialogs.clear();
+}
+
+int TScriptedMessages::Show(TMessageRequest& request)
+{
+    m_shown.push_back(request);
+    if (!m_answers.empty()) {
+        const TAnswer a = m_answers.front();
+        m_answers.pop_front();
+        request.CheckBoxChecked = a.Check;
+        return a.Result;
+    }
+    if (Fallback)
+        return Fallback(request);
+    ADD_FAILURE() << "Unexpected message box: " << request.Caption.toStdString() << ": "
+                  << request.Text.toStdString();
+    return (request.Buttons & mbCancel) ? mrCancel : mrOk;
+}
+
+bool TScriptedMessages::ShowFileDialog(TFileDialogRequest& request)
+{
+    m_dialogs.push_back(request);
+    if (m_files.empty()) {
+        ADD_FAILURE() << "Unexpected file dialog: " << request.Title.toStdString();
+        return false;
+    }
+    auto [ok, name] = m_files.front();
+    m_files.pop_front();
+    if (!ok)
+        return false;
+    request.FileName = name;
+    request.FileNames = QStringList{name};
+    return true;
+}

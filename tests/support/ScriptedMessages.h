@@ -1,0 +1,49 @@
+// A message service for tests: records every box and dialog and answers
+// from a script. Install it for the length of a scope:
+//
+//     TScriptedMessages messages;          // installs itself
+//     messages.Answer(mrYes);              // next box answered Yes
+//     ... code under test ...
+//     EXPECT_EQ(messages.Shown().at(0).Caption, "Cancel sort");
+#pragma once
+
+#include "platform/MessageService.h"
+
+#include <deque>
+#include <functional>
+#include <vector>
+
+class TScriptedMessages final : public TMessageService {
+public:
+    TScriptedMessages();
+    ~TScriptedMessages() override;
+
+    // Queues the answer to the next message box.
+    void Answer(int modalResult, bool checkBox = false);
+    // Queues the answer to the next file dialog: a name, or cancel.
+    void AnswerFile(const QString& fileName);
+    void CancelFile();
+    // Called for boxes with no queued answer (default: fail the test and
+    // answer the first button).
+    std::function<int(const TMessageRequest&)> Fallback;
+
+    const std::vector<TMessageRequest>& Shown() const { return m_shown; }
+    const std::vector<TFileDialogRequest>& Dialogs() const { return m_dialogs; }
+    // Texts of the boxes shown so far.
+    QStringList Texts() const;
+    void Clear();
+
+    int Show(TMessageRequest& request) override;
+    bool ShowFileDialog(TFileDialogRequest& request) override;
+
+private:
+    struct TAnswer {
+        int Result;
+        bool Check;
+    };
+    std::deque<TAnswer> m_answers;
+    std::deque<std::pair<bool, QString>> m_files;
+    std::vector<TMessageRequest> m_shown;
+    std::vector<TFileDialogRequest> m_dialogs;
+    TMessageService* m_previous = nullptr;
+};

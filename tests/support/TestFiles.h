@@ -1,0 +1,25 @@
+// Temporary folders and file helpers for tests.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+// A fresh folder deleted at the end of the test.
+class TTestDir {
+public:
+    TTestDir();
+    QString Path() const { return m_dir.path(); }
+    QString File(const QString& name) const { return m_dir.filePath(name); }
+    std::string StdFile(const QString& name) const { return File(name).toStdString(); }
+    // Writes bytes to a file under the folder (creating folders on the way).
+    QString Write(const QString& name, const QByteArray& bytes) const;
+
+private:
+    QTemporaryDir m_dir;
+};
+
+QByteArray ReadAll(const QString& fileName);
+
+// The shared archive fixtures, or an empty string when they are absent.
+QString FixturesDir();
