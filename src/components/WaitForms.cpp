@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 
 TWaitForm* WaitForm = nullptr;
 TWaitUpdateForm* WaitUpdateForm = nullptr;
@@ -130,6 +131,12 @@ void TWaitForm::Setup(const QString& text, bool withProgress, bool withCancel) {
     WaitLabel->setGeometry(12, top, kWidth - 24, labelHeight);
 }
 
+void TWaitForm::Dispose() {
+    m_disabled.Restore();
+    hide();
+    deleteLater();
+}
+
 void TWaitForm::SetText(const QString& text) {
     WaitLabel->setText(text);
     WaitLabel->repaint();
@@ -214,6 +221,13 @@ TWaitUpdateForm::~TWaitUpdateForm() {
     if (WaitUpdateForm == this) WaitUpdateForm = nullptr;
 }
 
+void TWaitUpdateForm::Dispose() {
+    m_disabled.Restore();
+    Animation->Stop();
+    hide();
+    deleteLater();
+}
+
 void TWaitUpdateForm::AdvanceProgress(float delta) {
     ProgressDone += delta;
     ProgressBar->setValue(Percent(ProgressDone, ProgressTotal));
@@ -276,8 +290,7 @@ void TWidgetWaitUI::HideWaitByProgram() {
 }
 
 void TWidgetWaitUI::CloseWaitWindow() {
-    delete WaitForm; // the destructor enables the other windows and clears WaitForm
-    WaitForm = nullptr;
+    if (TWaitForm* form = std::exchange(WaitForm, nullptr)) form->Dispose();
 }
 
 void TWidgetWaitUI::SetWaitText(const QString& text) {
@@ -292,8 +305,7 @@ void TWidgetWaitUI::ShowWaitUpdate() {
 }
 
 void TWidgetWaitUI::CloseWaitUpdate() {
-    delete WaitUpdateForm;
-    WaitUpdateForm = nullptr;
+    if (TWaitUpdateForm* form = std::exchange(WaitUpdateForm, nullptr)) form->Dispose();
 }
 
 void TWidgetWaitUI::SetScanTopText(const QString& text) {

@@ -65,6 +65,10 @@ public:
     void SetProgressMax(float maximum) { m_progressMax = maximum; }
     void AdvanceProgress(float delta);
     void HideByProgram();
+    // Enables the other windows, hides the window and frees it once control
+    // is back in the event loop: a Cancel handler may close the window it
+    // was called from.
+    void Dispose();
 
     bool Cancelled = false;
     std::function<void()> OnCancel;
@@ -103,6 +107,8 @@ public:
 
     void AdvanceProgress(float delta);
     void SetPosition(int percent);
+    // As TWaitForm::Dispose.
+    void Dispose();
 
     float ProgressTotal = 0;
     float ProgressDone = 0;

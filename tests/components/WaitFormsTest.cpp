@@ -151,6 +151,17 @@ TEST_F(WaitForms, CancelSetsCancelledAndCallsOnCancel) {
     EXPECT_EQ(WaitForm->WaitLabel->text(), "Canceled...");
     EXPECT_EQ(called, 1);
 
+    // The callback may close the window it is called from.
+    WaitForm->OnCancel = [] { CloseWaitWindow(); };
+    QPointer<TWaitForm> closing = WaitForm;
+    WaitForm->CancelBtn->click();
+    EXPECT_EQ(WaitForm, nullptr);
+    EXPECT_TRUE(main.isEnabled());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(closing.isNull());
+
+    ShowWaitWindow("Searching...", true, true);
+    WaitForm->CancelBtn->click();
     // A new showing starts uncancelled and without the old callback.
     ShowWaitWindow("Next", false, true);
     EXPECT_FALSE(WaitUI().WaitCancelled());
