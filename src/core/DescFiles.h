@@ -20,12 +20,8 @@ class QIODevice;
 
 // ---- Description sources -------------------------------------------------
 
-enum TDescSource : int {
-    dsFileIdDiz = 0,   // "FILE_ID.DIZ"
-    dsFilesBbs = 1,    // "FILES.BBS"
-    dsDescriptIon = 2, // "DESCRIPT.ION"
-    dsArcComment = 3,  // archive comments ("Compressed ...")
-};
+// Source ids (the settings name them too): 0 "FILE_ID.DIZ", 1 "FILES.BBS",
+// 2 "DESCRIPT.ION", 3 archive comments (list items beginning "Compressed").
 
 // The item texts of the priority list in their design order.
 QStringList DefaultDescSourceItems();

@@ -80,27 +80,27 @@ private:
 
 TEST(DescSources, OrderLookups) {
     const QStringList design = DefaultDescSourceItems();
-    EXPECT_EQ(GetDescSourceIndex(design, dsFileIdDiz), 0);
-    EXPECT_EQ(GetDescSourceIndex(design, dsDescriptIon), 1);
-    EXPECT_EQ(GetDescSourceIndex(design, dsFilesBbs), 2);
-    EXPECT_EQ(GetDescSourceIndex(design, dsArcComment), 3);
-    EXPECT_EQ(GetDescSourceAt(design, 1), dsDescriptIon);
+    EXPECT_EQ(GetDescSourceIndex(design, 0), 0);
+    EXPECT_EQ(GetDescSourceIndex(design, 2), 1);
+    EXPECT_EQ(GetDescSourceIndex(design, 1), 2);
+    EXPECT_EQ(GetDescSourceIndex(design, 3), 3);
+    EXPECT_EQ(GetDescSourceAt(design, 1), 2);
     EXPECT_EQ(GetDescSourceAt(design, 4), 255);
     EXPECT_EQ(GetDescSourceIndex(design, 7), -1);
 
     // Case is ignored; an item the list does not name gives -1 / 255.
     const QStringList user = {"compressed comments", "files.bbs x", "Something else"};
-    EXPECT_EQ(GetDescSourceIndex(user, dsArcComment), 0);
-    EXPECT_EQ(GetDescSourceIndex(user, dsFilesBbs), 1);
-    EXPECT_EQ(GetDescSourceIndex(user, dsFileIdDiz), -1);
+    EXPECT_EQ(GetDescSourceIndex(user, 3), 0);
+    EXPECT_EQ(GetDescSourceIndex(user, 1), 1);
+    EXPECT_EQ(GetDescSourceIndex(user, 0), -1);
     EXPECT_EQ(GetDescSourceAt(user, 2), 255);
 
     // The hook supplies the user's order; without it the design order holds.
     SetDescSourceItemsHook([] { return QStringList{"DESCRIPT.ION", "FILE_ID.DIZ"}; });
-    EXPECT_EQ(GetDescSourceAt(0), dsDescriptIon);
-    EXPECT_EQ(GetDescSourceIndex(dsFileIdDiz), 1);
+    EXPECT_EQ(GetDescSourceAt(0), 2);
+    EXPECT_EQ(GetDescSourceIndex(0), 1);
     SetDescSourceItemsHook({});
-    EXPECT_EQ(GetDescSourceAt(0), dsFileIdDiz);
+    EXPECT_EQ(GetDescSourceAt(0), 0);
 }
 
 TEST(DescriptIon, LineGrammar) {
