@@ -341,6 +341,40 @@ TEST(MatchesWildcard, NoBlowUpOnManyStars) {
     EXPECT_TRUE(MatchesWildcard(std::string_view(name + "B"), std::string_view(mask)));
 }
 
+namespace {
+
+// Plain recursive reference for short texts: "*" any run, "?" any one.
+bool ReferenceMatch(std::string_view name, std::string_view mask) {
+    if (mask.empty()) return name.empty();
+    if (mask[0] == '*')
+        return ReferenceMatch(name, mask.substr(1)) ||
+               (!name.empty() && ReferenceMatch(name.substr(1), mask));
+    return !name.empty() && (mask[0] == '?' || mask[0] == name[0]) &&
+           ReferenceMatch(name.substr(1), mask.substr(1));
+}
+
+} // namespace
+
+TEST(MatchesWildcard, AgreesWithAReferenceOnRandomMasks) {
+    std::mt19937 random(3);
+    const char nameChars[] = "AB.";
+    const char maskChars[] = "AB.*?";
+    for (int i = 0; i < 20000; ++i) {
+        std::string name, mask;
+        for (unsigned n = random() % 8; n > 0; --n)
+            name += nameChars[random() % 3];
+        for (unsigned n = random() % 7; n > 0; --n)
+            mask += maskChars[random() % 5];
+        // A name without "." ends in "." for masks with "*." in them.
+        std::string reference = name;
+        if (name.find('.') == std::string::npos && mask.find("*.") != std::string::npos)
+            reference += '.';
+        ASSERT_EQ(MatchesWildcard(std::string_view(name), std::string_view(mask)),
+                  ReferenceMatch(reference, mask))
+            << name << " " << mask;
+    }
+}
+
 TEST(CleanMask, Table) {
     const struct {
         const char* in;
