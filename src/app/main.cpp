@@ -1,5 +1,6 @@
 #include "components/WaitForms.h"
 #include "platform/MessageService.h"
+#include "platform/SingleInstance.h"
 #include "platform/gui/WidgetMessages.h"
 
 #include <QApplication>
@@ -10,6 +11,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Vantorelle"));
     QApplication::setApplicationName(QStringLiteral("Cartovane?"));
+
+    // A second start hands its catalogs to the running instance and shows nothing.
+    TSingleInstance instance;
+    if (instance.Start() == TSingleInstance::TRole::Second)
+        return instance.HandOver(app.arguments().mid(1)) ? 0 : 1;
 
     TWidgetMessages messages;
     SetMessageService(&messages);
