@@ -189,7 +189,10 @@ bool FindMediaDrive(TTreeNode* node, QString& drive, bool allowManual, bool ask)
             return allowManual;
         }
         if (!form) {
-            form = std::make_unique<TMediaForm>(WaitMainWindow());
+            // A disabled main window (a progress window is up) would disable
+            // its child dialog too.
+            QWidget* main = WaitMainWindow();
+            form = std::make_unique<TMediaForm>(main && main->isEnabled() ? main : nullptr);
             form->ShowManual = allowManual;
             form->NameLabel->setText(diskName);
             form->TypeLabel->setText(QStringLiteral("(Media type: ") +
