@@ -12,8 +12,8 @@
 
 struct TFakeDrive {
     TDrive Drive;
-    uint8_t MediaType = 5;  // what ProbeMediaType answers
-    bool Ready = true;      // false: QuerySpace fails
+    uint8_t MediaType = 5; // what ProbeMediaType answers
+    bool Ready = true;     // false: QuerySpace fails
     TDriveSpace Space;
     bool CanEject = true;
     bool CanWriteSerial = true;

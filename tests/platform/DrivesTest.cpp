@@ -10,17 +10,15 @@
 namespace {
 
 // Runs a tool; empty optional when it is not installed.
-std::optional<QString> RunTool(const QString& tool, const QStringList& args, int* exitCode = nullptr)
-{
-    const QString path = QStandardPaths::findExecutable(
-        tool, {"/usr/sbin", "/sbin", "/usr/bin", "/bin"});
-    if (path.isEmpty())
-        return std::nullopt;
+std::optional<QString> RunTool(const QString& tool, const QStringList& args,
+                               int* exitCode = nullptr) {
+    const QString path =
+        QStandardPaths::findExecutable(tool, {"/usr/sbin", "/sbin", "/usr/bin", "/bin"});
+    if (path.isEmpty()) return std::nullopt;
     QProcess p;
     p.start(path, args);
     p.waitForFinished(60000);
-    if (exitCode)
-        *exitCode = p.exitCode();
+    if (exitCode) *exitCode = p.exitCode();
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
@@ -30,21 +28,18 @@ std::optional<QString> RunTool(const QString& tool, const QStringList& args, int
     GTEST_SKIP() << tool << " is not installed (scripts/install-deps brings it)"
 
 // A FAT image made by mkfs.fat: kind "12" or "32".
-QString MakeFatImage(const TTestDir& dir, const QString& fat, const QString& name)
-{
+QString MakeFatImage(const TTestDir& dir, const QString& fat, const QString& name) {
     const QString image = dir.File(name);
     const QString kib = fat == "32" ? "40000" : "1440";
     RunTool("mkfs.fat", {"-C", "-F", fat, "-i", "1234ABCD", "-n", "MY DISK", image, kib});
     return image;
 }
 
-QString BlkidUuid(const QString& image)
-{
+QString BlkidUuid(const QString& image) {
     return RunTool("blkid", {"-p", "-o", "value", "-s", "UUID", image}).value_or(QString());
 }
 
-bool FsckClean(const QString& image)
-{
+bool FsckClean(const QString& image) {
     int rc = -1;
     RunTool("fsck.fat", {"-n", image}, &rc);
     return rc == 0;
@@ -52,8 +47,7 @@ bool FsckClean(const QString& image)
 
 } // namespace
 
-TEST(Drives, ParseMountInfo)
-{
+TEST(Drives, ParseMountInfo) {
     const QByteArray text =
         "28 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n"
         "40 28 8:17 / /media/u/MY\\040DISK rw,nosuid shared:7 master:1 - vfat /dev/sdb1 rw\n"
@@ -70,8 +64,7 @@ TEST(Drives, ParseMountInfo)
     EXPECT_EQ(e[2].FsRoot, "/home/photos");
 }
 
-TEST(Drives, SerialFromUuid)
-{
+TEST(Drives, SerialFromUuid) {
     EXPECT_EQ(SerialFromUuid("vfat", "1234-ABCD"), 0x1234ABCDu);
     EXPECT_EQ(SerialFromUuid("exfat", "64A1-0F3C"), 0x64A10F3Cu);
     EXPECT_EQ(SerialFromUuid("ext4", "65bdc754-2412-4a2b-9cde-0123456789ab"), 0x65bdc754u);
@@ -83,8 +76,7 @@ TEST(Drives, SerialFromUuid)
 }
 
 // Pseudo file systems, system areas, stacked and bind mounts.
-TEST(Drives, ListLeavesOutPseudoAndFoldsBindMounts)
-{
+TEST(Drives, ListLeavesOutPseudoAndFoldsBindMounts) {
     TDriveFixture fx;
     fx.Disk("sda", false, 1000000, {}, "8:0");
     fx.Partition("sda", "sda1", "8:1");
@@ -124,8 +116,7 @@ TEST(Drives, ListLeavesOutPseudoAndFoldsBindMounts)
     EXPECT_EQ(drives.Find("/mnt/nfs")->Serial, drives.Find("/mnt/nfs")->Serial);
 }
 
-TEST(Drives, NoMountTableNoDrives)
-{
+TEST(Drives, NoMountTableNoDrives) {
     TDrivePaths paths;
     paths.MountInfo = "/nonexistent/mountinfo";
     TSystemDrives drives(paths);
@@ -135,8 +126,7 @@ TEST(Drives, NoMountTableNoDrives)
 
 // Label, serial and FAT version come from the device through libblkid; an
 // image file stands in for the device.
-TEST(Drives, LabelAndSerialFromTheDevice)
-{
+TEST(Drives, LabelAndSerialFromTheDevice) {
     REQUIRE_TOOL("mkfs.fat");
     TDriveFixture fx;
     TTestDir dir;
@@ -157,8 +147,7 @@ TEST(Drives, LabelAndSerialFromTheDevice)
 }
 
 // Without read access to the device: the udev links name label and UUID.
-TEST(Drives, LabelAndSerialFromDevDiskLinks)
-{
+TEST(Drives, LabelAndSerialFromDevDiskLinks) {
     TDriveFixture fx;
     TTestDir dir;
     const QString node = dir.Write("sdb1", "not readable as a file system");
@@ -177,8 +166,7 @@ TEST(Drives, LabelAndSerialFromDevDiskLinks)
     EXPECT_EQ(d->Serial, 0x0AB1C2D3u);
 }
 
-TEST(Drives, WriteSerialOnFat12AndFat32Images)
-{
+TEST(Drives, WriteSerialOnFat12AndFat32Images) {
     REQUIRE_TOOL("mkfs.fat");
     REQUIRE_TOOL("blkid");
     REQUIRE_TOOL("fsck.fat");
@@ -201,8 +189,7 @@ TEST(Drives, WriteSerialOnFat12AndFat32Images)
     }
 }
 
-TEST(Drives, WriteSerialThroughTheService)
-{
+TEST(Drives, WriteSerialThroughTheService) {
     REQUIRE_TOOL("mkfs.fat");
     TDriveFixture fx;
     TTestDir dir;
@@ -218,8 +205,7 @@ TEST(Drives, WriteSerialThroughTheService)
 }
 
 // Anything that is not a sound FAT boot sector is refused, byte for byte unchanged.
-TEST(Drives, WriteSerialRefusesOtherVolumes)
-{
+TEST(Drives, WriteSerialRefusesOtherVolumes) {
     TTestDir dir;
     std::vector<QString> images;
     if (RunTool("mkfs.ext4", {"-q", "-F", dir.File("ext4.img"), "1024"}))
@@ -237,8 +223,11 @@ TEST(Drives, WriteSerialRefusesOtherVolumes)
             const char* name;
             int offset;
             char value;
-        } damage[] = {{"nosig.img", 510, 0}, {"nojump.img", 0, 0}, {"badtype.img", 54, 'X'},
-                      {"noextsig.img", 38, 0}, {"badbps.img", 11, 3}};
+        } damage[] = {{"nosig.img", 510, 0},
+                      {"nojump.img", 0, 0},
+                      {"badtype.img", 54, 'X'},
+                      {"noextsig.img", 38, 0},
+                      {"badbps.img", 11, 3}};
         for (auto d : damage) {
             const QString image = MakeFatImage(dir, "12", d.name);
             QFile f(image);
@@ -270,8 +259,7 @@ TEST(Drives, WriteSerialRefusesOtherVolumes)
     EXPECT_TRUE(reason.contains("missing.img")) << reason.toStdString();
 }
 
-TEST(Drives, EjectWithoutUDisksRefusesNonOpticalDrives)
-{
+TEST(Drives, EjectWithoutUDisksRefusesNonOpticalDrives) {
     TDriveFixture fx;
     fx.Disk("sdb", true, 7812500, {}, "8:16");
     fx.Partition("sdb", "sdb1", "8:17");
@@ -286,8 +274,7 @@ TEST(Drives, EjectWithoutUDisksRefusesNonOpticalDrives)
 }
 
 // This machine's own root file system, as the system tools report it.
-TEST(Drives, LiveRootFileSystem)
-{
+TEST(Drives, LiveRootFileSystem) {
     REQUIRE_TOOL("findmnt");
     TSystemDrives drives;
     const std::optional<TDrive> root = drives.Find("/");

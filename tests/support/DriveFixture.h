@@ -16,8 +16,7 @@
 
 class TDriveFixture {
 public:
-    TDriveFixture()
-    {
+    TDriveFixture() {
         QDir().mkpath(Sys("/dev/block"));
         QDir().mkpath(Sys("/class/block"));
     }
@@ -26,8 +25,7 @@ public:
     QString DevDisk() const { return m_dir.File("dev-disk"); }
     QString File(const QString& name) const { return m_dir.File(name); }
 
-    TDrivePaths Paths() const
-    {
+    TDrivePaths Paths() const {
         TDrivePaths p;
         p.MountInfo = m_dir.File("mountinfo");
         p.SysFs = Sys();
@@ -39,8 +37,7 @@ public:
     // A whole disk; "removable" 0 or 1, size in 512-byte sectors, an
     // optional model and SD-card type; major:minor when given.
     void Disk(const QString& name, bool removable, qulonglong sectors, const QString& model = {},
-              const QString& devId = {}, const QString& mmcType = {})
-    {
+              const QString& devId = {}, const QString& mmcType = {}) {
         const QString dir = Sys("/devices/pci0/block/" + name);
         m_dir.Write("sys/devices/pci0/block/" + name + "/removable", removable ? "1\n" : "0\n");
         m_dir.Write("sys/devices/pci0/block/" + name + "/size", QByteArray::number(sectors) + "\n");
@@ -51,16 +48,14 @@ public:
         Link(dir, name, devId);
     }
 
-    void Partition(const QString& disk, const QString& name, const QString& devId)
-    {
+    void Partition(const QString& disk, const QString& name, const QString& devId) {
         const QString rel = "sys/devices/pci0/block/" + disk + "/" + name;
         m_dir.Write(rel + "/partition", "1\n");
         Link(m_dir.File(rel), name, devId);
     }
 
     // A mapped device (dm-N) over another block device.
-    void Mapped(const QString& name, const QString& devId, const QString& below)
-    {
+    void Mapped(const QString& name, const QString& devId, const QString& below) {
         const QString rel = "sys/devices/virtual/block/" + name;
         m_dir.Write(rel + "/removable", "0\n");
         m_dir.Write(rel + "/size", "1000\n");
@@ -72,8 +67,7 @@ public:
     }
 
     void Mount(const QString& devId, const QString& mountPoint, const QString& type,
-               const QString& source, const QString& fsRoot = QStringLiteral("/"))
-    {
+               const QString& source, const QString& fsRoot = QStringLiteral("/")) {
         m_lines += QStringLiteral("%1 1 %2 %3 %4 rw,relatime shared:1 - %5 %6 rw\n")
                        .arg(++m_id)
                        .arg(devId, Escape(fsRoot), Escape(mountPoint), type, Escape(source))
@@ -83,13 +77,11 @@ public:
 
 private:
     // The kernel writes blanks and backslashes as octal escapes.
-    static QString Escape(QString text)
-    {
+    static QString Escape(QString text) {
         return text.replace("\\", "\\134").replace(" ", "\\040").replace("\t", "\\011");
     }
 
-    void Link(const QString& dir, const QString& name, const QString& devId)
-    {
+    void Link(const QString& dir, const QString& name, const QString& devId) {
         std::filesystem::create_directory_symlink(dir.toStdString(),
                                                   Sys("/class/block/" + name).toStdString());
         if (!devId.isEmpty())
