@@ -274,8 +274,11 @@ std::vector<TMountEntry> CandidateMounts(const TDrivePaths& paths) {
         const TMountEntry& e = entries[i];
         if (last.value(e.MountPoint) != i || IsPseudoFs(e.FsType) || IsSystemMount(e)) continue;
         // Files bind-mounted over files (containers do this) are no drives.
-        const QFileInfo mp(e.MountPoint);
-        if (mp.exists() && !mp.isDir()) continue;
+        // A share is not asked: a dead server would hang the call.
+        if (!IsNetworkFs(e.FsType)) {
+            const QFileInfo mp(e.MountPoint);
+            if (mp.exists() && !mp.isDir()) continue;
+        }
         out.push_back(e);
     }
     return out;

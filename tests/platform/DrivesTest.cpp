@@ -97,6 +97,9 @@ TEST(Drives, ListLeavesOutPseudoAndFoldsBindMounts) {
     fx.Mount("0:40", "/data2", "btrfs", "/dev/sde1", "/@data2");
     fx.Mount("0:40", "/data/inner", "btrfs", "/dev/sde1", "/@data/inner"); // inside /data
     fx.Mount("0:50", "/mnt/nfs", "nfs4", "server:/export/a");
+    // A file bind-mounted over a file, as containers mount /etc/hosts.
+    fx.Disk("sdf", false, 1000000, {}, "8:80");
+    fx.Mount("8:80", fx.Paths().MountInfo, "ext4", "/dev/sdf", "/containers/1/hosts");
 
     TSystemDrives drives(fx.Paths());
     QStringList roots;
