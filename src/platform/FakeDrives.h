@@ -25,7 +25,7 @@ public:
     TFakeDriveService();
     ~TFakeDriveService() override;
 
-    // Adds a drive (removed again with Remove); the reference stays valid.
+    // Adds a drive; the reference stays valid until a drive is removed.
     TFakeDrive& Add(const QString& root, TDriveKind kind, uint8_t mediaType = 5);
     void Remove(const QString& root);
     TFakeDrive* Get(const QString& root);
