@@ -54,8 +54,8 @@ void ForgetMediaTypes();
 
 // A drive's space and cluster geometry, as the volume reader needs it.
 struct TDriveSpaceInfo {
-    QString Root;       // in: the drive
-    QString FileSystem; // in: "FAT32" and "CDFS" get their own made-up geometry
+    QString Root;           // in: the drive
+    QString FileSystem;     // in: "FAT32" and "CDFS" get their own made-up geometry
     int64_t TotalBytes = 0; // bytes x 10000; in with skipQuery, else out
     int64_t FreeBytes = 0;  // bytes x 10000
     uint32_t BytesPerSector = 0;

@@ -11,37 +11,30 @@ namespace {
 constexpr int MaxLabelChars = 32;
 
 // A label in capitals only is shown as a name: "MY DISK" -> "My disk".
-QString CapitaliseLabel(QString label)
-{
+QString CapitaliseLabel(QString label) {
     const QLocale locale;
-    if (label.isEmpty() || label != locale.toUpper(label))
-        return label;
+    if (label.isEmpty() || label != locale.toUpper(label)) return label;
     label = locale.toLower(label);
     const int first = label.at(0).isHighSurrogate() && label.size() > 1 ? 2 : 1;
     return locale.toUpper(label.left(first)) + label.mid(first);
 }
 
-QString CutChars(const QString& text, int max)
-{
-    if (text.size() <= max)
-        return text;
+QString CutChars(const QString& text, int max) {
+    if (text.size() <= max) return text;
     int n = max;
-    if (text.at(n - 1).isHighSurrogate())
-        --n;
+    if (text.at(n - 1).isHighSurrogate()) --n;
     return text.left(n);
 }
 
 } // namespace
 
-double CatalogDateTime(const QDateTime& localTime)
-{
+double CatalogDateTime(const QDateTime& localTime) {
     static const QDate epoch(1899, 12, 30);
     return double(epoch.daysTo(localTime.date())) +
            localTime.time().msecsSinceStartOfDay() / 86400000.0;
 }
 
-void InitDiskRecord(const QString& root, TDiskRecord* disk)
-{
+void InitDiskRecord(const QString& root, TDiskRecord* disk) {
     disk->Node = nullptr;
     disk->Next = nullptr;
     disk->ScanFlags = 0;
@@ -68,8 +61,7 @@ void InitDiskRecord(const QString& root, TDiskRecord* disk)
     ReadVolumeInfo(root, disk);
 }
 
-void ReadVolumeInfo(const QString& root, TDiskRecord* disk)
-{
+void ReadVolumeInfo(const QString& root, TDiskRecord* disk) {
     const std::optional<TDrive> drive = DriveService().Find(root);
     TDriveSpaceInfo space;
     space.Root = root;

@@ -24,54 +24,45 @@
 namespace {
 
 // File systems that hold no user data: never offered as drives.
-bool IsPseudoFs(const QString& type)
-{
+bool IsPseudoFs(const QString& type) {
     static const QStringList types = {
-        "proc",       "sysfs",        "devtmpfs",        "devpts",      "cgroup",
-        "cgroup2",    "securityfs",   "debugfs",         "tracefs",     "pstore",
-        "bpf",        "mqueue",       "hugetlbfs",       "configfs",    "fusectl",
-        "autofs",     "binfmt_misc",  "efivarfs",        "rpc_pipefs",  "nfsd",
-        "nsfs",       "selinuxfs",    "smackfs",         "apparmorfs",  "usbfs",
-        "devfs",      "rootfs",       "fuse.gvfsd-fuse", "fuse.portal", "fuse.lxcfs",
+        "proc",          "sysfs",    "devtmpfs", "devpts",          "cgroup",      "cgroup2",
+        "securityfs",    "debugfs",  "tracefs",  "pstore",          "bpf",         "mqueue",
+        "hugetlbfs",     "configfs", "fusectl",  "autofs",          "binfmt_misc", "efivarfs",
+        "rpc_pipefs",    "nfsd",     "nsfs",     "selinuxfs",       "smackfs",     "apparmorfs",
+        "usbfs",         "devfs",    "rootfs",   "fuse.gvfsd-fuse", "fuse.portal", "fuse.lxcfs",
         "fuse.snapfuse", "swap",
     };
     return types.contains(type);
 }
 
-bool IsNetworkFs(const QString& type)
-{
+bool IsNetworkFs(const QString& type) {
     static const QStringList types = {
-        "nfs",  "nfs4",   "cifs",       "smb3",       "smbfs",      "9p",
-        "afs",  "ceph",   "ncpfs",      "coda",       "davfs",      "glusterfs",
+        "nfs",    "nfs4",  "cifs",       "smb3",        "smbfs",     "9p",
+        "afs",    "ceph",  "ncpfs",      "coda",        "davfs",     "glusterfs",
         "lustre", "sshfs", "fuse.sshfs", "fuse.rclone", "fuse.s3fs", "fuse.glusterfs",
     };
     return types.contains(type);
 }
 
-bool IsRamFs(const QString& type)
-{
+bool IsRamFs(const QString& type) {
     return type == QLatin1String("tmpfs") || type == QLatin1String("ramfs");
 }
 
-bool IsUnder(const QString& path, const QString& folder)
-{
-    if (folder == QLatin1String("/"))
-        return path.startsWith('/');
+bool IsUnder(const QString& path, const QString& folder) {
+    if (folder == QLatin1String("/")) return path.startsWith('/');
     return path == folder || path.startsWith(folder + '/');
 }
 
 // Mount points of the system's own areas are no drives, nor are the
 // runtime RAM disks below /run (a RAM disk mounted by the user elsewhere is).
-bool IsSystemMount(const TMountEntry& e)
-{
+bool IsSystemMount(const TMountEntry& e) {
     for (const char* area : {"/proc", "/sys", "/dev"})
-        if (IsUnder(e.MountPoint, QLatin1String(area)))
-            return true;
+        if (IsUnder(e.MountPoint, QLatin1String(area))) return true;
     return IsRamFs(e.FsType) && IsUnder(e.MountPoint, QStringLiteral("/run"));
 }
 
-QString DecodeOctalEscapes(const QByteArray& field)
-{
+QString DecodeOctalEscapes(const QByteArray& field) {
     QByteArray out;
     out.reserve(field.size());
     for (int i = 0; i < field.size(); ++i) {
@@ -89,27 +80,22 @@ QString DecodeOctalEscapes(const QByteArray& field)
     return QString::fromUtf8(out);
 }
 
-QString ReadSysFile(const QString& path)
-{
+QString ReadSysFile(const QString& path) {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    if (!f.open(QIODevice::ReadOnly)) return {};
     return QString::fromUtf8(f.read(4096)).trimmed();
 }
 
-QString Canonical(const QString& path)
-{
+QString Canonical(const QString& path) {
     return QFileInfo(path).canonicalFilePath();
 }
 
-QString NormalizeRoot(const QString& root)
-{
+QString NormalizeRoot(const QString& root) {
     QString r = QDir::cleanPath(root);
     return r.isEmpty() ? QStringLiteral("/") : r;
 }
 
-uint32_t Fnv1a(const QByteArray& bytes)
-{
+uint32_t Fnv1a(const QByteArray& bytes) {
     uint32_t h = 2166136261u;
     for (char c : bytes) {
         h ^= uint8_t(c);
@@ -124,12 +110,10 @@ struct TVolumeProbe {
 
 // Label, UUID and type straight from the device (or image file); needs read
 // access to it.
-bool ProbeWithBlkid(const QString& source, TVolumeProbe& out)
-{
+bool ProbeWithBlkid(const QString& source, TVolumeProbe& out) {
     const QByteArray path = QFile::encodeName(source);
     blkid_probe pr = blkid_new_probe_from_filename(path.constData());
-    if (!pr)
-        return false;
+    if (!pr) return false;
     blkid_probe_enable_superblocks(pr, 1);
     blkid_probe_set_superblocks_flags(pr, BLKID_SUBLKS_LABEL | BLKID_SUBLKS_UUID |
                                               BLKID_SUBLKS_TYPE | BLKID_SUBLKS_VERSION);
@@ -153,8 +137,7 @@ bool ProbeWithBlkid(const QString& source, TVolumeProbe& out)
 }
 
 // udev's names in /dev/disk/by-*: "\x20" style escapes.
-QString DecodeUdevName(const QString& name)
-{
+QString DecodeUdevName(const QString& name) {
     QByteArray in = QFile::encodeName(name), out;
     for (int i = 0; i < in.size(); ++i) {
         if (in[i] == '\\' && i + 3 < in.size() && in[i + 1] == 'x') {
@@ -172,58 +155,46 @@ QString DecodeUdevName(const QString& name)
 }
 
 // For users who may not read the device: the udev links that point at it.
-QString LookUpDevDisk(const QString& devDisk, const char* kind, const QString& device)
-{
+QString LookUpDevDisk(const QString& devDisk, const char* kind, const QString& device) {
     const QString target = Canonical(device);
-    if (target.isEmpty())
-        return {};
+    if (target.isEmpty()) return {};
     QDir dir(devDisk + '/' + QLatin1String(kind));
-    const QStringList names = dir.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot,
-                                            QDir::Name);
+    const QStringList names =
+        dir.entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
     for (const QString& name : names)
-        if (Canonical(dir.filePath(name)) == target)
-            return DecodeUdevName(name);
+        if (Canonical(dir.filePath(name)) == target) return DecodeUdevName(name);
     return {};
 }
 
-QString CatalogFileSystemName(const QString& fsType, const QString& version)
-{
+QString CatalogFileSystemName(const QString& fsType, const QString& version) {
     const QString t = fsType.toLower();
     if (t == "vfat" || t == "msdos" || t == "fat" || t == "umsdos")
         return version.compare(QLatin1String("FAT32"), Qt::CaseInsensitive) == 0
                    ? QStringLiteral("FAT32")
                    : QStringLiteral("FAT");
-    if (t == "iso9660")
-        return QStringLiteral("CDFS");
-    if (t == "udf")
-        return QStringLiteral("UDF");
-    if (t == "ntfs" || t == "ntfs3")
-        return QStringLiteral("NTFS");
-    if (t == "exfat")
-        return QStringLiteral("exFAT");
+    if (t == "iso9660") return QStringLiteral("CDFS");
+    if (t == "udf") return QStringLiteral("UDF");
+    if (t == "ntfs" || t == "ntfs3") return QStringLiteral("NTFS");
+    if (t == "exfat") return QStringLiteral("exFAT");
     return fsType;
 }
 
 // The sysfs folder of the block device behind a mount, or empty.
-QString SysBlockDir(const TDrivePaths& paths, const TMountEntry& e)
-{
+QString SysBlockDir(const TDrivePaths& paths, const TMountEntry& e) {
     if (!e.DeviceId.startsWith(QLatin1String("0:"))) {
         const QString dir = Canonical(paths.SysFs + "/dev/block/" + e.DeviceId);
-        if (!dir.isEmpty())
-            return dir;
+        if (!dir.isEmpty()) return dir;
     }
     // Anonymous device numbers (btrfs, some FUSE block mounts): go by the source.
     if (e.Source.startsWith(QLatin1String("/dev/"))) {
         QString node = Canonical(e.Source);
-        if (node.isEmpty())
-            node = e.Source;
+        if (node.isEmpty()) node = e.Source;
         return Canonical(paths.SysFs + "/class/block/" + QFileInfo(node).fileName());
     }
     return {};
 }
 
-void Classify(const TDrivePaths& paths, const TMountEntry& e, TDrive& d)
-{
+void Classify(const TDrivePaths& paths, const TMountEntry& e, TDrive& d) {
     if (IsNetworkFs(d.FsType)) {
         d.Kind = TDriveKind::Remote;
         return;
@@ -244,11 +215,9 @@ void Classify(const TDrivePaths& paths, const TMountEntry& e, TDrive& d)
     for (int depth = 0; depth < 4; ++depth) {
         const QStringList slaves =
             QDir(disk + "/slaves").entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name);
-        if (slaves.isEmpty())
-            break;
+        if (slaves.isEmpty()) break;
         const QString below = Canonical(paths.SysFs + "/class/block/" + slaves.first());
-        if (below.isEmpty())
-            break;
+        if (below.isEmpty()) break;
         disk = QFileInfo::exists(below + "/partition") ? QFileInfo(below).path() : below;
     }
     d.DiskName = QFileInfo(disk).fileName();
@@ -264,8 +233,7 @@ void Classify(const TDrivePaths& paths, const TMountEntry& e, TDrive& d)
         d.Kind = TDriveKind::Fixed;
 }
 
-TDrive MakeDrive(const TDrivePaths& paths, const TMountEntry& e)
-{
+TDrive MakeDrive(const TDrivePaths& paths, const TMountEntry& e) {
     TDrive d;
     d.Root = e.MountPoint;
     d.Device = e.Source;
@@ -283,23 +251,19 @@ TDrive MakeDrive(const TDrivePaths& paths, const TMountEntry& e)
         probe.Uuid = LookUpDevDisk(paths.DevDisk, "by-uuid", e.Source);
     }
     QString type = e.FsType;
-    if (type == QLatin1String("fuseblk") && !probe.Type.isEmpty())
-        type = probe.Type;
+    if (type == QLatin1String("fuseblk") && !probe.Type.isEmpty()) type = probe.Type;
     d.FileSystem = CatalogFileSystemName(type, probe.Version);
     d.Label = probe.Label;
     d.Serial = SerialFromUuid(type, probe.Uuid);
     // A share has no UUID; its source names it as steadily.
-    if (d.Serial == 0 && d.Kind == TDriveKind::Remote)
-        d.Serial = Fnv1a(e.Source.toUtf8());
+    if (d.Serial == 0 && d.Kind == TDriveKind::Remote) d.Serial = Fnv1a(e.Source.toUtf8());
     return d;
 }
 
 // The mounts that are drives, before bind mounts are folded together.
-std::vector<TMountEntry> CandidateMounts(const TDrivePaths& paths)
-{
+std::vector<TMountEntry> CandidateMounts(const TDrivePaths& paths) {
     QFile f(paths.MountInfo);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    if (!f.open(QIODevice::ReadOnly)) return {};
     std::vector<TMountEntry> entries = ParseMountInfo(f.readAll());
     // A later mount on the same mount point hides the earlier one.
     QHash<QString, size_t> last;
@@ -308,55 +272,49 @@ std::vector<TMountEntry> CandidateMounts(const TDrivePaths& paths)
     std::vector<TMountEntry> out;
     for (size_t i = 0; i < entries.size(); ++i) {
         const TMountEntry& e = entries[i];
-        if (last.value(e.MountPoint) != i || IsPseudoFs(e.FsType) || IsSystemMount(e))
-            continue;
+        if (last.value(e.MountPoint) != i || IsPseudoFs(e.FsType) || IsSystemMount(e)) continue;
         // Files bind-mounted over files (containers do this) are no drives.
-        const QFileInfo mp(e.MountPoint);
-        if (mp.exists() && !mp.isDir())
-            continue;
+        // A share is not asked: a dead server would hang the call.
+        if (!IsNetworkFs(e.FsType)) {
+            const QFileInfo mp(e.MountPoint);
+            if (mp.exists() && !mp.isDir()) continue;
+        }
         out.push_back(e);
     }
     return out;
 }
 
-bool IsAncestorOrSelf(const QString& folder, const QString& path)
-{
+bool IsAncestorOrSelf(const QString& folder, const QString& path) {
     return IsUnder(path, folder);
 }
 
 // Bind mounts of one device: keep each mount whose file-system folder is not
 // inside that of another kept mount of the same device.
-std::vector<TMountEntry> FoldBindMounts(std::vector<TMountEntry> mounts)
-{
+std::vector<TMountEntry> FoldBindMounts(std::vector<TMountEntry> mounts) {
     std::stable_sort(mounts.begin(), mounts.end(), [](const TMountEntry& a, const TMountEntry& b) {
-        if (a.FsRoot.size() != b.FsRoot.size())
-            return a.FsRoot.size() < b.FsRoot.size();
+        if (a.FsRoot.size() != b.FsRoot.size()) return a.FsRoot.size() < b.FsRoot.size();
         return a.MountPoint.size() < b.MountPoint.size();
     });
     std::vector<TMountEntry> kept;
     for (const TMountEntry& m : mounts) {
         bool covered = false;
         for (const TMountEntry& k : kept)
-            if (k.DeviceId == m.DeviceId && IsAncestorOrSelf(k.FsRoot, m.FsRoot))
-                covered = true;
-        if (!covered)
-            kept.push_back(m);
+            if (k.DeviceId == m.DeviceId && IsAncestorOrSelf(k.FsRoot, m.FsRoot)) covered = true;
+        if (!covered) kept.push_back(m);
     }
     return kept;
 }
 
-std::vector<TMountEntry> DriveMounts(const TDrivePaths& paths)
-{
+std::vector<TMountEntry> DriveMounts(const TDrivePaths& paths) {
     return FoldBindMounts(CandidateMounts(paths));
 }
 
-uint8_t FloppyCodeFromSectors(qulonglong sectors)
-{
+uint8_t FloppyCodeFromSectors(qulonglong sectors) {
     switch (sectors) {
-    case 320:  // 160 KB
-    case 360:  // 180 KB
-    case 640:  // 320 KB
-    case 720:  // 360 KB
+    case 320: // 160 KB
+    case 360: // 180 KB
+    case 640: // 320 KB
+    case 720: // 360 KB
         return 0;
     case 2400: // 1.2 MB
         return 1;
@@ -371,26 +329,20 @@ uint8_t FloppyCodeFromSectors(qulonglong sectors)
     }
 }
 
-uint8_t ZipJazCode(const QString& diskDir)
-{
+uint8_t ZipJazCode(const QString& diskDir) {
     QString model = ReadSysFile(diskDir + "/device/model").toUpper();
     // ATAPI drives carry the vendor in the model string.
-    if (model.startsWith(QLatin1String("IOMEGA")))
-        model = model.mid(6).trimmed();
-    if (model.startsWith(QLatin1String("ZIP 100")))
-        return 14;
-    if (model.startsWith(QLatin1String("JAZ 1GB")))
-        return 15;
+    if (model.startsWith(QLatin1String("IOMEGA"))) model = model.mid(6).trimmed();
+    if (model.startsWith(QLatin1String("ZIP 100"))) return 14;
+    if (model.startsWith(QLatin1String("JAZ 1GB"))) return 15;
     return 13;
 }
 
-QString SysError(int err)
-{
+QString SysError(int err) {
     return QString::fromLocal8Bit(strerror(err));
 }
 
-QString RightsHint(int err)
-{
+QString RightsHint(int err) {
     return (err == EACCES || err == EPERM)
                ? QStringLiteral(" (this needs administrator rights or write access to the device)")
                : QString();
@@ -400,8 +352,7 @@ enum class TUDisksResult { Done, Failed, Unavailable };
 
 // udisks2 names block objects after the kernel name, with every character
 // other than a letter or digit written as "_xx".
-QString UDisksEscape(const QString& name)
-{
+QString UDisksEscape(const QString& name) {
     QString out;
     for (QChar c : name) {
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
@@ -412,19 +363,17 @@ QString UDisksEscape(const QString& name)
     return out;
 }
 
-TUDisksResult EjectWithUDisks(const TDrive& drive, QString* reason)
-{
+TUDisksResult EjectWithUDisks(const TDrive& drive, QString* reason) {
     static const QString service = QStringLiteral("org.freedesktop.UDisks2");
-    if (drive.BlockName.isEmpty())
-        return TUDisksResult::Unavailable;
+    if (drive.BlockName.isEmpty()) return TUDisksResult::Unavailable;
     QDBusConnection bus = QDBusConnection::systemBus();
-    if (!bus.isConnected())
-        return TUDisksResult::Unavailable;
+    if (!bus.isConnected()) return TUDisksResult::Unavailable;
     const QString block =
         QStringLiteral("/org/freedesktop/UDisks2/block_devices/") + UDisksEscape(drive.BlockName);
     auto fail = [&](const QDBusMessage& reply, const QString& what) {
         if (reason)
-            *reason = QStringLiteral("Cannot %1 %2: %3").arg(what, drive.Root, reply.errorMessage());
+            *reason =
+                QStringLiteral("Cannot %1 %2: %3").arg(what, drive.Root, reply.errorMessage());
         return TUDisksResult::Failed;
     };
 
@@ -435,16 +384,14 @@ TUDisksResult EjectWithUDisks(const TDrive& drive, QString* reason)
             QStringLiteral("Unmount"));
         call << QVariantMap();
         const QDBusMessage reply = bus.call(call, QDBus::Block, 30000);
-        if (reply.type() != QDBusMessage::ErrorMessage)
-            break;
+        if (reply.type() != QDBusMessage::ErrorMessage) break;
         const QString err = reply.errorName();
         if (err == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown") ||
             err == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner") ||
             err == QLatin1String("org.freedesktop.DBus.Error.UnknownObject") ||
             err == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod"))
             return TUDisksResult::Unavailable;
-        if (err.endsWith(QLatin1String(".NotMounted")))
-            break;
+        if (err.endsWith(QLatin1String(".NotMounted"))) break;
         if (err.endsWith(QLatin1String(".DeviceBusy")) && attempt < 9) {
             QThread::msleep(100);
             continue;
@@ -458,8 +405,8 @@ TUDisksResult EjectWithUDisks(const TDrive& drive, QString* reason)
     const QDBusMessage prop = bus.call(get, QDBus::Block, 10000);
     if (prop.type() == QDBusMessage::ErrorMessage)
         return fail(prop, QStringLiteral("find the drive of"));
-    const QString drivePath = prop.arguments().value(0).value<QDBusVariant>().variant()
-                                  .value<QDBusObjectPath>().path();
+    const QString drivePath =
+        prop.arguments().value(0).value<QDBusVariant>().variant().value<QDBusObjectPath>().path();
     if (drivePath.isEmpty() || drivePath == QLatin1String("/")) {
         if (reason)
             *reason = QStringLiteral("%1 was unmounted, but its device cannot be ejected.")
@@ -471,22 +418,18 @@ TUDisksResult EjectWithUDisks(const TDrive& drive, QString* reason)
         QStringLiteral("Eject"));
     eject << QVariantMap();
     const QDBusMessage reply = bus.call(eject, QDBus::Block, 30000);
-    if (reply.type() == QDBusMessage::ErrorMessage)
-        return fail(reply, QStringLiteral("eject"));
+    if (reply.type() == QDBusMessage::ErrorMessage) return fail(reply, QStringLiteral("eject"));
     return TUDisksResult::Done;
 }
 
-bool EjectOpticalWithIoctl(const TDrive& drive, QString* reason)
-{
+bool EjectOpticalWithIoctl(const TDrive& drive, QString* reason) {
     auto fail = [&](const QString& text) {
-        if (reason)
-            *reason = text;
+        if (reason) *reason = text;
         return false;
     };
     // The kernel keeps the tray locked while the disc is mounted.
     for (int attempt = 0;; ++attempt) {
-        if (umount2(QFile::encodeName(drive.Root).constData(), 0) == 0)
-            break;
+        if (umount2(QFile::encodeName(drive.Root).constData(), 0) == 0) break;
         const int err = errno;
         if (err == EINVAL) // not mounted any more
             break;
@@ -494,64 +437,56 @@ bool EjectOpticalWithIoctl(const TDrive& drive, QString* reason)
             QThread::msleep(100);
             continue;
         }
-        return fail(QStringLiteral("Cannot unmount %1: %2%3").arg(drive.Root, SysError(err),
-                                                                   RightsHint(err)));
+        return fail(QStringLiteral("Cannot unmount %1: %2%3")
+                        .arg(drive.Root, SysError(err), RightsHint(err)));
     }
     const QString node = QStringLiteral("/dev/") + drive.DiskName;
     const int fd = open(QFile::encodeName(node).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         const int err = errno;
-        return fail(QStringLiteral("Cannot open %1: %2%3").arg(node, SysError(err), RightsHint(err)));
+        return fail(
+            QStringLiteral("Cannot open %1: %2%3").arg(node, SysError(err), RightsHint(err)));
     }
     const int rc = ioctl(fd, CDROMEJECT, 0);
     const int err = errno;
     close(fd);
-    if (rc != 0)
-        return fail(QStringLiteral("Cannot eject %1: %2").arg(node, SysError(err)));
+    if (rc != 0) return fail(QStringLiteral("Cannot eject %1: %2").arg(node, SysError(err)));
     return true;
 }
 
-uint16_t Le16(const uint8_t* p)
-{
+uint16_t Le16(const uint8_t* p) {
     return uint16_t(p[0] | (p[1] << 8));
 }
 
-uint32_t Le32(const uint8_t* p)
-{
+uint32_t Le32(const uint8_t* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
-bool ReadExactly(int fd, uint8_t* buf, size_t size, off_t offset)
-{
+bool ReadExactly(int fd, uint8_t* buf, size_t size, off_t offset) {
     size_t done = 0;
     while (done < size) {
         const ssize_t n = pread(fd, buf + done, size - done, offset + off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
         done += size_t(n);
     }
     return true;
 }
 
-bool WriteExactly(int fd, const uint8_t* buf, size_t size, off_t offset)
-{
+bool WriteExactly(int fd, const uint8_t* buf, size_t size, off_t offset) {
     size_t done = 0;
     while (done < size) {
         const ssize_t n = pwrite(fd, buf + done, size - done, offset + off_t(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
         done += size_t(n);
     }
     return true;
 }
 
 struct TFatLayout {
-    int SerialOffset = 0;       // 39 or 67
-    off_t BackupSector = 0;     // byte offset of the FAT32 backup boot sector, 0 for none
+    int SerialOffset = 0;   // 39 or 67
+    off_t BackupSector = 0; // byte offset of the FAT32 backup boot sector, 0 for none
 };
 
 // Boot-sector layout (offsets in bytes):
@@ -561,8 +496,7 @@ struct TFatLayout {
 //  FAT12/16: 38 extended signature 0x29, 39 serial u32, 54 file-system type "FAT12   "
 //  FAT32:    66 extended signature 0x29, 67 serial u32, 82 file-system type "FAT32   "
 // 510 signature 55 AA
-bool CheckFatBootSector(const uint8_t* bs, TFatLayout& layout, QString& why)
-{
+bool CheckFatBootSector(const uint8_t* bs, TFatLayout& layout, QString& why) {
     if (bs[510] != 0x55 || bs[511] != 0xAA) {
         why = QStringLiteral("it has no boot sector signature");
         return false;
@@ -603,13 +537,11 @@ bool CheckFatBootSector(const uint8_t* bs, TFatLayout& layout, QString& why)
 
 } // namespace
 
-QString DriveDisplayName(const TDrive& drive)
-{
+QString DriveDisplayName(const TDrive& drive) {
     return drive.Label.isEmpty() ? drive.Root : drive.Label;
 }
 
-std::vector<TMountEntry> ParseMountInfo(const QByteArray& text)
-{
+std::vector<TMountEntry> ParseMountInfo(const QByteArray& text) {
     std::vector<TMountEntry> out;
     for (const QByteArray& line : text.split('\n')) {
         const QList<QByteArray> f = line.simplified().split(' ');
@@ -620,73 +552,60 @@ std::vector<TMountEntry> ParseMountInfo(const QByteArray& text)
                 dash = i;
                 break;
             }
-        if (dash < 0 || dash + 2 >= f.size() || f[2].indexOf(':') < 0)
-            continue;
+        if (dash < 0 || dash + 2 >= f.size() || f[2].indexOf(':') < 0) continue;
         TMountEntry e;
         e.DeviceId = QString::fromLatin1(f[2]);
         e.FsRoot = DecodeOctalEscapes(f[3]);
         e.MountPoint = DecodeOctalEscapes(f[4]);
         e.FsType = DecodeOctalEscapes(f[dash + 1]);
         e.Source = DecodeOctalEscapes(f[dash + 2]);
-        if (!e.MountPoint.startsWith('/'))
-            continue;
+        if (!e.MountPoint.startsWith('/')) continue;
         e.MountPoint = NormalizeRoot(e.MountPoint);
         out.push_back(std::move(e));
     }
     return out;
 }
 
-uint32_t SerialFromUuid(const QString& fsType, const QString& uuid)
-{
-    if (uuid.isEmpty())
-        return 0;
+uint32_t SerialFromUuid(const QString& fsType, const QString& uuid) {
+    if (uuid.isEmpty()) return 0;
     bool ok = false;
     // FAT and exFAT: the 32-bit volume ID written as "XXXX-XXXX".
     if (uuid.size() == 9 && uuid[4] == '-') {
         const uint32_t v = QString(uuid).remove('-').toUInt(&ok, 16);
-        if (ok)
-            return v;
+        if (ok) return v;
     }
     // An ISO 9660 UUID is its creation date: hash it so that discs made the
     // same day still differ.
-    if (fsType == QLatin1String("iso9660"))
-        return Fnv1a(uuid.toLatin1());
+    if (fsType == QLatin1String("iso9660")) return Fnv1a(uuid.toLatin1());
     // NTFS: the low half of its 64-bit serial, which is what Windows shows.
     const QString hex = QString(uuid).remove('-');
     if ((fsType == QLatin1String("ntfs") || fsType == QLatin1String("ntfs3")) && hex.size() == 16) {
         const uint32_t v = hex.right(8).toUInt(&ok, 16);
-        if (ok)
-            return v;
+        if (ok) return v;
     }
     if (hex.size() >= 8) {
         const uint32_t v = hex.left(8).toUInt(&ok, 16);
-        if (ok)
-            return v;
+        if (ok) return v;
     }
     return Fnv1a(uuid.toLatin1());
 }
 
-std::optional<TDrive> TDriveService::Find(const QString& root)
-{
+std::optional<TDrive> TDriveService::Find(const QString& root) {
     const QString r = NormalizeRoot(root);
     for (TDrive& d : List())
-        if (d.Root == r)
-            return d;
+        if (d.Root == r) return d;
     return std::nullopt;
 }
 
-std::optional<TDrive> TDriveService::DriveOf(const QString& path)
-{
+std::optional<TDrive> TDriveService::DriveOf(const QString& path) {
     const QString p = NormalizeRoot(path);
     std::optional<TDrive> best;
     for (TDrive& d : List())
-        if (IsUnder(p, d.Root) && (!best || d.Root.size() > best->Root.size()))
-            best = d;
+        if (IsUnder(p, d.Root) && (!best || d.Root.size() > best->Root.size())) best = d;
     return best;
 }
 
-std::vector<QString> TDriveService::DeviceIds()
-{
+std::vector<QString> TDriveService::DeviceIds() {
     std::vector<QString> ids;
     for (const TDrive& d : List())
         ids.push_back(d.DeviceId);
@@ -695,8 +614,7 @@ std::vector<QString> TDriveService::DeviceIds()
 
 TSystemDrives::TSystemDrives(TDrivePaths paths) : m_paths(std::move(paths)) {}
 
-std::vector<TDrive> TSystemDrives::List()
-{
+std::vector<TDrive> TSystemDrives::List() {
     std::vector<TDrive> drives;
     for (const TMountEntry& e : DriveMounts(m_paths))
         drives.push_back(MakeDrive(m_paths, e));
@@ -705,33 +623,28 @@ std::vector<TDrive> TSystemDrives::List()
     return drives;
 }
 
-std::vector<QString> TSystemDrives::DeviceIds()
-{
+std::vector<QString> TSystemDrives::DeviceIds() {
     std::vector<QString> ids;
     for (const TMountEntry& e : DriveMounts(m_paths))
         ids.push_back(e.DeviceId);
     return ids;
 }
 
-std::optional<TDrive> TSystemDrives::Find(const QString& root)
-{
+std::optional<TDrive> TSystemDrives::Find(const QString& root) {
     const QString r = NormalizeRoot(root);
     for (const TMountEntry& e : DriveMounts(m_paths))
-        if (e.MountPoint == r)
-            return MakeDrive(m_paths, e);
+        if (e.MountPoint == r) return MakeDrive(m_paths, e);
     return std::nullopt;
 }
 
-std::optional<TDrive> TSystemDrives::DriveOf(const QString& path)
-{
+std::optional<TDrive> TSystemDrives::DriveOf(const QString& path) {
     const QString p = NormalizeRoot(path);
     const std::vector<TMountEntry> all = CandidateMounts(m_paths);
     const TMountEntry* best = nullptr;
     for (const TMountEntry& e : all)
         if (IsUnder(p, e.MountPoint) && (!best || e.MountPoint.size() > best->MountPoint.size()))
             best = &e;
-    if (!best)
-        return std::nullopt;
+    if (!best) return std::nullopt;
     // A bind mount folded into another drive answers as that drive.
     for (const TMountEntry& e : FoldBindMounts(all))
         if (e.DeviceId == best->DeviceId && IsAncestorOrSelf(e.FsRoot, best->FsRoot))
@@ -739,10 +652,8 @@ std::optional<TDrive> TSystemDrives::DriveOf(const QString& path)
     return MakeDrive(m_paths, *best);
 }
 
-uint8_t TSystemDrives::ProbeMediaType(const TDrive& drive)
-{
-    if (drive.DiskName.isEmpty())
-        return drive.Kind == TDriveKind::Removable ? 13 : 255;
+uint8_t TSystemDrives::ProbeMediaType(const TDrive& drive) {
+    if (drive.DiskName.isEmpty()) return drive.Kind == TDriveKind::Removable ? 13 : 255;
     const QString disk = m_paths.SysFs + "/class/block/" + drive.DiskName;
     bool ok = false;
     const qulonglong sectors = ReadSysFile(disk + "/size").toULongLong(&ok);
@@ -753,11 +664,9 @@ uint8_t TSystemDrives::ProbeMediaType(const TDrive& drive)
     return code;
 }
 
-bool TSystemDrives::QuerySpace(const TDrive& drive, TDriveSpace& space)
-{
+bool TSystemDrives::QuerySpace(const TDrive& drive, TDriveSpace& space) {
     struct statvfs st;
-    if (statvfs(QFile::encodeName(drive.Root).constData(), &st) != 0)
-        return false;
+    if (statvfs(QFile::encodeName(drive.Root).constData(), &st) != 0) return false;
     space.BlockSize = st.f_frsize ? st.f_frsize : st.f_bsize;
     space.TotalBlocks = st.f_blocks;
     space.FreeBlocks = st.f_bavail;
@@ -765,13 +674,15 @@ bool TSystemDrives::QuerySpace(const TDrive& drive, TDriveSpace& space)
     return true;
 }
 
-bool TSystemDrives::Eject(const TDrive& drive, QString* reason)
-{
+bool TSystemDrives::Eject(const TDrive& drive, QString* reason) {
     if (m_paths.UseUDisks) {
         switch (EjectWithUDisks(drive, reason)) {
-        case TUDisksResult::Done: return true;
-        case TUDisksResult::Failed: return false;
-        case TUDisksResult::Unavailable: break;
+        case TUDisksResult::Done:
+            return true;
+        case TUDisksResult::Failed:
+            return false;
+        case TUDisksResult::Unavailable:
+            break;
         }
     }
     if (drive.Kind == TDriveKind::CDROM && !drive.DiskName.isEmpty())
@@ -783,21 +694,19 @@ bool TSystemDrives::Eject(const TDrive& drive, QString* reason)
     return false;
 }
 
-bool TSystemDrives::WriteVolumeSerial(const TDrive& drive, uint32_t serial, QString* reason)
-{
+bool TSystemDrives::WriteVolumeSerial(const TDrive& drive, uint32_t serial, QString* reason) {
     if (!drive.Device.startsWith('/')) {
         if (reason)
-            *reason = QStringLiteral("%1 has no device to write a serial number to.").arg(drive.Root);
+            *reason =
+                QStringLiteral("%1 has no device to write a serial number to.").arg(drive.Root);
         return false;
     }
     return WriteFatVolumeSerial(drive.Device, serial, reason);
 }
 
-bool WriteFatVolumeSerial(const QString& devicePath, uint32_t serial, QString* reason)
-{
+bool WriteFatVolumeSerial(const QString& devicePath, uint32_t serial, QString* reason) {
     auto fail = [&](const QString& text) {
-        if (reason)
-            *reason = text;
+        if (reason) *reason = text;
         return false;
     };
     // The serial goes through the device's page cache, which a mounted FAT
@@ -820,8 +729,8 @@ bool WriteFatVolumeSerial(const QString& devicePath, uint32_t serial, QString* r
     TFatLayout layout;
     QString why;
     if (!CheckFatBootSector(boot, layout, why))
-        return fail(QStringLiteral("The serial number of %1 cannot be changed: %2.")
-                        .arg(devicePath, why));
+        return fail(
+            QStringLiteral("The serial number of %1 cannot be changed: %2.").arg(devicePath, why));
     const uint32_t oldSerial = Le32(boot + layout.SerialOffset);
     const uint8_t bytes[4] = {uint8_t(serial), uint8_t(serial >> 8), uint8_t(serial >> 16),
                               uint8_t(serial >> 24)};
@@ -842,16 +751,14 @@ bool WriteFatVolumeSerial(const QString& devicePath, uint32_t serial, QString* r
         return fail(QStringLiteral("Cannot write the serial number to %1: %2%3")
                         .arg(devicePath, SysError(err), RightsHint(err)));
     };
-    if (!WriteExactly(fd, bytes, 4, layout.SerialOffset))
-        return writeFailed(errno);
+    if (!WriteExactly(fd, bytes, 4, layout.SerialOffset)) return writeFailed(errno);
     if (writeBackup && !WriteExactly(fd, bytes, 4, layout.BackupSector + layout.SerialOffset))
         return writeFailed(errno);
-    if (fsync(fd) != 0)
-        return writeFailed(errno);
+    if (fsync(fd) != 0) return writeFailed(errno);
     uint8_t check[4];
     if (!ReadExactly(fd, check, 4, layout.SerialOffset) || std::memcmp(check, bytes, 4) != 0)
-        return fail(QStringLiteral("The serial number written to %1 did not read back.")
-                        .arg(devicePath));
+        return fail(
+            QStringLiteral("The serial number written to %1 did not read back.").arg(devicePath));
     return true;
 }
 
@@ -859,13 +766,11 @@ namespace {
 TDriveService* g_driveService = nullptr;
 } // namespace
 
-TDriveService& DriveService()
-{
+TDriveService& DriveService() {
     static TSystemDrives system;
     return g_driveService ? *g_driveService : system;
 }
 
-void SetDriveService(TDriveService* service)
-{
+void SetDriveService(TDriveService* service) {
     g_driveService = service;
 }

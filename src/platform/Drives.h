@@ -82,8 +82,8 @@ struct TDrivePaths {
     QString MountInfo = QStringLiteral("/proc/self/mountinfo");
     QString SysFs = QStringLiteral("/sys");
     QString DevDisk = QStringLiteral("/dev/disk"); // by-label, by-uuid
-    bool UseBlkid = true;  // probe the mount source with libblkid
-    bool UseUDisks = true; // eject through udisks2 when it runs
+    bool UseBlkid = true;                          // probe the mount source with libblkid
+    bool UseUDisks = true;                         // eject through udisks2 when it runs
 };
 
 class TSystemDrives : public TDriveService {

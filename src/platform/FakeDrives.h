@@ -12,8 +12,8 @@
 
 struct TFakeDrive {
     TDrive Drive;
-    uint8_t MediaType = 5;  // what ProbeMediaType answers
-    bool Ready = true;      // false: QuerySpace fails
+    uint8_t MediaType = 5; // what ProbeMediaType answers
+    bool Ready = true;     // false: QuerySpace fails
     TDriveSpace Space;
     bool CanEject = true;
     bool CanWriteSerial = true;
@@ -25,7 +25,7 @@ public:
     TFakeDriveService();
     ~TFakeDriveService() override;
 
-    // Adds a drive (removed again with Remove); the reference stays valid.
+    // Adds a drive; the reference stays valid until a drive is removed.
     TFakeDrive& Add(const QString& root, TDriveKind kind, uint8_t mediaType = 5);
     void Remove(const QString& root);
     TFakeDrive* Get(const QString& root);
