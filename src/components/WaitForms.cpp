@@ -165,8 +165,14 @@ void TWaitForm::showEvent(QShowEvent* event) {
 }
 
 void TWaitForm::closeEvent(QCloseEvent* event) {
-    // Only the program closes it (CloseWaitWindow), never the window system.
-    if (event->spontaneous()) event->ignore();
+    // Only the program closes it (CloseWaitWindow), never a close request.
+    event->ignore();
+}
+
+void TWaitForm::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Out of sight, it must not keep the program disabled.
+    if (!event->spontaneous()) m_disabled.Restore();
 }
 
 void TWaitForm::CancelBtnClick() {
@@ -247,12 +253,15 @@ void TWaitUpdateForm::showEvent(QShowEvent* event) {
     m_disabled.DisableOthers(this);
 }
 
+void TWaitUpdateForm::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) m_disabled.Restore();
+}
+
 void TWaitUpdateForm::closeEvent(QCloseEvent* event) {
-    // Closing the window by the window system means the same as Cancel.
-    if (event->spontaneous()) {
-        event->ignore();
-        ButtonCancelClick();
-    }
+    // A close request means the same as Cancel; the program frees it.
+    event->ignore();
+    ButtonCancelClick();
 }
 
 void TWaitUpdateForm::ButtonCancelClick() {

@@ -168,7 +168,12 @@ TEST_F(WaitForms, CancelSetsCancelledAndCallsOnCancel) {
     EXPECT_FALSE(WaitForm->OnCancel);
     // The window system cannot close it; only the program does.
     WaitForm->close();
-    EXPECT_NE(WaitForm, nullptr);
+    ASSERT_NE(WaitForm, nullptr);
+    EXPECT_TRUE(WaitForm->isVisible());
+    // Hidden in any way, it keeps nothing disabled.
+    EXPECT_FALSE(main.isEnabled());
+    WaitForm->hide();
+    EXPECT_TRUE(main.isEnabled());
 }
 
 TEST_F(WaitForms, ScanWindowAsksBeforeCancelling) {
@@ -197,6 +202,10 @@ TEST_F(WaitForms, ScanWindowAsksBeforeCancelling) {
 
     int told = 0;
     WaitUpdateForm->OnScanCancel = [&] { ++told; };
+    // A close request asks the same question.
+    messages.Answer(mrNo);
+    WaitUpdateForm->close();
+    EXPECT_TRUE(WaitUpdateForm->isVisible());
     messages.Answer(mrNo);
     WaitUpdateForm->ButtonCancel->click();
     EXPECT_FALSE(WaitUI().ScanCancelRequested());
@@ -204,7 +213,7 @@ TEST_F(WaitForms, ScanWindowAsksBeforeCancelling) {
     WaitUpdateForm->ButtonCancel->click();
     EXPECT_TRUE(WaitUI().ScanCancelRequested());
     EXPECT_EQ(told, 1);
-    ASSERT_EQ(messages.Shown().size(), 2u);
+    ASSERT_EQ(messages.Shown().size(), 3u);
     const TMessageRequest& ask = messages.Shown().at(0);
     EXPECT_EQ(ask.Text, "Do you really want to abort disk scan?");
     EXPECT_EQ(ask.Caption, "Abort Disk Scan");
