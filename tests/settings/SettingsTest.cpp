@@ -317,6 +317,7 @@ TEST_F(SettingsStoreTest, CorruptDescriptionOrderKeepsEveryOtherValue)
     s.TempFolder = dir.Path();
     s.AutoloadCatalogs = {"a.ctf"};
     s.ExternalViewer = "/usr/bin/less";
+    s.ToolbarEntries = {{tekDivider, 0}};
     store.Assign(s);
     ASSERT_TRUE(store.SaveSettings());
     {
