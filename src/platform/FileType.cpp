@@ -10,25 +10,20 @@
 namespace {
 
 // Writes the file only when its content differs; true when it was written.
-bool WriteIfDifferent(const QString& fileName, const QByteArray& content)
-{
+bool WriteIfDifferent(const QString& fileName, const QByteArray& content) {
     QFile current(fileName);
-    if (current.open(QIODevice::ReadOnly) && current.readAll() == content)
-        return false;
+    if (current.open(QIODevice::ReadOnly) && current.readAll() == content) return false;
     current.close();
-    if (!QDir().mkpath(QFileInfo(fileName).absolutePath()))
-        return false;
+    if (!QDir().mkpath(QFileInfo(fileName).absolutePath())) return false;
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    if (!file.open(QIODevice::WriteOnly)) return false;
     file.write(content);
     return file.commit();
 }
 
 // Desktop entry Exec lines quote arguments with double quotes and escape
 // the characters that keep a meaning inside them.
-QString QuoteExec(const QString& path)
-{
+QString QuoteExec(const QString& path) {
     QString quoted = path;
     quoted.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
     for (const char c : {'"', '`', '$'})
@@ -39,16 +34,13 @@ QString QuoteExec(const QString& path)
 
 } // namespace
 
-QString UserDataFolder()
-{
+QString UserDataFolder() {
     const QString xdg = qEnvironmentVariable("XDG_DATA_HOME");
-    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg))
-        return xdg;
+    if (!xdg.isEmpty() && QDir::isAbsolutePath(xdg)) return xdg;
     return QDir::homePath() + QLatin1String("/.local/share");
 }
 
-void RegisterCatalogFileType(const QString& programPath)
-{
+void RegisterCatalogFileType(const QString& programPath) {
     const QString program =
         programPath.isEmpty() ? QCoreApplication::applicationFilePath() : programPath;
     const QString data = UserDataFolder();

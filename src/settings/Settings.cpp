@@ -18,40 +18,50 @@ std::vector<uint8_t> g_toolbarDesign;
 std::function<TFontSetting(int)> g_defaultFont;
 TSettingsStore* g_installedStore = nullptr;
 
-constexpr int FontValueLimit = 261;   // a stored font value longer than this is ignored
+constexpr int FontValueLimit = 261;    // a stored font value longer than this is ignored
 constexpr int ToolbarValueLimit = 256; // one byte per toolbar entry
 constexpr uint8_t DividerByte = 255;
 
-uint32_t Bit(bool value, int bit) { return value ? (1u << bit) : 0u; }
-bool Test(uint32_t word, int bit) { return (word >> bit) & 1u; }
-uint32_t Field(uint32_t word, int bit, int width) { return (word >> bit) & ((1u << width) - 1u); }
-uint32_t Put(int value, int bit, int width) { return (uint32_t(value) & ((1u << width) - 1u)) << bit; }
-int Clamp(int value, int low, int high) { return std::clamp(value, low, high); }
+uint32_t Bit(bool value, int bit) {
+    return value ? (1u << bit) : 0u;
+}
+bool Test(uint32_t word, int bit) {
+    return (word >> bit) & 1u;
+}
+uint32_t Field(uint32_t word, int bit, int width) {
+    return (word >> bit) & ((1u << width) - 1u);
+}
+uint32_t Put(int value, int bit, int width) {
+    return (uint32_t(value) & ((1u << width) - 1u)) << bit;
+}
+int Clamp(int value, int low, int high) {
+    return std::clamp(value, low, high);
+}
 
-TFontSetting CourierNew() { return TFontSetting{1, -15, 0, QStringLiteral("Courier New")}; }
+TFontSetting CourierNew() {
+    return TFontSetting{1, -15, 0, QStringLiteral("Courier New")};
+}
 
-QString DecodeName(const QByteArray& bytes)
-{
+QString DecodeName(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(bytes);
-    if (!utf8.hasError())
-        return text;
+    if (!utf8.hasError()) return text;
     QStringDecoder ansi("windows-1252");
     return ansi.isValid() ? QString(ansi.decode(bytes)) : QString::fromLatin1(bytes);
 }
 
-QByteArray CutUtf8(const QString& text, int limit)
-{
+QByteArray CutUtf8(const QString& text, int limit) {
     QByteArray bytes = text.toUtf8();
-    if (bytes.size() <= limit)
-        return bytes;
+    if (bytes.size() <= limit) return bytes;
     int end = limit;
     while (end > 0 && (uint8_t(bytes[end]) & 0xC0) == 0x80) // do not split a character
         --end;
     return bytes.left(end);
 }
 
-bool IsFolder(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
+bool IsFolder(const QString& path) {
+    return !path.isEmpty() && QFileInfo(path).isDir();
+}
 
 const QString ErrorSavingText = QStringLiteral(
     "An error has occured while writing to registry!\r\nPlease check your windows registry, there "
@@ -59,23 +69,24 @@ const QString ErrorSavingText = QStringLiteral(
 
 } // namespace
 
-void SetMainToolbarDesign(std::vector<uint8_t> items) { g_toolbarDesign = std::move(items); }
-const std::vector<uint8_t>& MainToolbarDesign() { return g_toolbarDesign; }
+void SetMainToolbarDesign(std::vector<uint8_t> items) {
+    g_toolbarDesign = std::move(items);
+}
+const std::vector<uint8_t>& MainToolbarDesign() {
+    return g_toolbarDesign;
+}
 
-void SetDefaultFontProvider(std::function<TFontSetting(int)> provider)
-{
+void SetDefaultFontProvider(std::function<TFontSetting(int)> provider) {
     g_defaultFont = std::move(provider);
 }
 
-TFontSetting DefaultFont(int slot)
-{
+TFontSetting DefaultFont(int slot) {
     TFontSetting font = g_defaultFont ? g_defaultFont(slot) : TFontSetting{};
     font.UseCustom = 0;
     return font;
 }
 
-QString DescSourceText(int id)
-{
+QString DescSourceText(int id) {
     switch (id) {
     case dsFileIdDiz:
         return QStringLiteral("FILE_ID.DIZ");
@@ -90,41 +101,33 @@ QString DescSourceText(int id)
     }
 }
 
-int TSettings::DescSourceIndex(int id) const
-{
+int TSettings::DescSourceIndex(int id) const {
     for (int i = 0; i < DescSourceCount; ++i)
-        if (ImportDescList[size_t(i)].Id == id)
-            return i;
+        if (ImportDescList[size_t(i)].Id == id) return i;
     return -1;
 }
 
-uint8_t TSettings::DescSourceAt(int position) const
-{
-    if (position < 0 || position >= DescSourceCount)
-        return 255;
+uint8_t TSettings::DescSourceAt(int position) const {
+    if (position < 0 || position >= DescSourceCount) return 255;
     return ImportDescList[size_t(position)].Id;
 }
 
-bool TSettings::DescSourceEnabled(int id) const
-{
+bool TSettings::DescSourceEnabled(int id) const {
     const int i = DescSourceIndex(id);
     return i >= 0 && ImportDescList[size_t(i)].Checked;
 }
 
-void TSettings::SetDescSourceEnabled(int id, bool enabled)
-{
+void TSettings::SetDescSourceEnabled(int id, bool enabled) {
     const int i = DescSourceIndex(id);
-    if (i >= 0)
-        ImportDescList[size_t(i)].Checked = enabled;
+    if (i >= 0) ImportDescList[size_t(i)].Checked = enabled;
 }
 
-bool TSettings::ArchiveKindEnabled(int archiveType) const
-{
-    return archiveType >= 1 && archiveType <= ArchiveKindCount && ArchiveSupport[size_t(archiveType - 1)];
+bool TSettings::ArchiveKindEnabled(int archiveType) const {
+    return archiveType >= 1 && archiveType <= ArchiveKindCount &&
+           ArchiveSupport[size_t(archiveType - 1)];
 }
 
-uint32_t ComposeSettingsWord(const TSettings& s)
-{
+uint32_t ComposeSettingsWord(const TSettings& s) {
     return Put(Clamp(s.ButtonSize, MinButtonSize, MaxButtonSize), 0, 3) |
            Put(Clamp(s.ToolbarDock, tdTop, tdRight), 3, 2) | Bit(s.ToolbarVisible, 5) |
            Bit(s.ToolbarFloating, 6) | Bit(s.DescSourceEnabled(dsDescriptIon), 7) |
@@ -139,8 +142,7 @@ uint32_t ComposeSettingsWord(const TSettings& s)
            Put(Clamp(s.TruncateDescriptionLines, MinTruncateLines, MaxTruncateLines), 28, 4);
 }
 
-void DecodeSettingsWord(uint32_t w, TSettings& s)
-{
+void DecodeSettingsWord(uint32_t w, TSettings& s) {
     s.ButtonSize = int(Field(w, 0, 3));
     s.ToolbarDock = int(Field(w, 3, 2));
     s.ToolbarVisible = Test(w, 5);
@@ -161,16 +163,18 @@ void DecodeSettingsWord(uint32_t w, TSettings& s)
     s.TruncateDescriptionLines = Clamp(int(Field(w, 28, 4)), MinTruncateLines, MaxTruncateLines);
 }
 
-uint32_t ComposeAdvSettingsWord(const TSettings& s)
-{
+uint32_t ComposeAdvSettingsWord(const TSettings& s) {
     // Values 0..7 of the double-click choice are kept; anything else is
     // "nothing chosen", stored as 7.
     const int action =
         s.FileDoubleClickAction >= 0 && s.FileDoubleClickAction <= 7 ? s.FileDoubleClickAction : 7;
-    const int removal = s.ExtractedFilesRemoval == efrRemove ? 1 : s.ExtractedFilesRemoval == efrLeave ? 2 : 0;
+    const int removal = s.ExtractedFilesRemoval == efrRemove  ? 1
+                        : s.ExtractedFilesRemoval == efrLeave ? 2
+                                                              : 0;
     return Bit(s.KeepCurrentDescriptions, 0) | Bit(s.KeepOldDiskName, 1) |
-           Bit(s.DescSourceEnabled(dsArchiveComment), 2) | Bit(s.DescSourceEnabled(dsFileIdDiz), 3) |
-           Bit(s.SkipHiddenFiles, 4) | Bit(s.SkipHiddenFolders, 5) | Bit(s.AutoSaveCatalogs, 6) |
+           Bit(s.DescSourceEnabled(dsArchiveComment), 2) |
+           Bit(s.DescSourceEnabled(dsFileIdDiz), 3) | Bit(s.SkipHiddenFiles, 4) |
+           Bit(s.SkipHiddenFolders, 5) | Bit(s.AutoSaveCatalogs, 6) |
            Put(Clamp(s.AutoSaveInterval, MinAutoSaveInterval, MaxAutoSaveInterval) - 2, 7, 8) |
            Bit(s.SkipRecycleBin, 15) | Bit(!s.SortArchivesAsFolders, 16) |
            Bit(s.OldStyleButtons, 17) | Put(action & 3, 18, 2) | Put(removal, 20, 2) |
@@ -181,8 +185,7 @@ uint32_t ComposeAdvSettingsWord(const TSettings& s)
            Bit((action & 4) != 0, 31);
 }
 
-void DecodeAdvSettingsWord(uint32_t w, TSettings& s)
-{
+void DecodeAdvSettingsWord(uint32_t w, TSettings& s) {
     s.KeepCurrentDescriptions = Test(w, 0);
     s.KeepOldDiskName = Test(w, 1);
     s.SetDescSourceEnabled(dsArchiveComment, Test(w, 2));
@@ -209,36 +212,30 @@ void DecodeAdvSettingsWord(uint32_t w, TSettings& s)
     s.UseExternalViewer = Test(w, 30);
 }
 
-uint32_t ComposeSettings2Word(const TSettings& s)
-{
+uint32_t ComposeSettings2Word(const TSettings& s) {
     return Bit(s.ShowShortcutsInTooltips, 0) | Bit(s.ShortFilenameParams, 1) |
            Bit(s.DisableSmoothExpand, 2);
 }
 
-void DecodeSettings2Word(uint32_t w, TSettings& s)
-{
+void DecodeSettings2Word(uint32_t w, TSettings& s) {
     s.ShowShortcutsInTooltips = Test(w, 0);
     s.ShortFilenameParams = Test(w, 1);
     s.DisableSmoothExpand = Test(w, 2);
 }
 
-uint32_t ComposeArchiveSupportWord(const TSettings& s)
-{
+uint32_t ComposeArchiveSupportWord(const TSettings& s) {
     uint32_t word = 0xFFFFFFFFu;
     for (int t = 1; t <= ArchiveKindCount; ++t)
-        if (!s.ArchiveSupport[size_t(t - 1)])
-            word &= ~(1u << (t - 1));
+        if (!s.ArchiveSupport[size_t(t - 1)]) word &= ~(1u << (t - 1));
     return word;
 }
 
-void DecodeArchiveSupportWord(uint32_t w, TSettings& s)
-{
+void DecodeArchiveSupportWord(uint32_t w, TSettings& s) {
     for (int t = 1; t <= ArchiveKindCount; ++t)
         s.ArchiveSupport[size_t(t - 1)] = Test(w, t - 1);
 }
 
-QByteArray EncodeFontValue(const TFontSetting& font)
-{
+QByteArray EncodeFontValue(const TFontSetting& font) {
     const QByteArray name = CutUtf8(font.Name, 255);
     QByteArray bytes(6, '\0');
     const uint32_t height = uint32_t(font.Height);
@@ -251,13 +248,10 @@ QByteArray EncodeFontValue(const TFontSetting& font)
     return bytes;
 }
 
-bool DecodeFontValue(const QByteArray& bytes, TFontSetting& font)
-{
-    if (bytes.size() < 6)
-        return false;
+bool DecodeFontValue(const QByteArray& bytes, TFontSetting& font) {
+    if (bytes.size() < 6) return false;
     const int length = uint8_t(bytes[5]);
-    if (6 + length > bytes.size())
-        return false;
+    if (6 + length > bytes.size()) return false;
     uint32_t height = 0;
     for (int i = 0; i < 4; ++i)
         height |= uint32_t(uint8_t(bytes[i])) << (8 * i);
@@ -267,14 +261,12 @@ bool DecodeFontValue(const QByteArray& bytes, TFontSetting& font)
     return true;
 }
 
-QString ToCommaText(const QStringList& items)
-{
+QString ToCommaText(const QStringList& items) {
     QStringList parts;
     for (const QString& item : items) {
         bool quote = item.isEmpty();
         for (const QChar c : item)
-            if (c.unicode() <= ' ' || c == QLatin1Char(',') || c == QLatin1Char('"'))
-                quote = true;
+            if (c.unicode() <= ' ' || c == QLatin1Char(',') || c == QLatin1Char('"')) quote = true;
         if (quote) {
             QString text = item;
             text.replace(QLatin1Char('"'), QLatin1String("\"\""));
@@ -286,8 +278,7 @@ QString ToCommaText(const QStringList& items)
     return parts.join(QLatin1Char(','));
 }
 
-QStringList FromCommaText(const QString& text)
-{
+QStringList FromCommaText(const QString& text) {
     QStringList items;
     const int n = int(text.size());
     int i = 0;
@@ -321,29 +312,27 @@ QStringList FromCommaText(const QString& text)
         if (i < n && text[i] == QLatin1Char(',')) {
             ++i;
             skipBlanks();
-            if (i == n)
-                items << QString(); // a trailing comma ends with an empty item
+            if (i == n) items << QString(); // a trailing comma ends with an empty item
         }
     }
     return items;
 }
 
-QString DefaultTempFolder() { return QDir::tempPath(); }
+QString DefaultTempFolder() {
+    return QDir::tempPath();
+}
 
-QString DefaultCatalogFolder()
-{
+QString DefaultCatalogFolder() {
     const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return IsFolder(documents) ? documents : QDir::homePath();
 }
 
-QString DefaultExternalViewer()
-{
+QString DefaultExternalViewer() {
     const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
     return opener.isEmpty() ? QStringLiteral("xdg-open") : opener;
 }
 
-TSettingsStore::TSettingsStore(const QString& registryFile) : m_registryFile(registryFile)
-{
+TSettingsStore::TSettingsStore(const QString& registryFile) : m_registryFile(registryFile) {
     for (int slot = 0; slot < FontSlotCount; ++slot)
         m_settings.FontSlots[size_t(slot)] =
             slot == fsPropertiesDescFont || slot == fsViewerFont ? CourierNew() : DefaultFont(slot);
@@ -353,10 +342,8 @@ TSettingsStore::TSettingsStore(const QString& registryFile) : m_registryFile(reg
     ReadToolbar(nullptr);
 }
 
-void TSettingsStore::Assign(const TSettings& settings)
-{
-    if (settings == m_settings)
-        return;
+void TSettingsStore::Assign(const TSettings& settings) {
+    if (settings == m_settings) return;
     m_settings = settings;
     Modified = true;
 }
@@ -365,14 +352,14 @@ void TSettingsStore::Assign(const TSettings& settings)
 // nothing is stored. Bytes that name no button, a button named twice and a
 // second divider are dropped; buttons the layout does not name follow the
 // divider as unused.
-void TSettingsStore::ReadToolbar(const QByteArray* stored)
-{
+void TSettingsStore::ReadToolbar(const QByteArray* stored) {
     const std::vector<uint8_t>& design = MainToolbarDesign();
     std::vector<TToolbarEntry>& entries = m_settings.ToolbarEntries;
     entries.clear();
     if (!stored || stored->isEmpty()) {
         for (const uint8_t item : design)
-            entries.push_back(item == 0 ? TToolbarEntry{tekSeparator, 0} : TToolbarEntry{tekButton, item});
+            entries.push_back(item == 0 ? TToolbarEntry{tekSeparator, 0}
+                                        : TToolbarEntry{tekButton, item});
         entries.push_back(TToolbarEntry{tekDivider, 0});
         return;
     }
@@ -382,8 +369,7 @@ void TSettingsStore::ReadToolbar(const QByteArray* stored)
     for (const char c : *stored) {
         const uint8_t byte = uint8_t(c);
         if (byte == DividerByte) {
-            if (!divider)
-                entries.push_back(TToolbarEntry{tekDivider, 0});
+            if (!divider) entries.push_back(TToolbarEntry{tekDivider, 0});
             divider = true;
         } else if (byte == 0) {
             entries.push_back(TToolbarEntry{tekSeparator, 0});
@@ -391,15 +377,13 @@ void TSettingsStore::ReadToolbar(const QByteArray* stored)
             entries.push_back(TToolbarEntry{tekButton, byte});
         }
     }
-    if (!divider)
-        entries.push_back(TToolbarEntry{tekDivider, 0});
+    if (!divider) entries.push_back(TToolbarEntry{tekDivider, 0});
     for (const uint8_t item : design)
         if (item != 0 && named.insert(item).second)
             entries.push_back(TToolbarEntry{tekButton, item});
 }
 
-void TSettingsStore::LoadSettings()
-{
+void TSettingsStore::LoadSettings() {
     TSettings& s = m_settings;
     Modified = false;
     for (int slot = 0; slot < FontSlotCount; ++slot)
@@ -428,8 +412,7 @@ void TSettingsStore::LoadSettings()
     };
     auto readWord = [&](const char* name, uint32_t fallback) {
         const std::optional<QByteArray> bytes = readExact(name, 4);
-        if (!bytes)
-            return fallback;
+        if (!bytes) return fallback;
         uint32_t word = 0;
         for (int i = 0; i < 4; ++i)
             word |= uint32_t(uint8_t((*bytes)[i])) << (8 * i);
@@ -438,11 +421,9 @@ void TSettingsStore::LoadSettings()
     // Strings: missing reads as empty; a value of another type is unreadable.
     auto readString = [&](const char* name) -> std::optional<QString> {
         const QString valueName = QString::fromLatin1(name);
-        if (!reg.ValueExists(valueName))
-            return QString();
+        if (!reg.ValueExists(valueName)) return QString();
         std::optional<QString> text = reg.ReadString(valueName);
-        if (!text)
-            Modified = true;
+        if (!text) Modified = true;
         return text;
     };
 
@@ -453,7 +434,8 @@ void TSettingsStore::LoadSettings()
     for (int slot = 0; slot < FontSlotCount; ++slot) {
         const auto bytes = reg.ReadBinary(QStringLiteral("Font%1").arg(slot));
         TFontSetting font = s.FontSlots[size_t(slot)];
-        if (bytes && !bytes->isEmpty() && bytes->size() <= FontValueLimit && DecodeFontValue(*bytes, font))
+        if (bytes && !bytes->isEmpty() && bytes->size() <= FontValueLimit &&
+            DecodeFontValue(*bytes, font))
             s.FontSlots[size_t(slot)] = font;
     }
 
@@ -479,20 +461,16 @@ void TSettingsStore::LoadSettings()
     else
         s.DescFileMasks = QStringList{QStringLiteral("FILE_ID.DIZ"), QStringLiteral("DESCRIPT.ION"),
                                       QStringLiteral("*.NFO"), QStringLiteral("*.TXT")};
-    if (const auto temp = readString("TempDir"); temp && !temp->isEmpty())
-        s.TempFolder = *temp;
-    if (!IsFolder(s.TempFolder))
-        s.TempFolder = DefaultTempFolder();
+    if (const auto temp = readString("TempDir"); temp && !temp->isEmpty()) s.TempFolder = *temp;
+    if (!IsFolder(s.TempFolder)) s.TempFolder = DefaultTempFolder();
     if (const auto catalogs = readString("CatalogDir"); catalogs && !catalogs->isEmpty())
         s.CatalogFolder = *catalogs;
-    if (!IsFolder(s.CatalogFolder))
-        s.CatalogFolder = DefaultCatalogFolder();
+    if (!IsFolder(s.CatalogFolder)) s.CatalogFolder = DefaultCatalogFolder();
     if (const auto viewer = readString("ExternalViewer"); viewer && !viewer->isEmpty())
         s.ExternalViewer = *viewer;
 }
 
-bool TSettingsStore::SaveSettings()
-{
+bool TSettingsStore::SaveSettings() {
     const TSettings& s = m_settings;
     TRegistryEx reg(m_registryFile);
     auto fail = [] {
@@ -500,8 +478,7 @@ bool TSettingsStore::SaveSettings()
         MessageBox(ErrorSavingText, QStringLiteral("Error saving config"), TMsgIcon::Error, mbOK);
         return false;
     };
-    if (!reg.Writable() || !reg.OpenKey(QString::fromLatin1(SettingsKey), true))
-        return fail();
+    if (!reg.Writable() || !reg.OpenKey(QString::fromLatin1(SettingsKey), true)) return fail();
 
     auto writeWord = [&](const char* name, uint32_t word) {
         QByteArray bytes(4, '\0');
@@ -515,7 +492,8 @@ bool TSettingsStore::SaveSettings()
         useFonts |= uint32_t(s.FontSlots[size_t(slot)].UseCustom & 1) << slot;
     writeWord("UseFontData", useFonts);
     for (int slot = 0; slot < FontSlotCount; ++slot)
-        reg.WriteBinary(QStringLiteral("Font%1").arg(slot), EncodeFontValue(s.FontSlots[size_t(slot)]));
+        reg.WriteBinary(QStringLiteral("Font%1").arg(slot),
+                        EncodeFontValue(s.FontSlots[size_t(slot)]));
 
     QByteArray order(DescSourceCount, '\0');
     for (int i = 0; i < DescSourceCount; ++i)
@@ -524,9 +502,10 @@ bool TSettingsStore::SaveSettings()
 
     QByteArray toolbar;
     for (const TToolbarEntry& entry : s.ToolbarEntries) {
-        if (toolbar.size() == ToolbarValueLimit)
-            break;
-        toolbar += char(entry.Kind == tekDivider ? DividerByte : entry.Kind == tekSeparator ? 0 : entry.Tag);
+        if (toolbar.size() == ToolbarValueLimit) break;
+        toolbar += char(entry.Kind == tekDivider     ? DividerByte
+                        : entry.Kind == tekSeparator ? 0
+                                                     : entry.Tag);
     }
     reg.WriteBinary(QStringLiteral("CustomToolbar"), toolbar);
 
@@ -542,14 +521,12 @@ bool TSettingsStore::SaveSettings()
     const char marker = char(SettingsRevision);
     reg.WriteBinaryData(QStringLiteral("RevisionMarker"), &marker, 1);
 
-    if (!reg.Flush())
-        return fail();
+    if (!reg.Flush()) return fail();
     Modified = false;
     return true;
 }
 
-bool TSettingsStore::CheckRevisionMarker()
-{
+bool TSettingsStore::CheckRevisionMarker() {
     TRegistryEx reg(m_registryFile);
     uint8_t marker = 0;
     const bool found = reg.OpenKeyReadOnly(QString::fromLatin1(SettingsKey)) &&
@@ -564,12 +541,12 @@ bool TSettingsStore::CheckRevisionMarker()
     return found;
 }
 
-TSettingsStore& SettingsStore()
-{
-    if (g_installedStore)
-        return *g_installedStore;
+TSettingsStore& SettingsStore() {
+    if (g_installedStore) return *g_installedStore;
     static TSettingsStore store;
     return store;
 }
 
-void SetSettingsStore(TSettingsStore* store) { g_installedStore = store; }
+void SetSettingsStore(TSettingsStore* store) {
+    g_installedStore = store;
+}

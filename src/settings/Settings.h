@@ -203,8 +203,7 @@ public:
     // modified when they differ.
     void Assign(const TSettings& settings);
     // Changes settings in place and marks them modified.
-    TSettings& Edit()
-    {
+    TSettings& Edit() {
         Modified = true;
         return m_settings;
     }
@@ -238,4 +237,6 @@ private:
 TSettingsStore& SettingsStore();
 // Installs a store (not owned); nullptr restores the program's own.
 void SetSettingsStore(TSettingsStore* store);
-inline const TSettings& Settings() { return SettingsStore().Current(); }
+inline const TSettings& Settings() {
+    return SettingsStore().Current();
+}

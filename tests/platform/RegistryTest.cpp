@@ -1,5 +1,5 @@
-#include "platform/FileType.h"
 #include "platform/Registry.h"
+#include "platform/FileType.h"
 #include "support/TestFiles.h"
 
 #include <QFile>
@@ -12,8 +12,7 @@ namespace {
 const QString Key = QString::fromLatin1(SettingsKey);
 }
 
-TEST(Registry, OpenKeyIsRelativeUnlessItStartsWithABackslash)
-{
+TEST(Registry, OpenKeyIsRelativeUnlessItStartsWithABackslash) {
     TTestDir dir;
     TRegistryEx reg(dir.File("r.conf"));
     EXPECT_FALSE(reg.OpenKey(Key, false)) << "no key yet";
@@ -37,8 +36,7 @@ TEST(Registry, OpenKeyIsRelativeUnlessItStartsWithABackslash)
     EXPECT_FALSE(reg.KeyExists(Key + "\\Columns"));
 }
 
-TEST(Registry, ValuesKeepTheirTypeAndSizeThroughTheFile)
-{
+TEST(Registry, ValuesKeepTheirTypeAndSizeThroughTheFile) {
     TTestDir dir;
     {
         TRegistryEx reg(dir.File("a.conf"));
@@ -68,8 +66,7 @@ TEST(Registry, ValuesKeepTheirTypeAndSizeThroughTheFile)
     EXPECT_EQ(reg.GetDataSize("Missing"), -1);
 }
 
-TEST(Registry, ReadBinaryDataSafe)
-{
+TEST(Registry, ReadBinaryDataSafe) {
     TTestDir dir;
     TRegistryEx reg(dir.File("r.conf"));
     ASSERT_TRUE(reg.OpenKey(Key, true));
@@ -83,8 +80,7 @@ TEST(Registry, ReadBinaryDataSafe)
     EXPECT_EQ(reg.ReadBinaryDataSafe("Missing", buffer, 8), -1);
 }
 
-TEST(Registry, HandEditedListReadsAsItsText)
-{
+TEST(Registry, HandEditedListReadsAsItsText) {
     TTestDir dir;
     dir.Write("h.conf", "[General]\nDescFiles=a,b,c\n");
     TRegistryEx reg(dir.File("h.conf"));
@@ -92,8 +88,7 @@ TEST(Registry, HandEditedListReadsAsItsText)
     EXPECT_EQ(reg.ReadString("DescFiles"), QString("a,b,c"));
 }
 
-TEST(Registry, DefaultFileCanBeRedirected)
-{
+TEST(Registry, DefaultFileCanBeRedirected) {
     TTestDir dir;
     SetRegistryFile(dir.File("global.conf"));
     {
@@ -106,8 +101,7 @@ TEST(Registry, DefaultFileCanBeRedirected)
     EXPECT_TRUE(QFileInfo::exists(dir.File("global.conf")));
 }
 
-TEST(FileType, RegistrationMapsCatalogFilesToTheProgramsType)
-{
+TEST(FileType, RegistrationMapsCatalogFilesToTheProgramsType) {
     TTestDir dir;
     const QByteArray previous = qgetenv("XDG_DATA_HOME");
     qputenv("XDG_DATA_HOME", dir.Path().toUtf8());

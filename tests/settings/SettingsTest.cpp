@@ -1,5 +1,5 @@
-#include "platform/Registry.h"
 #include "settings/Settings.h"
+#include "platform/Registry.h"
 #include "settings/SettingsHooks.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFiles.h"
@@ -14,16 +14,14 @@ namespace {
 
 const QString Key = QString::fromLatin1(SettingsKey);
 
-QByteArray Word(uint32_t w)
-{
+QByteArray Word(uint32_t w) {
     QByteArray b(4, '\0');
     for (int i = 0; i < 4; ++i)
         b[i] = char(w >> (8 * i));
     return b;
 }
 
-TSettings RoundTrip(const TSettings& in)
-{
+TSettings RoundTrip(const TSettings& in) {
     TSettings out = in;
     DecodeSettingsWord(ComposeSettingsWord(in), out);
     DecodeAdvSettingsWord(ComposeAdvSettingsWord(in), out);
@@ -33,19 +31,19 @@ TSettings RoundTrip(const TSettings& in)
 }
 
 // Every packed field at one extreme.
-TSettings Extreme(bool high)
-{
+TSettings Extreme(bool high) {
     TSettings s;
-    for (bool* b : {&s.ToolbarVisible, &s.ToolbarFloating, &s.BrowseInsideArchives,
-                    &s.ShowParentFolderItem, &s.ShowDescriptionTips, &s.ShowStatusBar,
-                    &s.AutoloadOnStartup, &s.ShowTipsAtStartup, &s.DescSearchSubfolders,
-                    &s.TruncateDescriptions, &s.KeepCurrentDescriptions, &s.KeepOldDiskName,
-                    &s.SkipHiddenFiles, &s.SkipHiddenFolders, &s.AutoSaveCatalogs, &s.SkipRecycleBin,
-                    &s.SortArchivesAsFolders, &s.OldStyleButtons, &s.RestoreArchiveFolders,
-                    &s.EjectMediaAfterScan, &s.ArchiveDescriptionsOnly, &s.ArchiveQuickScan,
-                    &s.AllowSerialChange, &s.AskBeforeSerialChange, &s.FormattedSizes,
-                    &s.CreateBackupFiles, &s.UseExternalViewer, &s.ShowShortcutsInTooltips,
-                    &s.ShortFilenameParams, &s.DisableSmoothExpand})
+    for (bool* b :
+         {&s.ToolbarVisible,          &s.ToolbarFloating,         &s.BrowseInsideArchives,
+          &s.ShowParentFolderItem,    &s.ShowDescriptionTips,     &s.ShowStatusBar,
+          &s.AutoloadOnStartup,       &s.ShowTipsAtStartup,       &s.DescSearchSubfolders,
+          &s.TruncateDescriptions,    &s.KeepCurrentDescriptions, &s.KeepOldDiskName,
+          &s.SkipHiddenFiles,         &s.SkipHiddenFolders,       &s.AutoSaveCatalogs,
+          &s.SkipRecycleBin,          &s.SortArchivesAsFolders,   &s.OldStyleButtons,
+          &s.RestoreArchiveFolders,   &s.EjectMediaAfterScan,     &s.ArchiveDescriptionsOnly,
+          &s.ArchiveQuickScan,        &s.AllowSerialChange,       &s.AskBeforeSerialChange,
+          &s.FormattedSizes,          &s.CreateBackupFiles,       &s.UseExternalViewer,
+          &s.ShowShortcutsInTooltips, &s.ShortFilenameParams,     &s.DisableSmoothExpand})
         *b = high;
     for (auto& item : s.ImportDescList)
         item.Checked = high;
@@ -66,15 +64,15 @@ class SettingsStoreTest : public ::testing::Test {
 protected:
     void SetUp() override { SetMainToolbarDesign({}); }
     void TearDown() override { SetMainToolbarDesign({}); }
-    QString File() const { return dir.File(QStringLiteral("settings.conf")); }
+    // A folder that does not exist yet, as on a first run.
+    QString File() const { return dir.File(QStringLiteral("config/Vantorelle/settings.conf")); }
     TRegistryEx Reg() { return TRegistryEx(File()); }
     TTestDir dir;
 };
 
 } // namespace
 
-TEST(SettingsWords, DefaultWordsDecodeToTheirTable)
-{
+TEST(SettingsWords, DefaultWordsDecodeToTheirTable) {
     TSettings s;
     DecodeSettingsWord(DefaultSettingsWord, s);
     DecodeAdvSettingsWord(DefaultAdvSettingsWord, s);
@@ -85,7 +83,8 @@ TEST(SettingsWords, DefaultWordsDecodeToTheirTable)
     EXPECT_TRUE(s.ToolbarVisible);
     EXPECT_FALSE(s.ToolbarFloating);
     EXPECT_FALSE(s.BrowseInsideArchives);
-    EXPECT_TRUE(s.ShowParentFolderItem && s.ShowDescriptionTips && s.ShowStatusBar && s.ShowTipsAtStartup);
+    EXPECT_TRUE(s.ShowParentFolderItem && s.ShowDescriptionTips && s.ShowStatusBar &&
+                s.ShowTipsAtStartup);
     EXPECT_FALSE(s.AutoloadOnStartup || s.DescSearchSubfolders || s.TruncateDescriptions);
     EXPECT_EQ(s.DescTipDelay, 12);
     EXPECT_EQ(s.DescTipHideDelay, 5);
@@ -94,7 +93,8 @@ TEST(SettingsWords, DefaultWordsDecodeToTheirTable)
     for (int id = 0; id < DescSourceCount; ++id)
         EXPECT_TRUE(s.DescSourceEnabled(id)) << id;
     EXPECT_TRUE(s.KeepCurrentDescriptions && s.KeepOldDiskName);
-    EXPECT_FALSE(s.SkipHiddenFiles || s.SkipHiddenFolders || s.AutoSaveCatalogs || s.SkipRecycleBin);
+    EXPECT_FALSE(s.SkipHiddenFiles || s.SkipHiddenFolders || s.AutoSaveCatalogs ||
+                 s.SkipRecycleBin);
     EXPECT_EQ(s.AutoSaveInterval, 17);
     EXPECT_FALSE(s.SortArchivesAsFolders);
     EXPECT_FALSE(s.OldStyleButtons);
@@ -116,8 +116,7 @@ TEST(SettingsWords, DefaultWordsDecodeToTheirTable)
     EXPECT_EQ(ComposeArchiveSupportWord(s) & 0x3FFF, DefaultArchiveSupportWord & 0x3FFF);
 }
 
-TEST(SettingsWords, EachFieldRoundTripsAtItsExtremesBesideExtremeNeighbours)
-{
+TEST(SettingsWords, EachFieldRoundTripsAtItsExtremesBesideExtremeNeighbours) {
     using Setter = std::function<void(TSettings&, bool)>;
     const std::vector<std::pair<const char*, Setter>> fields = {
         {"ButtonSize", [](TSettings& s, bool hi) { s.ButtonSize = hi ? 7 : 0; }},
@@ -125,11 +124,14 @@ TEST(SettingsWords, EachFieldRoundTripsAtItsExtremesBesideExtremeNeighbours)
         {"DescTipDelay", [](TSettings& s, bool hi) { s.DescTipDelay = hi ? 15 : 0; }},
         {"DescTipHideDelay", [](TSettings& s, bool hi) { s.DescTipHideDelay = hi ? 15 : 0; }},
         {"DescSearchDepth", [](TSettings& s, bool hi) { s.DescSearchDepth = hi ? 8 : 1; }},
-        {"TruncateDescriptionLines", [](TSettings& s, bool hi) { s.TruncateDescriptionLines = hi ? 15 : 1; }},
+        {"TruncateDescriptionLines",
+         [](TSettings& s, bool hi) { s.TruncateDescriptionLines = hi ? 15 : 1; }},
         {"AutoSaveInterval", [](TSettings& s, bool hi) { s.AutoSaveInterval = hi ? 240 : 2; }},
-        {"FileDoubleClickAction", [](TSettings& s, bool hi) { s.FileDoubleClickAction = hi ? fdcView : fdcNothing; }},
+        {"FileDoubleClickAction",
+         [](TSettings& s, bool hi) { s.FileDoubleClickAction = hi ? fdcView : fdcNothing; }},
         {"FileDoubleClickNone", [](TSettings& s, bool) { s.FileDoubleClickAction = fdcNone; }},
-        {"ExtractedFilesRemoval", [](TSettings& s, bool hi) { s.ExtractedFilesRemoval = hi ? efrLeave : efrRemove; }},
+        {"ExtractedFilesRemoval",
+         [](TSettings& s, bool hi) { s.ExtractedFilesRemoval = hi ? efrLeave : efrRemove; }},
         {"SortArchivesAsFolders", [](TSettings& s, bool hi) { s.SortArchivesAsFolders = hi; }},
         {"ArchiveSupport14", [](TSettings& s, bool hi) { s.ArchiveSupport[13] = hi; }},
         {"DescriptIon", [](TSettings& s, bool hi) { s.SetDescSourceEnabled(dsDescriptIon, hi); }},
@@ -139,14 +141,14 @@ TEST(SettingsWords, EachFieldRoundTripsAtItsExtremesBesideExtremeNeighbours)
             for (const bool value : {false, true}) {
                 TSettings s = Extreme(background);
                 set(s, value);
-                EXPECT_EQ(RoundTrip(s), s) << name << " value " << value << " background " << background;
+                EXPECT_EQ(RoundTrip(s), s)
+                    << name << " value " << value << " background " << background;
             }
         }
     }
 }
 
-TEST(SettingsWords, OutOfRangeValuesNeverSpillIntoNeighbours)
-{
+TEST(SettingsWords, OutOfRangeValuesNeverSpillIntoNeighbours) {
     TSettings s = Extreme(false);
     s.DescTipDelay = 20; // the field holds 4 bits
     s.AutoSaveInterval = 300;
@@ -168,8 +170,7 @@ TEST(SettingsWords, OutOfRangeValuesNeverSpillIntoNeighbours)
     EXPECT_TRUE(adv >> 31);
 }
 
-TEST(SettingsText, CommaText)
-{
+TEST(SettingsText, CommaText) {
     const std::vector<std::pair<QStringList, QString>> cases = {
         {{}, ""},
         {{"a.ctf", "b.ctf"}, "a.ctf,b.ctf"},
@@ -182,11 +183,11 @@ TEST(SettingsText, CommaText)
         EXPECT_EQ(FromCommaText(text), items) << text.toStdString();
     }
     // Unquoted blanks separate items too.
-    EXPECT_EQ(FromCommaText("FILE_ID.DIZ, *.NFO  *.TXT"), (QStringList{"FILE_ID.DIZ", "*.NFO", "*.TXT"}));
+    EXPECT_EQ(FromCommaText("FILE_ID.DIZ, *.NFO  *.TXT"),
+              (QStringList{"FILE_ID.DIZ", "*.NFO", "*.TXT"}));
 }
 
-TEST(SettingsText, FontValues)
-{
+TEST(SettingsText, FontValues) {
     TFontSetting font{1, -13, fsBold | fsItalic, QStringLiteral("DejaVu Sans Möno")};
     const QByteArray bytes = EncodeFontValue(font);
     EXPECT_EQ(bytes.size(), font.Name.toUtf8().size() + 7);
@@ -204,8 +205,7 @@ TEST(SettingsText, FontValues)
     EXPECT_EQ(back.Name, QStringLiteral("é"));
 }
 
-TEST_F(SettingsStoreTest, NoKeyGivesTheDesignStateAndTheDesignedToolbar)
-{
+TEST_F(SettingsStoreTest, NoKeyGivesTheDesignStateAndTheDesignedToolbar) {
     SetMainToolbarDesign({1, 2, 0, 3});
     TSettingsStore store(File());
     store.LoadSettings();
@@ -228,8 +228,7 @@ TEST_F(SettingsStoreTest, NoKeyGivesTheDesignStateAndTheDesignedToolbar)
     EXPECT_EQ(s.ToolbarEntries, designed);
 }
 
-TEST_F(SettingsStoreTest, KeyWithoutPackedValuesGivesTheDefaultWords)
-{
+TEST_F(SettingsStoreTest, KeyWithoutPackedValuesGivesTheDefaultWords) {
     {
         TRegistryEx reg = Reg();
         ASSERT_TRUE(reg.OpenKey(Key, true));
@@ -244,8 +243,7 @@ TEST_F(SettingsStoreTest, KeyWithoutPackedValuesGivesTheDefaultWords)
     EXPECT_TRUE(store.Current().DescFileMasks.isEmpty()) << "a missing DescFiles reads as empty";
 }
 
-TEST_F(SettingsStoreTest, SaveAndLoadRoundTripEverything)
-{
+TEST_F(SettingsStoreTest, SaveAndLoadRoundTripEverything) {
     SetMainToolbarDesign({1, 2, 0, 3, 4});
     TSettingsStore store(File());
     store.LoadSettings();
@@ -260,8 +258,8 @@ TEST_F(SettingsStoreTest, SaveAndLoadRoundTripEverything)
     s.CatalogFolder = dir.Path();
     s.ExternalViewer = "/usr/bin/less";
     s.FontSlots[fsTreeFont] = TFontSetting{1, -12, fsBold, "Noto Sans"};
-    s.ToolbarEntries = {{tekButton, 3}, {tekSeparator, 0}, {tekButton, 1}, {tekDivider, 0},
-                        {tekButton, 2}, {tekButton, 4}};
+    s.ToolbarEntries = {{tekButton, 3},  {tekSeparator, 0}, {tekButton, 1},
+                        {tekDivider, 0}, {tekButton, 2},    {tekButton, 4}};
     store.Assign(s);
     EXPECT_TRUE(store.Modified);
     ASSERT_TRUE(store.SaveSettings());
@@ -273,8 +271,7 @@ TEST_F(SettingsStoreTest, SaveAndLoadRoundTripEverything)
     EXPECT_EQ(fresh.Current(), s);
 }
 
-TEST_F(SettingsStoreTest, WrongSizeAndWrongTypeValuesFallBackAlone)
-{
+TEST_F(SettingsStoreTest, WrongSizeAndWrongTypeValuesFallBackAlone) {
     TSettingsStore store(File());
     TSettings s = store.Current();
     s.ShowStatusBar = false;   // in "Settings"
@@ -286,11 +283,11 @@ TEST_F(SettingsStoreTest, WrongSizeAndWrongTypeValuesFallBackAlone)
     {
         TRegistryEx reg = Reg();
         ASSERT_TRUE(reg.OpenKey(Key, false));
-        reg.WriteBinary("Settings", QByteArray(3, '\0'));      // wrong size
-        reg.WriteString("AdvSettings", "0");                    // wrong type
-        reg.WriteBinary("Font3", QByteArray(300, '\x05'));      // too long: ignored
-        reg.WriteBinary("DescFiles", QByteArray("x"));          // not a string
-        reg.WriteInteger("Autoload", 7);                        // not a string
+        reg.WriteBinary("Settings", QByteArray(3, '\0'));  // wrong size
+        reg.WriteString("AdvSettings", "0");               // wrong type
+        reg.WriteBinary("Font3", QByteArray(300, '\x05')); // too long: ignored
+        reg.WriteBinary("DescFiles", QByteArray("x"));     // not a string
+        reg.WriteInteger("Autoload", 7);                   // not a string
         reg.WriteBinary("RevisionMarker", QByteArray(1, '\2'));
         ASSERT_TRUE(reg.Flush());
     }
@@ -309,8 +306,7 @@ TEST_F(SettingsStoreTest, WrongSizeAndWrongTypeValuesFallBackAlone)
     EXPECT_EQ(r.TempFolder, dir.Path()) << "later values still load";
 }
 
-TEST_F(SettingsStoreTest, CorruptDescriptionOrderKeepsEveryOtherValue)
-{
+TEST_F(SettingsStoreTest, CorruptDescriptionOrderKeepsEveryOtherValue) {
     TSettingsStore store(File());
     TSettings s = Extreme(true);
     s.CatalogFolder = dir.Path();
@@ -329,14 +325,16 @@ TEST_F(SettingsStoreTest, CorruptDescriptionOrderKeepsEveryOtherValue)
     TSettingsStore loaded(File());
     loaded.LoadSettings();
     TSettings expected = s;
-    expected.ImportDescList = {TDescSourceItem{dsArchiveComment, true}, TDescSourceItem{dsDescriptIon, true},
-                               TDescSourceItem{dsFilesBbs, true}, TDescSourceItem{dsFileIdDiz, true}};
+    expected.ImportDescList = {
+        TDescSourceItem{dsArchiveComment, true}, TDescSourceItem{dsDescriptIon, true},
+        TDescSourceItem{dsFilesBbs, true}, TDescSourceItem{dsFileIdDiz, true}};
     EXPECT_EQ(loaded.Current(), expected);
 
     // Reversed order: each item keeps its own check.
     TSettings checks = loaded.Current();
-    checks.ImportDescList = {TDescSourceItem{dsFileIdDiz, true}, TDescSourceItem{dsDescriptIon, false},
-                             TDescSourceItem{dsFilesBbs, true}, TDescSourceItem{dsArchiveComment, false}};
+    checks.ImportDescList = {
+        TDescSourceItem{dsFileIdDiz, true}, TDescSourceItem{dsDescriptIon, false},
+        TDescSourceItem{dsFilesBbs, true}, TDescSourceItem{dsArchiveComment, false}};
     loaded.Assign(checks);
     ASSERT_TRUE(loaded.SaveSettings());
     {
@@ -352,8 +350,7 @@ TEST_F(SettingsStoreTest, CorruptDescriptionOrderKeepsEveryOtherValue)
     EXPECT_EQ(loaded.Current().ImportDescList, reversed);
 }
 
-TEST_F(SettingsStoreTest, ToolbarLayoutIsCheckedAgainstTheButtons)
-{
+TEST_F(SettingsStoreTest, ToolbarLayoutIsCheckedAgainstTheButtons) {
     SetMainToolbarDesign({1, 2, 0, 3, 4});
     TSettingsStore store(File());
     store.LoadSettings();
@@ -366,12 +363,23 @@ TEST_F(SettingsStoreTest, ToolbarLayoutIsCheckedAgainstTheButtons)
         // Unknown button 99, a second divider and a repeated button are dropped;
         // button 4, not named, follows the divider.
         {QByteArray("\x02\x00\x63\x01\xff\x03\xff\x02", 8),
-         {{tekButton, 2}, {tekSeparator, 0}, {tekButton, 1}, {tekDivider, 0}, {tekButton, 3}, {tekButton, 4}}},
+         {{tekButton, 2},
+          {tekSeparator, 0},
+          {tekButton, 1},
+          {tekDivider, 0},
+          {tekButton, 3},
+          {tekButton, 4}}},
         // No divider stored: one is added before the unused buttons.
-        {QByteArray("\x04", 1), {{tekButton, 4}, {tekDivider, 0}, {tekButton, 1}, {tekButton, 2}, {tekButton, 3}}},
+        {QByteArray("\x04", 1),
+         {{tekButton, 4}, {tekDivider, 0}, {tekButton, 1}, {tekButton, 2}, {tekButton, 3}}},
         // Zero length: the designed layout.
         {QByteArray(),
-         {{tekButton, 1}, {tekButton, 2}, {tekSeparator, 0}, {tekButton, 3}, {tekButton, 4}, {tekDivider, 0}}},
+         {{tekButton, 1},
+          {tekButton, 2},
+          {tekSeparator, 0},
+          {tekButton, 3},
+          {tekButton, 4},
+          {tekDivider, 0}}},
     };
     for (const Case& c : cases) {
         {
@@ -385,8 +393,7 @@ TEST_F(SettingsStoreTest, ToolbarLayoutIsCheckedAgainstTheButtons)
     }
 }
 
-TEST_F(SettingsStoreTest, MissingFoldersFallBackToTheDefaults)
-{
+TEST_F(SettingsStoreTest, MissingFoldersFallBackToTheDefaults) {
     TSettingsStore store(File());
     TSettings s = store.Current();
     s.TempFolder = dir.File("gone");
@@ -398,8 +405,7 @@ TEST_F(SettingsStoreTest, MissingFoldersFallBackToTheDefaults)
     EXPECT_EQ(store.Current().CatalogFolder, DefaultCatalogFolder());
 }
 
-TEST_F(SettingsStoreTest, FailedSaveKeepsModifiedAndSaysSo)
-{
+TEST_F(SettingsStoreTest, FailedSaveKeepsModifiedAndSaysSo) {
     dir.Write("not-a-folder", "x");
     TSettingsStore store(dir.File("not-a-folder/settings.conf"));
     store.Edit().ShowStatusBar = false;
@@ -409,14 +415,14 @@ TEST_F(SettingsStoreTest, FailedSaveKeepsModifiedAndSaysSo)
     EXPECT_TRUE(store.Modified);
     ASSERT_EQ(messages.Shown().size(), 1u);
     EXPECT_EQ(messages.Shown()[0].Caption, "Error saving config");
-    EXPECT_EQ(messages.Shown()[0].Text,
-              "An error has occured while writing to registry!\r\nPlease check your windows registry, "
-              "there may be more serious problem involved.");
+    EXPECT_EQ(
+        messages.Shown()[0].Text,
+        "An error has occured while writing to registry!\r\nPlease check your windows registry, "
+        "there may be more serious problem involved.");
     EXPECT_EQ(messages.Shown()[0].Icon, TMsgIcon::Error);
 }
 
-TEST_F(SettingsStoreTest, RevisionMarker)
-{
+TEST_F(SettingsStoreTest, RevisionMarker) {
     struct Case {
         const char* name;
         bool key;
@@ -440,8 +446,7 @@ TEST_F(SettingsStoreTest, RevisionMarker)
             ASSERT_TRUE(reg.OpenKey("Columns", true));
             reg.WriteBinary("List0", QByteArray(56, '\0'));
             ASSERT_TRUE(reg.OpenKey(Key, false));
-            if (c.marker)
-                reg.WriteBinary("RevisionMarker", *c.marker);
+            if (c.marker) reg.WriteBinary("RevisionMarker", *c.marker);
             ASSERT_TRUE(reg.Flush());
         }
         TSettingsStore store(file);
@@ -453,8 +458,7 @@ TEST_F(SettingsStoreTest, RevisionMarker)
     }
 }
 
-TEST_F(SettingsStoreTest, GlobalStoreCanBeReplaced)
-{
+TEST_F(SettingsStoreTest, GlobalStoreCanBeReplaced) {
     TSettingsStore store(File());
     store.Edit().CreateBackupFiles = false;
     SetSettingsStore(&store);
