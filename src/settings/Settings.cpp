@@ -283,7 +283,7 @@ QStringList FromCommaText(const QString& text) {
     const int n = int(text.size());
     int i = 0;
     auto skipBlanks = [&] {
-        while (i < n && text[i].unicode() <= ' ' && text[i].unicode() > 0)
+        while (i < n && text[i].unicode() <= ' ')
             ++i;
     };
     skipBlanks();

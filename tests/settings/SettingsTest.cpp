@@ -182,6 +182,8 @@ TEST(SettingsText, CommaText) {
         EXPECT_EQ(ToCommaText(items), text);
         EXPECT_EQ(FromCommaText(text), items) << text.toStdString();
     }
+    // Control characters count as blanks and never stall the parser.
+    EXPECT_EQ(FromCommaText(QString::fromLatin1("a\0b,\x01", 5)), (QStringList{"a", "b", ""}));
     // Unquoted blanks separate items too.
     EXPECT_EQ(FromCommaText("FILE_ID.DIZ, *.NFO  *.TXT"),
               (QStringList{"FILE_ID.DIZ", "*.NFO", "*.TXT"}));
