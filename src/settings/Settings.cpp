@@ -318,8 +318,11 @@ QStringList FromCommaText(const QString& text) {
     return items;
 }
 
+// Ends in "/" like the utilities' temporary folder (the settings sit below
+// them and cannot call them).
 QString DefaultTempFolder() {
-    return QDir::tempPath();
+    const QString dir = QDir::tempPath();
+    return dir.endsWith(QLatin1Char('/')) ? dir : dir + QLatin1Char('/');
 }
 
 QString DefaultCatalogFolder() {

@@ -223,7 +223,7 @@ TEST_F(SettingsStoreTest, NoKeyGivesTheDesignStateAndTheDesignedToolbar) {
     EXPECT_FALSE(s.DescSourceEnabled(dsFileIdDiz));
     EXPECT_EQ(s.FontSlots[fsViewerFont], (TFontSetting{1, -15, 0, "Courier New"}));
     EXPECT_EQ(s.FontSlots[fsTreeFont].UseCustom, 0);
-    EXPECT_EQ(s.TempFolder, QDir::tempPath());
+    EXPECT_EQ(s.TempFolder, QDir::tempPath() + "/");
     EXPECT_EQ(s.CatalogFolder, DefaultCatalogFolder());
     const std::vector<TToolbarEntry> designed = {
         {tekButton, 1}, {tekButton, 2}, {tekSeparator, 0}, {tekButton, 3}, {tekDivider, 0}};
