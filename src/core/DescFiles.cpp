@@ -1,5 +1,7 @@
 #include "core/DescFiles.h"
 
+#include "settings/Settings.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QStringDecoder>
@@ -93,11 +95,6 @@ void CutChars(QString& s, qsizetype n) {
 
 const char* const kSourceNames[4] = {"FILE_ID.DIZ", "FILES.BBS", "DESCRIPT.ION", "Compressed"};
 
-TDescSourceItemsHook& ItemsHook() {
-    static TDescSourceItemsHook hook;
-    return hook;
-}
-
 } // namespace
 
 QStringList DefaultDescSourceItems() {
@@ -107,12 +104,11 @@ QStringList DefaultDescSourceItems() {
             QStringLiteral("Compressed file's comment if available")};
 }
 
-void SetDescSourceItemsHook(TDescSourceItemsHook hook) {
-    ItemsHook() = std::move(hook);
-}
-
 QStringList DescSourceItems() {
-    return ItemsHook() ? ItemsHook()() : DefaultDescSourceItems();
+    QStringList items;
+    for (const TDescSourceItem& item : Settings().ImportDescList)
+        items << DescSourceText(item.Id);
+    return items;
 }
 
 int GetDescSourceIndex(const QStringList& items, int id) {

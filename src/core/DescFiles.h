@@ -13,23 +13,18 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 
 class QIODevice;
 
 // ---- Description sources -------------------------------------------------
 
-// Source ids (the settings name them too): 0 "FILE_ID.DIZ", 1 "FILES.BBS",
+// Source ids are the settings' TDescSource: 0 "FILE_ID.DIZ", 1 "FILES.BBS",
 // 2 "DESCRIPT.ION", 3 archive comments (list items beginning "Compressed").
 
 // The item texts of the priority list in their design order.
 QStringList DefaultDescSourceItems();
-
-// Where the item texts of the user's priority list come from. Until the
-// settings store installs its own, the design order is used.
-using TDescSourceItemsHook = std::function<QStringList()>;
-void SetDescSourceItemsHook(TDescSourceItemsHook hook); // empty restores the default
+// The item texts of the user's priority list, from the settings.
 QStringList DescSourceItems();
 
 // Position of source id in the list: the first item whose text begins with

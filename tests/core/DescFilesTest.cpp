@@ -1,5 +1,7 @@
 #include "core/DescFiles.h"
 
+#include "settings/Settings.h"
+
 #include "support/TestFiles.h"
 
 #include <QIODevice>
@@ -80,27 +82,33 @@ private:
 
 TEST(DescSources, OrderLookups) {
     const QStringList design = DefaultDescSourceItems();
-    EXPECT_EQ(GetDescSourceIndex(design, 0), 0);
-    EXPECT_EQ(GetDescSourceIndex(design, 2), 1);
-    EXPECT_EQ(GetDescSourceIndex(design, 1), 2);
-    EXPECT_EQ(GetDescSourceIndex(design, 3), 3);
-    EXPECT_EQ(GetDescSourceAt(design, 1), 2);
+    EXPECT_EQ(GetDescSourceIndex(design, dsFileIdDiz), 0);
+    EXPECT_EQ(GetDescSourceIndex(design, dsDescriptIon), 1);
+    EXPECT_EQ(GetDescSourceIndex(design, dsFilesBbs), 2);
+    EXPECT_EQ(GetDescSourceIndex(design, dsArchiveComment), 3);
+    EXPECT_EQ(GetDescSourceAt(design, 1), dsDescriptIon);
     EXPECT_EQ(GetDescSourceAt(design, 4), 255);
     EXPECT_EQ(GetDescSourceIndex(design, 7), -1);
 
     // Case is ignored; an item the list does not name gives -1 / 255.
     const QStringList user = {"compressed comments", "files.bbs x", "Something else"};
-    EXPECT_EQ(GetDescSourceIndex(user, 3), 0);
-    EXPECT_EQ(GetDescSourceIndex(user, 1), 1);
-    EXPECT_EQ(GetDescSourceIndex(user, 0), -1);
+    EXPECT_EQ(GetDescSourceIndex(user, dsArchiveComment), 0);
+    EXPECT_EQ(GetDescSourceIndex(user, dsFilesBbs), 1);
+    EXPECT_EQ(GetDescSourceIndex(user, dsFileIdDiz), -1);
     EXPECT_EQ(GetDescSourceAt(user, 2), 255);
 
-    // The hook supplies the user's order; without it the design order holds.
-    SetDescSourceItemsHook([] { return QStringList{"DESCRIPT.ION", "FILE_ID.DIZ"}; });
-    EXPECT_EQ(GetDescSourceAt(0), 2);
-    EXPECT_EQ(GetDescSourceIndex(0), 1);
-    SetDescSourceItemsHook({});
-    EXPECT_EQ(GetDescSourceAt(0), 0);
+    // The user's order comes from the settings.
+    TTestDir dir;
+    TSettingsStore store(dir.File("settings.conf"));
+    SetSettingsStore(&store);
+    EXPECT_EQ(GetDescSourceAt(1), dsDescriptIon);
+    store.Edit().ImportDescList = {
+        TDescSourceItem{dsArchiveComment, true}, TDescSourceItem{dsDescriptIon, false},
+        TDescSourceItem{dsFileIdDiz, true}, TDescSourceItem{dsFilesBbs, true}};
+    EXPECT_EQ(GetDescSourceAt(0), dsArchiveComment);
+    EXPECT_EQ(GetDescSourceIndex(dsFileIdDiz), 2);
+    EXPECT_EQ(GetDescSourceIndex(dsFilesBbs), 3);
+    SetSettingsStore(nullptr);
 }
 
 TEST(DescriptIon, LineGrammar) {
