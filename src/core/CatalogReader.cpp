@@ -335,6 +335,8 @@ void LoadSubfolders(TTreeNode* node, bool allLevels, bool withFiles)
         if (ItemKind(kindFlags) != ikFolder)
             StructureError();
         const int level = in.U8();
+        if (level == 0)
+            StructureError();
         if (level < minLevel)
             break;
         // Each folder is one level below the folder before it at most.
