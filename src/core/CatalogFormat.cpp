@@ -19,22 +19,23 @@ const uint16_t kCp1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-uint16_t Cp1252(uint8_t c) { return c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : c; }
+uint16_t Cp1252(uint8_t c) {
+    return c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : c;
+}
 
-size_t Utf8Bytes(uint16_t u) { return u < 0x80 ? 1 : u < 0x800 ? 2 : 3; }
+size_t Utf8Bytes(uint16_t u) {
+    return u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
+}
 
-bool AllAscii(std::string_view s)
-{
+bool AllAscii(std::string_view s) {
     for (char c : s)
-        if (uint8_t(c) & 0x80)
-            return false;
+        if (uint8_t(c) & 0x80) return false;
     return true;
 }
 
 } // namespace
 
-bool IsValidUtf8(std::string_view s)
-{
+bool IsValidUtf8(std::string_view s) {
     const auto* p = reinterpret_cast<const uint8_t*>(s.data());
     const size_t n = s.size();
     size_t i = 0;
@@ -58,11 +59,9 @@ bool IsValidUtf8(std::string_view s)
         } else {
             return false;
         }
-        if (i + len > n)
-            return false;
+        if (i + len > n) return false;
         for (size_t k = 1; k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80)
-                return false;
+            if ((p[i + k] & 0xC0) != 0x80) return false;
             cp = (cp << 6) | (p[i + k] & 0x3F);
         }
         // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
@@ -74,22 +73,18 @@ bool IsValidUtf8(std::string_view s)
     return true;
 }
 
-size_t DecodedTextLength(std::string_view stored, size_t maxBytes)
-{
-    if (AllAscii(stored) || IsValidUtf8(stored))
-        return CutAtCharBoundary(stored, maxBytes).size();
+size_t DecodedTextLength(std::string_view stored, size_t maxBytes) {
+    if (AllAscii(stored) || IsValidUtf8(stored)) return CutAtCharBoundary(stored, maxBytes).size();
     size_t total = 0;
     for (char c : stored) {
         const size_t n = Utf8Bytes(Cp1252(uint8_t(c)));
-        if (total + n > maxBytes)
-            break;
+        if (total + n > maxBytes) break;
         total += n;
     }
     return total;
 }
 
-void DecodeStoredText(std::string_view stored, size_t maxBytes, std::string& out)
-{
+void DecodeStoredText(std::string_view stored, size_t maxBytes, std::string& out) {
     out.clear();
     if (AllAscii(stored) || IsValidUtf8(stored)) {
         out.assign(CutAtCharBoundary(stored, maxBytes));
@@ -98,8 +93,7 @@ void DecodeStoredText(std::string_view stored, size_t maxBytes, std::string& out
     for (char c : stored) {
         const uint16_t u = Cp1252(uint8_t(c));
         const size_t n = Utf8Bytes(u);
-        if (out.size() + n > maxBytes)
-            break;
+        if (out.size() + n > maxBytes) break;
         if (n == 1) {
             out.push_back(char(u));
         } else if (n == 2) {
@@ -113,45 +107,36 @@ void DecodeStoredText(std::string_view stored, size_t maxBytes, std::string& out
     }
 }
 
-TTreeNode* CatalogNodeOf(TTreeNode* node)
-{
+TTreeNode* CatalogNodeOf(TTreeNode* node) {
     while (node && node->Parent())
         node = node->Parent();
     return node && node->Data && ItemKind(node->Data->KindFlags) == ikCatalog ? node : nullptr;
 }
 
-TCatalogRecord* CatalogRecordOf(TTreeNode* node)
-{
+TCatalogRecord* CatalogRecordOf(TTreeNode* node) {
     TTreeNode* c = CatalogNodeOf(node);
     return c ? static_cast<TCatalogRecord*>(c->Data) : nullptr;
 }
 
-TTreeNode* DiskNodeOf(TTreeNode* node)
-{
+TTreeNode* DiskNodeOf(TTreeNode* node) {
     for (; node; node = node->Parent())
-        if (node->Data && ItemKind(node->Data->KindFlags) == ikDisk)
-            return node;
+        if (node->Data && ItemKind(node->Data->KindFlags) == ikDisk) return node;
     return nullptr;
 }
 
-QString CanonicalCatalogPath(const QString& fileName)
-{
+QString CanonicalCatalogPath(const QString& fileName) {
     const QFileInfo info(fileName);
     const QString canonical = info.canonicalFilePath();
-    if (!canonical.isEmpty())
-        return canonical;
+    if (!canonical.isEmpty()) return canonical;
     const QString dir = QFileInfo(info.absolutePath()).canonicalFilePath();
     return (dir.isEmpty() ? info.absolutePath() : dir) + QLatin1Char('/') + info.fileName();
 }
 
-TTreeNode* FindOpenCatalog(TTreeNodes& tree, const QString& fileName, const TTreeNode* except)
-{
-    if (fileName.isEmpty())
-        return nullptr;
+TTreeNode* FindOpenCatalog(TTreeNodes& tree, const QString& fileName, const TTreeNode* except) {
+    if (fileName.isEmpty()) return nullptr;
     const QString wanted = CanonicalCatalogPath(fileName);
     for (TTreeNode* node : tree.TopLevel()) {
-        if (node == except || !node->Data || ItemKind(node->Data->KindFlags) != ikCatalog)
-            continue;
+        if (node == except || !node->Data || ItemKind(node->Data->KindFlags) != ikCatalog) continue;
         const auto* cat = static_cast<TCatalogRecord*>(node->Data);
         if (!cat->FileName.empty() &&
             CanonicalCatalogPath(QString::fromStdString(cat->FileName)) == wanted)
@@ -160,8 +145,7 @@ TTreeNode* FindOpenCatalog(TTreeNodes& tree, const QString& fileName, const TTre
     return nullptr;
 }
 
-TCatalogSaveState& CatalogSaveState()
-{
+TCatalogSaveState& CatalogSaveState() {
     static TCatalogSaveState state;
     return state;
 }

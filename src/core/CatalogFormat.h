@@ -21,8 +21,8 @@
 
 constexpr char CatalogSignature[] = "Catalog 1.00"; // stored with its zero byte
 constexpr int32_t CatalogSignatureBytes = 13;
-constexpr int32_t DiskLocationHeaderAt = 1; // after the kind byte
-constexpr int32_t DiskNameAt = 25;          // after kind byte and location header
+constexpr int32_t DiskLocationHeaderAt = 1;   // after the kind byte
+constexpr int32_t DiskNameAt = 25;            // after kind byte and location header
 constexpr uint8_t CategoriesFlagsOnly = 0xFF; // no categories, but flag names
 // Smallest stored entries: a name of 0 bytes and an empty description.
 constexpr int32_t MinFileEntryBytes = 1 + 18 + 2;
@@ -32,9 +32,9 @@ constexpr int64_t MaxCatalogFileBytes = INT32_MAX;
 constexpr int MaxFolderLevel = 255;
 
 // Messages of a damaged or foreign file.
-extern const char* const MsgNotACatalog;      // "This is not a valid catalog file!"
-extern const char* const MsgStructureError;   // "Internal catalog structure error detected."
-extern const char* const MsgStringTooLong;    // "String data too long!"
+extern const char* const MsgNotACatalog;    // "This is not a valid catalog file!"
+extern const char* const MsgStructureError; // "Internal catalog structure error detected."
+extern const char* const MsgStringTooLong;  // "String data too long!"
 
 // The file is not a catalog or is damaged: the "corrupt" category, kept apart
 // from input/output failures so that commands can tell the user which.

@@ -3,8 +3,7 @@
 #include "core/ItemRecords.h"
 #include "core/TreeNode.h"
 
-TCatalogHooks& CatalogHooks()
-{
+TCatalogHooks& CatalogHooks() {
     static TCatalogHooks hooks;
     return hooks;
 }
@@ -12,22 +11,21 @@ TCatalogHooks& CatalogHooks()
 namespace hooks {
 
 namespace {
-TCatalogHooks& H() { return CatalogHooks(); }
+TCatalogHooks& H() {
+    return CatalogHooks();
+}
 
 // A file name made of the catalog name: characters that no file name may
 // hold become "_". Stands in until the utilities provide theirs.
-QString PlainValidFileName(const QString& name)
-{
+QString PlainValidFileName(const QString& name) {
     QString out = name;
     for (QChar& c : out)
-        if (c == QLatin1Char('/') || c == QChar(0))
-            c = QLatin1Char('_');
+        if (c == QLatin1Char('/') || c == QChar(0)) c = QLatin1Char('_');
     return out;
 }
 
 // "Disk/Folder/Sub" from the tree: the disk name and every folder below it.
-QString TreePath(TTreeNode* node)
-{
+QString TreePath(TTreeNode* node) {
     QString path;
     for (TTreeNode* n = node; n && n->Data && ItemKind(n->Data->KindFlags) != ikCatalog;
          n = n->Parent()) {
@@ -38,101 +36,83 @@ QString TreePath(TTreeNode* node)
 }
 } // namespace
 
-bool CreateBackupFiles() { return H().CreateBackupFiles ? H().CreateBackupFiles() : false; }
-QString CatalogFolder() { return H().CatalogFolder ? H().CatalogFolder() : QString(); }
-void SettingsChanged()
-{
-    if (H().SettingsChanged)
-        H().SettingsChanged();
+bool CreateBackupFiles() {
+    return H().CreateBackupFiles ? H().CreateBackupFiles() : false;
 }
-QString ValidFileName(const QString& name)
-{
+QString CatalogFolder() {
+    return H().CatalogFolder ? H().CatalogFolder() : QString();
+}
+void SettingsChanged() {
+    if (H().SettingsChanged) H().SettingsChanged();
+}
+QString ValidFileName(const QString& name) {
     return H().ValidFileName ? H().ValidFileName(name) : PlainValidFileName(name);
 }
-QString ItemPath(TTreeNode* node) { return H().ItemPath ? H().ItemPath(node) : TreePath(node); }
-void AddRecentCatalog(const QString& fileName)
-{
-    if (H().AddRecentCatalog)
-        H().AddRecentCatalog(fileName);
+QString ItemPath(TTreeNode* node) {
+    return H().ItemPath ? H().ItemPath(node) : TreePath(node);
 }
-void RemoveRecentCatalog(const QString& fileName)
-{
-    if (H().RemoveRecentCatalog)
-        H().RemoveRecentCatalog(fileName);
+void AddRecentCatalog(const QString& fileName) {
+    if (H().AddRecentCatalog) H().AddRecentCatalog(fileName);
 }
-void SetNodeIcons(TTreeNode* node)
-{
-    if (H().SetNodeIcons)
-        H().SetNodeIcons(node);
+void RemoveRecentCatalog(const QString& fileName) {
+    if (H().RemoveRecentCatalog) H().RemoveRecentCatalog(fileName);
 }
-bool AppClosing() { return H().AppClosing ? H().AppClosing() : false; }
-bool IsBusy() { return H().IsBusy ? H().IsBusy() : false; }
-void LockUpdates(bool hold)
-{
-    if (H().LockUpdates)
-        H().LockUpdates(hold);
+void SetNodeIcons(TTreeNode* node) {
+    if (H().SetNodeIcons) H().SetNodeIcons(node);
 }
-void SetLockNextExpand(bool on)
-{
-    if (H().SetLockNextExpand)
-        H().SetLockNextExpand(on);
+bool AppClosing() {
+    return H().AppClosing ? H().AppClosing() : false;
 }
-void SetDeletingNodes(bool on)
-{
-    if (H().SetDeletingNodes)
-        H().SetDeletingNodes(on);
+bool IsBusy() {
+    return H().IsBusy ? H().IsBusy() : false;
 }
-TTreeNode* SelectedNode() { return H().SelectedNode ? H().SelectedNode() : nullptr; }
-void SelectNode(TTreeNode* node)
-{
-    if (H().SelectNode)
-        H().SelectNode(node);
+void LockUpdates(bool hold) {
+    if (H().LockUpdates) H().LockUpdates(hold);
 }
-void EmptyMainList()
-{
-    if (H().EmptyMainList)
-        H().EmptyMainList();
+void SetLockNextExpand(bool on) {
+    if (H().SetLockNextExpand) H().SetLockNextExpand(on);
 }
-void RefillMainList()
-{
-    if (H().RefillMainList)
-        H().RefillMainList();
+void SetDeletingNodes(bool on) {
+    if (H().SetDeletingNodes) H().SetDeletingNodes(on);
 }
-void UpdateCommands()
-{
-    if (H().UpdateCommands)
-        H().UpdateCommands();
+TTreeNode* SelectedNode() {
+    return H().SelectedNode ? H().SelectedNode() : nullptr;
 }
-bool SearchWindowExists() { return H().SearchWindowExists ? H().SearchWindowExists() : false; }
-void RebuildSearchScope()
-{
-    if (H().RebuildSearchScope)
-        H().RebuildSearchScope();
+void SelectNode(TTreeNode* node) {
+    if (H().SelectNode) H().SelectNode(node);
 }
-void EnableResultWindows(bool enable)
-{
-    if (H().EnableResultWindows)
-        H().EnableResultWindows(enable);
+void EmptyMainList() {
+    if (H().EmptyMainList) H().EmptyMainList();
 }
-void CloseResultWindows()
-{
-    if (H().CloseResultWindows)
-        H().CloseResultWindows();
+void RefillMainList() {
+    if (H().RefillMainList) H().RefillMainList();
 }
-int ResultListCount(int list) { return H().ResultListCount ? H().ResultListCount(list) : -1; }
-TItemHeader* ResultListAt(int list, int index)
-{
+void UpdateCommands() {
+    if (H().UpdateCommands) H().UpdateCommands();
+}
+bool SearchWindowExists() {
+    return H().SearchWindowExists ? H().SearchWindowExists() : false;
+}
+void RebuildSearchScope() {
+    if (H().RebuildSearchScope) H().RebuildSearchScope();
+}
+void EnableResultWindows(bool enable) {
+    if (H().EnableResultWindows) H().EnableResultWindows(enable);
+}
+void CloseResultWindows() {
+    if (H().CloseResultWindows) H().CloseResultWindows();
+}
+int ResultListCount(int list) {
+    return H().ResultListCount ? H().ResultListCount(list) : -1;
+}
+TItemHeader* ResultListAt(int list, int index) {
     return H().ResultListAt ? H().ResultListAt(list, index) : nullptr;
 }
-void ClearResultListEntry(int list, int index)
-{
-    if (H().ClearResultListEntry)
-        H().ClearResultListEntry(list, index);
+void ClearResultListEntry(int list, int index) {
+    if (H().ClearResultListEntry) H().ClearResultListEntry(list, index);
 }
-void PackResultList(int list, int start)
-{
-    if (H().PackResultList)
-        H().PackResultList(list, start);
+void PackResultList(int list, int start) {
+    if (H().PackResultList) H().PackResultList(list, start);
 }
 
 } // namespace hooks

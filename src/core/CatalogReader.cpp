@@ -26,7 +26,9 @@ constexpr size_t MaxDecodedText = 3 * MaxLongStrBytes;
 constexpr int32_t MinDiskHeaderBytes =
     DiskNameAt + 2 + int32_t(VolumeDataBytes) + 1 + 1 + 2; // name, volume, label, fs, description
 
-[[noreturn]] void StructureError() { throw EInvalidCatalog(MsgStructureError); }
+[[noreturn]] void StructureError() {
+    throw EInvalidCatalog(MsgStructureError);
+}
 
 // Reads through a catalog's Reader without ever passing limit (the end of
 // the block being read, never beyond the file): a read that would, or that
@@ -40,56 +42,45 @@ public:
     void SetLimit(int64_t limit) { m_limit = limit; }
     bool AtEnd() const { return Pos() >= m_limit; }
 
-    void Seek(int64_t pos)
-    {
-        if (pos < 0 || pos > m_limit)
-            StructureError();
+    void Seek(int64_t pos) {
+        if (pos < 0 || pos > m_limit) StructureError();
         m_s.Seek(pos);
     }
     void Skip(int64_t count) { Seek(Pos() + count); }
-    void Bytes(void* dest, int32_t count)
-    {
+    void Bytes(void* dest, int32_t count) {
         if (count < 0 || Pos() + count > m_limit || m_s.Read(dest, count) != count)
             StructureError();
     }
-    uint8_t U8()
-    {
+    uint8_t U8() {
         uint8_t v;
         Bytes(&v, 1);
         return v;
     }
-    uint16_t U16()
-    {
+    uint16_t U16() {
         uint8_t b[2];
         Bytes(b, 2);
         return GetU16(b);
     }
-    int32_t I32()
-    {
+    int32_t I32() {
         uint8_t b[4];
         Bytes(b, 4);
         return GetI32(b);
     }
     // A LongStr's bytes, valid until the next read of a text.
-    std::string_view LongStr()
-    {
+    std::string_view LongStr() {
         const uint16_t n = U16();
-        if (n > MaxLongStrBytes)
-            throw EInvalidCatalog(MsgStringTooLong);
+        if (n > MaxLongStrBytes) throw EInvalidCatalog(MsgStringTooLong);
         Bytes(m_text, n);
         return {m_text, n};
     }
-    std::string_view ShortStr()
-    {
+    std::string_view ShortStr() {
         const uint8_t n = U8();
         Bytes(m_text, n);
         return {m_text, n};
     }
-    void SkipLongStr()
-    {
+    void SkipLongStr() {
         const uint16_t n = U16();
-        if (n > MaxLongStrBytes)
-            throw EInvalidCatalog(MsgStringTooLong);
+        if (n > MaxLongStrBytes) throw EInvalidCatalog(MsgStringTooLong);
         Skip(n);
     }
 
@@ -99,17 +90,14 @@ private:
     char m_text[MaxLongStrBytes + 1];
 };
 
-std::string Decoded(std::string_view stored, size_t maxBytes = MaxDecodedText)
-{
+std::string Decoded(std::string_view stored, size_t maxBytes = MaxDecodedText) {
     std::string out;
     DecodeStoredText(stored, maxBytes, out);
     return out;
 }
 
-char* DecodedText(std::string_view stored)
-{
-    if (stored.empty())
-        return nullptr;
+char* DecodedText(std::string_view stored) {
+    if (stored.empty()) return nullptr;
     return NewRecordText(Decoded(stored));
 }
 
@@ -119,11 +107,9 @@ struct TBlock {
     int64_t Base;
     int64_t Length;
 };
-TBlock BlockOf(const TDiskRecord* disk)
-{
+TBlock BlockOf(const TDiskRecord* disk) {
     const TCatalogSaveState& state = CatalogSaveState();
-    if (state.InProgress && state.Disk == disk)
-        return {state.OldBlockStart, state.OldBlockLength};
+    if (state.InProgress && state.Disk == disk) return {state.OldBlockStart, state.OldBlockLength};
     return {disk->BlockOffset, disk->BlockLength};
 }
 
@@ -131,12 +117,10 @@ struct TDiskDeleter {
     void operator()(TDiskRecord* r) const { FreeDiskRecord(r); }
 };
 
-TTreeNode* ReadDiskHeader(TInput& in, TTreeNodes& tree, TTreeNode* catalogNode, int64_t fileSize)
-{
+TTreeNode* ReadDiskHeader(TInput& in, TTreeNodes& tree, TTreeNode* catalogNode, int64_t fileSize) {
     const int64_t start = in.Pos();
     const uint8_t kind = in.U8();
-    if (ItemKind(kind) != ikDisk)
-        StructureError();
+    if (ItemKind(kind) != ikDisk) StructureError();
     std::unique_ptr<TDiskRecord, TDiskDeleter> disk(NewDiskRecord());
     uint8_t header[LocationHeaderBytes];
     in.Bytes(header, LocationHeaderBytes);
@@ -172,8 +156,7 @@ TTreeNode* ReadDiskHeader(TInput& in, TTreeNodes& tree, TTreeNode* catalogNode, 
     return node;
 }
 
-void ShowListDamaged(TTreeNode* node)
-{
+void ShowListDamaged(TTreeNode* node) {
     MessageBox(QStringLiteral("Program detected an error while trying to load files in folder \"") +
                    hooks::ItemPath(node) + QStringLiteral("\". Catalog file may ") +
                    QStringLiteral("be damaged.") + QStringLiteral("\r\n") +
@@ -185,8 +168,7 @@ void ShowListDamaged(TTreeNode* node)
 // Lays out the stored list bytes as file records in one block, sized from
 // the entries really there. Returns false when the bytes end in damage; the
 // entries before it are kept.
-bool BuildFileList(const uint8_t* bytes, size_t length, TItemHeader* owner)
-{
+bool BuildFileList(const uint8_t* bytes, size_t length, TItemHeader* owner) {
     // First walk: check every entry and size the block.
     size_t pos = 0, count = 0, total = 0;
     bool whole = true;
@@ -213,12 +195,10 @@ bool BuildFileList(const uint8_t* bytes, size_t length, TItemHeader* owner)
     while (*link)
         link = &(*link)->Next;
     owner->KindFlags &= uint8_t(~kfListBlock);
-    if (count == 0)
-        return whole;
+    if (count == 0) return whole;
 
     auto* block = static_cast<uint8_t*>(std::malloc(total));
-    if (!block)
-        throw std::bad_alloc();
+    if (!block) throw std::bad_alloc();
     owner->KindFlags |= kfListBlock;
     const uint8_t archiveFlag = owner->KindFlags & kfArchive;
     std::string name;
@@ -226,8 +206,8 @@ bool BuildFileList(const uint8_t* bytes, size_t length, TItemHeader* owner)
     pos = 0;
     for (size_t i = 0; i < count; ++i) {
         const size_t nameLength = bytes[pos];
-        DecodeStoredText({reinterpret_cast<const char*>(bytes + pos + 1), nameLength},
-                         MaxNameBytes, name);
+        DecodeStoredText({reinterpret_cast<const char*>(bytes + pos + 1), nameLength}, MaxNameBytes,
+                         name);
         TFileRecord* f = InitFileRecordAt(block + place, name);
         place += FileRecordBytes(f->NameLength);
         f->Node = owner->Node;
@@ -249,29 +229,23 @@ bool BuildFileList(const uint8_t* bytes, size_t length, TItemHeader* owner)
 
 } // namespace
 
-bool LoadFileList(TTreeNode* node)
-{
-    if (!node || !node->Data)
-        return true;
+bool LoadFileList(TTreeNode* node) {
+    if (!node || !node->Data) return true;
     TItemHeader* rec = node->Data;
     const uint8_t kind = ItemKind(rec->KindFlags);
-    if (kind != ikFolder && kind != ikDisk)
-        return true;
+    if (kind != ikFolder && kind != ikDisk) return true;
     auto* folder = kind == ikFolder ? static_cast<TFolderRecord*>(rec) : nullptr;
     auto* disk = kind == ikDisk ? static_cast<TDiskRecord*>(rec) : nullptr;
     uint8_t& filesLoaded = folder ? folder->FilesLoaded : disk->FilesLoaded;
-    if (filesLoaded != 0)
-        return true;
+    if (filesLoaded != 0) return true;
     TTreeNode* diskNode = DiskNodeOf(node);
     TCatalogRecord* cat = CatalogRecordOf(node);
-    if (!diskNode || !cat || !cat->Reader)
-        return true;
+    if (!diskNode || !cat || !cat->Reader) return true;
     const TBlock block = BlockOf(static_cast<TDiskRecord*>(diskNode->Data));
     const int32_t offset = folder ? folder->FileListOffset : disk->FileListOffset;
     const int32_t length = folder ? folder->FileListLength : disk->FileListLength;
     filesLoaded = 1;
-    if (offset < 0)
-        return true;
+    if (offset < 0) return true;
 
     TReadAheadStream& reader = *cat->Reader;
     const int64_t fileSize = reader.Size();
@@ -290,23 +264,17 @@ bool LoadFileList(TTreeNode* node)
     return whole;
 }
 
-void LoadSubfolders(TTreeNode* node, bool allLevels, bool withFiles)
-{
-    if (!node || !node->Data)
-        return;
+void LoadSubfolders(TTreeNode* node, bool allLevels, bool withFiles) {
+    if (!node || !node->Data) return;
     const uint8_t kind = ItemKind(node->Data->KindFlags);
-    if (kind != ikFolder && kind != ikDisk)
-        return;
+    if (kind != ikFolder && kind != ikDisk) return;
     auto* folder = kind == ikFolder ? static_cast<TFolderRecord*>(node->Data) : nullptr;
-    if (folder && folder->SubfolderOffset <= 0)
-        return;
+    if (folder && folder->SubfolderOffset <= 0) return;
     // A disk's first level is read once, when the catalog is opened.
-    if (!folder && node->Count() > 0)
-        return;
+    if (!folder && node->Count() > 0) return;
     TTreeNode* diskNode = DiskNodeOf(node);
     TCatalogRecord* cat = CatalogRecordOf(node);
-    if (!diskNode || !cat || !cat->Reader)
-        return;
+    if (!diskNode || !cat || !cat->Reader) return;
     auto* disk = static_cast<TDiskRecord*>(diskNode->Data);
     int minLevel = 1;
     for (TTreeNode* n = node; n != diskNode; n = n->Parent())
@@ -315,11 +283,10 @@ void LoadSubfolders(TTreeNode* node, bool allLevels, bool withFiles)
     const TBlock block = BlockOf(disk);
     TReadAheadStream& reader = *cat->Reader;
     const int64_t limit = std::min(block.Base + block.Length, reader.Size());
-    if (withFiles)
-        LoadFileList(node);
-    const int64_t start = block.Base + (folder ? folder->SubfolderOffset : disk->FolderSectionOffset);
-    if (folder)
-        folder->SubfolderOffset = -folder->SubfolderOffset;
+    if (withFiles) LoadFileList(node);
+    const int64_t start =
+        block.Base + (folder ? folder->SubfolderOffset : disk->FolderSectionOffset);
+    if (folder) folder->SubfolderOffset = -folder->SubfolderOffset;
 
     TInput in(reader, limit);
     in.Seek(start);
@@ -332,16 +299,12 @@ void LoadSubfolders(TTreeNode* node, bool allLevels, bool withFiles)
     while (!in.AtEnd()) {
         const int64_t recordAt = in.Pos();
         const uint8_t kindFlags = in.U8();
-        if (ItemKind(kindFlags) != ikFolder)
-            StructureError();
+        if (ItemKind(kindFlags) != ikFolder) StructureError();
         const int level = in.U8();
-        if (level == 0)
-            StructureError();
-        if (level < minLevel)
-            break;
+        if (level == 0) StructureError();
+        if (level < minLevel) break;
         // Each folder is one level below the folder before it at most.
-        if (level > previous + 1)
-            StructureError();
+        if (level > previous + 1) StructureError();
         previous = level;
         if (level == current + 1 && lastCreated && lastCreated->SubfolderOffset == 0) {
             lastCreated->SubfolderOffset = int32_t(recordAt - block.Base);
@@ -384,24 +347,20 @@ void LoadSubfolders(TTreeNode* node, bool allLevels, bool withFiles)
     }
 }
 
-void LoadWholeSubtree(TTreeNode* node, bool withFiles)
-{
-    if (!node || !node->Data)
-        return;
+void LoadWholeSubtree(TTreeNode* node, bool withFiles) {
+    if (!node || !node->Data) return;
     const uint8_t kind = ItemKind(node->Data->KindFlags);
     if (kind == ikFolder && static_cast<TFolderRecord*>(node->Data)->SubfolderOffset > 0) {
         LoadSubfolders(node, true, withFiles);
         // Folders found below were read whole; only the ones whose children
         // were skipped remain, and none are: all levels were read.
     }
-    if (withFiles)
-        LoadFileList(node);
+    if (withFiles) LoadFileList(node);
     for (int i = 0; i < node->Count(); ++i)
         LoadWholeSubtree(node->Item(i), withFiles);
 }
 
-TTreeNode* OpenCatalogFile(TTreeNodes& tree, const QString& fileName)
-{
+TTreeNode* OpenCatalogFile(TTreeNodes& tree, const QString& fileName) {
     auto reader = std::make_unique<TReadAheadStream>(QFile::encodeName(fileName).toStdString(), 0,
                                                      ReaderBufferBytes);
     const int64_t fileSize = reader->Size();
@@ -448,11 +407,9 @@ TTreeNode* OpenCatalogFile(TTreeNodes& tree, const QString& fileName)
     return node;
 }
 
-void OpenCatalogs(QStringList* fileList, TOpenSource source)
-{
+void OpenCatalogs(QStringList* fileList, TOpenSource source) {
     TTreeNodes* tree = CatalogHooks().Tree;
-    if (!tree)
-        return;
+    if (!tree) return;
     QStringList dialogList;
     if (source == TOpenSource::Dialog || !fileList) {
         TFileDialogRequest request;
@@ -460,9 +417,9 @@ void OpenCatalogs(QStringList* fileList, TOpenSource source)
         request.Multiple = true;
         request.InitialDir = hooks::CatalogFolder();
         request.Filter = QStringLiteral("Catalog files (*.ctf);;All files (*)");
-        if (!Messages().ShowFileDialog(request))
-            return;
-        dialogList = request.FileNames.isEmpty() ? QStringList{request.FileName} : request.FileNames;
+        if (!Messages().ShowFileDialog(request)) return;
+        dialogList =
+            request.FileNames.isEmpty() ? QStringList{request.FileName} : request.FileNames;
         fileList = &dialogList;
     }
     const bool autoload = source == TOpenSource::Autoload;
@@ -476,8 +433,7 @@ void OpenCatalogs(QStringList* fileList, TOpenSource source)
         const QString entry = fileList->at(i);
         if (FindOpenCatalog(*tree, entry)) {
             if (!autoload && fileList->size() == 1) {
-                if (waitShown)
-                    WaitUI().HideWaitByProgram();
+                if (waitShown) WaitUI().HideWaitByProgram();
                 MessageBox(QStringLiteral("Catalog file \"") + entry +
                                QStringLiteral("\" is already opened."),
                            QStringLiteral("Catalog is opened"), TMsgIcon::Information);
@@ -494,12 +450,10 @@ void OpenCatalogs(QStringList* fileList, TOpenSource source)
         }
         try {
             TTreeNode* node = OpenCatalogFile(*tree, entry);
-            if (!autoload)
-                hooks::AddRecentCatalog(entry);
+            if (!autoload) hooks::AddRecentCatalog(entry);
             if (i == fileList->size() - 1) {
                 hooks::SelectNode(node);
-                if (hooks::SearchWindowExists())
-                    hooks::RebuildSearchScope();
+                if (hooks::SearchWindowExists()) hooks::RebuildSearchScope();
             }
         } catch (const EInvalidCatalog& e) {
             MessageBox(entry + QStringLiteral("\n\r") + QString::fromUtf8(e.what()),
@@ -515,8 +469,9 @@ void OpenCatalogs(QStringList* fileList, TOpenSource source)
             waitShown = false;
             hooks::RemoveRecentCatalog(entry);
             if (!QFileInfo::exists(entry)) {
-                MessageBox(QStringLiteral("Can't open catalog file ") + entry + QStringLiteral(".") +
-                               QStringLiteral("\r") + QStringLiteral("This file does not exist."),
+                MessageBox(QStringLiteral("Can't open catalog file ") + entry +
+                               QStringLiteral(".") + QStringLiteral("\r") +
+                               QStringLiteral("This file does not exist."),
                            QStringLiteral("Load error"), TMsgIcon::Error);
                 fileList->removeAt(i);
                 hooks::SettingsChanged();
@@ -531,6 +486,5 @@ void OpenCatalogs(QStringList* fileList, TOpenSource source)
     }
     hooks::UpdateCommands();
     SetBusyState(QString(), 0);
-    if (!autoload)
-        CloseWaitWindow();
+    if (!autoload) CloseWaitWindow();
 }

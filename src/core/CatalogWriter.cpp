@@ -43,14 +43,14 @@ struct TDiskPlaces {
         DescriptionBytes;
 };
 
-std::string ToLocal(const QString& path) { return QFile::encodeName(path).toStdString(); }
+std::string ToLocal(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
 
 class TCatalogWriter {
 public:
     TCatalogWriter(TTreeNode* catalogNode, TFileWriteStream& out)
-        : m_node(catalogNode), m_cat(static_cast<TCatalogRecord*>(catalogNode->Data)), m_out(out)
-    {
-    }
+        : m_node(catalogNode), m_cat(static_cast<TCatalogRecord*>(catalogNode->Data)), m_out(out) {}
 
     void Write();
     void Commit();
@@ -58,8 +58,7 @@ public:
 
 private:
     void U8(uint8_t v) { m_out.WriteBuffer(&v, 1); }
-    void I32(int32_t v)
-    {
+    void I32(int32_t v) {
         uint8_t b[4];
         PutI32(b, v);
         m_out.WriteBuffer(b, 4);
@@ -85,14 +84,11 @@ private:
     std::vector<TDiskRecord*> m_written;
 };
 
-void TCatalogWriter::Tick()
-{
-    if (++m_tick % ProcessMessagesEvery == 0)
-        ProcessMessages();
+void TCatalogWriter::Tick() {
+    if (++m_tick % ProcessMessagesEvery == 0) ProcessMessages();
 }
 
-void TCatalogWriter::LongStr(std::string_view text)
-{
+void TCatalogWriter::LongStr(std::string_view text) {
     text = CutAtCharBoundary(text, MaxLongStrBytes);
     uint8_t b[2];
     PutU16(b, uint16_t(text.size()));
@@ -100,15 +96,13 @@ void TCatalogWriter::LongStr(std::string_view text)
     m_out.WriteBuffer(text.data(), text.size());
 }
 
-void TCatalogWriter::ShortStr(std::string_view text, size_t maxBytes)
-{
+void TCatalogWriter::ShortStr(std::string_view text, size_t maxBytes) {
     text = CutAtCharBoundary(text, maxBytes);
     U8(uint8_t(text.size()));
     m_out.WriteBuffer(text.data(), text.size());
 }
 
-void TCatalogWriter::WriteCategories()
-{
+void TCatalogWriter::WriteCategories() {
     bool anyFlagName = false;
     for (const char* name : m_cat->FlagNames)
         anyFlagName |= name && *name;
@@ -125,8 +119,7 @@ void TCatalogWriter::WriteCategories()
             LongStr(RecordText(name));
 }
 
-void TCatalogWriter::Write()
-{
+void TCatalogWriter::Write() {
     m_out.WriteBuffer(CatalogSignature, CatalogSignatureBytes);
     LongStr(m_node->Text());
     LongStr(RecordText(m_cat->Description));
@@ -134,8 +127,7 @@ void TCatalogWriter::Write()
 
     for (TTreeNode* diskNode : m_node->Children()) {
         auto* disk = static_cast<TDiskRecord*>(diskNode->Data);
-        if (!disk || ItemKind(disk->KindFlags) != ikDisk)
-            continue;
+        if (!disk || ItemKind(disk->KindFlags) != ikDisk) continue;
         m_disks.push_back({disk, disk->BlockOffset, disk->BlockLength, disk->FolderSectionOffset,
                            disk->FileListOffset, disk->FileListLength, disk->DescriptionBytes});
         if (!disk->Modified && disk->BlockOffset > 0 && m_cat->Reader) {
@@ -148,32 +140,26 @@ void TCatalogWriter::Write()
     }
 }
 
-void TCatalogWriter::CopyDiskBlock(TDiskRecord* disk)
-{
+void TCatalogWriter::CopyDiskBlock(TDiskRecord* disk) {
     TReadAheadStream* in = m_cat->Reader;
     if (int64_t(disk->BlockOffset) + disk->BlockLength > in->Size() || disk->BlockLength <= 0)
         throw EInvalidCatalog(MsgStructureError);
     in->Seek(disk->BlockOffset);
     disk->BlockOffset = int32_t(m_out.Position());
-    if (!in->CopyTo(m_out, disk->BlockLength))
-        throw EInvalidCatalog(MsgStructureError);
+    if (!in->CopyTo(m_out, disk->BlockLength)) throw EInvalidCatalog(MsgStructureError);
 }
 
 // Copies a stored list out of the old file when it lies inside it; returns
 // the bytes copied (0 when the stored place is not usable).
-int64_t TCatalogWriter::CopyStoredList(int64_t from, int32_t length)
-{
+int64_t TCatalogWriter::CopyStoredList(int64_t from, int32_t length) {
     TReadAheadStream* in = m_cat->Reader;
-    if (!in || length <= 0 || from <= 0 || from + length > in->Size())
-        return 0;
+    if (!in || length <= 0 || from <= 0 || from + length > in->Size()) return 0;
     in->Seek(from);
-    if (!in->CopyTo(m_out, length))
-        throw EInvalidCatalog(MsgStructureError);
+    if (!in->CopyTo(m_out, length)) throw EInvalidCatalog(MsgStructureError);
     return length;
 }
 
-int32_t TCatalogWriter::WriteFileList(TItemHeader* owner)
-{
+int32_t TCatalogWriter::WriteFileList(TItemHeader* owner) {
     int64_t descriptionBytes = 0;
     uint8_t fields[FileFieldsBytes];
     for (TFileRecord* f = owner->Next; f; f = f->Next) {
@@ -188,8 +174,7 @@ int32_t TCatalogWriter::WriteFileList(TItemHeader* owner)
     return int32_t(descriptionBytes);
 }
 
-void TCatalogWriter::WriteDiskBlock(TTreeNode* diskNode)
-{
+void TCatalogWriter::WriteDiskBlock(TTreeNode* diskNode) {
     auto* disk = static_cast<TDiskRecord*>(diskNode->Data);
     m_out.Flush();
     m_oldBase = disk->BlockOffset;
@@ -226,8 +211,7 @@ void TCatalogWriter::WriteDiskBlock(TTreeNode* diskNode)
     state.Disk = nullptr;
 }
 
-void TCatalogWriter::WriteNode(TTreeNode* node, int level, bool passA)
-{
+void TCatalogWriter::WriteNode(TTreeNode* node, int level, bool passA) {
     TItemHeader* rec = node->Data;
     const bool isDisk = ItemKind(rec->KindFlags) == ikDisk;
     auto* folder = isDisk ? nullptr : static_cast<TFolderRecord*>(rec);
@@ -235,8 +219,8 @@ void TCatalogWriter::WriteNode(TTreeNode* node, int level, bool passA)
 
     if (passA) {
         if (folder)
-            m_folders.push_back({folder, folder->FileListOffset, folder->FileListLength,
-                                 folder->DescriptionBytes});
+            m_folders.push_back(
+                {folder, folder->FileListOffset, folder->FileListLength, folder->DescriptionBytes});
         // Root list fields of the disk were saved with its places.
         const uint8_t filesLoaded = isDisk ? disk->FilesLoaded : folder->FilesLoaded;
         const uint8_t partial = isDisk ? disk->PartialList : folder->PartialList;
@@ -248,7 +232,8 @@ void TCatalogWriter::WriteNode(TTreeNode* node, int level, bool passA)
         // A list read only in part keeps its stored bytes; one never read is
         // copied as it is.
         if (filesLoaded != 1 || partial)
-            copied = listOffset > 0 ? CopyStoredList(int64_t(m_oldBase) + listOffset, listLength) : 0;
+            copied =
+                listOffset > 0 ? CopyStoredList(int64_t(m_oldBase) + listOffset, listLength) : 0;
         if (filesLoaded == 1 && !copied) {
             descBytes = WriteFileList(rec);
             if (partial) {
@@ -280,27 +265,22 @@ void TCatalogWriter::WriteNode(TTreeNode* node, int level, bool passA)
     Tick();
 
     int64_t remaining = isDisk ? std::llround(double(GetDiskSpace(disk, dsUsed))) : folder->Size;
-    if (folder && folder->SubfolderOffset > 0)
-        LoadSubfolders(node, false, false);
+    if (folder && folder->SubfolderOffset > 0) LoadSubfolders(node, false, false);
     for (TTreeNode* child : node->Children()) {
-        if (!child->Data || ItemKind(child->Data->KindFlags) != ikFolder)
-            continue;
+        if (!child->Data || ItemKind(child->Data->KindFlags) != ikFolder) continue;
         remaining -= static_cast<TFolderRecord*>(child->Data)->Size;
         WriteNode(child, level + 1, passA);
     }
-    if (passA)
-        WaitUI().AdvanceWaitProgress(double(remaining) * 0.0001);
+    if (passA) WaitUI().AdvanceWaitProgress(double(remaining) * 0.0001);
 }
 
-void TCatalogWriter::Commit()
-{
+void TCatalogWriter::Commit() {
     m_cat->Modified = 0;
     for (TDiskRecord* disk : m_written)
         disk->Modified = 0;
 }
 
-void TCatalogWriter::Rollback()
-{
+void TCatalogWriter::Rollback() {
     for (const TFolderPlaces& f : m_folders) {
         f.Record->FileListOffset = f.FileListOffset;
         f.Record->FileListLength = f.FileListLength;
@@ -318,23 +298,20 @@ void TCatalogWriter::Rollback()
 
 // A new file beside target, named "ctf" and six random characters, created
 // exclusively with the target's permissions (or the usual ones).
-int CreateTempBeside(const QString& target, QString& tempName)
-{
+int CreateTempBeside(const QString& target, QString& tempName) {
     const QString dir = QFileInfo(target).absolutePath();
     struct stat st;
     const bool exists = ::stat(ToLocal(target).c_str(), &st) == 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
         tempName = dir + QStringLiteral("/ctf") +
                    QString::number(QRandomGenerator::global()->bounded(0x1000000), 36);
-        const int fd = ::open(ToLocal(tempName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                              0666);
+        const int fd =
+            ::open(ToLocal(tempName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
-            if (exists)
-                (void)::fchmod(fd, st.st_mode & 07777);
+            if (exists) (void)::fchmod(fd, st.st_mode & 07777);
             return fd;
         }
-        if (errno != EEXIST)
-            break;
+        if (errno != EEXIST) break;
     }
     throw ECatalogWriteError(std::string("Can not create a temporary file: ") +
                              std::strerror(errno));
@@ -343,16 +320,14 @@ int CreateTempBeside(const QString& target, QString& tempName)
 // Makes the backup name point at the current target without ever removing
 // the target: a hard link (or, where links are not possible, a copy) under
 // a temporary name, renamed over an older backup.
-void KeepBackup(const QString& target)
-{
+void KeepBackup(const QString& target) {
     const std::string from = ToLocal(target);
     const QString bak = BackupFileName(target);
     const QString tmp = bak + QStringLiteral(".tmp");
     const std::string tmpLocal = ToLocal(tmp);
     ::unlink(tmpLocal.c_str());
     if (::link(from.c_str(), tmpLocal.c_str()) != 0) {
-        if (!QFile::copy(target, tmp))
-            throw ECatalogWriteError("Can not keep the backup file.");
+        if (!QFile::copy(target, tmp)) throw ECatalogWriteError("Can not keep the backup file.");
     }
     if (::rename(tmpLocal.c_str(), ToLocal(bak).c_str()) != 0) {
         const int e = errno;
@@ -361,8 +336,7 @@ void KeepBackup(const QString& target)
     }
 }
 
-void SyncFolderOf(const QString& fileName)
-{
+void SyncFolderOf(const QString& fileName) {
     const int fd = ::open(ToLocal(QFileInfo(fileName).absolutePath()).c_str(),
                           O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
@@ -371,13 +345,11 @@ void SyncFolderOf(const QString& fileName)
     }
 }
 
-double ProgressMaximum(TTreeNode* catalogNode)
-{
+double ProgressMaximum(TTreeNode* catalogNode) {
     double total = 0;
     for (TTreeNode* diskNode : catalogNode->Children()) {
         auto* disk = static_cast<TDiskRecord*>(diskNode->Data);
-        if (!disk)
-            continue;
+        if (!disk) continue;
         if (diskNode->Count() == 0) {
             total += double(GetDiskSpace(disk, dsCapacity)) * 0.0001;
             continue;
@@ -392,19 +364,16 @@ double ProgressMaximum(TTreeNode* catalogNode)
 // "Is the file writable here?" without harming an existing file: an
 // existing one is opened for writing but not truncated; a new one is created
 // and removed again. Returns errno, 0 on success.
-int WriteTest(const QString& fileName)
-{
+int WriteTest(const QString& fileName) {
     const std::string local = ToLocal(fileName);
     int fd = ::open(local.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd >= 0) {
         ::close(fd);
         return 0;
     }
-    if (errno != ENOENT)
-        return errno;
+    if (errno != ENOENT) return errno;
     fd = ::open(local.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return errno;
+    if (fd < 0) return errno;
     ::close(fd);
     ::unlink(local.c_str());
     return 0;
@@ -414,8 +383,7 @@ constexpr int ErrorInUse = 32;
 
 } // namespace
 
-QString BackupFileName(const QString& fileName)
-{
+QString BackupFileName(const QString& fileName) {
     const QFileInfo info(fileName);
     const QString name = info.fileName();
     const int dot = name.lastIndexOf(QLatin1Char('.'));
@@ -423,8 +391,7 @@ QString BackupFileName(const QString& fileName)
     return info.absolutePath() + QLatin1Char('/') + base + QStringLiteral(".BAK");
 }
 
-void WriteCatalogFile(TTreeNode* catalogNode, const QString& target, bool keepBackup)
-{
+void WriteCatalogFile(TTreeNode* catalogNode, const QString& target, bool keepBackup) {
     auto* cat = static_cast<TCatalogRecord*>(catalogNode->Data);
     QString tempName;
     const int fd = CreateTempBeside(target, tempName);
@@ -441,8 +408,7 @@ void WriteCatalogFile(TTreeNode* catalogNode, const QString& target, bool keepBa
         // Opened before the rename: the descriptor follows the file, so the
         // catalog can never be left without a reader on the new file.
         newReader = std::make_unique<TReadAheadStream>(tempLocal, 0, ReaderBufferBytes);
-        if (keepBackup && QFileInfo::exists(target))
-            KeepBackup(target);
+        if (keepBackup && QFileInfo::exists(target)) KeepBackup(target);
         if (::rename(tempLocal.c_str(), ToLocal(target).c_str()) != 0)
             throw ECatalogWriteError(std::strerror(errno));
         SyncFolderOf(target);
@@ -460,13 +426,11 @@ void WriteCatalogFile(TTreeNode* catalogNode, const QString& target, bool keepBa
     cat->FileName = QFile::encodeName(target).toStdString();
 }
 
-bool SaveCatalog(TTreeNode* catalogNode, bool saveAs)
-{
+bool SaveCatalog(TTreeNode* catalogNode, bool saveAs) {
     if (!catalogNode || !catalogNode->Data || ItemKind(catalogNode->Data->KindFlags) != ikCatalog)
         return true;
     auto* cat = static_cast<TCatalogRecord*>(catalogNode->Data);
-    if (!cat->Modified && !saveAs)
-        return true;
+    if (!cat->Modified && !saveAs) return true;
 
     const QString catalogName = QString::fromStdString(catalogNode->Text());
     QString target = QFile::decodeName(QByteArray::fromStdString(cat->FileName));
@@ -484,17 +448,15 @@ bool SaveCatalog(TTreeNode* catalogNode, bool saveAs)
     }
 
     if (saveAs || target.isEmpty()) {
-        if (!saveAs)
-            dialog.FileName = hooks::ValidFileName(catalogName);
+        if (!saveAs) dialog.FileName = hooks::ValidFileName(catalogName);
         for (;;) {
             TFileDialogRequest request = dialog;
-            if (!Messages().ShowFileDialog(request))
-                return false;
+            if (!Messages().ShowFileDialog(request)) return false;
             const QString chosen = request.FileName;
             int error = 0;
             if (!cat->FileName.empty() &&
-                CanonicalCatalogPath(chosen) ==
-                    CanonicalCatalogPath(QFile::decodeName(QByteArray::fromStdString(cat->FileName)))) {
+                CanonicalCatalogPath(chosen) == CanonicalCatalogPath(QFile::decodeName(
+                                                    QByteArray::fromStdString(cat->FileName)))) {
                 error = 0;
             } else if (CatalogHooks().Tree &&
                        FindOpenCatalog(*CatalogHooks().Tree, chosen, catalogNode)) {

@@ -10,30 +10,26 @@
 
 namespace {
 
-QString WriteSample(const TTestDir& dir, const QString& name = "sample.ctf")
-{
+QString WriteSample(const TTestDir& dir, const QString& name = "sample.ctf") {
     TCatalogTree t;
     WriteCatalogFile(BuildSampleCatalog(t), dir.File(name), false);
     return dir.File(name);
 }
 
 // Opens and reads everything; true when no exception ended it.
-bool OpenAndLoadAll(TCatalogTree& t, const QString& file, std::string* error = nullptr)
-{
+bool OpenAndLoadAll(TCatalogTree& t, const QString& file, std::string* error = nullptr) {
     try {
         TTreeNode* cat = OpenCatalogFile(t.Tree, file);
         for (TTreeNode* disk : cat->Children())
             LoadWholeSubtree(disk, true);
         return true;
     } catch (const std::exception& e) {
-        if (error)
-            *error = e.what();
+        if (error) *error = e.what();
         return false;
     }
 }
 
-TEST(CatalogReader, OpensFirstLevelOnly)
-{
+TEST(CatalogReader, OpensFirstLevelOnly) {
     TTestDir dir;
     const QString file = WriteSample(dir);
     TCatalogTree t;
@@ -76,8 +72,7 @@ TEST(CatalogReader, OpensFirstLevelOnly)
     EXPECT_STREQ(Disk(v)->VirtualRoot, "/home/user/music");
 }
 
-TEST(CatalogReader, ExpandingTwiceReadsChildrenOnce)
-{
+TEST(CatalogReader, ExpandingTwiceReadsChildrenOnce) {
     TTestDir dir;
     TCatalogTree t;
     TTreeNode* cat = OpenCatalogFile(t.Tree, WriteSample(dir));
@@ -96,8 +91,7 @@ TEST(CatalogReader, ExpandingTwiceReadsChildrenOnce)
     EXPECT_TRUE(t.Tree.IsConsistent());
 }
 
-TEST(CatalogReader, FileListIsOneBlockWithItsRecords)
-{
+TEST(CatalogReader, FileListIsOneBlockWithItsRecords) {
     TTestDir dir;
     TCatalogTree t;
     TTreeNode* cat = OpenCatalogFile(t.Tree, WriteSample(dir));
@@ -130,22 +124,26 @@ TEST(CatalogReader, FileListIsOneBlockWithItsRecords)
     EXPECT_FALSE(Folder(deep)->KindFlags & kfDescribed);
 }
 
-TEST(CatalogReader, TextsReadAsUtf8ElseWindows1252)
-{
+TEST(CatalogReader, TextsReadAsUtf8ElseWindows1252) {
     TTestDir dir;
     // Name "Caf\xE9" in Windows-1252, description in UTF-8.
-    const QByteArray bytes =
-        TBytes().Header().Long("Caf\xE9").Long("Gr\xC3\xBC\xC3\x9F" "e \x80").U8(0).B;
+    const QByteArray bytes = TBytes()
+                                 .Header()
+                                 .Long("Caf\xE9")
+                                 .Long("Gr\xC3\xBC\xC3\x9F"
+                                       "e \x80")
+                                 .U8(0)
+                                 .B;
     const QString file = dir.Write("c.ctf", bytes);
     TCatalogTree t;
     TTreeNode* cat = OpenCatalogFile(t.Tree, file);
     EXPECT_EQ(cat->Text(), "Caf\xC3\xA9");
     // Not valid UTF-8 as a whole (the lone 0x80): read as Windows-1252.
-    EXPECT_STREQ(Cat(cat)->Description, "Gr\xC3\x83\xC2\xBC\xC3\x83\xC5\xB8" "e \xE2\x82\xAC");
+    EXPECT_STREQ(Cat(cat)->Description, "Gr\xC3\x83\xC2\xBC\xC3\x83\xC5\xB8"
+                                        "e \xE2\x82\xAC");
 }
 
-TEST(CatalogReader, RefusesForeignAndDamagedFiles)
-{
+TEST(CatalogReader, RefusesForeignAndDamagedFiles) {
     TTestDir dir;
     const QByteArray sample = ReadAll(WriteSample(dir));
     const int diskAt = 13 + 8 + 21 + 1 + 7 + 6 + 2 + 11 + 2 + 2;
@@ -161,15 +159,16 @@ TEST(CatalogReader, RefusesForeignAndDamagedFiles)
     };
     const TCase cases[] = {
         {"empty file", QByteArray(), MsgNotACatalog},
-        {"header with a non-zero 13th byte", TBytes().Raw("Catalog 1.00X").Long("").Long("").U8(0).B,
-         MsgNotACatalog},
+        {"header with a non-zero 13th byte",
+         TBytes().Raw("Catalog 1.00X").Long("").Long("").U8(0).B, MsgNotACatalog},
         {"name longer than 4096", TBytes().Header().U16(5000).Raw(QByteArray(5000, 'n')).B,
          MsgStringTooLong},
         {"name past the end", TBytes().Header().U16(10).Raw("abc").B, MsgStructureError},
         {"disk kind byte wrong", patched(diskAt, QByteArray(1, 0x22)), MsgStructureError},
         {"BlockLength 0", patched(diskAt + 1, TBytes().I32(0).B), MsgStructureError},
         {"BlockLength negative", patched(diskAt + 1, TBytes().I32(-100).B), MsgStructureError},
-        {"BlockLength past the end", patched(diskAt + 1, TBytes().I32(1 << 30).B), MsgStructureError},
+        {"BlockLength past the end", patched(diskAt + 1, TBytes().I32(1 << 30).B),
+         MsgStructureError},
         {"FolderSectionOffset inside the header", patched(diskAt + 5, TBytes().I32(3).B),
          MsgStructureError},
         {"FolderSectionOffset past the block", patched(diskAt + 5, TBytes().I32(1 << 20).B),
@@ -186,12 +185,15 @@ TEST(CatalogReader, RefusesForeignAndDamagedFiles)
 }
 
 // A block whose section B holds the given folder entries (kind, level).
-QByteArray CatalogWithFolders(const std::vector<std::pair<int, int>>& folders)
-{
+QByteArray CatalogWithFolders(const std::vector<std::pair<int, int>>& folders) {
     TBytes section;
     for (auto [kind, level] : folders)
-        section.U8(kind).U8(level).Long("f").Raw(TBytes().I32(-1).I32(-1).I32(0).I32(0).B)
-            .Raw(QByteArray(23, 0)).Long("");
+        section.U8(kind)
+            .U8(level)
+            .Long("f")
+            .Raw(TBytes().I32(-1).I32(-1).I32(0).I32(0).B)
+            .Raw(QByteArray(23, 0))
+            .Long("");
     TBytes block;
     const int headerEnd = 25 + 3 + 47 + 1 + 1 + 2;
     block.U8(3).I32(headerEnd + int(section.B.size())).I32(headerEnd).I32(-1).I32(-1).I32(0).I32(0);
@@ -199,8 +201,7 @@ QByteArray CatalogWithFolders(const std::vector<std::pair<int, int>>& folders)
     return TBytes().Header().Long("C").Long("").U8(0).Raw(block.B).B;
 }
 
-TEST(CatalogReader, FolderLevelsMustNotJump)
-{
+TEST(CatalogReader, FolderLevelsMustNotJump) {
     TTestDir dir;
     struct TCase {
         std::vector<std::pair<int, int>> Folders;
@@ -218,7 +219,8 @@ TEST(CatalogReader, FolderLevelsMustNotJump)
         EXPECT_EQ(OpenAndLoadAll(t, dir.Write("l.ctf", CatalogWithFolders(c.Folders))), c.Valid);
     }
     TCatalogTree t;
-    ASSERT_TRUE(OpenAndLoadAll(t, dir.Write("l.ctf", CatalogWithFolders({{2, 1}, {2, 2}, {2, 3}, {2, 1}, {2, 2}}))));
+    ASSERT_TRUE(OpenAndLoadAll(
+        t, dir.Write("l.ctf", CatalogWithFolders({{2, 1}, {2, 2}, {2, 3}, {2, 1}, {2, 2}}))));
     TTreeNode* disk = t.Tree.Item(0)->Item(0);
     ASSERT_EQ(disk->Count(), 2);
     EXPECT_EQ(disk->Item(0)->Item(0)->Count(), 1);
@@ -227,13 +229,12 @@ TEST(CatalogReader, FolderLevelsMustNotJump)
 
 // Positions of the first folder's list fields in the sample, from its record.
 struct TListPlace {
-    int64_t Start;  // the list in the file
+    int64_t Start; // the list in the file
     int32_t Length;
     int64_t FieldsAt; // its FileListOffset field in the folder entry
 };
 
-TEST(CatalogReader, DamagedListKeepsEarlierFilesAndIsNotSavedBackInPart)
-{
+TEST(CatalogReader, DamagedListKeepsEarlierFilesAndIsNotSavedBackInPart) {
     TTestDir dir;
     QByteArray bytes = ReadAll(WriteSample(dir));
     int64_t listStart, listLength;
@@ -275,8 +276,7 @@ TEST(CatalogReader, DamagedListKeepsEarlierFilesAndIsNotSavedBackInPart)
         EXPECT_EQ((resaved[i] ^ bytes[i]) & ~kfListBlock, 0) << i; // Beta's run-time bit
 }
 
-TEST(CatalogReader, ListPlacesOutsideTheBlockLoadNothing)
-{
+TEST(CatalogReader, ListPlacesOutsideTheBlockLoadNothing) {
     TTestDir dir;
     const QByteArray sample = ReadAll(WriteSample(dir));
     const int diskAt = 13 + 8 + 21 + 1 + 7 + 6 + 2 + 11 + 2 + 2;
@@ -293,8 +293,7 @@ TEST(CatalogReader, ListPlacesOutsideTheBlockLoadNothing)
     }
 }
 
-TEST(CatalogReader, EveryTruncationEndsCleanly)
-{
+TEST(CatalogReader, EveryTruncationEndsCleanly) {
     TTestDir dir;
     const QByteArray sample = ReadAll(WriteSample(dir));
     TScriptedMessages messages;
@@ -306,8 +305,7 @@ TEST(CatalogReader, EveryTruncationEndsCleanly)
     }
 }
 
-TEST(CatalogReader, OpenCatalogsMessagesAndLists)
-{
+TEST(CatalogReader, OpenCatalogsMessagesAndLists) {
     TTestDir dir;
     const QString good = WriteSample(dir);
     const QString bad = dir.Write("bad.ctf", "not a catalog");

@@ -15,37 +15,31 @@
 // Installs a fresh tree as the catalog tree and closes what is left at the end.
 class TCatalogTree {
 public:
-    TCatalogTree()
-    {
+    TCatalogTree() {
         CatalogHooks() = TCatalogHooks();
         CatalogHooks().Tree = &Tree;
     }
-    ~TCatalogTree()
-    {
+    ~TCatalogTree() {
         while (Tree.Count() > 0)
             DeleteCatalogNode(Tree.Item(Tree.Count() - 1));
         CatalogHooks() = TCatalogHooks();
     }
 
-    TTreeNode* NewCatalog(const std::string& name)
-    {
+    TTreeNode* NewCatalog(const std::string& name) {
         TCatalogRecord* c = NewCatalogRecord();
         c->Modified = 1;
         TTreeNode* node = Tree.AddChild(nullptr, name, c);
         c->Node = node;
         return node;
     }
-    TTreeNode* AddDisk(TTreeNode* catalog, const std::string& name, bool isVirtual = false)
-    {
+    TTreeNode* AddDisk(TTreeNode* catalog, const std::string& name, bool isVirtual = false) {
         TDiskRecord* d = NewDiskRecord();
-        if (isVirtual)
-            d->KindFlags |= kfVirtual;
+        if (isVirtual) d->KindFlags |= kfVirtual;
         TTreeNode* node = Tree.AddChild(catalog, name, d);
         d->Node = node;
         return node;
     }
-    TTreeNode* AddFolder(TTreeNode* parent, const std::string& name, int64_t size = 0)
-    {
+    TTreeNode* AddFolder(TTreeNode* parent, const std::string& name, int64_t size = 0) {
         TFolderRecord* f = NewFolderRecord();
         f->Size = size;
         TTreeNode* node = Tree.AddChild(parent, name, f);
@@ -54,8 +48,7 @@ public:
         return node;
     }
     static TFileRecord* AddFile(TTreeNode* owner, const std::string& name,
-                                const std::string& description = {}, int32_t size = 0)
-    {
+                                const std::string& description = {}, int32_t size = 0) {
         TFileRecord* f = NewFileRecord(name);
         f->Node = owner;
         f->Size = size;
@@ -74,11 +67,16 @@ public:
     TTreeNodes Tree;
 };
 
-inline TCatalogRecord* Cat(TTreeNode* node) { return static_cast<TCatalogRecord*>(node->Data); }
-inline TDiskRecord* Disk(TTreeNode* node) { return static_cast<TDiskRecord*>(node->Data); }
-inline TFolderRecord* Folder(TTreeNode* node) { return static_cast<TFolderRecord*>(node->Data); }
-inline int ListLength(TTreeNode* node)
-{
+inline TCatalogRecord* Cat(TTreeNode* node) {
+    return static_cast<TCatalogRecord*>(node->Data);
+}
+inline TDiskRecord* Disk(TTreeNode* node) {
+    return static_cast<TDiskRecord*>(node->Data);
+}
+inline TFolderRecord* Folder(TTreeNode* node) {
+    return static_cast<TFolderRecord*>(node->Data);
+}
+inline int ListLength(TTreeNode* node) {
     int n = 0;
     for (TFileRecord* f = node->Data->Next; f; f = f->Next)
         ++n;
@@ -88,20 +86,17 @@ inline int ListLength(TTreeNode* node)
 // Little-endian bytes in the order the format lays them out.
 struct TBytes {
     QByteArray B;
-    TBytes& U8(int v)
-    {
+    TBytes& U8(int v) {
         B.append(char(v));
         return *this;
     }
     TBytes& U16(int v) { return U8(v & 0xFF).U8((v >> 8) & 0xFF); }
-    TBytes& I32(int32_t v)
-    {
+    TBytes& I32(int32_t v) {
         for (int i = 0; i < 4; ++i)
             U8(int((uint32_t(v) >> (8 * i)) & 0xFF));
         return *this;
     }
-    TBytes& Raw(const QByteArray& bytes)
-    {
+    TBytes& Raw(const QByteArray& bytes) {
         B.append(bytes);
         return *this;
     }
@@ -112,8 +107,7 @@ struct TBytes {
 
 // A catalog with two categories, a flag name, a real disk with nested
 // folders, files with and without descriptions, and a virtual disk.
-inline TTreeNode* BuildSampleCatalog(TCatalogTree& t)
-{
+inline TTreeNode* BuildSampleCatalog(TCatalogTree& t) {
     TTreeNode* cat = t.NewCatalog("Sample");
     SetRecordText(Cat(cat)->Description, "Catalog description");
     Cat(cat)->Categories = {{"Music", 1}, {"Text", 7}};

@@ -10,27 +10,23 @@
 
 namespace {
 
-QByteArray VolumeBytes(const TDiskRecord& d)
-{
+QByteArray VolumeBytes(const TDiskRecord& d) {
     uint8_t v[VolumeDataBytes];
     EncodeVolumeData(d, v);
     return QByteArray(reinterpret_cast<const char*>(v), VolumeDataBytes);
 }
-QByteArray FileFields(const TFileRecord& f)
-{
+QByteArray FileFields(const TFileRecord& f) {
     uint8_t v[FileFieldsBytes];
     EncodeFileFields(f, v);
     return QByteArray(reinterpret_cast<const char*>(v), FileFieldsBytes);
 }
 
-QByteArray Save(TTreeNode* cat, const TTestDir& dir, const QString& name = "out.ctf")
-{
+QByteArray Save(TTreeNode* cat, const TTestDir& dir, const QString& name = "out.ctf") {
     WriteCatalogFile(cat, dir.File(name), false);
     return ReadAll(dir.File(name));
 }
 
-TEST(CatalogWriter, CategoriesBlockForEachCase)
-{
+TEST(CatalogWriter, CategoriesBlockForEachCase) {
     struct TCase {
         const char* Title;
         std::vector<TCategory> Categories;
@@ -56,8 +52,7 @@ TEST(CatalogWriter, CategoriesBlockForEachCase)
     }
 }
 
-TEST(CatalogWriter, RealAndVirtualDiskByteExact)
-{
+TEST(CatalogWriter, RealAndVirtualDiskByteExact) {
     TTestDir dir;
     TCatalogTree t;
     TTreeNode* cat = t.NewCatalog("C");
@@ -89,7 +84,11 @@ TEST(CatalogWriter, RealAndVirtualDiskByteExact)
         EncodeFolderFields(*Folder(f), ff);
         x.Raw(QByteArray(reinterpret_cast<char*>(ff), FolderFieldsBytes)).Long("");
         EncodeFolderFields(*Folder(e), ff);
-        x.U8(0x02).U8(2).Long("E").Raw(QByteArray(reinterpret_cast<char*>(ff), FolderFieldsBytes)).Long("");
+        x.U8(0x02)
+            .U8(2)
+            .Long("E")
+            .Raw(QByteArray(reinterpret_cast<char*>(ff), FolderFieldsBytes))
+            .Long("");
     }
     // Virtual disk: VirtualRoot and LostClusters before the description.
     x.U8(0xA3).I32(92).I32(92).I32(-1).I32(-1).I32(0).I32(0);
@@ -107,8 +106,7 @@ TEST(CatalogWriter, RealAndVirtualDiskByteExact)
     EXPECT_EQ(Disk(d)->Modified, 0);
 }
 
-TEST(CatalogWriter, LongDescriptionCutAt4096BytesOnCharacterBoundary)
-{
+TEST(CatalogWriter, LongDescriptionCutAt4096BytesOnCharacterBoundary) {
     TTestDir dir;
     TCatalogTree t;
     TTreeNode* cat = t.NewCatalog("C");
@@ -128,8 +126,7 @@ TEST(CatalogWriter, LongDescriptionCutAt4096BytesOnCharacterBoundary)
     EXPECT_EQ(uint8_t(bytes[16]) | (uint8_t(bytes[17]) << 8), 4095);
 }
 
-TEST(CatalogWriter, SaveAsOfUnchangedCatalogGivesIdenticalBytes)
-{
+TEST(CatalogWriter, SaveAsOfUnchangedCatalogGivesIdenticalBytes) {
     TTestDir dir;
     QByteArray original;
     {
@@ -146,8 +143,7 @@ TEST(CatalogWriter, SaveAsOfUnchangedCatalogGivesIdenticalBytes)
     EXPECT_EQ(ListLength(cat->Item(0)), 2);
 }
 
-TEST(CatalogWriter, RewriteDiffersOnlyInRunTimeBits)
-{
+TEST(CatalogWriter, RewriteDiffersOnlyInRunTimeBits) {
     TTestDir dir;
     QByteArray original;
     {
@@ -178,8 +174,7 @@ TEST(CatalogWriter, RewriteDiffersOnlyInRunTimeBits)
     EXPECT_EQ(ReadAll(dir.File("again.ctf")), rewritten);
 }
 
-TEST(CatalogWriter, ModifiedDiskKeepsUnreadListsAndLoadsEveryLevel)
-{
+TEST(CatalogWriter, ModifiedDiskKeepsUnreadListsAndLoadsEveryLevel) {
     TTestDir dir;
     QByteArray original;
     {
@@ -202,8 +197,7 @@ TEST(CatalogWriter, ModifiedDiskKeepsUnreadListsAndLoadsEveryLevel)
     EXPECT_EQ(alpha->Item(0)->Item(0)->Data->Next->Name(), "deep.dat");
 }
 
-TEST(CatalogWriter, SaveCatalogSkipsUnchangedUnlessSaveAs)
-{
+TEST(CatalogWriter, SaveCatalogSkipsUnchangedUnlessSaveAs) {
     TTestDir dir;
     TScriptedMessages messages;
     TCatalogTree t;
@@ -221,8 +215,7 @@ TEST(CatalogWriter, SaveCatalogSkipsUnchangedUnlessSaveAs)
     EXPECT_EQ(ReadAll(dir.File("as.ctf")), before);
 }
 
-TEST(CatalogWriter, NewCatalogAsksForNameAndRefusesFileOfAnotherOpenCatalog)
-{
+TEST(CatalogWriter, NewCatalogAsksForNameAndRefusesFileOfAnotherOpenCatalog) {
     TTestDir dir;
     TScriptedMessages messages;
     TCatalogTree t;
@@ -254,8 +247,7 @@ TEST(CatalogWriter, NewCatalogAsksForNameAndRefusesFileOfAnotherOpenCatalog)
     EXPECT_EQ(Cat(third)->Modified, 1);
 }
 
-TEST(CatalogWriter, BackupKeptWithoutRemovingTheOldFile)
-{
+TEST(CatalogWriter, BackupKeptWithoutRemovingTheOldFile) {
     TTestDir dir;
     TCatalogTree t;
     CatalogHooks().CreateBackupFiles = [] { return true; };
@@ -272,8 +264,7 @@ TEST(CatalogWriter, BackupKeptWithoutRemovingTheOldFile)
     EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files).size(), 2);
 }
 
-TEST(CatalogWriter, FailedSaveKeepsOldFileAndCatalogModified)
-{
+TEST(CatalogWriter, FailedSaveKeepsOldFileAndCatalogModified) {
     TTestDir dir;
     TScriptedMessages messages;
     TCatalogTree t;
@@ -316,8 +307,7 @@ TEST(CatalogWriter, FailedSaveKeepsOldFileAndCatalogModified)
     EXPECT_EQ(messages.Shown()[0].Text, "Save changes to catalog \"Sample\" ?");
 }
 
-TEST(CatalogWriter, BackupNameReplacesExtension)
-{
+TEST(CatalogWriter, BackupNameReplacesExtension) {
     EXPECT_EQ(BackupFileName("/a/b/cat.ctf"), "/a/b/cat.BAK");
     EXPECT_EQ(BackupFileName("/a/b/cat"), "/a/b/cat.BAK");
     EXPECT_EQ(BackupFileName("/a/b.d/x.y.ctf"), "/a/b.d/x.y.BAK");
