@@ -314,3 +314,38 @@ TEST(CatalogWriter, BackupNameReplacesExtension) {
 }
 
 } // namespace
+
+namespace {
+
+// Writes the reader fuzz target's seeds: run with
+// --gtest_also_run_disabled_tests and CTF_SEED_DIR set.
+TEST(CatalogWriter, DISABLED_WriteFuzzSeeds)
+{
+    const QString out = qEnvironmentVariable("CTF_SEED_DIR");
+    ASSERT_FALSE(out.isEmpty());
+    {
+        TCatalogTree t;
+        WriteCatalogFile(t.NewCatalog("Empty"), out + "/empty.ctf", false);
+    }
+    {
+        TCatalogTree t;
+        TTreeNode* cat = t.NewCatalog("Flags");
+        SetRecordText(Cat(cat)->FlagNames[2], "Third");
+        WriteCatalogFile(cat, out + "/flags.ctf", false);
+    }
+    {
+        TCatalogTree t;
+        WriteCatalogFile(BuildSampleCatalog(t), out + "/sample.ctf", false);
+    }
+    {
+        TCatalogTree t;
+        TTreeNode* cat = t.NewCatalog("Small");
+        TTreeNode* d = t.AddDisk(cat, "D");
+        TCatalogTree::AddFile(d, "a", "x");
+        TTreeNode* f = t.AddFolder(d, "F");
+        TCatalogTree::AddFile(t.AddFolder(f, "G"), "b");
+        WriteCatalogFile(cat, out + "/small.ctf", false);
+    }
+}
+
+} // namespace
