@@ -18,33 +18,28 @@
 
 namespace {
 
-std::string TempDir()
-{
+std::string TempDir() {
     static std::string dir = [] {
         char pattern[] = "/tmp/ctf-fuzz-XXXXXX";
         const char* made = mkdtemp(pattern);
-        if (!made)
-            std::abort();
+        if (!made) std::abort();
         return std::string(made);
     }();
     return dir;
 }
 
-void CloseAll(TTreeNodes& tree)
-{
+void CloseAll(TTreeNodes& tree) {
     while (tree.Count() > 0)
         DeleteCatalogNode(tree.Item(tree.Count() - 1));
 }
 
 } // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string in = TempDir() + "/in.ctf";
     const std::string out = TempDir() + "/out.ctf";
     FILE* f = std::fopen(in.c_str(), "wb");
-    if (!f)
-        return 0;
+    if (!f) return 0;
     std::fwrite(data, 1, size, f);
     std::fclose(f);
 
