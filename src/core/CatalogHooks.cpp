@@ -15,25 +15,6 @@ TCatalogHooks& H() {
     return CatalogHooks();
 }
 
-// A file name made of the catalog name: characters that no file name may
-// hold become "_". Stands in until the utilities provide theirs.
-QString PlainValidFileName(const QString& name) {
-    QString out = name;
-    for (QChar& c : out)
-        if (c == QLatin1Char('/') || c == QChar(0)) c = QLatin1Char('_');
-    return out;
-}
-
-// "Disk/Folder/Sub" from the tree: the disk name and every folder below it.
-QString TreePath(TTreeNode* node) {
-    QString path;
-    for (TTreeNode* n = node; n && n->Data && ItemKind(n->Data->KindFlags) != ikCatalog;
-         n = n->Parent()) {
-        const QString part = QString::fromStdString(n->Text());
-        path = path.isEmpty() ? part : part + QLatin1Char('/') + path;
-    }
-    return path;
-}
 } // namespace
 
 bool CreateBackupFiles() {
@@ -44,12 +25,6 @@ QString CatalogFolder() {
 }
 void SettingsChanged() {
     if (H().SettingsChanged) H().SettingsChanged();
-}
-QString ValidFileName(const QString& name) {
-    return H().ValidFileName ? H().ValidFileName(name) : PlainValidFileName(name);
-}
-QString ItemPath(TTreeNode* node) {
-    return H().ItemPath ? H().ItemPath(node) : TreePath(node);
 }
 void AddRecentCatalog(const QString& fileName) {
     if (H().AddRecentCatalog) H().AddRecentCatalog(fileName);

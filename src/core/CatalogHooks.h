@@ -25,11 +25,6 @@ struct TCatalogHooks {
     std::function<QString()> CatalogFolder;
     std::function<void()> SettingsChanged;
 
-    // Utilities: a valid file name made from a catalog name; the full path
-    // of a folder or disk node, as the error messages show it.
-    std::function<QString(const QString&)> ValidFileName;
-    std::function<QString(TTreeNode*)> ItemPath;
-
     // Recent-catalogs list.
     std::function<void(const QString&)> AddRecentCatalog;
     std::function<void(const QString&)> RemoveRecentCatalog;
@@ -71,8 +66,6 @@ namespace hooks {
 bool CreateBackupFiles();
 QString CatalogFolder();
 void SettingsChanged();
-QString ValidFileName(const QString& name);
-QString ItemPath(TTreeNode* node);
 void AddRecentCatalog(const QString& fileName);
 void RemoveRecentCatalog(const QString& fileName);
 void SetNodeIcons(TTreeNode* node);

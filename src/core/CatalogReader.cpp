@@ -6,6 +6,7 @@
 #include "core/ReadAhead.h"
 #include "core/RecordCodec.h"
 #include "core/TreeNode.h"
+#include "core/Utils.h"
 #include "core/WaitWindow.h"
 #include "platform/MessageService.h"
 
@@ -158,8 +159,9 @@ TTreeNode* ReadDiskHeader(TInput& in, TTreeNodes& tree, TTreeNode* catalogNode, 
 
 void ShowListDamaged(TTreeNode* node) {
     MessageBox(QStringLiteral("Program detected an error while trying to load files in folder \"") +
-                   hooks::ItemPath(node) + QStringLiteral("\". Catalog file may ") +
-                   QStringLiteral("be damaged.") + QStringLiteral("\r\n") +
+                   QString::fromStdString(GetItemPath(node, true, true)) +
+                   QStringLiteral("\". Catalog file may ") + QStringLiteral("be damaged.") +
+                   QStringLiteral("\r\n") +
                    QStringLiteral("Program will try to recover by skipping the rest of ") +
                    QStringLiteral("files in this folder."),
                QStringLiteral("Error Loading Catalog"), TMsgIcon::Error);

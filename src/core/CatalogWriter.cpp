@@ -8,6 +8,7 @@
 #include "core/Media.h"
 #include "core/RecordCodec.h"
 #include "core/TreeNode.h"
+#include "core/Utils.h"
 #include "core/WaitWindow.h"
 #include "platform/MessageService.h"
 
@@ -42,6 +43,16 @@ struct TDiskPlaces {
     int32_t BlockOffset, BlockLength, FolderSectionOffset, FileListOffset, FileListLength,
         DescriptionBytes;
 };
+
+// A disk's capacity (dsCapacity) or used space (dsUsed) in bytes, in
+// floating point: only the progress bar uses it, and stored cluster counts
+// of any size must not overflow.
+double SpaceBytes(const TDiskRecord* disk, int kind) {
+    const double used = double(disk->TotalClusters) - disk->FreeClusters - disk->LostClusters;
+    const double clusters =
+        kind == dsCapacity && !(disk->KindFlags & kfVirtual) ? double(disk->TotalClusters) : used;
+    return clusters * double(disk->SectorsPerCluster) * double(disk->BytesPerSector);
+}
 
 std::string ToLocal(const QString& path) {
     return QFile::encodeName(path).toStdString();
@@ -132,7 +143,7 @@ void TCatalogWriter::Write() {
                            disk->FileListOffset, disk->FileListLength, disk->DescriptionBytes});
         if (!disk->Modified && disk->BlockOffset > 0 && m_cat->Reader) {
             CopyDiskBlock(disk);
-            WaitUI().AdvanceWaitProgress(double(GetDiskSpace(disk, dsCapacity)) * 0.0001);
+            WaitUI().AdvanceWaitProgress(SpaceBytes(disk, dsCapacity));
         } else {
             WriteDiskBlock(diskNode);
             m_written.push_back(disk);
@@ -264,14 +275,15 @@ void TCatalogWriter::WriteNode(TTreeNode* node, int level, bool passA) {
     }
     Tick();
 
-    int64_t remaining = isDisk ? std::llround(double(GetDiskSpace(disk, dsUsed))) : folder->Size;
+    // In bytes, in floating point: stored sizes may be anything.
+    double remaining = isDisk ? SpaceBytes(disk, dsUsed) : double(folder->Size) * 0.0001;
     if (folder && folder->SubfolderOffset > 0) LoadSubfolders(node, false, false);
     for (TTreeNode* child : node->Children()) {
         if (!child->Data || ItemKind(child->Data->KindFlags) != ikFolder) continue;
-        remaining -= static_cast<TFolderRecord*>(child->Data)->Size;
+        remaining -= double(static_cast<TFolderRecord*>(child->Data)->Size) * 0.0001;
         WriteNode(child, level + 1, passA);
     }
-    if (passA) WaitUI().AdvanceWaitProgress(double(remaining) * 0.0001);
+    if (passA) WaitUI().AdvanceWaitProgress(remaining);
 }
 
 void TCatalogWriter::Commit() {
@@ -351,7 +363,7 @@ double ProgressMaximum(TTreeNode* catalogNode) {
         auto* disk = static_cast<TDiskRecord*>(diskNode->Data);
         if (!disk) continue;
         if (diskNode->Count() == 0) {
-            total += double(GetDiskSpace(disk, dsCapacity)) * 0.0001;
+            total += SpaceBytes(disk, dsCapacity);
             continue;
         }
         for (TTreeNode* f : diskNode->Children())
@@ -448,7 +460,7 @@ bool SaveCatalog(TTreeNode* catalogNode, bool saveAs) {
     }
 
     if (saveAs || target.isEmpty()) {
-        if (!saveAs) dialog.FileName = hooks::ValidFileName(catalogName);
+        if (!saveAs) dialog.FileName = MakeValidFileName(catalogName);
         for (;;) {
             TFileDialogRequest request = dialog;
             if (!Messages().ShowFileDialog(request)) return false;

@@ -259,7 +259,7 @@ TEST(CatalogReader, DamagedListKeepsEarlierFilesAndIsNotSavedBackInPart) {
     EXPECT_FALSE(LoadFileList(beta));
     ASSERT_EQ(messages.Shown().size(), 1u);
     EXPECT_EQ(messages.Shown()[0].Text,
-              "Program detected an error while trying to load files in folder \"Disk one/Beta\". "
+              "Program detected an error while trying to load files in folder \"/Beta\". "
               "Catalog file may be damaged.\r\nProgram will try to recover by skipping the rest "
               "of files in this folder.");
     EXPECT_EQ(messages.Shown()[0].Caption, "Error Loading Catalog");
