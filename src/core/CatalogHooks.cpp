@@ -47,9 +47,6 @@ void LockUpdates(bool hold) {
 void SetLockNextExpand(bool on) {
     if (H().SetLockNextExpand) H().SetLockNextExpand(on);
 }
-void SetDeletingNodes(bool on) {
-    if (H().SetDeletingNodes) H().SetDeletingNodes(on);
-}
 TTreeNode* SelectedNode() {
     return H().SelectedNode ? H().SelectedNode() : nullptr;
 }

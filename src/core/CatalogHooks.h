@@ -32,12 +32,12 @@ struct TCatalogHooks {
     // Tree icons of a new catalog, disk or folder node.
     std::function<void(TTreeNode*)> SetNodeIcons;
 
-    // Main window.
+    // Main window. Records are freed before their nodes are deleted and the
+    // nodes' Data cleared, so a node-deletion handler finds nothing to free.
     std::function<bool()> AppClosing;
     std::function<bool()> IsBusy;
     std::function<void(bool)> LockUpdates; // true: hold back, false: release
     std::function<void(bool)> SetLockNextExpand;
-    std::function<void(bool)> SetDeletingNodes;
     std::function<TTreeNode*()> SelectedNode;
     std::function<void(TTreeNode*)> SelectNode;
     std::function<void()> EmptyMainList;
@@ -73,7 +73,6 @@ bool AppClosing();
 bool IsBusy();
 void LockUpdates(bool hold);
 void SetLockNextExpand(bool on);
-void SetDeletingNodes(bool on);
 TTreeNode* SelectedNode();
 void SelectNode(TTreeNode* node);
 void EmptyMainList();

@@ -124,6 +124,20 @@ TEST(CatalogReader, FileListIsOneBlockWithItsRecords) {
     EXPECT_FALSE(Folder(deep)->KindFlags & kfDescribed);
 }
 
+TEST(CatalogReader, CategoriesCountFFMeansFlagNamesOnly)
+{
+    TTestDir dir;
+    const QByteArray bytes =
+        TBytes().Header().Long("C").Long("").U8(0xFF).Long("One").Long("").Long("Three").B;
+    TCatalogTree t;
+    TTreeNode* cat = OpenCatalogFile(t.Tree, dir.Write("f.ctf", bytes));
+    EXPECT_TRUE(Cat(cat)->Categories.empty());
+    EXPECT_STREQ(Cat(cat)->FlagNames[0], "One");
+    EXPECT_EQ(Cat(cat)->FlagNames[1], nullptr);
+    EXPECT_STREQ(Cat(cat)->FlagNames[2], "Three");
+    EXPECT_EQ(cat->Count(), 0);
+}
+
 TEST(CatalogReader, TextsReadAsUtf8ElseWindows1252) {
     TTestDir dir;
     // Name "Caf\xE9" in Windows-1252, description in UTF-8.
