@@ -124,8 +124,7 @@ TEST(CatalogReader, FileListIsOneBlockWithItsRecords) {
     EXPECT_FALSE(Folder(deep)->KindFlags & kfDescribed);
 }
 
-TEST(CatalogReader, CategoriesCountFFMeansFlagNamesOnly)
-{
+TEST(CatalogReader, CategoriesCountFFMeansFlagNamesOnly) {
     TTestDir dir;
     const QByteArray bytes =
         TBytes().Header().Long("C").Long("").U8(0xFF).Long("One").Long("").Long("Three").B;

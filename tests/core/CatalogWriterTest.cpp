@@ -307,6 +307,24 @@ TEST(CatalogWriter, FailedSaveKeepsOldFileAndCatalogModified) {
     EXPECT_EQ(messages.Shown()[0].Text, "Save changes to catalog \"Sample\" ?");
 }
 
+TEST(CatalogWriter, SaveAsOverAnExistingFileThatFailsLeavesItWhole) {
+    TTestDir dir;
+    TScriptedMessages messages;
+    TCatalogTree t;
+    const QString other = dir.Write("other.ctf", "precious bytes");
+    TTreeNode* cat = t.NewCatalog("C");
+    TTreeNode* deep = t.AddDisk(cat, "D");
+    for (int i = 0; i < 256; ++i)
+        deep = t.AddFolder(deep, "x");
+    messages.AnswerFile(other);
+    messages.Answer(mrOk);
+    EXPECT_FALSE(SaveCatalog(cat, true));
+    EXPECT_EQ(messages.Shown().at(0).Caption, "Save error");
+    EXPECT_EQ(ReadAll(other), "precious bytes");
+    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files), QStringList{"other.ctf"});
+    EXPECT_TRUE(Cat(cat)->FileName.empty());
+}
+
 TEST(CatalogWriter, BackupNameReplacesExtension) {
     EXPECT_EQ(BackupFileName("/a/b/cat.ctf"), "/a/b/cat.BAK");
     EXPECT_EQ(BackupFileName("/a/b/cat"), "/a/b/cat.BAK");
@@ -319,8 +337,7 @@ namespace {
 
 // Writes the reader fuzz target's seeds: run with
 // --gtest_also_run_disabled_tests and CTF_SEED_DIR set.
-TEST(CatalogWriter, DISABLED_WriteFuzzSeeds)
-{
+TEST(CatalogWriter, DISABLED_WriteFuzzSeeds) {
     const QString out = qEnvironmentVariable("CTF_SEED_DIR");
     ASSERT_FALSE(out.isEmpty());
     {
