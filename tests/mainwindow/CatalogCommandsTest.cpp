@@ -1,0 +1,429 @@
+#include "mainwindow/CatalogCommands.h"
+
+#include "FakeCommandHost.h"
+#include "ScriptedEditForm.h"
+#include "components/MRUFileList.h"
+#include "core/CatalogClose.h"
+#include "core/CatalogHooks.h"
+#include "core/CatalogReader.h"
+#include "core/CatalogTestSupport.h"
+#include "platform/Registry.h"
+#include "support/ScriptedMessages.h"
+#include "support/TestFiles.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMenu>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString PleaseCancel =
+    QStringLiteral("\rPlease cancel the search or wait for search to finish.");
+
+// The catalog file as the dump tool prints it.
+QByteArray DumpText(const QString& fileName) {
+    QProcess dump;
+    dump.start(QStringLiteral(CTFDUMP), {fileName});
+    EXPECT_TRUE(dump.waitForFinished(30000));
+    EXPECT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
+    return dump.readAllStandardOutput();
+}
+
+QStringList DiskNames(const QString& fileName) {
+    QStringList names;
+    const QJsonObject catalog = QJsonDocument::fromJson(DumpText(fileName)).object();
+    for (const QJsonValue& disk : catalog["disks"].toArray())
+        names << disk.toObject()["name"].toString();
+    return names;
+}
+
+QStringList TopTexts(const TTreeNodes& tree) {
+    QStringList texts;
+    for (const TTreeNode* node : tree.TopLevel())
+        texts << QString::fromStdString(node->Text());
+    return texts;
+}
+
+class CatalogCommandsTest : public ::testing::Test {
+protected:
+    CatalogCommandsTest() {
+        SetRegistryFile(dir.File("registry.conf"));
+        CommandHooks() = TCommandHooks();
+        TCatalogHooks& h = CatalogHooks();
+        h.CatalogFolder = [this] { return dir.Path(); };
+        h.CreateBackupFiles = [] { return false; };
+        h.SelectNode = [this](TTreeNode* node) { host.Select(node); };
+        h.SelectedNode = [this] { return host.Selected; };
+        h.UpdateCommands = [this] { commands->UpdateCommands(cgAll); };
+        commands = std::make_unique<TCatalogCommands>(host);
+    }
+    ~CatalogCommandsTest() override {
+        commands.reset();
+        // Nothing may call into the host once it is gone.
+        TTreeNodes* tree = CatalogHooks().Tree;
+        CatalogHooks() = TCatalogHooks();
+        CatalogHooks().Tree = tree;
+        CommandHooks() = TCommandHooks();
+        SetRegistryFile({});
+    }
+
+    // A saved catalog of the given disks, opened and selected.
+    TTreeNode* SavedCatalog(const std::string& name, std::initializer_list<std::string> disks,
+                            const QString& file) {
+        TTreeNode* node = cat.NewCatalog(name);
+        for (const std::string& disk : disks)
+            cat.AddDisk(node, disk);
+        host.Select(node);
+        messages.AnswerFile(file);
+        commands->MenuSaveClick(MainMenuItem);
+        EXPECT_FALSE(Cat(node)->Modified);
+        return node;
+    }
+
+    TTestDir dir;
+    TCatalogTree cat;
+    TFakeCommandHost host{cat.Tree};
+    TScriptedMessages messages;
+    std::unique_ptr<TCatalogCommands> commands;
+};
+
+} // namespace
+
+TEST_F(CatalogCommandsTest, NewProposesTheFirstFreeCatalogName) {
+    TScriptedEditForm edit;
+    edit.AcceptProposal();
+    commands->MenuNewClick();
+    edit.AcceptProposal();
+    commands->MenuNewClick();
+    EXPECT_EQ(TopTexts(cat.Tree), QStringList({"Catalog1", "Catalog2"}));
+    ASSERT_EQ(edit.Shown().size(), 2u);
+    EXPECT_EQ(edit.Shown()[0].Caption, "New Catalog");
+    EXPECT_EQ(edit.Shown()[0].Prompt, "Enter a name for the new catalog:");
+    EXPECT_EQ(edit.Shown()[1].Text, "Catalog2");
+
+    // The new catalog: bold, selected, never saved, unmodified, no lists.
+    TTreeNode* node = cat.Tree.Item(1);
+    EXPECT_EQ(host.Selected, node);
+    EXPECT_TRUE(host.TreeActive);
+    EXPECT_TRUE(node->Bold());
+    TCatalogRecord* record = Cat(node);
+    EXPECT_EQ(record->Node, node);
+    EXPECT_EQ(record->KindFlags, ikCatalog);
+    EXPECT_EQ(record->Modified, 0);
+    EXPECT_TRUE(record->FileName.empty());
+    EXPECT_EQ(record->Reader, nullptr);
+    for (uint16_t slot : record->ListSlots)
+        EXPECT_EQ(slot, NoListSlot);
+
+    // Cancel adds nothing.
+    edit.Answer(std::nullopt);
+    commands->MenuNewClick();
+    EXPECT_EQ(cat.Tree.Count(), 2);
+
+    // Whole, case-sensitive names.
+    TTreeNodes other;
+    other.AddChild(nullptr, "Catalog1");
+    other.AddChild(nullptr, "Catalog3");
+    EXPECT_EQ(ProposeCatalogName(other), "Catalog2");
+    TTreeNodes lower;
+    lower.AddChild(nullptr, "catalog1");
+    lower.AddChild(nullptr, "Catalog10");
+    EXPECT_EQ(ProposeCatalogName(lower), "Catalog1");
+}
+
+TEST_F(CatalogCommandsTest, SaveAsksForTheFirstNameOnlyAndSaveAsWritesAnEqualCopy) {
+    TScriptedEditForm edit;
+    edit.Answer(QString("Music"));
+    commands->MenuNewClick();
+    TTreeNode* catalog = host.Selected;
+    TTreeNode* disk = cat.AddDisk(catalog, "CD 1");
+    TTreeNode* folder = cat.AddFolder(disk, "Albums");
+    TCatalogTree::AddFile(folder, "track.mp3", "first track", 1234);
+    SetDiskModified(folder, true);
+    EXPECT_TRUE(Cat(catalog)->Modified);
+    EXPECT_TRUE(Disk(disk)->Modified);
+
+    // Save with only a folder selected saves the catalog above it.
+    host.Select(folder);
+    const QString first = dir.File("music.ctf");
+    messages.AnswerFile(first);
+    commands->MenuSaveClick(MainMenuItem);
+    ASSERT_EQ(messages.Dialogs().size(), 1u);
+    EXPECT_EQ(messages.Dialogs()[0].FileName, "Music");
+    EXPECT_EQ(messages.Dialogs()[0].Kind, TFileDialogKind::Save);
+    EXPECT_TRUE(QFile::exists(first));
+    EXPECT_FALSE(Cat(catalog)->Modified);
+
+    // Now it has a file: saved again without a question.
+    host.Select(catalog);
+    ASSERT_TRUE(commands->DBTreeEditing(disk));
+    EXPECT_EQ(commands->DBTreeEdited(disk, "CD One"), "CD One");
+    EXPECT_TRUE(Cat(catalog)->Modified);
+    commands->MenuSaveClick(ToolButton);
+    EXPECT_EQ(messages.Dialogs().size(), 1u);
+    EXPECT_FALSE(Cat(catalog)->Modified);
+    EXPECT_EQ(DiskNames(first), QStringList({"CD One"}));
+
+    // Save As (Tag 2) asks, writes a second file with the same contents.
+    const QString second = dir.File("copy.ctf");
+    messages.AnswerFile(second);
+    commands->MenuSaveClick({TSenderKind::MenuItem, 2});
+    EXPECT_EQ(messages.Dialogs().size(), 2u);
+    ASSERT_TRUE(QFile::exists(second));
+    const QByteArray dump = DumpText(first);
+    EXPECT_TRUE(dump.contains("first track"));
+    EXPECT_EQ(DumpText(second), dump);
+    EXPECT_EQ(QString::fromStdString(Cat(catalog)->FileName), second);
+}
+
+TEST_F(CatalogCommandsTest, CloseAllAsksOnceThenForEachModifiedCatalog) {
+    TTreeNode* a = cat.NewCatalog("A");
+    cat.NewCatalog("B");
+    TTreeNode* c = cat.NewCatalog("C");
+    Cat(c)->Modified = 0;
+    host.Select(a);
+
+    messages.Answer(mrCancel);
+    commands->MenuCloseAllClick();
+    EXPECT_EQ(cat.Tree.Count(), 3);
+    ASSERT_EQ(messages.Shown().size(), 1u);
+    EXPECT_EQ(messages.Shown()[0].Text, "About to close all opened catalogs. Please confirm.");
+    EXPECT_EQ(messages.Shown()[0].Caption, "Confirm closing");
+    EXPECT_EQ(messages.Shown()[0].Icon, TMsgIcon::Question);
+    EXPECT_EQ(messages.Shown()[0].Buttons, unsigned(mbOKCancel));
+
+    messages.Clear();
+    messages.Answer(mrOk);
+    messages.Answer(mrNo);
+    messages.Answer(mrNo);
+    commands->MenuCloseAllClick();
+    EXPECT_EQ(cat.Tree.Count(), 0);
+    EXPECT_EQ(messages.Texts(),
+              QStringList({"About to close all opened catalogs. Please confirm.",
+                           "Save changes to catalog \"B\" ?", "Save changes to catalog \"A\" ?"}));
+    EXPECT_FALSE(commands->LastStates().Enabled.at("MenuCloseAll"));
+}
+
+TEST_F(CatalogCommandsTest, CloseTakesTheCatalogAboveTheSelection) {
+    TTreeNode* a = cat.NewCatalog("A");
+    Cat(a)->Modified = 0;
+    TTreeNode* disk = cat.AddDisk(a, "D");
+    cat.NewCatalog("B");
+    host.Select(disk);
+    commands->MenuCloseClick(MainMenuItem);
+    EXPECT_EQ(TopTexts(cat.Tree), QStringList({"B"}));
+    EXPECT_TRUE(messages.Shown().empty());
+}
+
+TEST_F(CatalogCommandsTest, RemovedDiskIsGoneFromTheSavedFile) {
+    const QString file = dir.File("three.ctf");
+    TTreeNode* catalog = SavedCatalog("Three", {"Alpha", "Beta", "Gamma"}, file);
+    TTreeNode* beta = catalog->Item(1);
+
+    // From the tree, answered Cancel: nothing happens.
+    host.Select(beta);
+    messages.Answer(mrCancel);
+    commands->TreeMenuDeleteDiskClick();
+    EXPECT_EQ(catalog->Count(), 3);
+    EXPECT_FALSE(Cat(catalog)->Modified);
+    ASSERT_EQ(messages.Shown().size(), 1u);
+    EXPECT_EQ(messages.Shown()[0].Text,
+              "Please confirm removing all data for disk \"Beta\" from the catalog.");
+    EXPECT_EQ(messages.Shown()[0].Caption, "Delete disk");
+    EXPECT_EQ(messages.Shown()[0].Icon, TMsgIcon::Warning);
+    EXPECT_EQ(messages.Shown()[0].Buttons, unsigned(mbOKCancel));
+
+    messages.Answer(mrOk);
+    commands->TreeMenuDeleteDiskClick();
+    EXPECT_EQ(catalog->Count(), 2);
+    EXPECT_TRUE(Cat(catalog)->Modified);
+    EXPECT_EQ(host.TreeChanges, 1);
+
+    // From the list: the row goes too.
+    host.Select(catalog);
+    host.FocusRecord(catalog->Item(1)->Data); // Gamma
+    messages.Answer(mrOk);
+    commands->ListMenuDeleteDiskClick();
+    EXPECT_EQ(host.RemovedRows, std::vector<int>({1}));
+    ASSERT_EQ(catalog->Count(), 1);
+
+    commands->MenuSaveClick(MainMenuItem);
+    EXPECT_EQ(DiskNames(file), QStringList({"Alpha"}));
+}
+
+TEST_F(CatalogCommandsTest, RenamedDisksGetUniqueNamesAndAreSaved) {
+    const QString file = dir.File("rename.ctf");
+    TTreeNode* catalog = SavedCatalog("Disks", {"Backup", "Backup 2", "Photos"}, file);
+    TTreeNode* photos = catalog->Item(2);
+
+    // Only disks and catalogs are edited.
+    TTreeNode* folder = cat.AddFolder(photos, "Raw");
+    EXPECT_FALSE(commands->DBTreeEditing(folder));
+    EXPECT_TRUE(commands->DBTreeEditing(photos));
+    EXPECT_TRUE(commands->DBTreeEditing(catalog));
+
+    // An empty text keeps the name and marks nothing.
+    EXPECT_EQ(commands->DBTreeEdited(photos, ""), "Photos");
+    EXPECT_FALSE(Cat(catalog)->Modified);
+
+    // A sibling's name gets a number; "Backup 2" is no clash for "Backup".
+    EXPECT_EQ(commands->DBTreeEdited(photos, "Backup"), "Backup (2)");
+    EXPECT_TRUE(Disk(photos)->Modified);
+    EXPECT_TRUE(Cat(catalog)->Modified);
+    EXPECT_EQ(host.SortedParents, std::vector<TTreeNode*>({catalog}));
+
+    // In the list of the catalog.
+    host.Select(catalog);
+    host.FocusRecord(catalog->Item(1)->Data);
+    EXPECT_TRUE(commands->ListViewEditing(host.Focused));
+    EXPECT_EQ(commands->ListViewEdited(host.Focused, ""), "Backup 2");
+    EXPECT_EQ(commands->ListViewEdited(host.Focused, "Backup (2)"), "Backup (3)");
+
+    // The catalog's own name.
+    EXPECT_EQ(commands->DBTreeEdited(catalog, "All disks"), "All disks");
+    commands->MenuSaveClick(MainMenuItem);
+    EXPECT_EQ(DiskNames(file), QStringList({"Backup", "Backup (3)", "Backup (2)"}));
+    EXPECT_EQ(QJsonDocument::fromJson(DumpText(file)).object()["name"].toString(), "All disks");
+}
+
+TEST_F(CatalogCommandsTest, RenameMenuPicksTheNodeToEdit) {
+    TTreeNode* catalog = cat.NewCatalog("C");
+    TTreeNode* disk = cat.AddDisk(catalog, "D");
+    TTreeNode* folder = cat.AddFolder(disk, "F");
+
+    host.Select(folder);
+    commands->MenuRenameItemClick({TSenderKind::MenuItem, 0});
+    EXPECT_EQ(host.Selected, catalog);
+    host.Select(folder);
+    commands->MenuRenameItemClick({TSenderKind::MenuItem, 1});
+    EXPECT_EQ(host.EditedNodes, std::vector<TTreeNode*>({catalog, disk}));
+
+    host.EditedNodes.clear();
+    host.Select(catalog);
+    host.TreeActive = true;
+    commands->MenuRenameItemClick(MainMenuItem); // the selected catalog
+    host.FocusRecord(disk->Data);                // the list shows disks
+    commands->MenuRenameItemClick(MainMenuItem);
+    host.Select(folder);
+    commands->MenuRenameItemClick(MainMenuItem); // the disk above
+    EXPECT_EQ(host.EditedNodes, std::vector<TTreeNode*>({catalog, disk}));
+    EXPECT_EQ(host.EditedRows, std::vector<int>({0}));
+}
+
+TEST_F(CatalogCommandsTest, RecentListNewestFirstSurvivesARestartAndDropsMissingFiles) {
+    const QString a = dir.File("a.ctf"), b = dir.File("b.ctf");
+    SavedCatalog("A", {"one"}, a);
+    SavedCatalog("B", {"two"}, b);
+    CloseAllCatalogs(false);
+
+    QMenu fileMenu;
+    fileMenu.addAction("E&xit");
+    commands->CreateRecentList(&fileMenu);
+    QStringList list{a};
+    OpenCatalogs(&list, TOpenSource::ByName);
+    list = {b};
+    OpenCatalogs(&list, TOpenSource::ByName);
+    EXPECT_EQ(commands->RecentList()->Items(), QStringList({b, a}));
+    QStringList captions;
+    for (QAction* action : fileMenu.actions())
+        if (action->property("Tag").toInt() == MRUItemTag && !action->isSeparator())
+            captions << action->text();
+    ASSERT_EQ(captions.size(), 2);
+    EXPECT_TRUE(captions[0].startsWith("&1 ") && captions[0].endsWith("b.ctf"));
+    CloseAllCatalogs(false);
+
+    // Restart: the list comes back from the registry.
+    commands.reset();
+    {
+        TRegistryEx reg;
+        ASSERT_TRUE(reg.OpenKey(QString::fromLatin1(SettingsKey) + "\\MRUList", false));
+        EXPECT_EQ(reg.ReadString("F0"), b);
+    }
+    commands = std::make_unique<TCatalogCommands>(host);
+    TMRUFileList* recent = commands->CreateRecentList(&fileMenu);
+    EXPECT_EQ(recent->Items(), QStringList({b, a}));
+    EXPECT_EQ(recent->Maximum(), 4);
+
+    // Choosing an entry opens it; a missing one leaves the list.
+    recent->ClickItem(2);
+    EXPECT_EQ(TopTexts(cat.Tree), QStringList({"A"}));
+    EXPECT_EQ(recent->Items(), QStringList({a, b}));
+    EXPECT_GE(host.FileListSorts, 1);
+    ASSERT_TRUE(QFile::remove(b));
+    messages.Answer(mrOk);
+    recent->ClickItem(2);
+    ASSERT_EQ(messages.Shown().size(), 1u);
+    EXPECT_EQ(messages.Shown()[0].Caption, "Load error");
+    EXPECT_EQ(recent->Items(), QStringList({a}));
+}
+
+TEST_F(CatalogCommandsTest, EveryChangingCommandRefusesWhileASearchRuns) {
+    const QString file = dir.File("s.ctf");
+    TTreeNode* catalog = SavedCatalog("S", {"Disk"}, file);
+    TTreeNode* disk = catalog->Item(0);
+    Cat(catalog)->Modified = 1;
+    CommandHooks().SearchRunning = [] { return true; };
+    QMenu fileMenu;
+    commands->CreateRecentList(&fileMenu)->AddItem(0, file);
+
+    TScriptedEditForm edit; // never shown
+    messages.Fallback = [](const TMessageRequest&) { return int(mrOk); };
+    struct TCase {
+        std::function<void()> Run;
+        QString Text, Caption;
+    };
+    const QString updating = "Sorry, updating catalog is not possible while search is in progress.";
+    const QString opening = "Sorry, opening catalog is not possible while search is in progress.";
+    const QString closing = "You can not close catalog(s) because search for files is in progress.";
+    const QString removing = "Sorry, removing disk is not allowed while search is in progress.";
+    const std::vector<TCase> cases = {
+        {[&] { commands->MenuNewClick(); }, updating, "Can't Update Data"},
+        {[&] { commands->MenuOpenClick(); }, opening, "Can't Open Catalog"},
+        {[&] { commands->RecentList()->ClickItem(1); }, opening, "Can't Open Catalog"},
+        {[&] { commands->MenuSaveClick(MainMenuItem); },
+         "Sorry, can't save catalog while search is in progress.", "Can't Save Catalog"},
+        {[&] { commands->MenuCloseClick(MainMenuItem); }, closing, "Can't close catalog"},
+        {[&] { commands->MenuCloseAllClick(); }, closing, "Can't close catalog"},
+        {[&] {
+             host.Select(disk);
+             commands->TreeMenuDeleteDiskClick();
+         },
+         removing, "Can't remove disk"},
+        {[&] {
+             host.Select(catalog);
+             host.FocusRecord(disk->Data);
+             commands->ListMenuDeleteDiskClick();
+         },
+         removing, "Can't remove disk"},
+        {[&] { EXPECT_FALSE(commands->DBTreeEditing(disk)); }, updating, "Can't Update Data"},
+        {[&] { EXPECT_EQ(commands->DBTreeEdited(disk, "New"), "Disk"); }, updating,
+         "Can't Update Data"},
+        {[&] {
+             host.Select(catalog);
+             host.FocusRecord(disk->Data);
+             EXPECT_FALSE(commands->ListViewEditing(host.Focused));
+         },
+         updating, "Can't Update Data"},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(i);
+        messages.Clear();
+        host.Select(catalog);
+        cases[i].Run();
+        ASSERT_EQ(messages.Shown().size(), 1u);
+        EXPECT_EQ(messages.Shown()[0].Text, cases[i].Text + PleaseCancel);
+        EXPECT_EQ(messages.Shown()[0].Caption, cases[i].Caption);
+        EXPECT_EQ(messages.Shown()[0].Icon, TMsgIcon::Information);
+        EXPECT_TRUE(messages.Dialogs().empty());
+    }
+    EXPECT_EQ(TopTexts(cat.Tree), QStringList({"S"}));
+    EXPECT_EQ(catalog->Count(), 1);
+    EXPECT_EQ(disk->Text(), "Disk");
+    EXPECT_TRUE(edit.Shown().empty());
+    EXPECT_TRUE(host.RemovedRows.empty());
+}
