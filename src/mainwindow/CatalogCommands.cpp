@@ -28,13 +28,16 @@ const QString PleaseCancel =
     QStringLiteral("\rPlease cancel the search or wait for search to finish.");
 
 std::set<std::string>& Available() {
-    // The commands built with this code; the others come with their windows.
+    // The commands built with this code and those of the main window
+    // itself; the others come with their windows.
     static std::set<std::string> names = {
         "ButtonNew",       "MenuNewCat",         "TreeMenuAddCat",     "ButtonOpen",
         "MenuOpen",        "TreeMenuOpenCat",    "ButtonSave",         "MenuSave",
         "TreeMenuSaveCat", "MenuSaveAs",         "MenuClose",          "TreeMenuCloseCat",
         "MenuCloseAll",    "TreeMenuDeleteDisk", "ListMenuDeleteDisk", "TreeMenuRename",
-        "ListMenuRename",  "MenuRenameItem",
+        "ListMenuRename",  "MenuRenameItem",     "ButtonBack",         "MenuBackLevel",
+        "ButtonLargeIcon", "ButtonSmallIcon",    "ButtonList",         "ButtonDetails",
+        "MenuLargeIcons",  "MenuSmallIcons",     "MenuList",           "MenuDetails",
     };
     return names;
 }

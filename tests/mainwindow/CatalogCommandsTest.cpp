@@ -18,6 +18,9 @@
 #include <QMenu>
 #include <QProcess>
 
+#include <map>
+#include <set>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -426,4 +429,160 @@ TEST_F(CatalogCommandsTest, EveryChangingCommandRefusesWhileASearchRuns) {
     EXPECT_EQ(disk->Text(), "Disk");
     EXPECT_TRUE(edit.Shown().empty());
     EXPECT_TRUE(host.RemovedRows.empty());
+}
+
+TEST_F(CatalogCommandsTest, ItemCommandsFollowTheTarget) {
+    CommandHooks().IsArchiveFile = [](const QString& name) { return name.endsWith(".zip"); };
+    TTreeNode* catalog = cat.NewCatalog("C");
+    TTreeNode* disk = cat.AddDisk(catalog, "D");
+    TTreeNode* folder = cat.AddFolder(disk, "F");
+    TFileRecord* file = TCatalogTree::AddFile(folder, "f.txt");
+    TTreeNode* zip = cat.AddFolder(folder, "a.zip");
+    Folder(zip)->KindFlags |= kfArchive;
+    TFileRecord* zipMember = TCatalogTree::AddFile(zip, "m.txt");
+    zipMember->KindFlags |= kfArchive;
+    TTreeNode* cab = cat.AddFolder(folder, "b.cab");
+    Folder(cab)->KindFlags |= kfArchive;
+    TFileRecord* cabMember = TCatalogTree::AddFile(cab, "n.txt");
+    cabMember->KindFlags |= kfArchive;
+
+    const std::vector<std::string> commandsShown = {"Back",    "ExportDesc", "Explorer",
+                                                    "Compare", "Launch",     "View",
+                                                    "AddList", "SetCat",     "Extract"};
+    const std::map<std::string, std::pair<const char*, const char*>> names = {
+        {"Back", {"ButtonBack", "MenuBackLevel"}},
+        {"ExportDesc", {"MenuExportDesc", "MenuExportDesc"}},
+        {"Explorer", {"ButtonExplorer", "MenuOpenExplorer"}},
+        {"Compare", {"ButtonCompare", "MenuCompare"}},
+        {"Launch", {"ButtonLaunch", "MenuLaunchFile"}},
+        {"View", {"ButtonView", "MenuViewFile"}},
+        {"AddList", {"ButtonAddList", "MenuAddUser"}},
+        {"SetCat", {"ButtonSetCat", "MenuSetCat"}},
+        {"Extract", {"ButtonExtract", "MenuExtractTo"}},
+    };
+    struct TCase {
+        const char* What;
+        std::function<void()> Setup;
+        std::set<std::string> Enabled;
+    };
+    auto inTree = [&](TTreeNode* node) {
+        return [&, node] {
+            host.Select(node);
+            host.TreeActive = true;
+        };
+    };
+    auto inList = [&](TTreeNode* node, const TItemHeader* record) {
+        return [&, node, record] {
+            host.Select(node);
+            host.FocusRecord(record);
+        };
+    };
+    const std::vector<TCase> cases = {
+        {"nothing selected", inTree(nullptr), {}},
+        {"catalog", inTree(catalog), {}},
+        {"disk", inTree(disk), {"Back", "ExportDesc", "Explorer", "Compare", "AddList"}},
+        {"folder",
+         inTree(folder),
+         {"Back", "ExportDesc", "Explorer", "Compare", "AddList", "SetCat"}},
+        {"archive folder",
+         inTree(zip),
+         {"Back", "ExportDesc", "Explorer", "Launch", "AddList", "SetCat", "Extract"}},
+        {"file",
+         inList(folder, file),
+         {"Back", "ExportDesc", "Explorer", "Launch", "View", "AddList", "SetCat"}},
+        {"member of an extractable archive",
+         inList(zip, zipMember),
+         {"Back", "ExportDesc", "Launch", "View", "AddList", "SetCat", "Extract"}},
+        {"member of an archive that cannot be extracted",
+         inList(cab, cabMember),
+         {"Back", "ExportDesc", "AddList", "SetCat"}},
+        {"the \"..\" row: the parent, but no selected record counts",
+         [&] {
+             host.Select(folder);
+             host.FocusBackRow();
+         },
+         {"Back", "ExportDesc", "Explorer", "Compare"}},
+        {"disk row already in the user list",
+         [&] {
+             host.Select(catalog);
+             host.FocusRecord(disk->Data);
+             disk->Data->ListSlots[slotUserList] = 0;
+         },
+         {"ExportDesc", "Explorer", "Compare"}},
+        {"several rows: one file is enough",
+         [&] {
+             host.Select(folder);
+             host.FocusRecord(zip->Data);
+             zip->Data->ListSlots[slotUserList] = 0;
+             host.SelectedRows = {0, 1, 3};
+         },
+         {"Back", "ExportDesc", "Explorer", "Launch", "AddList", "SetCat", "Extract"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        c.Setup();
+        const TCommandStates states = commands->ComputeCommandStates(cgItem);
+        for (const std::string& command : commandsShown) {
+            const auto [button, item] = names.at(command);
+            const bool expected = c.Enabled.count(command) > 0;
+            EXPECT_EQ(states.Enabled.at(button), expected) << command;
+            EXPECT_EQ(states.Enabled.at(item), expected) << command;
+        }
+        EXPECT_EQ(states.Enabled.count("MenuClose"), 0u); // group 1 untouched
+    }
+}
+
+TEST_F(CatalogCommandsTest, CatalogCommandsNeedACatalogAndAWindow) {
+    auto add = [&](const char* name) {
+        auto* action = new QAction(&host.Root);
+        action->setObjectName(name);
+        return action;
+    };
+    QAction* close = add("MenuClose");
+    QAction* search = add("ButtonSearch");
+    QAction* rename = add("MenuRenameItem");
+    QAction* details = add("MenuDetails");
+    bool hidden = false;
+    CommandHooks().HideSearchWindow = [&] { hidden = true; };
+
+    commands->UpdateCommands(cgAll);
+    EXPECT_FALSE(close->isEnabled());
+    EXPECT_FALSE(commands->LastStates().Enabled.at("MenuSearch"));
+    EXPECT_TRUE(hidden);
+    EXPECT_FALSE(details->isEnabled()); // an empty list
+
+    TTreeNode* catalog = cat.NewCatalog("C");
+    TTreeNode* disk = cat.AddDisk(catalog, "D");
+    host.Select(catalog);
+    host.TreeActive = true;
+    commands->UpdateCommands(cgAll);
+    EXPECT_TRUE(close->isEnabled());
+    EXPECT_TRUE(commands->LastStates().Enabled.at("ButtonSearch"));
+    EXPECT_FALSE(search->isEnabled()); // no search window yet
+    SetCommandAvailable("ButtonSearch", true);
+    commands->UpdateCommands(cgCatalog);
+    EXPECT_TRUE(search->isEnabled());
+    SetCommandAvailable("ButtonSearch", false);
+    EXPECT_TRUE(rename->isEnabled());
+    EXPECT_EQ(rename->text(), "&Rename Catalog");
+    EXPECT_TRUE(details->isEnabled());
+    EXPECT_TRUE(details->isChecked());
+
+    // Duplicates only while no normal search runs.
+    CommandHooks().NormalSearchRunning = [] { return true; };
+    EXPECT_FALSE(commands->ComputeCommandStates(cgCatalog).Enabled.at("MenuDuplicates"));
+    CommandHooks().NormalSearchRunning = nullptr;
+    EXPECT_TRUE(commands->ComputeCommandStates(cgCatalog).Enabled.at("MenuDuplicates"));
+
+    // The list active: renaming is about disks.
+    host.FocusRecord(disk->Data);
+    commands->UpdateCommands(cgCatalog);
+    EXPECT_EQ(rename->text(), "&Rename Disk");
+    EXPECT_TRUE(rename->isEnabled());
+
+    // Nothing changes under an update lock.
+    host.Allowed = false;
+    host.Select(nullptr);
+    commands->UpdateCommands(cgAll);
+    EXPECT_TRUE(rename->isEnabled());
 }
