@@ -1,0 +1,514 @@
+#include "core/ItemCompare.h"
+
+#include "core/Media.h"
+#include "core/TreeNode.h"
+#include "core/WaitWindow.h"
+
+#include <QCollator>
+#include <QCollatorSortKey>
+#include <algorithm>
+#include <bit>
+#include <optional>
+
+const uint8_t SearchColumnIds[2][9] = {
+    {0, 1, 2, 3, 4, 7, 8, 9, 6},
+    {0, NoSortKey, 3, 5, NoSortKey, NoSortKey, 1, 10, 7},
+};
+const uint8_t UserListColumnIds[2][8] = {
+    {0, 1, 2, 3, 7, 8, 9, 6},
+    {0, NoSortKey, 3, 5, 10, 1, NoSortKey, 7},
+};
+
+TSortContext& SortContext()
+{
+    static TSortContext context;
+    return context;
+}
+
+TCompareEnv& CompareEnv()
+{
+    static TCompareEnv env;
+    return env;
+}
+
+namespace {
+
+// Kind groups in sort order: catalog, disk, folder, file. With
+// ArchiveFolderSort an archive folder joins the files; its keys then read
+// like a file's (node text for the name, fixed-point size), which is also
+// how two archive folders compare, so the order stays transitive.
+enum : int8_t { grCatalog = 0, grDisk = 1, grFolder = 2, grFile = 3, grNone = 4 };
+
+QCollator& Collator()
+{
+    // One per thread: QCollator is not safe to share across threads. Texts
+    // are case-folded before they reach it, because the C locale's sort keys
+    // would otherwise keep case.
+    thread_local QCollator collator = [] {
+        QCollator c;
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    return collator;
+}
+
+QString NodeText(const TItemHeader* item)
+{
+    return item->Node ? QString::fromStdString(item->Node->Text()) : QString();
+}
+
+QString ExtNoDot(const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? QString() : name.mid(dot + 1);
+}
+
+// Turns a double into an integer with the same order.
+int64_t OrderedBits(double value)
+{
+    int64_t bits = std::bit_cast<int64_t>(value);
+    return bits < 0 ? bits ^ INT64_MAX : bits;
+}
+
+// The parts a record compares by under one key, in order of precedence.
+struct TItemKey {
+    int8_t Group = grNone;
+    int64_t Num = 0;
+    QString Text1, Text2;
+    const char* Description = nullptr;
+    bool ByDescription = false;
+};
+
+TItemKey MakeKey(const TItemHeader* item, uint8_t key)
+{
+    TItemKey k;
+    const uint8_t kind = ItemKind(item->KindFlags);
+    switch (kind) {
+    case ikCatalog: k.Group = grCatalog; break;
+    case ikDisk: k.Group = grDisk; break;
+    case ikFolder:
+        k.Group = CompareEnv().ArchiveFolderSort && (item->KindFlags & kfArchive) ? grFile : grFolder;
+        break;
+    case ikFile: k.Group = grFile; break;
+    default: return k; // unknown kind: after everything, all equal
+    }
+    try {
+        if (kind == ikFile || kind == ikFolder) {
+            const auto* file = kind == ikFile ? static_cast<const TFileRecord*>(item) : nullptr;
+            const auto* folder = kind == ikFolder ? static_cast<const TFolderRecord*>(item) : nullptr;
+            auto name = [&] {
+                return file ? QString::fromUtf8(file->Name().data(), qsizetype(file->Name().size()))
+                            : NodeText(item);
+            };
+            const uint32_t modified = file ? file->Modified : folder->Modified;
+            switch (key) {
+            case 0: k.Text1 = name(); break;
+            case 1:
+                k.Text2 = name();
+                k.Text1 = ExtNoDot(k.Text2);
+                break;
+            // Sizes in the folder's fixed point (bytes x 10000), so that files
+            // and archive folders compare exactly.
+            case 2: k.Num = file ? int64_t(file->FileSize()) * 10000 : folder->Size; break;
+            // Packed DOS date-times compare unsigned: years after 2043 last.
+            case 3: k.Num = modified; break;
+            case 4: k.Num = modified & 0xFFFF; break;
+            case 5: k.Num = file ? file->Attributes : folder->Attributes; break;
+            case 6:
+                k.ByDescription = true;
+                k.Description = file ? file->Description : folder->Description;
+                break;
+            case 7:
+            case 8:
+            case 9:
+                if (CompareEnv().ItemText)
+                    k.Text1 = CompareEnv().ItemText(item, key);
+                break;
+            default: break;
+            }
+        } else if (kind == ikDisk) {
+            const auto* disk = static_cast<const TDiskRecord*>(item);
+            switch (key) {
+            case 0: k.Text1 = NodeText(item); break;
+            case 1: k.Num = disk->MediaType; break;
+            case 2: k.Text1 = QString::fromUtf8(disk->VolumeLabel.Chars, disk->VolumeLabel.Length); break;
+            case 3: k.Num = GetDiskSpace(disk, dsCapacity); break;
+            case 4: k.Num = GetDiskSpace(disk, dsFree); break;
+            case 5: k.Num = OrderedBits(disk->LastUpdated); break;
+            case 6:
+                k.ByDescription = true;
+                k.Description = disk->Description;
+                break;
+            default: break;
+            }
+        }
+    } catch (...) {
+        // A key that cannot be built stays empty for this record, so the
+        // record still has one place in the order.
+        TItemKey empty;
+        empty.Group = k.Group;
+        return empty;
+    }
+    return k;
+}
+
+int Sign(int64_t a, int64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
+
+// The rules that no key and no reverse order changes: equal pointers are
+// equal, nil entries last, the back record first. Returns 2 when they don't
+// decide.
+int FixedOrder(const TItemHeader* a, const TItemHeader* b)
+{
+    if (a == b)
+        return 0;
+    if (!a)
+        return 1;
+    if (!b)
+        return -1;
+    const TItemHeader* back = CompareEnv().BackRecord;
+    if (back && a == back)
+        return -1;
+    if (back && b == back)
+        return 1;
+    return 2;
+}
+
+} // namespace
+
+uint8_t EffectiveSortKey(const TSortContext& context, const TItemHeader* item)
+{
+    const int row = item && ItemKind(item->KindFlags) == ikDisk ? 1 : 0;
+    const int column = context.SortColumn;
+    switch (context.SortListKind) {
+    case slkUserList: return column >= 0 && column < 8 ? UserListColumnIds[row][column] : NoSortKey;
+    case slkSearchResults: return column >= 0 && column < 9 ? SearchColumnIds[row][column] : NoSortKey;
+    default: return context.SortKey;
+    }
+}
+
+int CompareTextLocale(const QString& a, const QString& b)
+{
+    const int r = Collator().compare(a.toCaseFolded(), b.toCaseFolded());
+    return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+int CompareDescriptions(const char* a, const char* b)
+{
+    const unsigned char* x = reinterpret_cast<const unsigned char*>(a ? a : "");
+    const unsigned char* y = reinterpret_cast<const unsigned char*>(b ? b : "");
+    auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; };
+    for (;; ++x, ++y) {
+        const int cx = upper(*x), cy = upper(*y);
+        if (cx != cy)
+            return cx < cy ? -1 : 1;
+        if (!cx)
+            return 0;
+    }
+}
+
+int CompareItems(const TItemHeader* a, const TItemHeader* b, const TSortContext& context)
+{
+    const int fixed = FixedOrder(a, b);
+    if (fixed != 2)
+        return fixed;
+    // The key follows the first record's kind (disk row of a column map);
+    // records of different kinds are ordered by kind before any key is read.
+    const uint8_t key = EffectiveSortKey(context, a);
+    const TItemKey ka = MakeKey(a, key), kb = MakeKey(b, key);
+    int r = Sign(ka.Group, kb.Group);
+    if (!r)
+        r = Sign(ka.Num, kb.Num);
+    if (!r)
+        r = CompareTextLocale(ka.Text1, kb.Text1);
+    if (!r)
+        r = CompareTextLocale(ka.Text2, kb.Text2);
+    if (!r && ka.ByDescription)
+        r = CompareDescriptions(ka.Description, kb.Description);
+    return context.SortReverse ? -r : r;
+}
+
+int CompareItems(const TItemHeader* a, const TItemHeader* b)
+{
+    return CompareItems(a, b, SortContext());
+}
+
+bool SortItemList(std::vector<TItemHeader*>& list, const TSortContext& context,
+                  const TIndexSorter& sorter)
+{
+    const size_t n = list.size();
+    if (n < 2)
+        return true;
+    struct TPrepared {
+        int64_t Num;
+        const char* Description;
+        int8_t Fixed; // 0 back record, 1 ordinary, 2 nil
+        int8_t Group;
+        bool ByDescription;
+        bool HasText1, HasText2;
+    };
+    std::vector<TPrepared> prepared(n);
+    std::vector<std::optional<QCollatorSortKey>> text1, text2;
+    QCollator& collator = Collator();
+    const TItemHeader* back = CompareEnv().BackRecord;
+    for (size_t i = 0; i < n; ++i) {
+        const TItemHeader* item = list[i];
+        TPrepared& p = prepared[i];
+        p.Fixed = !item ? 2 : (back && item == back ? 0 : 1);
+        TItemKey k;
+        if (p.Fixed == 1)
+            k = MakeKey(item, EffectiveSortKey(context, item));
+        p.Group = k.Group;
+        p.Num = k.Num;
+        p.Description = k.Description;
+        p.ByDescription = k.ByDescription;
+        p.HasText1 = !k.Text1.isEmpty();
+        p.HasText2 = !k.Text2.isEmpty();
+        if (p.HasText1) {
+            if (text1.empty())
+                text1.resize(n);
+            text1[i].emplace(collator.sortKey(k.Text1.toCaseFolded()));
+        }
+        if (p.HasText2) {
+            if (text2.empty())
+                text2.resize(n);
+            text2[i].emplace(collator.sortKey(k.Text2.toCaseFolded()));
+        }
+    }
+    // An empty text sorts before any other (as the collator orders it).
+    auto compareText = [](const std::vector<std::optional<QCollatorSortKey>>& keys, bool hasA,
+                          bool hasB, uint32_t i, uint32_t j) {
+        if (!hasA || !hasB)
+            return hasA == hasB ? 0 : (hasA ? 1 : -1);
+        const int r = keys[i]->compare(*keys[j]);
+        return r < 0 ? -1 : (r > 0 ? 1 : 0);
+    };
+    const bool reverse = context.SortReverse;
+    const std::function<int(uint32_t, uint32_t)> compare = [&](uint32_t i, uint32_t j) {
+        if (i == j)
+            return 0;
+        const TPrepared& a = prepared[i];
+        const TPrepared& b = prepared[j];
+        if (a.Fixed != 1 || b.Fixed != 1) {
+            if (a.Fixed != b.Fixed)
+                return a.Fixed < b.Fixed ? -1 : 1;
+            if (a.Fixed == 2 || list[i] == list[j])
+                return 0;
+        }
+        int r = Sign(a.Group, b.Group);
+        if (!r)
+            r = Sign(a.Num, b.Num);
+        if (!r)
+            r = compareText(text1, a.HasText1, b.HasText1, i, j);
+        if (!r)
+            r = compareText(text2, a.HasText2, b.HasText2, i, j);
+        if (!r && a.ByDescription)
+            r = CompareDescriptions(a.Description, b.Description);
+        return reverse ? -r : r;
+    };
+    std::vector<uint32_t> order(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = uint32_t(i);
+    bool complete = true;
+    if (sorter)
+        complete = sorter(order, compare);
+    else
+        std::stable_sort(order.begin(), order.end(),
+                         [&](uint32_t i, uint32_t j) { return compare(i, j) < 0; });
+    std::vector<TItemHeader*> sorted(n);
+    for (size_t i = 0; i < n; ++i)
+        sorted[i] = list[order[i]];
+    list.swap(sorted);
+    return complete;
+}
+
+void ReverseItemList(std::vector<TItemHeader*>& list, const TItemHeader* backRecord)
+{
+    auto first = list.begin();
+    if (first != list.end() && backRecord && *first == backRecord)
+        ++first;
+    std::reverse(first, list.end());
+}
+
+// --- The main window's sort state and commands ---
+
+namespace {
+bool IsCatalogNode(const TTreeNode* node)
+{
+    return node && node->Data && ItemKind(node->Data->KindFlags) == ikCatalog;
+}
+} // namespace
+
+uint8_t GetSortKey(const TMainSortState& state, const TTreeNode* selected)
+{
+    if (state.SortKeyOverride != NoSortKey)
+        return state.SortKeyOverride;
+    if (!selected)
+        return 0;
+    return IsCatalogNode(selected) ? state.DiskSortKey : state.FileSortKey;
+}
+
+void SetSortKey(TMainSortState& state, const TTreeNode* selected, uint8_t key)
+{
+    if (!selected)
+        return;
+    (IsCatalogNode(selected) ? state.DiskSortKey : state.FileSortKey) = key;
+}
+
+TSortContext MainListContext(const TMainSortState& state, const TTreeNode* selected,
+                             const void* list)
+{
+    TSortContext context;
+    context.SortKey = GetSortKey(state, selected);
+    context.SortListKind = slkMainList;
+    context.SortReverse = state.ReverseSort;
+    context.SortedList = list;
+    return context;
+}
+
+void SortTreeChildren(TMainSortState& state, const TSortHooks& hooks, TTreeNode* node)
+{
+    if (!node || !hooks.SortNodeChildren)
+        return;
+    state.SortKeyOverride = IsCatalogNode(node) ? state.DiskSortKey : state.FileSortKey;
+    TSortContext context = MainListContext(state, node, nullptr);
+    SortContext() = context;
+    hooks.SortNodeChildren(node, [context](TTreeNode* a, TTreeNode* b) {
+        return CompareItems(a->Data, b->Data, context);
+    });
+    state.SortKeyOverride = NoSortKey;
+}
+
+void SortFileList(TMainSortState& state, const TSortHooks& hooks, bool fullSort)
+{
+    if (!hooks.TreeNodeCount || hooks.TreeNodeCount() == 0 || !hooks.ListItems)
+        return;
+    std::vector<TItemHeader*>& items = hooks.ListItems();
+    SetBusyState(QStringLiteral("Sorting %1 files, please wait...").arg(items.size()), 3);
+    ProcessMessages();
+    const bool disable = hooks.IsActiveWindow && hooks.IsActiveWindow() && hooks.SetWindowEnabled;
+    if (disable)
+        hooks.SetWindowEnabled(false);
+    if (hooks.SaveSelection)
+        hooks.SaveSelection();
+    TTreeNode* selected = hooks.SelectedNode ? hooks.SelectedNode() : nullptr;
+    if (fullSort) {
+        const TSortContext context = MainListContext(state, selected, &items);
+        SortContext() = context;
+        SortItemList(items, context, hooks.Sorter);
+    } else {
+        ReverseItemList(items, CompareEnv().BackRecord);
+    }
+    if (hooks.RestoreSelection)
+        hooks.RestoreSelection();
+    if (disable)
+        hooks.SetWindowEnabled(true);
+    if (hooks.RepaintList)
+        hooks.RepaintList();
+    SortTreeChildren(state, hooks, selected);
+    SetBusyState(QString(), 0);
+}
+
+namespace {
+void Refresh(const TSortHooks& hooks)
+{
+    if (hooks.UpdateSortCommands)
+        hooks.UpdateSortCommands();
+}
+
+void ChangeKey(TMainSortState& state, const TSortHooks& hooks, uint8_t key)
+{
+    TTreeNode* selected = hooks.SelectedNode ? hooks.SelectedNode() : nullptr;
+    if (key == GetSortKey(state, selected)) {
+        Refresh(hooks);
+        return;
+    }
+    SetSortKey(state, selected, key);
+    Refresh(hooks);
+    SortFileList(state, hooks, true);
+}
+} // namespace
+
+void ButtonSortClick(TMainSortState& state, const TSortHooks& hooks, int buttonTag)
+{
+    ChangeKey(state, hooks, uint8_t(((buttonTag - 26) % 100 + 100) % 100));
+}
+
+void ButtonReverseSortClick(TMainSortState& state, const TSortHooks& hooks, bool& reverseButtonDown,
+                            bool fromMenu)
+{
+    if (fromMenu)
+        reverseButtonDown = !reverseButtonDown;
+    state.ReverseSort = reverseButtonDown;
+    SortFileList(state, hooks, false);
+}
+
+void ListViewColumnClick(TMainSortState& state, const TSortHooks& hooks, int column, int rowCount)
+{
+    if (column < 0) {
+        if (hooks.ColumnSetup)
+            hooks.ColumnSetup();
+        return;
+    }
+    if (rowCount <= 0)
+        return;
+    TTreeNode* selected = hooks.SelectedNode ? hooks.SelectedNode() : nullptr;
+    if (column != GetSortKey(state, selected)) {
+        SetSortKey(state, selected, uint8_t(column));
+        Refresh(hooks);
+        SortFileList(state, hooks, true);
+    } else {
+        bool down = state.ReverseSort;
+        ButtonReverseSortClick(state, hooks, down, true);
+        Refresh(hooks);
+    }
+}
+
+void MenuSortClick(TMainSortState& state, const TSortHooks& hooks, int menuTag)
+{
+    TTreeNode* selected = hooks.SelectedNode ? hooks.SelectedNode() : nullptr;
+    if (menuTag == GetSortKey(state, selected))
+        return;
+    SetSortKey(state, selected, uint8_t(menuTag));
+    SortFileList(state, hooks, true);
+    Refresh(hooks);
+}
+
+void UpdateSortCommands(TMainSortState& state, const TTreeNode* selected, int rowCount,
+                        TSortButtonsView& view)
+{
+    view.Enabled = rowCount > 0;
+    view.ReverseChecked = state.ReverseSort;
+    const uint8_t key = GetSortKey(state, selected);
+    view.ButtonDown = key <= 3 ? key : -1;
+    view.MenuChecked = key <= 5 ? key : -1;
+    UpdateSortButtons(state, selected, view);
+}
+
+void UpdateSortButtons(TMainSortState& state, const TTreeNode* selected, TSortButtonsView& view)
+{
+    const int level = !selected || IsCatalogNode(selected) ? 1 : 0;
+    view.LevelChanged = false;
+    if (level == state.SortLevelShown)
+        return;
+    state.SortLevelShown = level;
+    view.LevelChanged = true;
+    view.Level = level;
+    static const char* const fileItems[6] = {"Filename", "Extension", "Size",
+                                             "Date",     "Time",      "Attributes"};
+    static const char* const diskItems[6] = {"Disk Name", "Media Type", "Volume Label",
+                                             "Capacity",  "Free Sapce", "Update Date"};
+    for (int tag = 0; tag < 6; ++tag)
+        view.MenuCaptions[tag] =
+            QStringLiteral("Arrange by &") + QLatin1String(level ? diskItems[tag] : fileItems[tag]);
+    // Each hint names the key its button really sorts by (keys 0 to 3).
+    view.Hints[0] = QStringLiteral("Sort by Name");
+    if (level) {
+        view.Hints[1] = QStringLiteral("Sort by Media Type");
+        view.Hints[2] = QStringLiteral("Sort by Volume Label");
+        view.Hints[3] = QStringLiteral("Sort by Capacity");
+    } else {
+        view.Hints[1] = QStringLiteral("Sort by Extension");
+        view.Hints[2] = QStringLiteral("Sort by Size");
+        view.Hints[3] = QStringLiteral("Sort by Date");
+    }
+}
