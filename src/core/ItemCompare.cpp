@@ -19,14 +19,12 @@ const uint8_t UserListColumnIds[2][8] = {
     {0, NoSortKey, 3, 5, 10, 1, NoSortKey, 7},
 };
 
-TSortContext& SortContext()
-{
+TSortContext& SortContext() {
     static TSortContext context;
     return context;
 }
 
-TCompareEnv& CompareEnv()
-{
+TCompareEnv& CompareEnv() {
     static TCompareEnv env;
     return env;
 }
@@ -39,8 +37,7 @@ namespace {
 // how two archive folders compare, so the order stays transitive.
 enum : int8_t { grCatalog = 0, grDisk = 1, grFolder = 2, grFile = 3, grNone = 4 };
 
-QCollator& Collator()
-{
+QCollator& Collator() {
     // One per thread: QCollator is not safe to share across threads. Texts
     // are case-folded before they reach it, because the C locale's sort keys
     // would otherwise keep case.
@@ -52,20 +49,17 @@ QCollator& Collator()
     return collator;
 }
 
-QString NodeText(const TItemHeader* item)
-{
+QString NodeText(const TItemHeader* item) {
     return item->Node ? QString::fromStdString(item->Node->Text()) : QString();
 }
 
-QString ExtNoDot(const QString& name)
-{
+QString ExtNoDot(const QString& name) {
     const qsizetype dot = name.lastIndexOf(u'.');
     return dot < 0 ? QString() : name.mid(dot + 1);
 }
 
 // Turns a double into an integer with the same order.
-int64_t OrderedBits(double value)
-{
+int64_t OrderedBits(double value) {
     int64_t bits = std::bit_cast<int64_t>(value);
     return bits < 0 ? bits ^ INT64_MAX : bits;
 }
@@ -79,41 +73,59 @@ struct TItemKey {
     bool ByDescription = false;
 };
 
-TItemKey MakeKey(const TItemHeader* item, uint8_t key)
-{
+TItemKey MakeKey(const TItemHeader* item, uint8_t key) {
     TItemKey k;
     const uint8_t kind = ItemKind(item->KindFlags);
     switch (kind) {
-    case ikCatalog: k.Group = grCatalog; break;
-    case ikDisk: k.Group = grDisk; break;
-    case ikFolder:
-        k.Group = CompareEnv().ArchiveFolderSort && (item->KindFlags & kfArchive) ? grFile : grFolder;
+    case ikCatalog:
+        k.Group = grCatalog;
         break;
-    case ikFile: k.Group = grFile; break;
-    default: return k; // unknown kind: after everything, all equal
+    case ikDisk:
+        k.Group = grDisk;
+        break;
+    case ikFolder:
+        k.Group =
+            CompareEnv().ArchiveFolderSort && (item->KindFlags & kfArchive) ? grFile : grFolder;
+        break;
+    case ikFile:
+        k.Group = grFile;
+        break;
+    default:
+        return k; // unknown kind: after everything, all equal
     }
     try {
         if (kind == ikFile || kind == ikFolder) {
             const auto* file = kind == ikFile ? static_cast<const TFileRecord*>(item) : nullptr;
-            const auto* folder = kind == ikFolder ? static_cast<const TFolderRecord*>(item) : nullptr;
+            const auto* folder =
+                kind == ikFolder ? static_cast<const TFolderRecord*>(item) : nullptr;
             auto name = [&] {
                 return file ? QString::fromUtf8(file->Name().data(), qsizetype(file->Name().size()))
                             : NodeText(item);
             };
             const uint32_t modified = file ? file->Modified : folder->Modified;
             switch (key) {
-            case 0: k.Text1 = name(); break;
+            case 0:
+                k.Text1 = name();
+                break;
             case 1:
                 k.Text2 = name();
                 k.Text1 = ExtNoDot(k.Text2);
                 break;
             // Sizes in the folder's fixed point (bytes x 10000), so that files
             // and archive folders compare exactly.
-            case 2: k.Num = file ? int64_t(file->FileSize()) * 10000 : folder->Size; break;
+            case 2:
+                k.Num = file ? int64_t(file->FileSize()) * 10000 : folder->Size;
+                break;
             // Packed DOS date-times compare unsigned: years after 2043 last.
-            case 3: k.Num = modified; break;
-            case 4: k.Num = modified & 0xFFFF; break;
-            case 5: k.Num = file ? file->Attributes : folder->Attributes; break;
+            case 3:
+                k.Num = modified;
+                break;
+            case 4:
+                k.Num = modified & 0xFFFF;
+                break;
+            case 5:
+                k.Num = file ? file->Attributes : folder->Attributes;
+                break;
             case 6:
                 k.ByDescription = true;
                 k.Description = file ? file->Description : folder->Description;
@@ -121,25 +133,38 @@ TItemKey MakeKey(const TItemHeader* item, uint8_t key)
             case 7:
             case 8:
             case 9:
-                if (CompareEnv().ItemText)
-                    k.Text1 = CompareEnv().ItemText(item, key);
+                if (CompareEnv().ItemText) k.Text1 = CompareEnv().ItemText(item, key);
                 break;
-            default: break;
+            default:
+                break;
             }
         } else if (kind == ikDisk) {
             const auto* disk = static_cast<const TDiskRecord*>(item);
             switch (key) {
-            case 0: k.Text1 = NodeText(item); break;
-            case 1: k.Num = disk->MediaType; break;
-            case 2: k.Text1 = QString::fromUtf8(disk->VolumeLabel.Chars, disk->VolumeLabel.Length); break;
-            case 3: k.Num = GetDiskSpace(disk, dsCapacity); break;
-            case 4: k.Num = GetDiskSpace(disk, dsFree); break;
-            case 5: k.Num = OrderedBits(disk->LastUpdated); break;
+            case 0:
+                k.Text1 = NodeText(item);
+                break;
+            case 1:
+                k.Num = disk->MediaType;
+                break;
+            case 2:
+                k.Text1 = QString::fromUtf8(disk->VolumeLabel.Chars, disk->VolumeLabel.Length);
+                break;
+            case 3:
+                k.Num = GetDiskSpace(disk, dsCapacity);
+                break;
+            case 4:
+                k.Num = GetDiskSpace(disk, dsFree);
+                break;
+            case 5:
+                k.Num = OrderedBits(disk->LastUpdated);
+                break;
             case 6:
                 k.ByDescription = true;
                 k.Description = disk->Description;
                 break;
-            default: break;
+            default:
+                break;
             }
         }
     } catch (...) {
@@ -152,92 +177,77 @@ TItemKey MakeKey(const TItemHeader* item, uint8_t key)
     return k;
 }
 
-int Sign(int64_t a, int64_t b) { return a < b ? -1 : (a > b ? 1 : 0); }
+int Sign(int64_t a, int64_t b) {
+    return a < b ? -1 : (a > b ? 1 : 0);
+}
 
 // The rules that no key and no reverse order changes: equal pointers are
 // equal, nil entries last, the back record first. Returns 2 when they don't
 // decide.
-int FixedOrder(const TItemHeader* a, const TItemHeader* b)
-{
-    if (a == b)
-        return 0;
-    if (!a)
-        return 1;
-    if (!b)
-        return -1;
+int FixedOrder(const TItemHeader* a, const TItemHeader* b) {
+    if (a == b) return 0;
+    if (!a) return 1;
+    if (!b) return -1;
     const TItemHeader* back = CompareEnv().BackRecord;
-    if (back && a == back)
-        return -1;
-    if (back && b == back)
-        return 1;
+    if (back && a == back) return -1;
+    if (back && b == back) return 1;
     return 2;
 }
 
 } // namespace
 
-uint8_t EffectiveSortKey(const TSortContext& context, const TItemHeader* item)
-{
+uint8_t EffectiveSortKey(const TSortContext& context, const TItemHeader* item) {
     const int row = item && ItemKind(item->KindFlags) == ikDisk ? 1 : 0;
     const int column = context.SortColumn;
     switch (context.SortListKind) {
-    case slkUserList: return column >= 0 && column < 8 ? UserListColumnIds[row][column] : NoSortKey;
-    case slkSearchResults: return column >= 0 && column < 9 ? SearchColumnIds[row][column] : NoSortKey;
-    default: return context.SortKey;
+    case slkUserList:
+        return column >= 0 && column < 8 ? UserListColumnIds[row][column] : NoSortKey;
+    case slkSearchResults:
+        return column >= 0 && column < 9 ? SearchColumnIds[row][column] : NoSortKey;
+    default:
+        return context.SortKey;
     }
 }
 
-int CompareTextLocale(const QString& a, const QString& b)
-{
+int CompareTextLocale(const QString& a, const QString& b) {
     const int r = Collator().compare(a.toCaseFolded(), b.toCaseFolded());
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
-int CompareDescriptions(const char* a, const char* b)
-{
+int CompareDescriptions(const char* a, const char* b) {
     const unsigned char* x = reinterpret_cast<const unsigned char*>(a ? a : "");
     const unsigned char* y = reinterpret_cast<const unsigned char*>(b ? b : "");
     auto upper = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; };
     for (;; ++x, ++y) {
         const int cx = upper(*x), cy = upper(*y);
-        if (cx != cy)
-            return cx < cy ? -1 : 1;
-        if (!cx)
-            return 0;
+        if (cx != cy) return cx < cy ? -1 : 1;
+        if (!cx) return 0;
     }
 }
 
-int CompareItems(const TItemHeader* a, const TItemHeader* b, const TSortContext& context)
-{
+int CompareItems(const TItemHeader* a, const TItemHeader* b, const TSortContext& context) {
     const int fixed = FixedOrder(a, b);
-    if (fixed != 2)
-        return fixed;
+    if (fixed != 2) return fixed;
     // The key follows the first record's kind (disk row of a column map);
     // records of different kinds are ordered by kind before any key is read.
     const uint8_t key = EffectiveSortKey(context, a);
     const TItemKey ka = MakeKey(a, key), kb = MakeKey(b, key);
     int r = Sign(ka.Group, kb.Group);
-    if (!r)
-        r = Sign(ka.Num, kb.Num);
-    if (!r)
-        r = CompareTextLocale(ka.Text1, kb.Text1);
-    if (!r)
-        r = CompareTextLocale(ka.Text2, kb.Text2);
-    if (!r && ka.ByDescription)
-        r = CompareDescriptions(ka.Description, kb.Description);
+    if (!r) r = Sign(ka.Num, kb.Num);
+    if (!r) r = CompareTextLocale(ka.Text1, kb.Text1);
+    if (!r) r = CompareTextLocale(ka.Text2, kb.Text2);
+    if (!r && ka.ByDescription) r = CompareDescriptions(ka.Description, kb.Description);
     return context.SortReverse ? -r : r;
 }
 
-int CompareItems(const TItemHeader* a, const TItemHeader* b)
-{
+int CompareItems(const TItemHeader* a, const TItemHeader* b) {
     return CompareItems(a, b, SortContext());
 }
 
 bool SortItemList(std::vector<TItemHeader*>& list, const TSortContext& context,
-                  const TIndexSorter& sorter)
-{
+                  const TIndexSorter& sorter) {
     const size_t n = list.size();
-    if (n < 2)
-        return true;
+    if (n < 2) return true;
     struct TPrepared {
         int64_t Num;
         const char* Description;
@@ -255,8 +265,7 @@ bool SortItemList(std::vector<TItemHeader*>& list, const TSortContext& context,
         TPrepared& p = prepared[i];
         p.Fixed = !item ? 2 : (back && item == back ? 0 : 1);
         TItemKey k;
-        if (p.Fixed == 1)
-            k = MakeKey(item, EffectiveSortKey(context, item));
+        if (p.Fixed == 1) k = MakeKey(item, EffectiveSortKey(context, item));
         p.Group = k.Group;
         p.Num = k.Num;
         p.Description = k.Description;
@@ -264,45 +273,35 @@ bool SortItemList(std::vector<TItemHeader*>& list, const TSortContext& context,
         p.HasText1 = !k.Text1.isEmpty();
         p.HasText2 = !k.Text2.isEmpty();
         if (p.HasText1) {
-            if (text1.empty())
-                text1.resize(n);
+            if (text1.empty()) text1.resize(n);
             text1[i].emplace(collator.sortKey(k.Text1.toCaseFolded()));
         }
         if (p.HasText2) {
-            if (text2.empty())
-                text2.resize(n);
+            if (text2.empty()) text2.resize(n);
             text2[i].emplace(collator.sortKey(k.Text2.toCaseFolded()));
         }
     }
     // An empty text sorts before any other (as the collator orders it).
     auto compareText = [](const std::vector<std::optional<QCollatorSortKey>>& keys, bool hasA,
                           bool hasB, uint32_t i, uint32_t j) {
-        if (!hasA || !hasB)
-            return hasA == hasB ? 0 : (hasA ? 1 : -1);
+        if (!hasA || !hasB) return hasA == hasB ? 0 : (hasA ? 1 : -1);
         const int r = keys[i]->compare(*keys[j]);
         return r < 0 ? -1 : (r > 0 ? 1 : 0);
     };
     const bool reverse = context.SortReverse;
     const std::function<int(uint32_t, uint32_t)> compare = [&](uint32_t i, uint32_t j) {
-        if (i == j)
-            return 0;
+        if (i == j) return 0;
         const TPrepared& a = prepared[i];
         const TPrepared& b = prepared[j];
         if (a.Fixed != 1 || b.Fixed != 1) {
-            if (a.Fixed != b.Fixed)
-                return a.Fixed < b.Fixed ? -1 : 1;
-            if (a.Fixed == 2 || list[i] == list[j])
-                return 0;
+            if (a.Fixed != b.Fixed) return a.Fixed < b.Fixed ? -1 : 1;
+            if (a.Fixed == 2 || list[i] == list[j]) return 0;
         }
         int r = Sign(a.Group, b.Group);
-        if (!r)
-            r = Sign(a.Num, b.Num);
-        if (!r)
-            r = compareText(text1, a.HasText1, b.HasText1, i, j);
-        if (!r)
-            r = compareText(text2, a.HasText2, b.HasText2, i, j);
-        if (!r && a.ByDescription)
-            r = CompareDescriptions(a.Description, b.Description);
+        if (!r) r = Sign(a.Num, b.Num);
+        if (!r) r = compareText(text1, a.HasText1, b.HasText1, i, j);
+        if (!r) r = compareText(text2, a.HasText2, b.HasText2, i, j);
+        if (!r && a.ByDescription) r = CompareDescriptions(a.Description, b.Description);
         return reverse ? -r : r;
     };
     std::vector<uint32_t> order(n);
@@ -321,42 +320,33 @@ bool SortItemList(std::vector<TItemHeader*>& list, const TSortContext& context,
     return complete;
 }
 
-void ReverseItemList(std::vector<TItemHeader*>& list, const TItemHeader* backRecord)
-{
+void ReverseItemList(std::vector<TItemHeader*>& list, const TItemHeader* backRecord) {
     auto first = list.begin();
-    if (first != list.end() && backRecord && *first == backRecord)
-        ++first;
+    if (first != list.end() && backRecord && *first == backRecord) ++first;
     std::reverse(first, list.end());
 }
 
 // --- The main window's sort state and commands ---
 
 namespace {
-bool IsCatalogNode(const TTreeNode* node)
-{
+bool IsCatalogNode(const TTreeNode* node) {
     return node && node->Data && ItemKind(node->Data->KindFlags) == ikCatalog;
 }
 } // namespace
 
-uint8_t GetSortKey(const TMainSortState& state, const TTreeNode* selected)
-{
-    if (state.SortKeyOverride != NoSortKey)
-        return state.SortKeyOverride;
-    if (!selected)
-        return 0;
+uint8_t GetSortKey(const TMainSortState& state, const TTreeNode* selected) {
+    if (state.SortKeyOverride != NoSortKey) return state.SortKeyOverride;
+    if (!selected) return 0;
     return IsCatalogNode(selected) ? state.DiskSortKey : state.FileSortKey;
 }
 
-void SetSortKey(TMainSortState& state, const TTreeNode* selected, uint8_t key)
-{
-    if (!selected)
-        return;
+void SetSortKey(TMainSortState& state, const TTreeNode* selected, uint8_t key) {
+    if (!selected) return;
     (IsCatalogNode(selected) ? state.DiskSortKey : state.FileSortKey) = key;
 }
 
 TSortContext MainListContext(const TMainSortState& state, const TTreeNode* selected,
-                             const void* list)
-{
+                             const void* list) {
     TSortContext context;
     context.SortKey = GetSortKey(state, selected);
     context.SortListKind = slkMainList;
@@ -365,10 +355,8 @@ TSortContext MainListContext(const TMainSortState& state, const TTreeNode* selec
     return context;
 }
 
-void SortTreeChildren(TMainSortState& state, const TSortHooks& hooks, TTreeNode* node)
-{
-    if (!node || !hooks.SortNodeChildren)
-        return;
+void SortTreeChildren(TMainSortState& state, const TSortHooks& hooks, TTreeNode* node) {
+    if (!node || !hooks.SortNodeChildren) return;
     state.SortKeyOverride = IsCatalogNode(node) ? state.DiskSortKey : state.FileSortKey;
     TSortContext context = MainListContext(state, node, nullptr);
     SortContext() = context;
@@ -378,18 +366,14 @@ void SortTreeChildren(TMainSortState& state, const TSortHooks& hooks, TTreeNode*
     state.SortKeyOverride = NoSortKey;
 }
 
-void SortFileList(TMainSortState& state, const TSortHooks& hooks, bool fullSort)
-{
-    if (!hooks.TreeNodeCount || hooks.TreeNodeCount() == 0 || !hooks.ListItems)
-        return;
+void SortFileList(TMainSortState& state, const TSortHooks& hooks, bool fullSort) {
+    if (!hooks.TreeNodeCount || hooks.TreeNodeCount() == 0 || !hooks.ListItems) return;
     std::vector<TItemHeader*>& items = hooks.ListItems();
     SetBusyState(QStringLiteral("Sorting %1 files, please wait...").arg(items.size()), 3);
     ProcessMessages();
     const bool disable = hooks.IsActiveWindow && hooks.IsActiveWindow() && hooks.SetWindowEnabled;
-    if (disable)
-        hooks.SetWindowEnabled(false);
-    if (hooks.SaveSelection)
-        hooks.SaveSelection();
+    if (disable) hooks.SetWindowEnabled(false);
+    if (hooks.SaveSelection) hooks.SaveSelection();
     TTreeNode* selected = hooks.SelectedNode ? hooks.SelectedNode() : nullptr;
     if (fullSort) {
         const TSortContext context = MainListContext(state, selected, &items);
@@ -398,25 +382,19 @@ void SortFileList(TMainSortState& state, const TSortHooks& hooks, bool fullSort)
     } else {
         ReverseItemList(items, CompareEnv().BackRecord);
     }
-    if (hooks.RestoreSelection)
-        hooks.RestoreSelection();
-    if (disable)
-        hooks.SetWindowEnabled(true);
-    if (hooks.RepaintList)
-        hooks.RepaintList();
+    if (hooks.RestoreSelection) hooks.RestoreSelection();
+    if (disable) hooks.SetWindowEnabled(true);
+    if (hooks.RepaintList) hooks.RepaintList();
     SortTreeChildren(state, hooks, selected);
     SetBusyState(QString(), 0);
 }
 
 namespace {
-void Refresh(const TSortHooks& hooks)
-{
-    if (hooks.UpdateSortCommands)
-        hooks.UpdateSortCommands();
+void Refresh(const TSortHooks& hooks) {
+    if (hooks.UpdateSortCommands) hooks.UpdateSortCommands();
 }
 
-void ChangeKey(TMainSortState& state, const TSortHooks& hooks, uint8_t key)
-{
+void ChangeKey(TMainSortState& state, const TSortHooks& hooks, uint8_t key) {
     TTreeNode* selected = hooks.SelectedNode ? hooks.SelectedNode() : nullptr;
     if (key == GetSortKey(state, selected)) {
         Refresh(hooks);
@@ -428,29 +406,23 @@ void ChangeKey(TMainSortState& state, const TSortHooks& hooks, uint8_t key)
 }
 } // namespace
 
-void ButtonSortClick(TMainSortState& state, const TSortHooks& hooks, int buttonTag)
-{
+void ButtonSortClick(TMainSortState& state, const TSortHooks& hooks, int buttonTag) {
     ChangeKey(state, hooks, uint8_t(((buttonTag - 26) % 100 + 100) % 100));
 }
 
 void ButtonReverseSortClick(TMainSortState& state, const TSortHooks& hooks, bool& reverseButtonDown,
-                            bool fromMenu)
-{
-    if (fromMenu)
-        reverseButtonDown = !reverseButtonDown;
+                            bool fromMenu) {
+    if (fromMenu) reverseButtonDown = !reverseButtonDown;
     state.ReverseSort = reverseButtonDown;
     SortFileList(state, hooks, false);
 }
 
-void ListViewColumnClick(TMainSortState& state, const TSortHooks& hooks, int column, int rowCount)
-{
+void ListViewColumnClick(TMainSortState& state, const TSortHooks& hooks, int column, int rowCount) {
     if (column < 0) {
-        if (hooks.ColumnSetup)
-            hooks.ColumnSetup();
+        if (hooks.ColumnSetup) hooks.ColumnSetup();
         return;
     }
-    if (rowCount <= 0)
-        return;
+    if (rowCount <= 0) return;
     TTreeNode* selected = hooks.SelectedNode ? hooks.SelectedNode() : nullptr;
     if (column != GetSortKey(state, selected)) {
         SetSortKey(state, selected, uint8_t(column));
@@ -463,19 +435,16 @@ void ListViewColumnClick(TMainSortState& state, const TSortHooks& hooks, int col
     }
 }
 
-void MenuSortClick(TMainSortState& state, const TSortHooks& hooks, int menuTag)
-{
+void MenuSortClick(TMainSortState& state, const TSortHooks& hooks, int menuTag) {
     TTreeNode* selected = hooks.SelectedNode ? hooks.SelectedNode() : nullptr;
-    if (menuTag == GetSortKey(state, selected))
-        return;
+    if (menuTag == GetSortKey(state, selected)) return;
     SetSortKey(state, selected, uint8_t(menuTag));
     SortFileList(state, hooks, true);
     Refresh(hooks);
 }
 
 void UpdateSortCommands(TMainSortState& state, const TTreeNode* selected, int rowCount,
-                        TSortButtonsView& view)
-{
+                        TSortButtonsView& view) {
     view.Enabled = rowCount > 0;
     view.ReverseChecked = state.ReverseSort;
     const uint8_t key = GetSortKey(state, selected);
@@ -484,12 +453,10 @@ void UpdateSortCommands(TMainSortState& state, const TTreeNode* selected, int ro
     UpdateSortButtons(state, selected, view);
 }
 
-void UpdateSortButtons(TMainSortState& state, const TTreeNode* selected, TSortButtonsView& view)
-{
+void UpdateSortButtons(TMainSortState& state, const TTreeNode* selected, TSortButtonsView& view) {
     const int level = !selected || IsCatalogNode(selected) ? 1 : 0;
     view.LevelChanged = false;
-    if (level == state.SortLevelShown)
-        return;
+    if (level == state.SortLevelShown) return;
     state.SortLevelShown = level;
     view.LevelChanged = true;
     view.Level = level;

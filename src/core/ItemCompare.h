@@ -85,8 +85,8 @@ void ReverseItemList(std::vector<TItemHeader*>& list, const TItemHeader* backRec
 
 // The main window's sort state.
 struct TMainSortState {
-    uint8_t DiskSortKey = 1;  // used when a catalog is listed
-    uint8_t FileSortKey = 1;  // used when a disk or folder is listed
+    uint8_t DiskSortKey = 1; // used when a catalog is listed
+    uint8_t FileSortKey = 1; // used when a disk or folder is listed
     uint8_t SortKeyOverride = NoSortKey;
     bool ReverseSort = false;
     int SortLevelShown = -1; // 0 files, 1 disks, -1 nothing shown yet
@@ -140,14 +140,14 @@ void MenuSortClick(TMainSortState& state, const TSortHooks& hooks, int menuTag);
 
 // What the sort buttons and "Arrange by" items show.
 struct TSortButtonsView {
-    bool Enabled = false;          // the four buttons, MenuSortItems, the reverse button
-    int ButtonDown = -1;           // 0..3 for keys 0..3, -1 all up
-    int MenuChecked = -1;          // tag of the checked "Arrange by" item
-    bool ReverseChecked = false;   // MenuReverseSort and the reverse button
-    bool LevelChanged = false;     // captions, hints and glyphs below were updated
-    int Level = 0;                 // 0 files, 1 disks (glyph pair of buttons 2 and 4)
-    QString Hints[4];              // buttons 1..4
-    QString MenuCaptions[6];       // "Arrange by &..." by tag
+    bool Enabled = false;        // the four buttons, MenuSortItems, the reverse button
+    int ButtonDown = -1;         // 0..3 for keys 0..3, -1 all up
+    int MenuChecked = -1;        // tag of the checked "Arrange by" item
+    bool ReverseChecked = false; // MenuReverseSort and the reverse button
+    bool LevelChanged = false;   // captions, hints and glyphs below were updated
+    int Level = 0;               // 0 files, 1 disks (glyph pair of buttons 2 and 4)
+    QString Hints[4];            // buttons 1..4
+    QString MenuCaptions[6];     // "Arrange by &..." by tag
 };
 
 // The sort group of UpdateCommands followed by UpdateSortButtons.

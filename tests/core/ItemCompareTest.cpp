@@ -11,16 +11,14 @@ namespace {
 // tree, all freed at the end.
 class CompareFixture : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         CompareEnv() = TCompareEnv();
         SortContext() = TSortContext();
         catalog = NewCatalogRecord();
         catalogNode = tree.AddChild(nullptr, "Cat", catalog);
         catalog->Node = catalogNode;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         for (TFileRecord* f : files)
             FreeFileRecord(f);
         for (TFolderRecord* f : folders)
@@ -31,8 +29,7 @@ protected:
         CompareEnv() = TCompareEnv();
         SortContext() = TSortContext();
     }
-    TDiskRecord* Disk(const char* name, uint32_t clusters = 100)
-    {
+    TDiskRecord* Disk(const char* name, uint32_t clusters = 100) {
         TDiskRecord* d = NewDiskRecord();
         d->Node = tree.AddChild(catalogNode, name, d);
         d->BytesPerSector = 512;
@@ -41,27 +38,23 @@ protected:
         disks.push_back(d);
         return d;
     }
-    TFolderRecord* Folder(const char* name, int64_t bytes = 0, bool archive = false)
-    {
+    TFolderRecord* Folder(const char* name, int64_t bytes = 0, bool archive = false) {
         TFolderRecord* f = NewFolderRecord();
         TTreeNode* parent = disks.empty() ? catalogNode : disks.front()->Node;
         f->Node = tree.AddChild(parent, name, f);
         f->Size = bytes * 10000;
-        if (archive)
-            f->KindFlags |= kfArchive;
+        if (archive) f->KindFlags |= kfArchive;
         folders.push_back(f);
         return f;
     }
-    TFileRecord* File(const char* name, uint32_t size = 0, uint32_t modified = 0)
-    {
+    TFileRecord* File(const char* name, uint32_t size = 0, uint32_t modified = 0) {
         TFileRecord* f = NewFileRecord(name);
         f->Size = int32_t(size);
         f->Modified = modified;
         files.push_back(f);
         return f;
     }
-    TSortContext Key(uint8_t key, bool reverse = false)
-    {
+    TSortContext Key(uint8_t key, bool reverse = false) {
         TSortContext c;
         c.SortKey = key;
         c.SortReverse = reverse;
@@ -69,8 +62,7 @@ protected:
     }
     // Sorts with both paths (pairwise CompareItems and precomputed keys) and
     // checks that they agree.
-    std::vector<TItemHeader*> Sorted(std::vector<TItemHeader*> list, const TSortContext& c)
-    {
+    std::vector<TItemHeader*> Sorted(std::vector<TItemHeader*> list, const TSortContext& c) {
         std::vector<TItemHeader*> pairwise = list;
         std::stable_sort(pairwise.begin(), pairwise.end(),
                          [&](auto* a, auto* b) { return CompareItems(a, b, c) < 0; });
@@ -87,8 +79,7 @@ protected:
     std::vector<TFileRecord*> files;
 };
 
-TEST_F(CompareFixture, BackRecordFirstInBothDirectionsAndEqualToItself)
-{
+TEST_F(CompareFixture, BackRecordFirstInBothDirectionsAndEqualToItself) {
     TFolderRecord* back = Folder("..");
     CompareEnv().BackRecord = back;
     TFileRecord* a = File("a");
@@ -104,20 +95,17 @@ TEST_F(CompareFixture, BackRecordFirstInBothDirectionsAndEqualToItself)
     }
 }
 
-TEST_F(CompareFixture, KindOrderAndReverse)
-{
+TEST_F(CompareFixture, KindOrderAndReverse) {
     TDiskRecord* d = Disk("D");
     TFolderRecord* f = Folder("F");
     TFileRecord* a = File("A");
-    EXPECT_EQ(Sorted({a, f, catalog, d}, Key(0)),
-              (std::vector<TItemHeader*>{catalog, d, f, a}));
+    EXPECT_EQ(Sorted({a, f, catalog, d}, Key(0)), (std::vector<TItemHeader*>{catalog, d, f, a}));
     // Reversed: files before folders before disks.
     EXPECT_EQ(Sorted({d, catalog, a, f}, Key(0, true)),
               (std::vector<TItemHeader*>{a, f, d, catalog}));
 }
 
-TEST_F(CompareFixture, EachFileKey)
-{
+TEST_F(CompareFixture, EachFileKey) {
     // name, size, DOS date-time, attributes, description
     TFileRecord* a = File("beta.TXT", 300, 0x5A210000 | (10 << 11));
     TFileRecord* b = File("Alpha.zip", 20, 0x5A220000 | (9 << 11));
@@ -141,23 +129,21 @@ TEST_F(CompareFixture, EachFileKey)
         {3, {c, a, b, d}},
         {4, {d, b, a, c}}, // time of day only
         {5, {d, b, a, c}},
-        {6, {b, c, a, d}}, // none, "A", "b", "_": ASCII letters folded, "_" after them
+        {6, {b, c, a, d}},  // none, "A", "b", "_": ASCII letters folded, "_" after them
         {12, {a, b, c, d}}, // no such key: all equal, order kept
     };
     for (const Case& k : cases)
         EXPECT_EQ(Sorted(all, Key(k.key)), k.expected) << "key " << int(k.key);
 }
 
-TEST_F(CompareFixture, DatesAfter2043SortLast)
-{
+TEST_F(CompareFixture, DatesAfter2043SortLast) {
     // Year field 64 (2044) sets the top bit of the packed value.
     TFileRecord* late = File("late", 0, (64u << 25) | (1 << 21) | (1 << 16));
     TFileRecord* early = File("early", 0, (10u << 25) | (1 << 21) | (1 << 16));
     EXPECT_LT(CompareItems(early, late, Key(3)), 0);
 }
 
-TEST_F(CompareFixture, ArchiveFoldersAmongFilesBySize)
-{
+TEST_F(CompareFixture, ArchiveFoldersAmongFilesBySize) {
     TFolderRecord* real = Folder("zreal", 50);
     TFolderRecord* arc = Folder("pack.zip", 10000, true);
     TFileRecord* small = File("a", 9000);
@@ -176,8 +162,7 @@ TEST_F(CompareFixture, ArchiveFoldersAmongFilesBySize)
     EXPECT_GT(CompareItems(arc2, small, Key(2)), 0);
 }
 
-TEST_F(CompareFixture, DiskKeys)
-{
+TEST_F(CompareFixture, DiskKeys) {
     TDiskRecord* a = Disk("b-disk", 100);
     TDiskRecord* b = Disk("A-disk", 0x7FFFFFF0); // capacity beyond 2 GB
     a->MediaType = 10;
@@ -197,8 +182,7 @@ TEST_F(CompareFixture, DiskKeys)
     EXPECT_EQ(Sorted(all, Key(5)).front(), b);
 }
 
-TEST_F(CompareFixture, ColumnMapsOfUserListAndSearch)
-{
+TEST_F(CompareFixture, ColumnMapsOfUserListAndSearch) {
     TFileRecord* a = File("a", 5);
     TFileRecord* b = File("b", 1);
     TSortContext c;
@@ -222,8 +206,7 @@ TEST_F(CompareFixture, ColumnMapsOfUserListAndSearch)
     EXPECT_EQ(list.front(), b);
 }
 
-TEST_F(CompareFixture, StrictWeakOrderingOverMixedList)
-{
+TEST_F(CompareFixture, StrictWeakOrderingOverMixedList) {
     Disk("d1");
     Disk("D1");
     CompareEnv().ArchiveFolderSort = true;
@@ -249,7 +232,7 @@ TEST_F(CompareFixture, StrictWeakOrderingOverMixedList)
                 EXPECT_EQ(CompareItems(x, x, c), 0);
                 for (auto* y : all) {
                     const int xy = CompareItems(x, y, c);
-                    EXPECT_EQ(xy < 0, CompareItems(y, x, c) > 0);
+                    EXPECT_EQ(xy<0, CompareItems(y, x, c)> 0);
                     for (auto* z : all) {
                         if (xy <= 0 && CompareItems(y, z, c) <= 0) {
                             EXPECT_LE(CompareItems(x, z, c), 0) << int(key);
@@ -264,8 +247,7 @@ TEST_F(CompareFixture, StrictWeakOrderingOverMixedList)
         }
 }
 
-TEST_F(CompareFixture, ReverseListKeepsBackFirst)
-{
+TEST_F(CompareFixture, ReverseListKeepsBackFirst) {
     TFolderRecord* back = Folder("..");
     TFileRecord* a = File("a");
     TFileRecord* b = File("b");
@@ -281,8 +263,7 @@ TEST_F(CompareFixture, ReverseListKeepsBackFirst)
 
 class SortCommandFixture : public CompareFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         CompareFixture::SetUp();
         disk = Disk("D");
         for (const char* name : {"c.txt", "a.zip", "b.doc"})
@@ -291,12 +272,13 @@ protected:
         hooks.ListItems = [this]() -> std::vector<TItemHeader*>& { return items; };
         hooks.TreeNodeCount = [this] { return tree.NodeCount(); };
         hooks.UpdateSortCommands = [this] { ++refreshes; };
-        hooks.SortNodeChildren = [this](TTreeNode* node, const auto&) { sortedNodes.push_back(node); };
+        hooks.SortNodeChildren = [this](TTreeNode* node, const auto&) {
+            sortedNodes.push_back(node);
+        };
         hooks.SaveSelection = [this] { ++saves; };
         hooks.RestoreSelection = [this] { ++restores; };
     }
-    std::vector<std::string> Names()
-    {
+    std::vector<std::string> Names() {
         std::vector<std::string> names;
         for (auto* i : items)
             names.emplace_back(static_cast<TFileRecord*>(i)->Name());
@@ -311,8 +293,7 @@ protected:
     std::vector<TTreeNode*> sortedNodes;
 };
 
-TEST_F(SortCommandFixture, GetAndSetSortKeyByLevel)
-{
+TEST_F(SortCommandFixture, GetAndSetSortKeyByLevel) {
     EXPECT_EQ(GetSortKey(state, nullptr), 0);
     SetSortKey(state, nullptr, 3); // nothing selected: nothing stored
     EXPECT_EQ(state.DiskSortKey, 1);
@@ -325,8 +306,7 @@ TEST_F(SortCommandFixture, GetAndSetSortKeyByLevel)
     EXPECT_EQ(GetSortKey(state, catalogNode), 4);
 }
 
-TEST_F(SortCommandFixture, ButtonsMenuAndColumnClicks)
-{
+TEST_F(SortCommandFixture, ButtonsMenuAndColumnClicks) {
     selected = disk->Node;
     ButtonSortClick(state, hooks, 26); // key 0: name
     EXPECT_EQ(Names(), (std::vector<std::string>{"a.zip", "b.doc", "c.txt"}));
@@ -357,8 +337,7 @@ TEST_F(SortCommandFixture, ButtonsMenuAndColumnClicks)
     EXPECT_TRUE(state.ReverseSort);
 }
 
-TEST_F(SortCommandFixture, UpdateSortButtonsNamesTheRealKeys)
-{
+TEST_F(SortCommandFixture, UpdateSortButtonsNamesTheRealKeys) {
     TSortButtonsView view;
     UpdateSortCommands(state, catalogNode, 2, view);
     EXPECT_TRUE(view.Enabled);
@@ -381,13 +360,11 @@ TEST_F(SortCommandFixture, UpdateSortButtonsNamesTheRealKeys)
     EXPECT_EQ(view.MenuChecked, 5);
 }
 
-TEST_F(SortCommandFixture, CancelledSortKeepsPartialOrder)
-{
+TEST_F(SortCommandFixture, CancelledSortKeepsPartialOrder) {
     selected = disk->Node;
     hooks.Sorter = [](std::vector<uint32_t>& order, const auto& compare) {
         // Sorts only the first two entries, then reports a cancel.
-        if (compare(order[1], order[0]) < 0)
-            std::swap(order[0], order[1]);
+        if (compare(order[1], order[0]) < 0) std::swap(order[0], order[1]);
         return false;
     };
     state.FileSortKey = 0;
