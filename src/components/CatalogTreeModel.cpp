@@ -83,22 +83,6 @@ Qt::ItemFlags TCatalogTreeModel::flags(const QModelIndex& index) const {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
-bool TCatalogTreeModel::canFetchMore(const QModelIndex& parent) const {
-    const TTreeNode* node = NodeOf(parent);
-    return node && OnExpanding && !m_fetching && node->HasChildren() && !node->Expanded();
-}
-
-void TCatalogTreeModel::fetchMore(const QModelIndex& parent) {
-    TTreeNode* node = NodeOf(parent);
-    if (!node || m_fetching) return;
-    m_fetching = true;
-    if (OnExpanding) OnExpanding(node);
-    m_fetching = false;
-    // Marked expanded at once, so the view's further layout passes don't
-    // ask the window a second time for the same expansion.
-    node->SetExpanded(true);
-}
-
 void TCatalogTreeModel::NodesAboutToBeInserted(TTreeNode* parent, int first, int last) {
     beginInsertRows(IndexOf(parent), first, last);
 }

@@ -22,10 +22,6 @@ public:
 
     // Images by index (the node's image and selected image).
     void SetImages(std::vector<QIcon> icons);
-    // Asked before a node's children are shown (each expansion); the main
-    // window loads subfolders here. The node is expanded afterwards.
-    std::function<void(TTreeNode* node)> OnExpanding;
-
     // Sorts the top-level nodes (the tree sorts the children of a node).
     void SortTopLevel(const std::function<bool(TTreeNode*, TTreeNode*)>& less);
 
@@ -40,8 +36,6 @@ public:
     bool hasChildren(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    bool canFetchMore(const QModelIndex& parent) const override;
-    void fetchMore(const QModelIndex& parent) override;
 
     // TTreeObserver
     void NodesAboutToBeInserted(TTreeNode* parent, int first, int last) override;
@@ -61,5 +55,4 @@ private:
     std::vector<QIcon> m_images;
     QModelIndexList m_layoutPersistent;
     std::vector<TTreeNode*> m_layoutNodes;
-    bool m_fetching = false;
 };

@@ -37,7 +37,12 @@ void THETreeView::SetTreeModel(TCatalogTreeModel* model) {
                 if (index.isValid() && isExpanded(index) != expanded) setExpanded(index, expanded);
             });
     connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
-        if (TTreeNode* node = m_model->NodeOf(index)) node->SetExpanded(true);
+        TTreeNode* node = m_model->NodeOf(index);
+        if (!node) return;
+        // Qt has no signal before an expansion; children added now are
+        // inserted into the open branch.
+        if (OnExpanding) OnExpanding(node);
+        node->SetExpanded(true);
     });
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
         if (TTreeNode* node = m_model->NodeOf(index)) node->SetExpanded(false);

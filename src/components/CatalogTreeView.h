@@ -21,6 +21,9 @@ public:
     // Node comparison of stData sorting; negative, zero or positive.
     std::function<int(TTreeNode* a, TTreeNode* b)> OnCompare;
     std::function<void(TTreeNode* node)> OnChange; // selection moved to node (or nil)
+    // Each time a node is expanded by the user or the program; the main
+    // window loads subfolders here. Children it adds show at once.
+    std::function<void(TTreeNode* node)> OnExpanding;
 
     TSortType SortType() const { return m_sortType; }
     void SetSortType(TSortType value);
