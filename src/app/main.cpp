@@ -1,4 +1,5 @@
 #include "platform/MessageService.h"
+#include "platform/SingleInstance.h"
 #include "platform/gui/WidgetMessages.h"
 
 #include <QApplication>
@@ -9,6 +10,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Vantorelle"));
     QApplication::setApplicationName(QStringLiteral("Cartovane?"));
+
+    // A second start hands its catalogs to the running instance and shows nothing.
+    TSingleInstance instance;
+    if (instance.Start() == TSingleInstance::TRole::Second)
+        return instance.HandOver(app.arguments().mid(1)) ? 0 : 1;
 
     TWidgetMessages messages;
     SetMessageService(&messages);
