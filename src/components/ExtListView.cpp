@@ -113,6 +113,8 @@ TExtDetailsView::TExtDetailsView(TExtListView* owner) : QTreeView(owner), m_owne
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(QHeaderView::Interactive);
     header()->setSectionsClickable(true);
+    // Fitting a column to its texts reads the visible rows only.
+    header()->setResizeContentsPrecision(0);
 }
 
 void TExtDetailsView::keyboardSearch(const QString& search) {

@@ -2,6 +2,7 @@
 
 #include "core/Media.h"
 #include "core/TreeNode.h"
+#include "core/Utils.h"
 #include "core/WaitWindow.h"
 
 #include <QCollator>
@@ -307,12 +308,7 @@ bool SortItemList(std::vector<TItemHeader*>& list, const TSortContext& context,
     std::vector<uint32_t> order(n);
     for (size_t i = 0; i < n; ++i)
         order[i] = uint32_t(i);
-    bool complete = true;
-    if (sorter)
-        complete = sorter(order, compare);
-    else
-        std::stable_sort(order.begin(), order.end(),
-                         [&](uint32_t i, uint32_t j) { return compare(i, j) < 0; });
+    const bool complete = sorter ? sorter(order, compare) : SortListCancellable(order, compare);
     std::vector<TItemHeader*> sorted(n);
     for (size_t i = 0; i < n; ++i)
         sorted[i] = list[order[i]];
@@ -321,9 +317,8 @@ bool SortItemList(std::vector<TItemHeader*>& list, const TSortContext& context,
 }
 
 void ReverseItemList(std::vector<TItemHeader*>& list, const TItemHeader* backRecord) {
-    auto first = list.begin();
-    if (first != list.end() && backRecord && *first == backRecord) ++first;
-    std::reverse(first, list.end());
+    ReverseList<TItemHeader*>(
+        list, [backRecord](TItemHeader* const& item) { return backRecord && item == backRecord; });
 }
 
 // --- The main window's sort state and commands ---

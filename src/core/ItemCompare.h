@@ -71,10 +71,9 @@ int CompareTextLocale(const QString& a, const QString& b);
 int CompareDescriptions(const char* a, const char* b);
 
 // Sorts records by the context with precomputed keys (collation keys for
-// text), stable. sorter does the ordering of the prepared entries, so that
-// the cancellable sort can be plugged in; returns false when cancelled, the
-// list then holding a partial order. Without a sorter a plain stable sort
-// runs.
+// text), stably, with SortListCancellable (Esc pauses and offers to stop);
+// returns false when stopped, the list then holding a partial order. A
+// sorter given here orders the prepared entries instead (tests).
 using TIndexSorter = std::function<bool(std::vector<uint32_t>& order,
                                         const std::function<int(uint32_t, uint32_t)>& compare)>;
 bool SortItemList(std::vector<TItemHeader*>& list, const TSortContext& context,
@@ -111,7 +110,7 @@ struct TSortHooks {
     std::function<void(bool enabled)> SetWindowEnabled;
     // UpdateCommands group 4 (the sort commands).
     std::function<void()> UpdateSortCommands;
-    // The list sort itself (cancellable); nullptr: plain stable sort.
+    // The list sort itself; nullptr: SortListCancellable.
     TIndexSorter Sorter;
     // Opens the column setup (a click beside the columns).
     std::function<void()> ColumnSetup;
