@@ -5,11 +5,13 @@
 #include "core/Utils.h"
 #include "core/WaitWindow.h"
 
-#include <QCollator>
-#include <QCollatorSortKey>
+#include <QLocale>
 #include <algorithm>
 #include <bit>
-#include <optional>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <unicode/ucol.h>
 
 const uint8_t SearchColumnIds[2][9] = {
     {0, 1, 2, 3, 4, 7, 8, 9, 6},
@@ -38,16 +40,69 @@ namespace {
 // how two archive folders compare, so the order stays transitive.
 enum : int8_t { grCatalog = 0, grDisk = 1, grFolder = 2, grFile = 3, grNone = 4 };
 
-QCollator& Collator() {
-    // One per thread: QCollator is not safe to share across threads. Texts
-    // are case-folded before they reach it, because the C locale's sort keys
-    // would otherwise keep case.
-    thread_local QCollator collator = [] {
-        QCollator c;
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        return c;
-    }();
-    return collator;
+// The user's collation, ignoring case (ICU at secondary strength, as the
+// system's own collation is). One per thread: a collator is not thread-safe.
+class TCollation {
+public:
+    TCollation() {
+        UErrorCode error = U_ZERO_ERROR;
+        m_collator = ucol_open(QLocale().name().toLatin1().constData(), &error);
+        if (U_FAILURE(error)) {
+            m_collator = nullptr;
+            return;
+        }
+        ucol_setStrength(m_collator, UCOL_SECONDARY);
+    }
+    ~TCollation() {
+        if (m_collator) ucol_close(m_collator);
+    }
+    TCollation(const TCollation&) = delete;
+    TCollation& operator=(const TCollation&) = delete;
+
+    int Compare(const QString& a, const QString& b) const {
+        if (!m_collator) return a.compare(b, Qt::CaseInsensitive);
+        return ucol_strcoll(m_collator, reinterpret_cast<const UChar*>(a.utf16()),
+                            int32_t(a.size()), reinterpret_cast<const UChar*>(b.utf16()),
+                            int32_t(b.size()));
+    }
+    // Appends the zero-terminated sort key of text; keys compare as byte
+    // strings in the order Compare gives.
+    void AppendKey(const QString& text, std::string& arena) const {
+        if (!m_collator) {
+            arena += text.toCaseFolded().toUtf8().toStdString();
+            arena += '\0';
+            return;
+        }
+        const auto* chars = reinterpret_cast<const UChar*>(text.utf16());
+        const size_t at = arena.size();
+        arena.resize(at + 64);
+        int32_t needed = ucol_getSortKey(m_collator, chars, int32_t(text.size()),
+                                         reinterpret_cast<uint8_t*>(&arena[at]), 64);
+        if (needed > 64) {
+            arena.resize(at + size_t(needed));
+            needed = ucol_getSortKey(m_collator, chars, int32_t(text.size()),
+                                     reinterpret_cast<uint8_t*>(&arena[at]), needed);
+        }
+        arena.resize(at + size_t(needed)); // the terminating zero included
+    }
+
+private:
+    UCollator* m_collator = nullptr;
+};
+
+const TCollation& Collation() {
+    thread_local const TCollation collation;
+    return collation;
+}
+
+// The first 8 bytes of a key, big-endian, so that most comparisons of two
+// keys are one integer comparison.
+uint64_t KeyPrefix(const char* key) {
+    uint64_t prefix = 0;
+    int i = 0;
+    for (; i < 8 && key[i]; ++i)
+        prefix = prefix << 8 | uint8_t(key[i]);
+    return prefix << (8 * (8 - i));
 }
 
 QString NodeText(const TItemHeader* item) {
@@ -178,6 +233,19 @@ TItemKey MakeKey(const TItemHeader* item, uint8_t key) {
     return k;
 }
 
+// Whether a group's key compares texts first (the order MakeKey fills).
+bool IsTextKey(int8_t group, uint8_t key) {
+    switch (group) {
+    case grFile:
+    case grFolder:
+        return key == 0 || key == 1 || (key >= 7 && key <= 9);
+    case grDisk:
+        return key == 0 || key == 2;
+    default:
+        return false;
+    }
+}
+
 int Sign(int64_t a, int64_t b) {
     return a < b ? -1 : (a > b ? 1 : 0);
 }
@@ -211,7 +279,7 @@ uint8_t EffectiveSortKey(const TSortContext& context, const TItemHeader* item) {
 }
 
 int CompareTextLocale(const QString& a, const QString& b) {
-    const int r = Collator().compare(a.toCaseFolded(), b.toCaseFolded());
+    const int r = Collation().Compare(a, b);
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
@@ -249,48 +317,101 @@ bool SortItemList(std::vector<TItemHeader*>& list, const TSortContext& context,
                   const TIndexSorter& sorter) {
     const size_t n = list.size();
     if (n < 2) return true;
+    // Keys of every record first, in one array and one block of collation
+    // keys, so that the sort touches neither the records nor the heap.
     struct TPrepared {
         int64_t Num;
+        uint64_t Prefix1;
+        size_t Text1, Text2; // offsets into the key block; npos: none
         const char* Description;
         int8_t Fixed; // 0 back record, 1 ordinary, 2 nil
         int8_t Group;
         bool ByDescription;
-        bool HasText1, HasText2;
+        bool TextKey; // the key is a text (its prefix stands for it)
     };
+    constexpr size_t none = size_t(-1);
     std::vector<TPrepared> prepared(n);
-    std::vector<std::optional<QCollatorSortKey>> text1, text2;
-    QCollator& collator = Collator();
     const TItemHeader* back = CompareEnv().BackRecord;
-    for (size_t i = 0; i < n; ++i) {
-        const TItemHeader* item = list[i];
-        TPrepared& p = prepared[i];
-        p.Fixed = !item ? 2 : (back && item == back ? 0 : 1);
-        TItemKey k;
-        if (p.Fixed == 1) k = MakeKey(item, EffectiveSortKey(context, item));
-        p.Group = k.Group;
-        p.Num = k.Num;
-        p.Description = k.Description;
-        p.ByDescription = k.ByDescription;
-        p.HasText1 = !k.Text1.isEmpty();
-        p.HasText2 = !k.Text2.isEmpty();
-        if (p.HasText1) {
-            if (text1.empty()) text1.resize(n);
-            text1[i].emplace(collator.sortKey(k.Text1.toCaseFolded()));
+    // Prepares entries [from, to) with their text keys in an arena of their
+    // own (offsets relative to it).
+    auto prepare = [&](size_t from, size_t to, std::string& arena) {
+        const TCollation& collation = Collation();
+        for (size_t i = from; i < to; ++i) {
+            const TItemHeader* item = list[i];
+            TPrepared& p = prepared[i];
+            p.Fixed = !item ? 2 : (back && item == back ? 0 : 1);
+            TItemKey k;
+            uint8_t key = NoSortKey;
+            if (p.Fixed == 1) {
+                key = EffectiveSortKey(context, item);
+                k = MakeKey(item, key);
+            }
+            p.TextKey = IsTextKey(k.Group, key);
+            p.Group = k.Group;
+            p.Num = k.Num;
+            p.Description = k.Description;
+            p.ByDescription = k.ByDescription;
+            p.Text1 = p.Text2 = none;
+            p.Prefix1 = 0;
+            if (!k.Text1.isEmpty()) {
+                p.Text1 = arena.size();
+                collation.AppendKey(k.Text1, arena);
+            }
+            if (!k.Text2.isEmpty()) {
+                p.Text2 = arena.size();
+                collation.AppendKey(k.Text2, arena);
+            }
         }
-        if (p.HasText2) {
-            if (text2.empty()) text2.resize(n);
-            text2[i].emplace(collator.sortKey(k.Text2.toCaseFolded()));
+    };
+    // Collation keys of a big list are made on several threads, unless the
+    // keys come from the window's item-text routine (not thread-safe).
+    auto usesItemText = [&] {
+        for (int row = 0; row < 2; ++row) {
+            const int c = context.SortColumn;
+            uint8_t id = context.SortKey;
+            if (context.SortListKind == slkUserList)
+                id = c >= 0 && c < 8 ? UserListColumnIds[row][c] : NoSortKey;
+            else if (context.SortListKind == slkSearchResults)
+                id = c >= 0 && c < 9 ? SearchColumnIds[row][c] : NoSortKey;
+            if (id >= 7 && id <= 9) return true;
+        }
+        return false;
+    };
+    const size_t threads = n >= 65536 && !usesItemText()
+                               ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4)
+                               : 1;
+    std::vector<std::string> arenas(threads);
+    {
+        std::vector<std::thread> workers;
+        for (size_t t = 1; t < threads; ++t)
+            workers.emplace_back(prepare, n * t / threads, n * (t + 1) / threads,
+                                 std::ref(arenas[t]));
+        prepare(0, n / threads, arenas[0]);
+        for (std::thread& w : workers)
+            w.join();
+    }
+    std::string keys = std::move(arenas[0]);
+    for (size_t t = 1; t < threads; ++t) {
+        const size_t base = keys.size();
+        keys += arenas[t];
+        arenas[t] = std::string();
+        for (size_t i = n * t / threads; i < n * (t + 1) / threads; ++i) {
+            TPrepared& p = prepared[i];
+            if (p.Text1 != none) p.Text1 += base;
+            if (p.Text2 != none) p.Text2 += base;
         }
     }
-    // An empty text sorts before any other (as the collator orders it).
-    auto compareText = [](const std::vector<std::optional<QCollatorSortKey>>& keys, bool hasA,
-                          bool hasB, uint32_t i, uint32_t j) {
-        if (!hasA || !hasB) return hasA == hasB ? 0 : (hasA ? 1 : -1);
-        const int r = keys[i]->compare(*keys[j]);
+    const char* block = keys.data();
+    for (TPrepared& p : prepared)
+        if (p.Text1 != none) p.Prefix1 = KeyPrefix(block + p.Text1);
+    // An empty text sorts before any other, as the collation orders it.
+    auto compareKeys = [block](size_t a, size_t b) {
+        if (a == none || b == none) return a == b ? 0 : (a == none ? -1 : 1);
+        const int r = std::strcmp(block + a, block + b);
         return r < 0 ? -1 : (r > 0 ? 1 : 0);
     };
     const bool reverse = context.SortReverse;
-    const std::function<int(uint32_t, uint32_t)> compare = [&](uint32_t i, uint32_t j) {
+    const auto compare = [&](uint32_t i, uint32_t j) {
         if (i == j) return 0;
         const TPrepared& a = prepared[i];
         const TPrepared& b = prepared[j];
@@ -300,15 +421,58 @@ bool SortItemList(std::vector<TItemHeader*>& list, const TSortContext& context,
         }
         int r = Sign(a.Group, b.Group);
         if (!r) r = Sign(a.Num, b.Num);
-        if (!r) r = compareText(text1, a.HasText1, b.HasText1, i, j);
-        if (!r) r = compareText(text2, a.HasText2, b.HasText2, i, j);
+        if (!r) {
+            if (a.Prefix1 != b.Prefix1)
+                r = a.Prefix1 < b.Prefix1 ? -1 : 1;
+            else
+                r = compareKeys(a.Text1, b.Text1);
+        }
+        if (!r) r = compareKeys(a.Text2, b.Text2);
         if (!r && a.ByDescription) r = CompareDescriptions(a.Description, b.Description);
         return reverse ? -r : r;
     };
     std::vector<uint32_t> order(n);
-    for (size_t i = 0; i < n; ++i)
-        order[i] = uint32_t(i);
-    const bool complete = sorter ? sorter(order, compare) : SortListCancellable(order, compare);
+    bool complete = true;
+    if (sorter) {
+        for (size_t i = 0; i < n; ++i)
+            order[i] = uint32_t(i);
+        complete = sorter(order, compare);
+    } else {
+        // The sort moves 16-byte entries that decide most comparisons by
+        // themselves (fixed rank, group, number or key prefix); only ties
+        // look at the prepared keys.
+        struct TSortEntry {
+            uint64_t Major;  // Num with its sign bit flipped, or the key prefix
+            const char* Key; // the text key past its prefix; nullptr for none
+            uint32_t Index;
+            int8_t Fixed;
+            int8_t Group;
+        };
+        std::vector<TSortEntry> entries(n);
+        for (size_t i = 0; i < n; ++i) {
+            const TPrepared& p = prepared[i];
+            const uint64_t major = p.TextKey ? p.Prefix1 : (uint64_t(p.Num) ^ (uint64_t(1) << 63));
+            // Past the prefix only when the prefix holds no terminating zero.
+            const char* key = nullptr;
+            if (p.TextKey && p.Text1 != none && (p.Prefix1 & 0xFF) != 0) key = block + p.Text1 + 8;
+            entries[i] = {major, key, uint32_t(i), p.Fixed, p.Group};
+        }
+        complete = SortListCancellable(entries, [&](const TSortEntry& a, const TSortEntry& b) {
+            if (a.Fixed != 1 || b.Fixed != 1 || a.Group != b.Group)
+                return compare(a.Index, b.Index);
+            int r = 0;
+            // Same group: the major word is the number or the key prefix.
+            if (a.Major != b.Major)
+                r = a.Major < b.Major ? -1 : 1;
+            else if (a.Key && b.Key)
+                r = std::strcmp(a.Key, b.Key);
+            if (r == 0) return compare(a.Index, b.Index);
+            r = r < 0 ? -1 : 1;
+            return reverse ? -r : r;
+        });
+        for (size_t i = 0; i < n; ++i)
+            order[i] = entries[i].Index;
+    }
     std::vector<TItemHeader*> sorted(n);
     for (size_t i = 0; i < n; ++i)
         sorted[i] = list[order[i]];

@@ -247,6 +247,22 @@ TEST_F(CompareFixture, StrictWeakOrderingOverMixedList) {
         }
 }
 
+TEST_F(CompareFixture, BigListsSortAsThePairwiseComparisonDoes) {
+    // Big enough for the keys to be made on several threads.
+    std::mt19937 random(99);
+    static const char* const stems[] = {"IMG_", "img_", "Résumé ", "zeta", "Alpha beta gamma ", ""};
+    std::vector<TItemHeader*> all;
+    for (int i = 0; i < 70000; ++i) {
+        const std::string name = stems[random() % 6] + std::to_string(random() % 5000) +
+                                 (random() % 2 ? ".TXT" : ".txt");
+        all.push_back(File(name.c_str(), uint32_t(random() % 100)));
+    }
+    all.push_back(nullptr);
+    for (uint8_t key : {0, 1, 2})
+        for (bool reverse : {false, true})
+            Sorted(all, Key(key, reverse));
+}
+
 TEST_F(CompareFixture, ReverseListKeepsBackFirst) {
     TFolderRecord* back = Folder("..");
     TFileRecord* a = File("a");
