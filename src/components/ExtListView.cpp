@@ -200,7 +200,9 @@ TExtListView::TExtListView(QWidget* parent) : QWidget(parent) {
 }
 
 TExtListView::~TExtListView() {
-    // Views first: they hold the shared selection model.
+    // Views first: they hold the shared selection model. The header stops
+    // reporting to this object before its view goes.
+    m_details->header()->viewport()->removeEventFilter(this);
     delete m_stack;
 }
 
@@ -230,15 +232,25 @@ void TExtListView::SetColumns(const std::vector<TListColumn>& columns) {
         if (from != visual) header->moveSection(from, visual);
     }
     for (size_t i = 0; i < columns.size(); ++i)
-        header->resizeSection(int(i), columns[i].Width);
+        SetColumnWidth(int(i), columns[i].Width);
 }
 
 int TExtListView::ColumnWidth(int column) const {
-    return m_details->header()->sectionSize(column);
+    const QHeaderView* header = m_details->header();
+    return header->isSectionHidden(column) ? 0 : header->sectionSize(column);
 }
 
 void TExtListView::SetColumnWidth(int column, int width) {
-    if (column >= 0 && column < ColumnCount()) m_details->header()->resizeSection(column, width);
+    // Negative widths are fitting modes, applied by SetupListColumns.
+    if (column < 0 || column >= ColumnCount() || width < 0) return;
+    QHeaderView* header = m_details->header();
+    // A section resized to 0 would stay visible a few pixels wide.
+    if (width == 0) {
+        header->hideSection(column);
+        return;
+    }
+    header->showSection(column);
+    header->resizeSection(column, width);
 }
 
 void TExtListView::SetColumn(int column, const TListColumn& value) {

@@ -102,7 +102,7 @@ uint64_t KeyPrefix(const char* key) {
     int i = 0;
     for (; i < 8 && key[i]; ++i)
         prefix = prefix << 8 | uint8_t(key[i]);
-    return prefix << (8 * (8 - i));
+    return i == 0 ? 0 : prefix << (8 * (8 - i));
 }
 
 QString NodeText(const TItemHeader* item) {

@@ -181,6 +181,12 @@ TEST_F(ExtListViewTest, ColumnOrderSurvivesAStyleSwitch) {
         view.SetViewStyle(style);
     EXPECT_EQ(view.GetColumnOrder(), order);
     EXPECT_EQ(view.ColumnWidth(3), 33);
+    // Width 0 hides a column; a width brings it back.
+    view.SetColumnWidth(1, 0);
+    EXPECT_TRUE(view.DetailsView()->header()->isSectionHidden(1));
+    EXPECT_EQ(view.ColumnWidth(1), 0);
+    view.SetColumnWidth(1, 40);
+    EXPECT_EQ(view.ColumnWidth(1), 40);
     // A new column set starts in its own order.
     view.SetColumns(Columns(3));
     EXPECT_EQ(view.GetColumnOrder(), (std::vector<int>{0, 1, 2}));
