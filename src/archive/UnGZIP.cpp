@@ -9,7 +9,7 @@ namespace {
 
 // Header layout (all members): 1F 8B, method, flags, Unix time (4), extra
 // flags, OS; then the optional fields in flag order.
-constexpr size_t HeaderSize = 10;
+constexpr size_t GzHeaderSize = 10;
 constexpr uint8_t FlagHeaderCrc = 0x02;
 constexpr uint8_t FlagExtra = 0x04;
 constexpr uint8_t FlagName = 0x08;
@@ -66,8 +66,8 @@ void TUnGZIP::ExtractFiles() {
     // Reads the member header at pos. Raises what the first member's header
     // may raise; false for bytes after a member that are no further member.
     auto readHeader = [&](TGzHeader& h, bool first) -> bool {
-        uint8_t b[HeaderSize];
-        if (!InFile.ReadExact(pos, b, HeaderSize) || b[0] != 0x1F) {
+        uint8_t b[GzHeaderSize];
+        if (!InFile.ReadExact(pos, b, GzHeaderSize) || b[0] != 0x1F) {
             if (first) RaiseError(archive, "0", ArcErr::HeaderIdError);
             return false;
         }
@@ -87,7 +87,7 @@ void TUnGZIP::ExtractFiles() {
         if (flags & FlagEncrypted) RaiseError(archive, "0", ArcErr::PasswordProtected);
         h.Method = b[2] == 0 || b[2] == 8 ? b[2] : 10;
         h.DosTime = UnixTimeToDosDateTime(GetU32(b + 4));
-        int64_t p = pos + int64_t(HeaderSize);
+        int64_t p = pos + int64_t(GzHeaderSize);
         if (flags & FlagExtra) {
             uint8_t len[2];
             if (!InFile.ReadExact(p, len, 2)) RaiseError(archive, "0", ArcErr::ReadError);
@@ -124,7 +124,7 @@ void TUnGZIP::ExtractFiles() {
             for (bool first = true;; first = false) {
                 if (!first) {
                     TGzHeader next;
-                    if (size - pos < int64_t(HeaderSize) || !readHeader(next, false))
+                    if (size - pos < int64_t(GzHeaderSize) || !readHeader(next, false))
                         break; // anything after the last member is ignored
                     if (next.Method != 8) throw E_RAISE(ArcErr::UnsupportedMethod);
                     header = next;
