@@ -6,7 +6,8 @@
 //   5  version made      6  version needed    7  host OS
 //   8  flags (0x04: continues on the next volume)
 //   9  method            10 file type (3: folder)
-//   12 DOS date-time     16 packed     20 unpacked     24 CRC-32
+//   12 date-time (DOS; Unix time when the host OS is 2)
+//   16 packed     20 unpacked     24 CRC-32
 //   4 + first header size: name, zero-terminated, then the comment
 //   4 + basic header size: header CRC (4), then extended headers, each a
 //   16-bit size (0 ends them), its bytes and a CRC (4).
@@ -17,6 +18,7 @@
 namespace {
 
 constexpr size_t MaxBasicHeader = 2600;
+constexpr uint8_t HostUnix = 2;
 
 struct TArjHeader {
     int64_t Pos = 0;
@@ -50,7 +52,9 @@ public:
         tv.VersionNeeded = b[6];
         tv.MethodNumber = b[9];
         tv.MethodName = TZipTV::MethodNameOf(tv.ArcType(), b[9]);
-        tv.DateTime = DosDateTimeToDateTime(GetU32(b + 12));
+        // ARJ for Unix stores a Unix time where DOS versions store a DOS one.
+        tv.DateTime = b[7] == HostUnix ? UnixTimeToDateTime(GetU32(b + 12))
+                                       : DosDateTimeToDateTime(GetU32(b + 12));
         tv.PackedSize = GetU32(b + 16);
         tv.UnpackedSize = GetU32(b + 20);
         tv.CRC = GetU32(b + 24);
