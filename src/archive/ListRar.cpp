@@ -20,6 +20,79 @@ namespace {
 constexpr uint8_t FileHead = 0x74;
 constexpr uint8_t EndArchive = 0x7B;
 
+void AppendUtf8(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The RAR 2.9-4 Unicode name encoding: a high byte, then per character a
+// 2-bit code (four to a flag byte): 0 a byte, 1 a byte under the high
+// byte, 2 a full 16-bit character, 3 a run taken from the plain name
+// (with a correction added when bit 7 of the run length is set).
+// Returns UTF-8, or "" when the encoding is damaged.
+std::string DecodeRarUnicodeName(const std::string& plain, const std::string& enc) {
+    std::u16string w;
+    size_t p = 0;
+    auto next = [&](uint8_t& v) {
+        if (p >= enc.size()) return false;
+        v = static_cast<uint8_t>(enc[p++]);
+        return true;
+    };
+    uint8_t high = 0, flags = 0, lo = 0, hi = 0;
+    int flagBits = 0;
+    if (!next(high)) return {};
+    while (p < enc.size() && w.size() < 1024) {
+        if (flagBits == 0) {
+            if (!next(flags)) break;
+            flagBits = 8;
+        }
+        flagBits -= 2;
+        switch ((flags >> flagBits) & 3) {
+        case 0:
+            if (!next(lo)) return {};
+            w += static_cast<char16_t>(lo);
+            break;
+        case 1:
+            if (!next(lo)) return {};
+            w += static_cast<char16_t>(lo | (high << 8));
+            break;
+        case 2:
+            if (!next(lo) || !next(hi)) return {};
+            w += static_cast<char16_t>(lo | (hi << 8));
+            break;
+        default: {
+            uint8_t len = 0;
+            if (!next(len)) return {};
+            if (len & 0x80) {
+                uint8_t corr = 0;
+                if (!next(corr)) return {};
+                for (int i = 0; i < (len & 0x7F) + 2 && w.size() < plain.size(); ++i)
+                    w += static_cast<char16_t>(
+                        ((static_cast<uint8_t>(plain[w.size()]) + corr) & 0xFF) | (high << 8));
+            } else {
+                for (int i = 0; i < len + 2 && w.size() < plain.size(); ++i)
+                    w += static_cast<char16_t>(static_cast<uint8_t>(plain[w.size()]));
+            }
+        }
+        }
+    }
+    std::string out;
+    for (char16_t c : w) {
+        if (c == 0) break;
+        AppendUtf8(out, c);
+    }
+    return out;
+}
+
 class TRarFormat : public TListFormat {
 public:
     using TListFormat::TListFormat;
@@ -93,8 +166,14 @@ private:
         const size_t nameAt = (flags & 0x100) ? 40 : 32;
         if (nameAt + nameLen > h.size()) return BadHeader();
         std::string name(reinterpret_cast<const char*>(b + nameAt), nameLen);
-        // Unicode names carry the plain name up to a zero.
-        if (flags & 0x200) name.resize(strnlen(name.c_str(), name.size()));
+        // Unicode names: the plain name, a zero, then the encoded name.
+        if (flags & 0x200) {
+            const size_t plain = strnlen(name.c_str(), name.size());
+            std::string wide = plain < name.size() ? DecodeRarUnicodeName(name.substr(0, plain),
+                                                                          name.substr(plain + 1))
+                                                   : std::string();
+            name = wide.empty() ? name.substr(0, plain) : wide;
+        }
         uint64_t unpacked = GetU32(b + 11);
         if (flags & 0x100) unpacked |= uint64_t(GetU32(b + 36)) << 32;
         const uint8_t host = b[15];
@@ -140,10 +219,15 @@ private:
     void ListThroughLibrary() {
         RAROpenArchiveData open;
         const std::string name = tv.ArchiveFile();
+        std::vector<char> comment(65536);
         open.ArcName = name.c_str();
         open.OpenMode = RAR_OM_LIST;
+        open.CmtBuf = comment.data();
+        open.CmtBufSize = static_cast<unsigned>(comment.size());
         RARHandle handle = RAROpenArchive(&open);
         if (!handle) tv.RaiseError(name, "0", ArcErr::ReadError);
+        if (open.CmtState == 1 && open.CmtSize > 0)
+            tv.ZipComment.assign(comment.data(), strnlen(comment.data(), open.CmtSize));
         struct TClose {
             RARHandle h;
             ~TClose() { RARCloseArchive(h); }

@@ -6,6 +6,7 @@
 #include <unarr.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -86,6 +87,117 @@ std::string OutputPath(const char* destPath, const char* destName, const std::st
     return out;
 }
 
+// What libarchive does not tell of a RAR 5 member (packed size, CRC,
+// method, version), read from the first volume's file headers. Block:
+// CRC-32 (4), header size (vint), type, flags [, extra size] [, data size];
+// file header (type 2): file flags, unpacked size, attributes [, mtime]
+// [, CRC-32], compression info, host OS, name length, name.
+struct TRar5File {
+    std::string Name;
+    uint64_t Packed = 0;
+    uint32_t Crc = 0;
+    unsigned Method = 0;
+    unsigned Version = 0;
+};
+
+class TVintReader {
+public:
+    TVintReader(const std::vector<uint8_t>& b, size_t pos) : m_b(b), m_p(pos) {}
+    bool Vint(uint64_t& v) {
+        v = 0;
+        for (int shift = 0; shift < 64 && m_p < m_b.size(); shift += 7) {
+            const uint8_t c = m_b[m_p++];
+            v |= uint64_t(c & 0x7F) << shift;
+            if (!(c & 0x80)) return true;
+        }
+        return false;
+    }
+    bool U32(uint32_t& v) {
+        if (m_p + 4 > m_b.size()) return false;
+        v = uint32_t(m_b[m_p]) | uint32_t(m_b[m_p + 1]) << 8 | uint32_t(m_b[m_p + 2]) << 16 |
+            uint32_t(m_b[m_p + 3]) << 24;
+        m_p += 4;
+        return true;
+    }
+    size_t Pos() const { return m_p; }
+
+private:
+    const std::vector<uint8_t>& m_b;
+    size_t m_p;
+};
+
+std::vector<TRar5File> ScanRar5(const std::string& path, std::string* comment = nullptr) {
+    std::vector<TRar5File> files;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return files;
+    std::vector<uint8_t> head(8);
+    int64_t pos = 8;
+    if (std::fread(head.data(), 1, 8, f) != 8 ||
+        std::memcmp(head.data(), "Rar!\x1A\x07\x01\x00", 8) != 0) {
+        std::fclose(f);
+        return files;
+    }
+    for (int blocks = 0; blocks < 1000000; ++blocks) {
+        // CRC and the header size's vint (at most 3 bytes for 2 MB headers).
+        std::vector<uint8_t> pre(7);
+        if (std::fseek(f, static_cast<long>(pos), SEEK_SET) != 0) break;
+        const size_t got = std::fread(pre.data(), 1, pre.size(), f);
+        pre.resize(got);
+        TVintReader r0(pre, 4);
+        uint64_t headSize = 0;
+        if (got < 5 || !r0.Vint(headSize) || headSize == 0 || headSize > 2 * 1024 * 1024) break;
+        const int64_t headStart = pos + static_cast<int64_t>(r0.Pos());
+        std::vector<uint8_t> h(static_cast<size_t>(headSize));
+        if (std::fseek(f, static_cast<long>(headStart), SEEK_SET) != 0 ||
+            std::fread(h.data(), 1, h.size(), f) != h.size())
+            break;
+        TVintReader r(h, 0);
+        uint64_t type = 0, flags = 0, extra = 0, data = 0;
+        if (!r.Vint(type) || !r.Vint(flags)) break;
+        if ((flags & 1) && !r.Vint(extra)) break;
+        if ((flags & 2) && !r.Vint(data)) break;
+        if (type == 4 || type == 5) // encrypted headers follow, or the end
+            break;
+        if (type == 3 && comment) {
+            // Service header "CMT": the archive comment, readable when stored.
+            uint64_t fileFlags = 0, unpacked = 0, attr = 0, comp = 0, host = 0, nameLen = 0;
+            uint32_t skip = 0;
+            if (r.Vint(fileFlags) && r.Vint(unpacked) && r.Vint(attr) &&
+                (!(fileFlags & 2) || r.U32(skip)) && (!(fileFlags & 4) || r.U32(skip)) &&
+                r.Vint(comp) && r.Vint(host) && r.Vint(nameLen) && nameLen == 3 &&
+                r.Pos() + 3 <= h.size() && std::memcmp(h.data() + r.Pos(), "CMT", 3) == 0 &&
+                ((comp >> 7) & 7) == 0 && data == unpacked && data <= 65536) {
+                std::string text(static_cast<size_t>(data), '\0');
+                if (std::fseek(f, static_cast<long>(headStart + headSize), SEEK_SET) == 0 &&
+                    std::fread(text.data(), 1, text.size(), f) == text.size())
+                    *comment = text;
+            }
+        }
+        if (type == 2) {
+            TRar5File file;
+            uint64_t fileFlags = 0, unpacked = 0, attr = 0, comp = 0, host = 0, nameLen = 0;
+            uint32_t mtime = 0, crc = 0;
+            if (!r.Vint(fileFlags) || !r.Vint(unpacked) || !r.Vint(attr)) break;
+            if ((fileFlags & 2) && !r.U32(mtime)) break;
+            if ((fileFlags & 4) && !r.U32(crc)) break;
+            if (!r.Vint(comp) || !r.Vint(host) || !r.Vint(nameLen) || r.Pos() + nameLen > h.size())
+                break;
+            file.Name.assign(reinterpret_cast<const char*>(h.data() + r.Pos()), nameLen);
+            file.Packed = data;
+            file.Crc = crc;
+            file.Method = static_cast<unsigned>((comp >> 7) & 7);
+            file.Version = static_cast<unsigned>(comp & 0x3F);
+            files.push_back(file);
+        }
+        const int64_t next =
+            headStart + static_cast<int64_t>(headSize) + static_cast<int64_t>(data);
+        if (next <= pos || data > (uint64_t(1) << 62)) break;
+        pos = next;
+    }
+    std::fclose(f);
+    return files;
+}
+
 class TRarBackend {
 public:
     virtual ~TRarBackend() = default;
@@ -94,6 +206,7 @@ public:
     virtual int ReadData(const std::function<bool(const void*, size_t)>& sink) = 0;
     virtual void Skip() = 0;
     std::string ArcName;
+    std::string Comment; // the archive comment, where it can be read
     std::string CurrentName;
     bool CurrentIsDir = false;
     RARChangeVolProc VolProc = nullptr;
@@ -116,6 +229,7 @@ public:
         for (auto& v : m_volumes)
             list.push_back(v.c_str());
         list.push_back(nullptr);
+        m_rar5 = ScanRar5(name, &Comment);
         return archive_read_open_filenames(m_a, list.data(), 64 * 1024) == ARCHIVE_OK;
     }
     int ReadHeader(RARHeaderData& h) override {
@@ -138,6 +252,16 @@ public:
         h.FileTime = UnixToDos(archive_entry_mtime(e));
         h.UnpVer = archive_format(m_a) == ARCHIVE_FORMAT_RAR_V5 ? 50 : 29;
         h.Method = 0;
+        // Fill in from the member's own header, matched by order and name.
+        for (size_t i = m_next; i < m_rar5.size(); ++i) {
+            if (m_rar5[i].Name == CurrentName) {
+                h.PackSize = m_rar5[i].Packed;
+                h.FileCRC = m_rar5[i].Crc;
+                h.Method = '0' + m_rar5[i].Method;
+                m_next = i + 1;
+                break;
+            }
+        }
         h.FileAttr = (CurrentIsDir ? 0x10u : 0x20u) | ((mode & 0200) ? 0u : 0x01u);
         h.CmtSize = 0;
         h.CmtState = 0;
@@ -157,6 +281,8 @@ public:
 private:
     archive* m_a = nullptr;
     std::vector<std::string> m_volumes;
+    std::vector<TRar5File> m_rar5;
+    size_t m_next = 0;
 };
 
 #ifdef CARTOVANE_HAVE_UNARR
@@ -250,6 +376,17 @@ RARHandle RAROpenArchive(RAROpenArchiveData* data) {
         return nullptr;
     }
     data->OpenResult = ERAR_SUCCESS;
+    if (!backend->Comment.empty()) {
+        data->CmtState = 1;
+        data->CmtSize = static_cast<unsigned>(backend->Comment.size());
+        if (data->CmtBuf && data->CmtBufSize > 0) {
+            const size_t n = std::min<size_t>(backend->Comment.size(), data->CmtBufSize - 1);
+            std::memcpy(data->CmtBuf, backend->Comment.data(), n);
+            data->CmtBuf[n] = '\0';
+            data->CmtSize = static_cast<unsigned>(n + 1);
+            if (n < backend->Comment.size()) data->CmtState = ERAR_SMALL_BUF;
+        }
+    }
     return backend.release();
 }
 
