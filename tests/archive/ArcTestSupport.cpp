@@ -31,6 +31,8 @@ TListing ListArchive(const std::string& path, const std::string& fileSpec) {
         m.Attr = t.ExternalAttr;
         m.Comment = t.FileComment;
         m.Offset = offset;
+        m.Ratio = t.Ratio;
+        m.MethodNumber = t.MethodNumber;
         out.Members.push_back(m);
     };
     tv.OnTotals = [&](TZipTV& t, int count) {

@@ -18,6 +18,8 @@ struct TListed {
     uint32_t Attr = 0;
     std::string Comment;
     int64_t Offset = 0;
+    int Ratio = 0;
+    uint16_t MethodNumber = 0;
 };
 
 struct TListing {
