@@ -93,6 +93,9 @@ public:
     void DoError(const std::string& fn, const std::string& volumeId, int code);
     // Runs detection on ArchiveFile and stores its outcome.
     void DetectArcType();
+    // True while OnError runs for a fatal error (RaiseError), false for a
+    // notice (DoError), so that a handler can tell the two apart.
+    bool ErrorIsFatal = false;
 
     // Per-archive state.
     std::string OutputName;  // output-name work string
