@@ -13,9 +13,10 @@
 namespace {
 
 // End of central directory record (22 bytes): "PK" 05 06, ..., directory
-// offset at 16.
+// size at 12, directory offset at 16.
 constexpr uint32_t EndSignature = 0x06054B50;
 constexpr size_t EndSize = 22;
+constexpr size_t EndDirSize = 12;
 constexpr size_t EndDirOffset = 16;
 
 // Central header (46 bytes).
@@ -161,12 +162,14 @@ void TUnZIP::ExtractFiles() {
     auto centralAt = [&](int64_t at) {
         return InFile.ReadExact(at, cen, CentralSize) && GetU32(cen) == CentralSignature;
     };
-    if (!centralAt(pos) && shift == 0 && StartOffset > 1 &&
-        centralAt(dirOffset + StartOffset - 1)) {
+    const int64_t dirEnd = size - int64_t(tail) + endPos;
+    const int64_t dirSize = GetU32(end + EndDirSize);
+    if (!centralAt(pos) && dirSize <= dirEnd && centralAt(dirEnd - dirSize)) {
         // A self-extractor whose stub was put in front of an unchanged ZIP:
-        // its offsets count from where detection found the archive.
-        shift = StartOffset - 1;
-        pos = dirOffset + shift;
+        // its offsets count from the archive's start, which the directory's
+        // size and end give away (the lister finds it the same way).
+        shift = dirEnd - dirSize - dirOffset;
+        pos = dirEnd - dirSize;
     }
     if (!centralAt(pos)) RaiseError(archive, "0", ArcErr::HeaderIdError);
 
@@ -180,9 +183,15 @@ void TUnZIP::ExtractFiles() {
         const int64_t next = pos + int64_t(CentralSize + nameLength) +
                              GetU16(cen + CenExtraLength) + GetU16(cen + CenCommentLength);
         pos = next;
-        const std::string name = MemberNameToUtf8(std::string(nameBuf.begin(), nameBuf.end()));
+        const std::string stored(nameBuf.begin(), nameBuf.end());
+        const std::string name = MemberNameToUtf8(stored);
         const uint32_t external = GetU32(cen + CenExternalAttr);
-        if (!WantMember(name, external)) continue;
+        // The output is named in UTF-8; the filter also takes the stored
+        // bytes, as the lister reports them.
+        if (!WantMember(name, external) &&
+            (name == stored || (external & 0x18) || OutputName.empty() ||
+             !MatchesFileSpec(stored, FileSpec())))
+            continue;
 
         const int64_t local = int64_t(GetU32(cen + CenLocalOffset)) + shift;
         uint8_t loc[LocalSize];

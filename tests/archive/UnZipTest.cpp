@@ -91,7 +91,9 @@ TEST(UnZipTest, LegacyMethodFixturesGiveTheirPlaintext) {
         {"imploding-4Kdict-2trees.zip", {{"HEADER.TXT", 818, 0x3222d8c7}}},
         {"imploding-8Kdict-3trees.zip", {{"LICENSE.TXT", 11560, 0x495fc599}}},
         {"Zip.deflate.zip",
-         {{"exe/test.exe", 45056, 0xcfb109c8}, {"jpg/test.jpg", 40372, 0x088814e3}}},
+         {{"ΓÑßΓ.txt", 15498, 0x9bd160fa},
+          {"exe/test.exe", 45056, 0xcfb109c8},
+          {"jpg/test.jpg", 40372, 0x088814e3}}},
         {"Zip.uncompressed.zip",
          {{"Folder/File2.rtf", 7, 0xcbb3aae6}, {"Folder2/File2.txt", 5, 0x3b190769}}},
         {"sfx.zip.exe", {{"clouds.jpg", 478883, 0x515d4b66}}},
@@ -111,6 +113,21 @@ TEST(UnZipTest, LegacyMethodFixturesGiveTheirPlaintext) {
             EXPECT_EQ(FileCrc(path), m.Crc) << m.Name;
         }
     }
+}
+
+TEST(UnZipTest, NamesThatAreNotUtf8) {
+    const QString zipDir = FixturesDir() + "/archives/zip";
+    if (FixturesDir().isEmpty() || !QDir(zipDir).exists())
+        GTEST_SKIP() << "the shared archive fixtures are absent";
+    // The stored name is "тест.txt" in code page 866, with no UTF-8
+    // flag: written under its code page 437 reading, and found by its stored bytes.
+    TTestDir dir;
+    TUnZIP x;
+    const TEvents ev =
+        Extract(x, zipDir + "/Zip.deflate.zip", dir.Path(), true, "\xE2\xA5\xE1\xE2.txt");
+    EXPECT_EQ(ev.Raised, 0);
+    ASSERT_EQ(ev.Ends.size(), 1u);
+    EXPECT_EQ(QFileInfo(dir.File(QString::fromUtf8("ΓÑßΓ.txt"))).size(), 15498);
 }
 
 TEST(UnZipTest, EncryptedFixtureAndBadCrcFixture) {
