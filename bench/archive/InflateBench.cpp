@@ -1,4 +1,4 @@
-// Inflating a 100 MB deflated member (300 MB of output), against gzip -dc
+// Inflating a 100 MB deflated member (360 MB of output), against gzip -dc
 // on the same file.
 // Goal: the extraction (read, inflate, CRC, write) takes at most 1.5 times
 // as long as gzip -dc writing the same output. Each runs once (Iterations(1)):
@@ -21,8 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// About 300 MB of data that gzip -6 packs into a member of about 100 MB.
-constexpr size_t DataSize = 300u << 20;
+// About 360 MB of data that gzip -6 packs into a member of about 100 MB.
+constexpr size_t DataSize = 360u << 20;
 
 // Text-like data with repeats near and far, noise and runs: compresses to
 // about a third with gzip -6.
@@ -65,7 +65,7 @@ struct TFixture {
     fs::path Gz;
     int64_t GzSize = 0;
     TFixture() {
-        Dir = fs::temp_directory_path() / "archive_bench_inflate100";
+        Dir = fs::temp_directory_path() / "archive_bench_inflate";
         fs::create_directories(Dir);
         Gz = Dir / "data.txt.gz";
         if (!fs::exists(Gz)) {
