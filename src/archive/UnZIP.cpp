@@ -287,7 +287,11 @@ void TUnZIP::ExtractFiles() {
             // else the read-only bit.
             mode_t mode = 0;
             const uint32_t unixMode = external >> 16;
-            if (cen[CenVersionMade] == MadeOnUnix && (unixMode & 0777))
+            // Only a regular file's bits: a link's 0777 would make the file
+            // holding its target writable by all; set-id bits are dropped.
+            const uint32_t type = unixMode & 0170000;
+            if (cen[CenVersionMade] == MadeOnUnix && (unixMode & 0777) &&
+                (type == 0100000 || type == 0))
                 mode = unixMode & 0777;
             else
                 mode = (external & 0x01) ? 0444 : 0644;

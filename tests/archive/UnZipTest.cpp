@@ -323,6 +323,21 @@ TEST(UnZipTest, NamesStayInsideTheFolderAndLinksAreNotFollowed) {
     EXPECT_EQ(ReadFileBytes(root.File("target.txt")), "keep me");
 }
 
+TEST(UnZipTest, StoredLinkBecomesAPlainFile) {
+    if (!HaveZipTools()) GTEST_SKIP() << "zip/unzip are not installed";
+    TTestDir src;
+    ASSERT_EQ(::symlink("/etc/passwd", src.File("ln").toLocal8Bit().constData()), 0);
+    RunTool("zip", {"-q", "-y", src.File("l.zip"), "ln"}, src.Path());
+    TTestDir out;
+    TUnZIP x;
+    EXPECT_EQ(Extract(x, src.File("l.zip"), out.Path()).Raised, 0);
+    struct stat st {};
+    ASSERT_EQ(::lstat(out.File("ln").toLocal8Bit().constData(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(ReadFileBytes(out.File("ln")), "/etc/passwd");
+}
+
 TEST(UnZipTest, FoldersFilterDatesAndModes) {
     if (!HaveZipTools()) GTEST_SKIP() << "zip/unzip are not installed";
     TTestDir src;
