@@ -115,6 +115,31 @@ TEST(UnZipTest, LegacyMethodFixturesGiveTheirPlaintext) {
     }
 }
 
+TEST(UnZipTest, DamagedLegacyMembersEndInACodeOrANotice) {
+    const QString zipDir = FixturesDir() + "/archives/zip";
+    if (FixturesDir().isEmpty() || !QDir(zipDir).exists())
+        GTEST_SKIP() << "the shared archive fixtures are absent";
+    TTestDir dir;
+    for (const char* file : {"SHRUNK.ZIP", "Zip.shrink.zip", "Zip.reduce2.zip", "Zip.reduce4.zip",
+                             "imploding-4Kdict-2trees.zip", "imploding-8Kdict-3trees.zip"}) {
+        const std::string original = ReadFileBytes(zipDir + "/" + file);
+        // Damage inside the member data only (the first local header and
+        // name stay), at a stride that reaches every member.
+        const size_t step = std::max<size_t>(1, original.size() / 60);
+        for (size_t at = 60; at < original.size(); at += step) {
+            std::string b = original;
+            b[at] = char(b[at] ^ 0xA5);
+            WriteFileBytes(dir.File("d.zip"), b);
+            TUnZIP x;
+            const TEvents ev = Extract(x, dir.File("d.zip"), dir.File("out"));
+            // Whatever the damage: a numbered error, a notice, or a member
+            // that still passes its CRC; never a crash or a hang.
+            for (int code : ev.Errors)
+                EXPECT_NE(ArcErrorText(code), nullptr) << file << " at " << at;
+        }
+    }
+}
+
 TEST(UnZipTest, NamesThatAreNotUtf8) {
     const QString zipDir = FixturesDir() + "/archives/zip";
     if (FixturesDir().isEmpty() || !QDir(zipDir).exists())
