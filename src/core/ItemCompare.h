@@ -3,7 +3,7 @@
 //
 // This belongs to the main window, but the search results, the user list and
 // the disk chooser sort with the same routine, so it lives here in core
-// (headless; QCollator from QtCore for the user's locale) where every window
+// (headless; ICU collation for the user's locale, with sort keys for big lists)
 // can reach it. The sort commands work on TMainSortState and call back into
 // the window through TSortHooks; the buttons and menu items themselves are the
 // main window's (TSortButtonsView describes what they must show).
@@ -65,7 +65,7 @@ uint8_t EffectiveSortKey(const TSortContext& context, const TItemHeader* item);
 int CompareItems(const TItemHeader* a, const TItemHeader* b);
 int CompareItems(const TItemHeader* a, const TItemHeader* b, const TSortContext& context);
 
-// Text comparison by the user's locale, ignoring case.
+// Text comparison by the user's locale (QLocale()), ignoring case.
 int CompareTextLocale(const QString& a, const QString& b);
 // Descriptions: case-insensitive for ASCII letters only; nil counts as empty.
 int CompareDescriptions(const char* a, const char* b);
