@@ -3,7 +3,7 @@
 //
 // This belongs to the main window, but the search results, the user list and
 // the disk chooser sort with the same routine, so it lives here in core
-// (headless; ICU collation for the user's locale, with sort keys for big lists)
+// (headless; ICU collation for the user's locale) where every window
 // can reach it. The sort commands work on TMainSortState and call back into
 // the window through TSortHooks; the buttons and menu items themselves are the
 // main window's (TSortButtonsView describes what they must show).
