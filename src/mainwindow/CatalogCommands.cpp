@@ -563,12 +563,26 @@ void TCatalogCommands::MenuCatalogInfoClick() {
 // Main menu
 
 void TCatalogCommands::AddMenuEntries(QMenu* fileMenu) {
+    // An entry the menu holds already (by object name) is taken over; the
+    // others are inserted in order after it, the first at the top.
+    QAction* previous = nullptr;
     auto add = [&](const char* name, const QString& text, int tag, auto handler) {
-        auto* action = fileMenu->addAction(text);
-        action->setObjectName(QString::fromLatin1(name));
+        const QString objectName = QString::fromLatin1(name);
+        QAction* action = nullptr;
+        for (QAction* existing : fileMenu->actions())
+            if (existing->objectName() == objectName) action = existing;
+        if (action) {
+            disconnect(action, &QAction::triggered, nullptr, nullptr);
+        } else {
+            action = new QAction(text, fileMenu);
+            action->setObjectName(objectName);
+            const QList<QAction*> actions = fileMenu->actions();
+            const qsizetype at = previous ? actions.indexOf(previous) + 1 : 0;
+            fileMenu->insertAction(actions.value(at, nullptr), action);
+        }
         action->setProperty("Tag", tag);
         connect(action, &QAction::triggered, this, handler);
-        return action;
+        previous = action;
     };
     add("MenuNewCat", QStringLiteral("&New Catalog..."), 3, [this] { MenuNewClick(); });
     add("MenuOpen", QStringLiteral("&Open Catalog..."), 3, [this] { MenuOpenClick(); });
@@ -578,7 +592,6 @@ void TCatalogCommands::AddMenuEntries(QMenu* fileMenu) {
     });
     add("MenuClose", QStringLiteral("&Close Catalog"), 3, [this] { MenuCloseClick(MainMenuItem); });
     add("MenuCloseAll", QStringLiteral("Close A&ll Catalogs"), 3, [this] { MenuCloseAllClick(); });
-    fileMenu->addSeparator();
     add("MenuRenameItem", QStringLiteral("&Rename Disk"), 3,
         [this] { MenuRenameItemClick(MainMenuItem); });
     add("MenuCatalogInfo", QStringLiteral("Catalog &Information..."), 3,

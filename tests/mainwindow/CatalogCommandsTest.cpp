@@ -586,3 +586,39 @@ TEST_F(CatalogCommandsTest, CatalogCommandsNeedACatalogAndAWindow) {
     commands->UpdateCommands(cgAll);
     EXPECT_TRUE(rename->isEnabled());
 }
+
+TEST_F(CatalogCommandsTest, MainMenuEntriesCarryTheirTags) {
+    QMenu file;
+    QAction* open = file.addAction("&Open...");
+    open->setObjectName("MenuOpen");
+    int oldHandler = 0;
+    QObject::connect(open, &QAction::triggered, [&] { ++oldHandler; });
+    file.addSeparator();
+    file.addAction("E&xit");
+    commands->AddMenuEntries(&file);
+
+    QStringList names;
+    for (const QAction* action : file.actions())
+        names << action->objectName();
+    EXPECT_EQ(names, QStringList({"MenuNewCat", "MenuOpen", "MenuSave", "MenuSaveAs", "MenuClose",
+                                  "MenuCloseAll", "MenuRenameItem", "MenuCatalogInfo", "", ""}));
+    for (const QAction* action : file.actions())
+        if (!action->objectName().isEmpty())
+            EXPECT_EQ(action->property("Tag").toInt(), action->objectName() == "MenuSaveAs" ? 2 : 3)
+                << action->objectName().toStdString();
+    EXPECT_EQ(SenderOf(file.actions()[3]).Tag, 2);
+    EXPECT_EQ(SenderOf(nullptr).Kind, TSenderKind::Other);
+
+    // The taken-over entry runs the command, not its old handler.
+    messages.CancelFile();
+    open->trigger();
+    EXPECT_EQ(oldHandler, 0);
+    EXPECT_EQ(messages.Dialogs().size(), 1u);
+    EXPECT_EQ(host.FileListSorts, 1);
+
+    // The New entry through the menu.
+    TScriptedEditForm edit;
+    edit.AcceptProposal();
+    file.actions()[0]->trigger();
+    EXPECT_EQ(TopTexts(cat.Tree), QStringList({"Catalog1"}));
+}
