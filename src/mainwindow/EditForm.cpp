@@ -36,6 +36,10 @@ TEditForm::TEditForm(QWidget* parent) : QDialog(parent) {
     UpdateOK();
 }
 
+TEditForm::~TEditForm() {
+    if (EditForm == this) EditForm = nullptr;
+}
+
 void TEditForm::UpdateOK() {
     OKButton->setEnabled(!TextEdit->text().trimmed().isEmpty());
 }

@@ -19,6 +19,7 @@ class TEditForm : public QDialog {
     Q_OBJECT
 public:
     explicit TEditForm(QWidget* parent = nullptr);
+    ~TEditForm() override;
 
     QLabel* TextLabel;
     QLineEdit* TextEdit;

@@ -603,9 +603,10 @@ TEST_F(CatalogCommandsTest, MainMenuEntriesCarryTheirTags) {
     EXPECT_EQ(names, QStringList({"MenuNewCat", "MenuOpen", "MenuSave", "MenuSaveAs", "MenuClose",
                                   "MenuCloseAll", "MenuRenameItem", "MenuCatalogInfo", "", ""}));
     for (const QAction* action : file.actions())
-        if (!action->objectName().isEmpty())
+        if (!action->objectName().isEmpty()) {
             EXPECT_EQ(action->property("Tag").toInt(), action->objectName() == "MenuSaveAs" ? 2 : 3)
                 << action->objectName().toStdString();
+        }
     EXPECT_EQ(SenderOf(file.actions()[3]).Tag, 2);
     EXPECT_EQ(SenderOf(nullptr).Kind, TSenderKind::Other);
 
