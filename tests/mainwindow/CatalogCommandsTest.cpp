@@ -623,3 +623,21 @@ TEST_F(CatalogCommandsTest, MainMenuEntriesCarryTheirTags) {
     file.actions()[0]->trigger();
     EXPECT_EQ(TopTexts(cat.Tree), QStringList({"Catalog1"}));
 }
+
+TEST_F(CatalogCommandsTest, ModifiedFlagsWalkUpToDiskAndCatalog) {
+    TTreeNode* catalog = cat.NewCatalog("C");
+    Cat(catalog)->Modified = 0;
+    TTreeNode* disk = cat.AddDisk(catalog, "D");
+    TTreeNode* deep = cat.AddFolder(cat.AddFolder(disk, "A"), "B");
+
+    SetDiskModified(catalog, true); // no disk above a catalog
+    EXPECT_FALSE(Cat(catalog)->Modified);
+    SetDiskModified(deep, true);
+    EXPECT_TRUE(Disk(disk)->Modified);
+    EXPECT_TRUE(Cat(catalog)->Modified);
+    SetCatalogModified(deep, false);
+    EXPECT_FALSE(Cat(catalog)->Modified);
+    EXPECT_TRUE(Disk(disk)->Modified);
+    SetDiskModified(nullptr, true); // nothing to mark, no crash
+    SetCatalogModified(nullptr, true);
+}
