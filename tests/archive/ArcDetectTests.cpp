@@ -212,6 +212,16 @@ TEST(ArcDetect, ZipEndRecordAtTheVeryEnd) {
     EXPECT_EQ(r.Type, TArcType::ZipExe);
     EXPECT_EQ(r.StartOffset, local + 1);
 
+    // Offsets counting from the archive's own start (not adjusted to the
+    // executable): the directory is found before the end record all the same.
+    QByteArray relative = exe;
+    PutU32(relative, central + 42, 0);
+    PutU32(relative, relative.size() - 22 + 16, static_cast<uint32_t>(central - local));
+    PutU32(relative, relative.size() - 22 + 12, 46);
+    r = Detect(dir.Write("rel.exe", relative));
+    EXPECT_EQ(r.Type, TArcType::ZipExe);
+    EXPECT_EQ(r.StartOffset, local + 1);
+
     // With a comment the record is found only when the search covers it.
     QByteArray withComment = exe;
     PutU16(withComment, withComment.size() - 2, 10);
