@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 TDetectResult Detect(const QString& path, int zipCmntBufSize = 0) {
@@ -119,6 +121,9 @@ TEST(ArcDetect, SmallAndMissingFiles) {
     EXPECT_EQ(Detect(dir.Write("five", "PK\x03\x04x")).Type, TArcType::FileError);
     EXPECT_EQ(Detect(dir.File("missing")).Type, TArcType::FileError);
     EXPECT_EQ(Detect(dir.Path()).Type, TArcType::FileError);
+    // A FIFO named like an archive is refused at once, not waited on.
+    ASSERT_EQ(::mkfifo(dir.StdFile("pipe.zip").c_str(), 0600), 0);
+    EXPECT_EQ(Detect(dir.File("pipe.zip")).Type, TArcType::FileError);
     EXPECT_EQ(DetectArchive("").Type, TArcType::NA);
     // Content counts, not the name.
     TDetectResult r = Detect(dir.Write("zip.EXE", QByteArray("PK\x03\x04 rest", 9)));
