@@ -1,8 +1,10 @@
-// Media type codes and disk-space arithmetic over disk records. The drive
-// probing itself lives with the drive service.
+// Media type codes, disk-space arithmetic over disk records, and the drive
+// operations built on the drive service (platform/Drives.h). Where drive
+// letters once were, a drive is named by its root, the mount point.
 #pragma once
 
 #include "core/ItemRecords.h"
+#include "platform/Drives.h"
 
 #include <QString>
 #include <cstdint>
@@ -41,3 +43,47 @@ enum TDiskSpaceKind { dsCapacity = 0, dsFree = 1, dsUsed = 2, dsLost = 3 };
 // clusters depend on kind (a virtual disk's capacity is its used space and
 // it has no free space).
 int64_t GetDiskSpace(const TDiskRecord* disk, int kind);
+
+// Media type code of the drive mounted at root (255 when there is none).
+// Fixed 5, network 11, optical 10, RAM disk 12; removable and unknown drives
+// are probed once per device and remembered until the device goes away.
+uint8_t GetDriveMediaType(const QString& root);
+uint8_t GetDriveMediaType(const TDrive& drive);
+// Forgets every remembered media type.
+void ForgetMediaTypes();
+
+// A drive's space and cluster geometry, as the volume reader needs it.
+struct TDriveSpaceInfo {
+    QString Root;           // in: the drive
+    QString FileSystem;     // in: "FAT32" and "CDFS" get their own made-up geometry
+    int64_t TotalBytes = 0; // bytes x 10000; in with skipQuery, else out
+    int64_t FreeBytes = 0;  // bytes x 10000
+    uint32_t BytesPerSector = 0;
+    uint32_t SectorsPerCluster = 0;
+    int32_t FreeClusters = 0;
+    int32_t TotalClusters = 0;
+    uint32_t MaxNameLength = 0; // out when queried
+};
+
+// Unless skipQuery, reads total and free space of the drive (statvfs: the
+// free space is what an ordinary user may fill) with its real cluster
+// geometry. With skipQuery, or for a drive that reports no geometry, the
+// geometry is made up from the byte counts. Cluster counts that would not
+// fit the record's 32-bit fields get a larger cluster instead. False when
+// the drive did not answer.
+bool ReadDiskSpace(TDriveSpaceInfo& info, bool skipQuery);
+
+// True when a file system is mounted at root and answers a space query.
+// With ask, "Drive <root> is not ready !" is asked (Retry/Cancel) until it
+// answers or the user cancels.
+bool CheckDriveReady(const QString& root, bool ask);
+
+// Unmounts and ejects the medium of the drive at root. False, with the
+// reason in *reason, when it could not (no rights, busy, not ejectable).
+bool EjectMedia(const QString& root, QString* reason = nullptr);
+
+// Writes a new volume serial to the FAT volume at root. Other file systems
+// are refused with nothing written. False, with the reason in *reason, when
+// nothing or not all was written (for instance without write access to the
+// device).
+bool SetVolumeSerial(const QString& root, uint32_t serial, QString* reason = nullptr);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/MessageService.h"
+#include "support/QtPrinters.h"
 
 #include <deque>
 #include <functional>

@@ -1,6 +1,8 @@
 // Temporary folders and file helpers for tests.
 #pragma once
 
+#include "support/QtPrinters.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>

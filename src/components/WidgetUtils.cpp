@@ -1,0 +1,78 @@
+#include "components/WidgetUtils.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPushButton>
+#include <QToolButton>
+#include <QWidget>
+
+int ApplyButtonSettings(QWidget* container, int buttonSizeBar, bool oldButtons) {
+    if (!container) return 0;
+    const int size = buttonSizeBar * 2 + 21;
+    const QList<QWidget*> children =
+        container->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    int sized = 0;
+    for (int n = 1;; ++n) {
+        QWidget* found = nullptr;
+        for (QWidget* child : children) {
+            bool ok = false;
+            const int tag = child->property("Tag").toInt(&ok);
+            if (ok && tag % 100 == n) {
+                found = child;
+                break;
+            }
+        }
+        if (!found) return sized;
+        if (auto* button = qobject_cast<QAbstractButton*>(found)) {
+            button->setFixedSize(size, size);
+            if (auto* tool = qobject_cast<QToolButton*>(button))
+                tool->setAutoRaise(!oldButtons);
+            else if (auto* push = qobject_cast<QPushButton*>(button))
+                push->setFlat(!oldButtons);
+            ++sized;
+        }
+    }
+}
+
+QWidget* FindControlAt(QWidget* container, const QPoint& screenPoint) {
+    if (!container) return nullptr;
+    const QPoint local = container->mapFromGlobal(screenPoint);
+    if (!container->rect().contains(local)) return nullptr;
+    QWidget* child = container->childAt(local);
+    return child ? child : container;
+}
+
+void SetupStatusFont(QFont& font) {
+    const QFont status = QApplication::font("QStatusBar");
+    font.setFamilies(status.families());
+    if (status.pointSizeF() > 0)
+        font.setPointSizeF(status.pointSizeF());
+    else if (status.pixelSize() > 0)
+        font.setPixelSize(status.pixelSize());
+    font.setItalic(status.italic());
+    font.setBold(status.weight() > QFont::Medium);
+}
+
+QPixmap MakeMaskedBitmap(const QIcon& icon, const QColor& color, const QSize& size) {
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        icon.paint(&painter, QRect(QPoint(0, 0), size));
+    }
+    const QRgb paint = color.rgba();
+    const QRgb white = qRgb(255, 255, 255);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = (line[x] | 0xFF000000u) == white ? qRgba(0, 0, 0, 0) : paint;
+    }
+    return QPixmap::fromImage(image);
+}
+
+bool CheckPrinterInstalled(bool warn) {
+    (void)warn;
+    return true;
+}

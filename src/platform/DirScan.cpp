@@ -1,0 +1,130 @@
+#include "platform/DirScan.h"
+
+#include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/msdos_fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace {
+
+uint64_t DeviceOf(const struct statx& st)
+{
+    return makedev(st.stx_dev_major, st.stx_dev_minor);
+}
+
+} // namespace
+
+TDirReader::~TDirReader()
+{
+    Close();
+}
+
+bool TDirReader::Open(const std::string& path, bool fatAttributes, uint64_t rootDevice)
+{
+    Close();
+    m_error = 0;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        m_error = errno;
+        return false;
+    }
+    struct statx st;
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &st) != 0) {
+        m_error = errno;
+        ::close(fd);
+        return false;
+    }
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        m_error = errno;
+        ::close(fd);
+        return false;
+    }
+    m_dir = dir;
+    m_fd = fd;
+    m_device = DeviceOf(st);
+    m_rootDevice = rootDevice ? rootDevice : m_device;
+    m_fatAttributes = fatAttributes;
+    return true;
+}
+
+void TDirReader::Close()
+{
+    if (m_dir)
+        ::closedir(static_cast<DIR*>(m_dir)); // closes m_fd too
+    m_dir = nullptr;
+    m_fd = -1;
+}
+
+bool TDirReader::Next(TDirEntry& entry)
+{
+    if (!m_dir)
+        return false;
+    for (;;) {
+        errno = 0;
+        const dirent* d = ::readdir(static_cast<DIR*>(m_dir));
+        if (!d) {
+            m_error = errno;
+            return false;
+        }
+        const char* name = d->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        struct statx st;
+        if (::statx(m_fd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
+                    STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
+            continue; // vanished since the listing: nothing to record
+        entry.Name.assign(name);
+        entry.Size = 0;
+        entry.Mode = st.stx_mode;
+        entry.Modified = st.stx_mtime.tv_sec;
+        entry.Accessed = st.stx_atime.tv_sec;
+        entry.Created = (st.stx_mask & STATX_BTIME) ? st.stx_btime.tv_sec : st.stx_mtime.tv_sec;
+        entry.OtherDevice = false;
+        uint8_t attributes = 0;
+        if (S_ISDIR(st.stx_mode)) {
+            entry.Type = TEntryType::Folder;
+            attributes |= 0x10;
+            entry.OtherDevice = DeviceOf(st) != m_rootDevice;
+        } else if (S_ISREG(st.stx_mode)) {
+            entry.Type = TEntryType::File;
+            entry.Size = st.stx_size;
+        } else if (S_ISLNK(st.stx_mode)) {
+            entry.Type = TEntryType::Link;
+            entry.Size = st.stx_size;
+        } else {
+            entry.Type = TEntryType::Other;
+        }
+        if (name[0] == '.')
+            attributes |= 0x02;
+        if (!(st.stx_mode & S_IWUSR))
+            attributes |= 0x01;
+        if (m_fatAttributes && (entry.Type == TEntryType::File || entry.Type == TEntryType::Folder)) {
+            // The FAT attribute byte needs the file opened; only asked on FAT mounts.
+            const int fd = ::openat(m_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                uint32_t fat = 0;
+                if (::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &fat) == 0)
+                    attributes = uint8_t(fat);
+                ::close(fd);
+            }
+        }
+        entry.Attributes = attributes;
+        return true;
+    }
+}
+
+bool ReadFolder(const std::string& path, std::vector<TDirEntry>& entries)
+{
+    TDirReader reader;
+    if (!reader.Open(path))
+        return false;
+    TDirEntry e;
+    while (reader.Next(e))
+        entries.push_back(e);
+    return reader.Error() == 0;
+}

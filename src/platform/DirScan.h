@@ -1,0 +1,63 @@
+// Reading one folder of a medium the way the scanner needs it: every entry
+// with one statx call, links never followed, other mounted file systems
+// recognised so that the walk does not cross into them.
+//
+// Only one folder is open at a time: the scanner reads a folder to the end,
+// closes it, then descends into its sub-folders.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class TEntryType : uint8_t { File, Folder, Link, Other };
+
+struct TDirEntry {
+    std::string Name;
+    TEntryType Type = TEntryType::Other;
+    uint64_t Size = 0;
+    // Seconds since the Unix epoch; Created is the birth time where the file
+    // system keeps one, else the modification time.
+    int64_t Created = 0;
+    int64_t Modified = 0;
+    int64_t Accessed = 0;
+    uint32_t Mode = 0;
+    // Folder 0x10, hidden 0x02 for names starting with ".", read-only 0x01
+    // when the owner may not write; on FAT mounts the stored attribute byte.
+    uint8_t Attributes = 0;
+    // A folder that is the root of another mounted file system.
+    bool OtherDevice = false;
+};
+
+class TDirReader {
+public:
+    TDirReader() = default;
+    ~TDirReader();
+    TDirReader(const TDirReader&) = delete;
+    TDirReader& operator=(const TDirReader&) = delete;
+
+    // Opens a folder (not through a link). fatAttributes asks for the FAT
+    // attribute byte of each entry (only meaningful on vfat/msdos mounts).
+    // rootDevice: entries on another device are marked OtherDevice; 0 takes
+    // the folder's own device.
+    bool Open(const std::string& path, bool fatAttributes = false, uint64_t rootDevice = 0);
+    // The next entry other than "." and ".."; false at the end or on error.
+    bool Next(TDirEntry& entry);
+    void Close();
+    // errno of the last failure, 0 when none.
+    int Error() const { return m_error; }
+    // The device of the opened folder, to pass down the walk.
+    uint64_t Device() const { return m_device; }
+
+private:
+    void* m_dir = nullptr; // DIR*
+    int m_fd = -1;
+    int m_error = 0;
+    uint64_t m_device = 0;
+    uint64_t m_rootDevice = 0;
+    bool m_fatAttributes = false;
+};
+
+// Reads every entry of a folder at once (convenience for small folders and
+// tests); false when the folder cannot be opened.
+bool ReadFolder(const std::string& path, std::vector<TDirEntry>& entries);

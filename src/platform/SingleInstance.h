@@ -1,0 +1,63 @@
+// One running instance per user. The first start holds a lock and listens
+// on a local socket in the user's private runtime folder; a second start
+// writes its command line to a handover file there, tells the first the
+// file's number through the socket, and exits before showing any window.
+//
+// The handover file: "Cartovane_Params" + n + ".tmp" (n from 1 to 9999) in
+// the private folder, one absolute path per line, each ended by CR LF,
+// created exclusively so that two second starts never share a file.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class QLocalServer;
+class QLockFile;
+
+class TSingleInstance : public QObject {
+    Q_OBJECT
+public:
+    // folder: where the lock, the socket and handover files live; empty for
+    // the user's private runtime folder (see PrivateRuntimeDir).
+    explicit TSingleInstance(const QString& folder = QString(), QObject* parent = nullptr);
+    ~TSingleInstance() override;
+
+    enum class TRole { First, Second, Failed };
+
+    // Decides the role. First: the lock is held and the socket listens.
+    // Second: a running instance answered; call HandOver() and exit.
+    // Failed: neither (the folder is unusable); run as a lone instance.
+    TRole Start();
+
+    // Second start: makes relative parameters absolute, writes the handover
+    // file (none without parameters) and sends its number (0 for a plain
+    // "restore"). True when the running instance received the message.
+    bool HandOver(const QStringList& parameters, int timeoutMs = 5000);
+
+    // First start: reads the handover file with number n, deletes it and
+    // returns its lines. Empty when the file is missing.
+    QStringList ReadHandover(int n) const;
+
+    QString Folder() const { return m_folder; }
+    QString HandoverFileName(int n) const;
+
+    // $XDG_RUNTIME_DIR/cartovane when it exists, else a 0700 folder of the
+    // program under the temporary folder. Created when missing.
+    static QString PrivateRuntimeDir();
+
+signals:
+    // A second start asked to restore the window (n == 0) and, for n > 0,
+    // to open the catalogs of handover file n.
+    void HandoverReceived(int n);
+
+private:
+    void OnNewConnection();
+    QString SocketName() const;
+
+    QString m_folder;
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer* m_server = nullptr;
+};

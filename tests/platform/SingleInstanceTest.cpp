@@ -1,0 +1,102 @@
+#include "platform/SingleInstance.h"
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+QProcess* StartProbe(const QString& folder, const QStringList& params, const QString& cwd = {})
+{
+    auto* p = new QProcess;
+    if (!cwd.isEmpty())
+        p->setWorkingDirectory(cwd);
+    p->start(QStringLiteral(INSTANCE_PROBE), QStringList{folder} + params);
+    return p;
+}
+
+// Waits for a probe while this process keeps serving its socket.
+QString Finish(QProcess* p)
+{
+    for (int waited = 0; p->state() != QProcess::NotRunning && waited < 15000; waited += 10)
+        QTest::qWait(10);
+    const QString out = QString::fromUtf8(p->readAllStandardOutput()).trimmed();
+    delete p;
+    return out;
+}
+
+} // namespace
+
+TEST(SingleInstance, SecondStartsHandTheirCatalogsOver)
+{
+    TTestDir dir;
+    TSingleInstance first(dir.Path());
+    ASSERT_EQ(first.Start(), TSingleInstance::TRole::First);
+    QSignalSpy received(&first, &TSingleInstance::HandoverReceived);
+
+    // Two second starts at the same moment; relative names become absolute
+    // against the second start's own folder.
+    QDir(dir.Path()).mkdir(QStringLiteral("cwd"));
+    const QString cwd = dir.File(QStringLiteral("cwd"));
+    QProcess* a = StartProbe(dir.Path(), {QStringLiteral("one.ctf"), QStringLiteral("/data/with space.ctf")}, cwd);
+    QProcess* b = StartProbe(dir.Path(), {QStringLiteral("/x/two.ctf")});
+    EXPECT_EQ(Finish(a), "second");
+    EXPECT_EQ(Finish(b), "second");
+    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 2, 5000);
+
+    QStringList all;
+    for (const auto& args : received) {
+        const int n = args.at(0).toInt();
+        const QString file = first.HandoverFileName(n);
+        ASSERT_TRUE(QFile::exists(file));
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        EXPECT_TRUE(ReadAll(file).endsWith("\r\n"));
+        all += first.ReadHandover(n);
+        EXPECT_FALSE(QFile::exists(file)); // read once, then deleted
+    }
+    QStringList expected{QStringLiteral("/data/with space.ctf"), QStringLiteral("/x/two.ctf"),
+                         cwd + QStringLiteral("/one.ctf")};
+    all.sort();
+    expected.sort();
+    EXPECT_EQ(all, expected);
+}
+
+TEST(SingleInstance, SecondStartWithoutParametersOnlyRestores)
+{
+    TTestDir dir;
+    TSingleInstance first(dir.Path());
+    ASSERT_EQ(first.Start(), TSingleInstance::TRole::First);
+    QSignalSpy received(&first, &TSingleInstance::HandoverReceived);
+    EXPECT_EQ(Finish(StartProbe(dir.Path(), {})), "second");
+    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 5000);
+    EXPECT_EQ(received.at(0).at(0).toInt(), 0);
+    EXPECT_EQ(QDir(dir.Path()).entryList({QStringLiteral("Cartovane_Params*")}, QDir::Files).size(), 0);
+    EXPECT_TRUE(first.ReadHandover(0).isEmpty());
+}
+
+TEST(SingleInstance, ConcurrentFirstStartsGiveOneInstance)
+{
+    TTestDir dir;
+    QList<QProcess*> probes;
+    for (int i = 0; i < 4; ++i)
+        probes << StartProbe(dir.Path(), {});
+    QStringList roles;
+    for (QProcess* p : probes)
+        roles << Finish(p);
+    EXPECT_EQ(roles.count(QStringLiteral("first")), 1) << roles.join(',').toStdString();
+}
+
+TEST(SingleInstance, PrivateFolderIsOwnerOnly)
+{
+    const QString dir = TSingleInstance::PrivateRuntimeDir();
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(dir).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0077, 0u);
+}
