@@ -5,25 +5,20 @@
 
 namespace scan {
 
-void LoadSubfolders(TTreeNode* node)
-{
+void LoadSubfolders(TTreeNode* node) {
     (void)node; // stand-in until the catalog reader lands: trees are in memory
 }
 
-void LoadFileList(TTreeNode* node)
-{
+void LoadFileList(TTreeNode* node) {
     (void)node;
 }
 
-void DeleteCatalogNode(TTreeNode* node)
-{
+void DeleteCatalogNode(TTreeNode* node) {
     FreeBuiltSubtree(node);
 }
 
-void FreeBuiltSubtree(TTreeNode* node)
-{
-    if (!node)
-        return;
+void FreeBuiltSubtree(TTreeNode* node) {
+    if (!node) return;
     // Children first, from the last, so that no node outlives its records.
     std::vector<TTreeNode*> stack{node};
     std::vector<TTreeNode*> order;
@@ -37,8 +32,7 @@ void FreeBuiltSubtree(TTreeNode* node)
     for (auto it = order.rbegin(); it != order.rend(); ++it) {
         TItemHeader* record = (*it)->Data;
         (*it)->Data = nullptr;
-        if (!record)
-            continue;
+        if (!record) continue;
         TFileRecord* file = record->Next;
         while (file) {
             TFileRecord* next = file->Next;

@@ -10,19 +10,16 @@ namespace {
 // The same bounds FileTimeToDosDateTime puts on a time before converting.
 constexpr int64_t MaxUnixTime = 140LL * 366 * 86400;
 
-bool LocalOffset(int64_t t, int32_t& offset)
-{
+bool LocalOffset(int64_t t, int32_t& offset) {
     const time_t tt = time_t(t);
     std::tm tm{};
-    if (!localtime_r(&tt, &tm))
-        return false;
+    if (!localtime_r(&tt, &tm)) return false;
     offset = int32_t(tm.tm_gmtoff);
     return true;
 }
 
 // Days since 1970-01-01 to a civil date (proleptic Gregorian).
-void CivilFromDays(int64_t z, int& year, int& month, int& day)
-{
+void CivilFromDays(int64_t z, int& year, int& month, int& day) {
     z += 719468;
     const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
     const int64_t doe = z - era * 146097;
@@ -36,13 +33,11 @@ void CivilFromDays(int64_t z, int& year, int& month, int& day)
 
 } // namespace
 
-TLocalDosTime::TLocalDosTime()
-{
+TLocalDosTime::TLocalDosTime() {
     m_slots.fill(TSlot{-1, 0, false});
 }
 
-uint32_t TLocalDosTime::Convert(int64_t unixTime)
-{
+uint32_t TLocalDosTime::Convert(int64_t unixTime) {
     const int64_t t = std::clamp<int64_t>(unixTime, 0, MaxUnixTime);
     const int64_t hour = t / 3600;
     TSlot& slot = m_slots[size_t(hour) % m_slots.size()];
@@ -52,8 +47,7 @@ uint32_t TLocalDosTime::Convert(int64_t unixTime)
             return FileTimeToDosDateTime(unixTime);
         slot = TSlot{hour, first, first != last};
     }
-    if (slot.Mixed)
-        return FileTimeToDosDateTime(unixTime);
+    if (slot.Mixed) return FileTimeToDosDateTime(unixTime);
     const int64_t local = t + slot.Offset;
     const int64_t days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
     const int64_t seconds = local - days * 86400;

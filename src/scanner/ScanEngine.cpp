@@ -9,6 +9,7 @@
 #include "platform/DirScan.h"
 #include "platform/Drives.h"
 #include "scanner/CatalogAccess.h"
+#include "scanner/FoldedNames.h"
 #include "scanner/ScanHooks.h"
 #include "scanner/ScanProgress.h"
 
@@ -21,8 +22,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
-TScanHooks& ScanHooks()
-{
+TScanHooks& ScanHooks() {
     static TScanHooks hooks;
     return hooks;
 }
@@ -32,86 +32,30 @@ namespace {
 // Thrown when the user cancelled: unwinds the walk into the rollback.
 struct EScanAborted {};
 
-bool EqualsNoCaseAscii(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'a' && x <= 'z')
-            x = static_cast<unsigned char>(x - 32);
-        if (y >= 'a' && y <= 'z')
-            y = static_cast<unsigned char>(y - 32);
-        if (x != y)
-            return false;
-    }
-    return true;
-}
-
 // A name written wholly in capitals, re-cased; others unchanged.
-std::string RecasedName(const std::string& name)
-{
+std::string RecasedName(const std::string& name) {
     for (char c : name)
-        if (c >= 'a' && c <= 'z')
-            return name;
+        if (c >= 'a' && c <= 'z') return name;
     const QString fixed = FixNameCase(QString::fromUtf8(name.data(), qsizetype(name.size())));
     return fixed.toStdString();
 }
 
-uint32_t StoredFileSize(uint64_t size)
-{
+uint32_t StoredFileSize(uint64_t size) {
     return size >= 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(size);
 }
 
-int64_t SaturatingAdd(int64_t a, int64_t b)
-{
+int64_t SaturatingAdd(int64_t a, int64_t b) {
     if (b > 0 && a > std::numeric_limits<int64_t>::max() - b)
         return std::numeric_limits<int64_t>::max();
     return a + b;
 }
 
-int64_t ScaledSize(uint64_t size)
-{
+int64_t ScaledSize(uint64_t size) {
     constexpr uint64_t limit = uint64_t(std::numeric_limits<int64_t>::max()) / 10000;
     return size >= limit ? std::numeric_limits<int64_t>::max() : int64_t(size) * 10000;
 }
 
-// Byte-wise order of names with ASCII letters folded to capitals. The tree
-// children and the carry-over set are sorted with it, and the letter index
-// buckets by the same folded first byte, so the two always agree.
-int CompareFolded(std::string_view a, std::string_view b)
-{
-    const size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-        if (x >= 'a' && x <= 'z')
-            x = static_cast<unsigned char>(x - 32);
-        if (y >= 'a' && y <= 'z')
-            y = static_cast<unsigned char>(y - 32);
-        if (x != y)
-            return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
-}
-
-unsigned char FoldedFirst(std::string_view name)
-{
-    unsigned char c = name.empty() ? 0 : static_cast<unsigned char>(name[0]);
-    if (c >= 'a' && c <= 'z')
-        c = static_cast<unsigned char>(c - 32);
-    return c;
-}
-
-// The name the carry-over knows a record by: a file's Name, a folder's node text.
-std::string_view OldItemName(const TItemHeader* item)
-{
-    if (ItemKind(item->KindFlags) == ikFile)
-        return static_cast<const TFileRecord*>(item)->Name();
-    return item->Node ? std::string_view(item->Node->Text()) : std::string_view();
-}
-
-char*& DescriptionField(TItemHeader* item)
-{
+char*& DescriptionField(TItemHeader* item) {
     switch (ItemKind(item->KindFlags)) {
     case ikFile:
         return static_cast<TFileRecord*>(item)->Description;
@@ -124,22 +68,18 @@ char*& DescriptionField(TItemHeader* item)
 
 } // namespace
 
-bool FileSystemIgnoresCase(const QString& fsType)
-{
+bool FileSystemIgnoresCase(const QString& fsType) {
     static const char* const kinds[] = {"vfat", "msdos", "exfat", "iso9660", "udf", "cifs", "smb3"};
     for (const char* kind : kinds)
-        if (fsType == QLatin1String(kind))
-            return true;
+        if (fsType == QLatin1String(kind)) return true;
     return false;
 }
 
-TScanEngine::TScanEngine() : NewDiskInfo(NewDiskRecord())
-{
+TScanEngine::TScanEngine() : NewDiskInfo(NewDiskRecord()) {
     FirstIndex.fill(-1);
 }
 
-TScanEngine::~TScanEngine()
-{
+TScanEngine::~TScanEngine() {
     FreeDiskRecord(NewDiskInfo);
 }
 
@@ -147,8 +87,7 @@ TScanEngine::~TScanEngine()
 // Records
 
 TFileRecord* TScanEngine::AddFileItem(TTreeNode* owner, std::string_view name, TItemHeader*& first,
-                                      TItemHeader*& last)
-{
+                                      TItemHeader*& last) {
     TFileRecord* record = NewFileRecord(CutAtCharBoundary(name, MaxNameBytes));
     record->Node = owner;
     if (!first)
@@ -160,13 +99,12 @@ TFileRecord* TScanEngine::AddFileItem(TTreeNode* owner, std::string_view name, T
     int32_t& count = ItemKind(ownerRecord->KindFlags) == ikFolder
                          ? static_cast<TFolderRecord*>(ownerRecord)->FileCount
                          : static_cast<TDiskRecord*>(ownerRecord)->FileCount;
-    if (count < std::numeric_limits<int32_t>::max())
-        ++count;
+    if (count < std::numeric_limits<int32_t>::max()) ++count;
     return record;
 }
 
-TTreeNode* TScanEngine::AddFolderItem(std::string_view name, TTreeNode* parent, TFolderRecord*& record)
-{
+TTreeNode* TScanEngine::AddFolderItem(std::string_view name, TTreeNode* parent,
+                                      TFolderRecord*& record) {
     record = NewFolderRecord();
     TTreeNode* node = nullptr;
     try {
@@ -178,45 +116,36 @@ TTreeNode* TScanEngine::AddFolderItem(std::string_view name, TTreeNode* parent, 
     }
     record->Node = node;
     record->DiskNode = CurrentDiskNode;
-    if (ScanHooks().SetNodeIcons)
-        ScanHooks().SetNodeIcons(node);
+    if (ScanHooks().SetNodeIcons) ScanHooks().SetNodeIcons(node);
     return node;
 }
 
-void TScanEngine::SetItemDescription(TItemHeader* record, std::string_view text)
-{
-    if (!record || text.empty())
-        return;
+void TScanEngine::SetItemDescription(TItemHeader* record, std::string_view text) {
+    if (!record || text.empty()) return;
     char*& field = DescriptionField(record);
-    if (field)
-        return;
+    if (field) return;
     field = NewRecordText(text);
 }
 
 // ---------------------------------------------------------------------------
 // The walk
 
-void TScanEngine::PollCancel()
-{
+void TScanEngine::PollCancel() {
     ScanProcessMessages();
-    if (ScanCancelRequested())
-        ScanCancelled = 1;
+    if (ScanCancelRequested()) ScanCancelled = 1;
 }
 
 void TScanEngine::RecordFile(TTreeNode* node, TItemHeader*& first, TItemHeader*& last,
-                             const TDirEntry& entry, std::string_view name, uint64_t& clusters)
-{
+                             const TDirEntry& entry, std::string_view name, uint64_t& clusters) {
     TDiskRecord* disk = m_disk;
-    if (disk->TotalFiles < std::numeric_limits<int32_t>::max())
-        ++disk->TotalFiles;
+    if (disk->TotalFiles < std::numeric_limits<int32_t>::max()) ++disk->TotalFiles;
     TFileRecord* file = AddFileItem(node, name, first, last);
     file->Attributes = entry.Attributes;
     file->Size = int32_t(StoredFileSize(entry.Size));
     file->CreatedOrCrc = m_time.Convert(entry.Created);
     file->Modified = m_time.Convert(entry.Modified);
     file->AccessedOrPackedSize = m_time.Convert(entry.Accessed);
-    if (CopyDescriptions)
-        CopyOldDescription(file);
+    if (CopyDescriptions) CopyOldDescription(file);
     if (!PendingDescription.empty()) {
         SetItemDescription(file, PendingDescription);
         PendingDescription.clear();
@@ -231,8 +160,7 @@ void TScanEngine::RecordFile(TTreeNode* node, TItemHeader*& first, TItemHeader*&
 }
 
 void TScanEngine::ScanFolder(TTreeNode* node, TTreeNode* oldNode, bool& describedByDiz,
-                             const std::string& path, bool walk)
-{
+                             const std::string& path, bool walk) {
     ++m_folderVisits;
     TItemHeader* first = node->Data;
     TItemHeader* last = node->Data;
@@ -250,12 +178,12 @@ void TScanEngine::ScanFolder(TTreeNode* node, TTreeNode* oldNode, bool& describe
             // parent was listed, stays empty; anything else is a read
             // failure of the medium and ends the scan. The root must open.
             const int error = reader.Error();
-            if (isRoot || !(error == EACCES || error == EPERM || error == ENOENT || error == ENOTDIR ||
-                            error == ELOOP))
-                throw std::runtime_error("cannot read folder " + path + ": " + std::strerror(error));
+            if (isRoot || !(error == EACCES || error == EPERM || error == ENOENT ||
+                            error == ENOTDIR || error == ELOOP))
+                throw std::runtime_error("cannot read folder " + path + ": " +
+                                         std::strerror(error));
         } else {
-            if (isRoot)
-                m_rootDevice = reader.Device();
+            if (isRoot) m_rootDevice = reader.Device();
             TDirEntry entry;
             while (!ScanCancelled && reader.Next(entry)) {
                 PollCancel();
@@ -263,12 +191,12 @@ void TScanEngine::ScanFolder(TTreeNode* node, TTreeNode* oldNode, bool& describe
                 const uint8_t hidden = entry.Attributes & 0x12;
                 if ((isFolder && hidden == 0x12 && Options.IgnoreFoldersCheck) ||
                     (!isFolder && hidden == 0x02 && Options.IgnoreFilesCheck) ||
-                    (isFolder && Options.IgnoreRecycleCheck && EqualsNoCaseAscii(entry.Name, "Recycled"))) {
+                    (isFolder && Options.IgnoreRecycleCheck &&
+                     scan::EqualsFolded(entry.Name, "Recycled"))) {
                     m_disk->ScanFlags |= 1;
                     continue;
                 }
-                if (m_recase)
-                    entry.Name = RecasedName(entry.Name);
+                if (m_recase) entry.Name = RecasedName(entry.Name);
                 if (isFolder) {
                     subfolders.push_back(std::move(entry));
                     entry = TDirEntry();
@@ -283,11 +211,11 @@ void TScanEngine::ScanFolder(TTreeNode* node, TTreeNode* oldNode, bool& describe
                 // Only regular files are read as description files: a FIFO
                 // or device of that name would block or never end.
                 if (entry.Type == TEntryType::File) {
-                    if (EqualsNoCaseAscii(entry.Name, "FILES.BBS"))
+                    if (scan::EqualsFolded(entry.Name, "FILES.BBS"))
                         bbsName = entry.Name;
-                    else if (EqualsNoCaseAscii(entry.Name, "DESCRIPT.ION"))
+                    else if (scan::EqualsFolded(entry.Name, "DESCRIPT.ION"))
                         ionName = entry.Name;
-                    else if (EqualsNoCaseAscii(entry.Name, "FILE_ID.DIZ"))
+                    else if (scan::EqualsFolded(entry.Name, "FILE_ID.DIZ"))
                         dizName = entry.Name;
                 }
             }
@@ -309,8 +237,7 @@ void TScanEngine::ScanFolder(TTreeNode* node, TTreeNode* oldNode, bool& describe
         folder->Created = m_time.Convert(sub.Created);
         folder->Modified = m_time.Convert(sub.Modified);
         folder->Accessed = m_time.Convert(sub.Accessed);
-        if (CopyDescriptions)
-            CopyOldDescription(folder);
+        if (CopyDescriptions) CopyOldDescription(folder);
         TTreeNode* oldChild = nullptr;
         if (oldNode) {
             if (!oldChildrenLoaded) {
@@ -323,8 +250,7 @@ void TScanEngine::ScanFolder(TTreeNode* node, TTreeNode* oldNode, bool& describe
                 oldChildrenLoaded = true;
             }
             auto it = oldChildren.find(std::string_view(child->Text()));
-            if (it != oldChildren.end())
-                oldChild = it->second;
+            if (it != oldChildren.end()) oldChild = it->second;
         }
         ScanFolder(child, oldChild, childDescribedByDiz, path + "/" + sub.Name, !sub.OtherDevice);
         TItemHeader* owner = node->Data;
@@ -336,22 +262,22 @@ void TScanEngine::ScanFolder(TTreeNode* node, TTreeNode* oldNode, bool& describe
     subfolders.clear();
 
     std::string dizText;
-    if (Options.ImportDizCheck && !dizName.empty())
-        dizText = ReadFileIdDizFile(path, dizName);
-    ApplyDescriptionSources(node, path, describedByDiz, childDescribedByDiz, dizText, bbsName, ionName);
+    if (Options.ImportDizCheck && !dizName.empty()) dizText = ReadFileIdDizFile(path, dizName);
+    ApplyDescriptionSources(node, path, describedByDiz, childDescribedByDiz, dizText, bbsName,
+                            ionName);
 
     ClustersUsed += clusters;
     ProgressDone += double(clusters);
     AdvanceScanProgress(double(clusters));
-    node->SortChildren(
-        [](const TTreeNode* a, const TTreeNode* b) { return CompareFolded(a->Text(), b->Text()) < 0; });
+    node->SortChildren([](const TTreeNode* a, const TTreeNode* b) {
+        return scan::CompareFolded(a->Text(), b->Text()) < 0;
+    });
 }
 
 void TScanEngine::ApplyDescriptionSources(TTreeNode* node, const std::string& path,
                                           bool& describedByDiz, bool& childDescribedByDiz,
                                           const std::string& dizText, const std::string& bbsName,
-                                          const std::string& ionName)
-{
+                                          const std::string& ionName) {
     for (int position = 0; position < int(Options.ImportDescList.size()); ++position) {
         try {
             switch (Options.GetDescSourceAt(position)) {
@@ -388,16 +314,13 @@ void TScanEngine::ApplyDescriptionSources(TTreeNode* node, const std::string& pa
 // ---------------------------------------------------------------------------
 // The disk
 
-bool TScanEngine::ScanDisk(const QString& root, const QString& virtualRoot)
-{
-    if (!CheckDriveReady(root, true))
-        return false;
+bool TScanEngine::ScanDisk(const QString& root, const QString& virtualRoot) {
+    if (!CheckDriveReady(root, true)) return false;
     SetBusyState(QStringLiteral("Scanning disk for data..."), 2);
     ScanCancelled = 0;
     ScanCompleted = 0;
     TScanHooks& hooks = ScanHooks();
-    if (hooks.LockUpdates)
-        hooks.LockUpdates(true);
+    if (hooks.LockUpdates) hooks.LockUpdates(true);
     SetScanTopText(QStringLiteral("Initializing catalog update..."));
 
     TTreeNode* newNode = nullptr;
@@ -406,8 +329,7 @@ bool TScanEngine::ScanDisk(const QString& root, const QString& virtualRoot)
         // replaced does not clash with itself).
         std::string name = DiskName.empty() ? "Disk " + root.toStdString() : DiskName;
         name = MakeUniqueDiskName(UpdateNode ? UpdateNode : CatalogNode, name);
-        if (UpdateNode)
-            UpdateNode->SetExpanded(false);
+        if (UpdateNode) UpdateNode->SetExpanded(false);
 
         if (ChangeSerial == 1)
             SetVolumeSerial(root, QRandomGenerator::global()->bounded(0xFFFFFFFFu));
@@ -421,10 +343,10 @@ bool TScanEngine::ScanDisk(const QString& root, const QString& virtualRoot)
         InitDiskRecord(root, NewDiskInfo);
         const TDiskRecord* old =
             UpdateNode ? static_cast<const TDiskRecord*>(UpdateNode->Data) : nullptr;
-        if (old && old->Description)
-            NewDiskInfo->Description = NewRecordText(old->Description);
+        if (old && old->Description) NewDiskInfo->Description = NewRecordText(old->Description);
         TDiskRecord* disk = NewDiskRecord();
-        std::memcpy(static_cast<void*>(disk), static_cast<const void*>(NewDiskInfo), sizeof(TDiskRecord));
+        std::memcpy(static_cast<void*>(disk), static_cast<const void*>(NewDiskInfo),
+                    sizeof(TDiskRecord));
         disk->Description = nullptr;
         disk->VirtualRoot = nullptr;
         disk->Next = nullptr;
@@ -440,18 +362,17 @@ bool TScanEngine::ScanDisk(const QString& root, const QString& virtualRoot)
         ProgressDone = 0;
         ClustersUsed = 0;
         SetScanProgressTotal(ProgressTotal);
-        if (hooks.SetNodeIcons)
-            hooks.SetNodeIcons(newNode);
+        if (hooks.SetNodeIcons) hooks.SetNodeIcons(newNode);
 
-        if (ScanCancelled)
-            throw EScanAborted();
+        if (ScanCancelled) throw EScanAborted();
         CurrentDiskNode = newNode;
         OldDescriptions.clear();
         CopyDescriptions = Options.KeepCurrentCheck ? 1 : 0;
         if (CopyDescriptions) {
             SetScanTopText(QStringLiteral("Searching for existings descriptions..."));
             SetScanBottomText(QStringLiteral("Reading from disk in catalog:"));
-            CollectOldDescriptions(Options.ImportDescCombo == 1 || !UpdateNode ? CatalogNode : UpdateNode);
+            CollectOldDescriptions(Options.ImportDescCombo == 1 || !UpdateNode ? CatalogNode
+                                                                               : UpdateNode);
             SortOldDescriptions();
         }
         SetScanTopText(QStringLiteral("Scanning disk, please wait..."));
@@ -464,7 +385,8 @@ bool TScanEngine::ScanDisk(const QString& root, const QString& virtualRoot)
         m_folderVisits = 0;
         m_rootDevice = 0;
         const std::optional<TDrive> drive = DriveService().Find(root);
-        m_fatAttributes = drive && (drive->FsType == QLatin1String("vfat") || drive->FsType == QLatin1String("msdos"));
+        m_fatAttributes = drive && (drive->FsType == QLatin1String("vfat") ||
+                                    drive->FsType == QLatin1String("msdos"));
         m_recase = drive && FileSystemIgnoresCase(drive->FsType);
         QString start = virtualRoot.isEmpty() ? root : virtualRoot;
         while (start.endsWith(QLatin1Char('/')))
@@ -472,22 +394,24 @@ bool TScanEngine::ScanDisk(const QString& root, const QString& virtualRoot)
         bool describedByDiz = false;
         ScanFolder(newNode, UpdateNode, describedByDiz, start.toStdString(), true);
 
-        if (ScanCancelled)
-            throw EScanAborted();
+        if (ScanCancelled) throw EScanAborted();
         SetScanProgressPosition(100);
-        disk->TotalFolders = uint16_t(std::min<uint64_t>(m_folderVisits ? m_folderVisits - 1 : 0, 65535));
+        disk->TotalFolders =
+            uint16_t(std::min<uint64_t>(m_folderVisits ? m_folderVisits - 1 : 0, 65535));
 
         // Capacity fix-up: files taking more clusters than the volume
         // reports (compressed volumes, some CD-ROMs, tmpfs).
         if (uint64_t(std::max<int32_t>(disk->TotalClusters, 0)) < ClustersUsed) {
-            disk->TotalClusters = int32_t(std::min<uint64_t>(ClustersUsed, std::numeric_limits<int32_t>::max()));
+            disk->TotalClusters =
+                int32_t(std::min<uint64_t>(ClustersUsed, std::numeric_limits<int32_t>::max()));
             disk->FreeClusters = 0;
             disk->LostClusters = 0;
             disk->KindFlags |= kfArchive;
         } else {
-            const int64_t lost = int64_t(disk->TotalClusters) - disk->FreeClusters - int64_t(ClustersUsed);
-            disk->LostClusters = int32_t(std::clamp<int64_t>(lost, std::numeric_limits<int32_t>::min(),
-                                                             std::numeric_limits<int32_t>::max()));
+            const int64_t lost =
+                int64_t(disk->TotalClusters) - disk->FreeClusters - int64_t(ClustersUsed);
+            disk->LostClusters = int32_t(std::clamp<int64_t>(
+                lost, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
         }
 
         static_cast<TCatalogRecord*>(CatalogNode->Data)->Modified = 1;
@@ -500,10 +424,8 @@ bool TScanEngine::ScanDisk(const QString& root, const QString& virtualRoot)
             UpdateNode = nullptr;
             scan::DeleteCatalogNode(oldNode);
         }
-        if (hooks.SelectNode)
-            hooks.SelectNode(newNode);
-        if (hooks.SortDiskNodes)
-            hooks.SortDiskNodes(CatalogNode);
+        if (hooks.SelectNode) hooks.SelectNode(newNode);
+        if (hooks.SortDiskNodes) hooks.SortDiskNodes(CatalogNode);
         if (Options.EjectMediaCheck) {
             SetScanTopText(QStringLiteral("Finished, ejecting media..."));
             EjectMedia(root);
@@ -515,24 +437,19 @@ bool TScanEngine::ScanDisk(const QString& root, const QString& virtualRoot)
     m_disk = nullptr;
     CurrentDiskNode = ScanCompleted ? CurrentDiskNode : nullptr;
     MovedArchiveNodes.clear();
-    if (hooks.LockUpdates)
-        hooks.LockUpdates(false);
-    if (hooks.RefillMainList)
-        hooks.RefillMainList();
+    if (hooks.LockUpdates) hooks.LockUpdates(false);
+    if (hooks.RefillMainList) hooks.RefillMainList();
     SetBusyState(QString(), 0);
     return ScanCompleted;
 }
 
-void TScanEngine::RollBack(TTreeNode* newNode)
-{
+void TScanEngine::RollBack(TTreeNode* newNode) {
     OldDescriptions.clear();
     // Archive folders reused from the old disk go back where they were.
     for (auto& [oldNode, movedTo] : MovedArchiveNodes) {
         TItemHeader* record = movedTo ? movedTo->Data : nullptr;
-        if (movedTo)
-            movedTo->Data = nullptr;
-        if (!record)
-            continue;
+        if (movedTo) movedTo->Data = nullptr;
+        if (!record) continue;
         oldNode->Data = record;
         record->Node = oldNode;
         for (TFileRecord* file = record->Next; file; file = file->Next)

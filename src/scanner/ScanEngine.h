@@ -38,7 +38,7 @@ public:
 
     // ---- What the dialog sets before a scan
     TScanOptions Options;
-    std::string DiskName;          // empty: "Disk " and the drive's mount point
+    std::string DiskName;             // empty: "Disk " and the drive's mount point
     TTreeNode* CatalogNode = nullptr; // the catalog chosen in the dialog
     TTreeNode* UpdateNode = nullptr;  // the disk to replace; nil adds a new disk
     uint8_t ChangeSerial = 0;         // 1: write a new volume serial first

@@ -2,8 +2,7 @@
 
 #include "settings/Settings.h"
 
-TScanOptions ScanOptionsFromSettings(const TSettings& s, bool updateMode)
-{
+TScanOptions ScanOptionsFromSettings(const TSettings& s, bool updateMode) {
     TScanOptions o;
     o.ImportDizCheck = s.DescSourceEnabled(dsFileIdDiz);
     o.ImportBBSCheck = s.DescSourceEnabled(dsFilesBbs);

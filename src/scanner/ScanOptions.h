@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 struct TSettings;
@@ -36,10 +37,10 @@ struct TScanOptions {
     bool UpdateNameCheck = true;
 
     // The source id at a position of ImportDescList; 255 when none.
-    int GetDescSourceAt(int position) const
-    {
-        return position >= 0 && position < int(ImportDescList.size()) ? ImportDescList[size_t(position)]
-                                                                       : 255;
+    int GetDescSourceAt(int position) const {
+        return position >= 0 && position < int(ImportDescList.size())
+                   ? ImportDescList[std::size_t(position)]
+                   : 255;
     }
 };
 

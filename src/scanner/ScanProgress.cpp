@@ -2,14 +2,33 @@
 
 #include "core/WaitWindow.h"
 
-// Stand-ins until the scan progress window's calls are in the seam.
-void ScanProcessMessages() { ProcessMessages(); }
-bool ScanCancelRequested() { return WaitUI().WaitCancelled(); }
-void SetScanTopText(const QString&) {}
-void SetScanBottomText(const QString&) {}
-void SetScanDirText(const QString&) {}
-void SetScanDescFoundText(const QString&) {}
-void SetScanProgressTotal(double) {}
-void AdvanceScanProgress(double) { ProcessMessages(); }
-void SetScanProgressPosition(int) {}
+void ScanProcessMessages() {
+    WaitUI().ProcessMessages();
+}
+bool ScanCancelRequested() {
+    return WaitUI().ScanCancelRequested();
+}
+void SetScanTopText(const QString& text) {
+    WaitUI().SetScanTopText(text);
+}
+void SetScanBottomText(const QString& text) {
+    WaitUI().SetScanBottomText(text);
+}
+void SetScanDirText(const QString& text) {
+    WaitUI().SetScanDirText(text);
+}
+void SetScanDescFoundText(const QString& text) {
+    WaitUI().SetScanDescFoundText(text);
+}
+void SetScanProgressTotal(double total) {
+    WaitUI().SetScanProgressTotal(total);
+}
+void AdvanceScanProgress(double delta) {
+    WaitUI().AdvanceScanProgress(delta);
+}
+void SetScanProgressPosition(int percent) {
+    WaitUI().SetScanProgressPosition(percent);
+}
+// Hook: the seam has no call that shows the bar of a window opened without
+// it; the window shows it from the start.
 void ShowScanProgressBar() {}
