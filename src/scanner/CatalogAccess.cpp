@@ -1,20 +1,28 @@
 #include "scanner/CatalogAccess.h"
 
+#include "core/CatalogClose.h"
+#include "core/CatalogReader.h"
 #include "core/ItemRecords.h"
 #include "core/TreeNode.h"
+
+#include <stdexcept>
+#include <vector>
 
 namespace scan {
 
 void LoadSubfolders(TTreeNode* node) {
-    (void)node; // stand-in until the catalog reader lands: trees are in memory
+    ::LoadSubfolders(node, false, false);
 }
 
 void LoadFileList(TTreeNode* node) {
-    (void)node;
+    // A list read only in part would carry over only part of the old
+    // descriptions; the scan fails instead, leaving everything as it was.
+    if (!::LoadFileList(node))
+        throw std::runtime_error("file list of the catalog could not be read");
 }
 
 void DeleteCatalogNode(TTreeNode* node) {
-    FreeBuiltSubtree(node);
+    ::DeleteCatalogNode(node);
 }
 
 void FreeBuiltSubtree(TTreeNode* node) {

@@ -1,5 +1,6 @@
 #include "scanner/ScanEngine.h"
 
+#include "core/CatalogHooks.h"
 #include "core/ItemRecords.h"
 #include "core/Media.h"
 #include "core/TreeNode.h"
@@ -116,7 +117,7 @@ TTreeNode* TScanEngine::AddFolderItem(std::string_view name, TTreeNode* parent,
     }
     record->Node = node;
     record->DiskNode = CurrentDiskNode;
-    if (ScanHooks().SetNodeIcons) ScanHooks().SetNodeIcons(node);
+    hooks::SetNodeIcons(node);
     return node;
 }
 
@@ -319,8 +320,7 @@ bool TScanEngine::ScanDisk(const QString& root, const QString& virtualRoot) {
     SetBusyState(QStringLiteral("Scanning disk for data..."), 2);
     ScanCancelled = 0;
     ScanCompleted = 0;
-    TScanHooks& hooks = ScanHooks();
-    if (hooks.LockUpdates) hooks.LockUpdates(true);
+    hooks::LockUpdates(true);
     SetScanTopText(QStringLiteral("Initializing catalog update..."));
 
     TTreeNode* newNode = nullptr;
@@ -362,7 +362,7 @@ bool TScanEngine::ScanDisk(const QString& root, const QString& virtualRoot) {
         ProgressDone = 0;
         ClustersUsed = 0;
         SetScanProgressTotal(ProgressTotal);
-        if (hooks.SetNodeIcons) hooks.SetNodeIcons(newNode);
+        hooks::SetNodeIcons(newNode);
 
         if (ScanCancelled) throw EScanAborted();
         CurrentDiskNode = newNode;
@@ -424,8 +424,8 @@ bool TScanEngine::ScanDisk(const QString& root, const QString& virtualRoot) {
             UpdateNode = nullptr;
             scan::DeleteCatalogNode(oldNode);
         }
-        if (hooks.SelectNode) hooks.SelectNode(newNode);
-        if (hooks.SortDiskNodes) hooks.SortDiskNodes(CatalogNode);
+        hooks::SelectNode(newNode);
+        if (ScanHooks().SortDiskNodes) ScanHooks().SortDiskNodes(CatalogNode);
         if (Options.EjectMediaCheck) {
             SetScanTopText(QStringLiteral("Finished, ejecting media..."));
             EjectMedia(root);
@@ -437,8 +437,8 @@ bool TScanEngine::ScanDisk(const QString& root, const QString& virtualRoot) {
     m_disk = nullptr;
     CurrentDiskNode = ScanCompleted ? CurrentDiskNode : nullptr;
     MovedArchiveNodes.clear();
-    if (hooks.LockUpdates) hooks.LockUpdates(false);
-    if (hooks.RefillMainList) hooks.RefillMainList();
+    hooks::LockUpdates(false);
+    hooks::RefillMainList();
     SetBusyState(QString(), 0);
     return ScanCompleted;
 }

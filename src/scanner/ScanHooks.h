@@ -19,15 +19,10 @@ struct TScanHooks {
                        const TDirEntry& entry)>
         ScanArchive;
 
-    // Main window: hold back (true) and release (false) its updates while
-    // the tree changes, select a node, refill the main list for the
-    // selected node, and sort a catalog's disks the way the tree shows them.
-    std::function<void(bool hold)> LockUpdates;
-    std::function<void(TTreeNode* node)> SelectNode;
-    std::function<void()> RefillMainList;
+    // Main window: sorts a catalog's disks the way the tree shows them
+    // (its SortTreeChildren). The other main-window calls of the scan go
+    // through the catalog hooks (lock updates, select, refill, node icons).
     std::function<void(TTreeNode* catalogNode)> SortDiskNodes;
-    // Tree images of a new disk or folder node.
-    std::function<void(TTreeNode* node)> SetNodeIcons;
 };
 
 TScanHooks& ScanHooks();
