@@ -137,8 +137,11 @@ void TScanEngine::ReadDescriptIonFile(TTreeNode* ownerNode, const std::string& f
     QHash<QString, TTreeNode*> folders;
     bool foldersBuilt = false;
     const int maxLines = Options.DescTruncCheck ? Options.DescTruncEdit : 0;
-    auto store = [&](char*& field, QString text, TItemHeader* mark) {
-        if (field && !override) return;
+    // override lets the entry of a sub-folder replace the text that folder
+    // took from its own FILE_ID.DIZ; files keep the first source's text, as
+    // the user's source order says.
+    auto store = [&](char*& field, QString text, TItemHeader* mark, bool replace) {
+        if (field && !replace) return;
         WrapText(text, kDescriptIonWrapWidth, maxLines);
         text = ReplaceBoxChars(NormalizeLines(text));
         SetRecordText(field, text.toStdString());
@@ -150,7 +153,7 @@ void TScanEngine::ReadDescriptIonFile(TTreeNode* ownerNode, const std::string& f
         const QString key = entryName.toCaseFolded();
         auto it = files.find(key);
         if (it != files.end()) {
-            store(it->front()->Description, text, owner);
+            store(it->front()->Description, text, owner, false);
             continue;
         }
         if (!foldersBuilt) {
@@ -159,7 +162,8 @@ void TScanEngine::ReadDescriptIonFile(TTreeNode* ownerNode, const std::string& f
         }
         auto folder = folders.find(key);
         if (folder != folders.end())
-            store(static_cast<TFolderRecord*>(folder.value()->Data)->Description, text, nullptr);
+            store(static_cast<TFolderRecord*>(folder.value()->Data)->Description, text, nullptr,
+                  override);
     }
 }
 
