@@ -1,5 +1,7 @@
 #include "core/CatalogHooks.h"
 
+#include "settings/Settings.h"
+
 #include "core/ItemRecords.h"
 #include "core/TreeNode.h"
 
@@ -18,10 +20,12 @@ TCatalogHooks& H() {
 } // namespace
 
 bool CreateBackupFiles() {
-    return H().CreateBackupFiles ? H().CreateBackupFiles() : false;
+    return H().CreateBackupFiles ? H().CreateBackupFiles() : Settings().CreateBackupFiles;
 }
 QString CatalogFolder() {
-    return H().CatalogFolder ? H().CatalogFolder() : QString();
+    if (H().CatalogFolder)
+        return H().CatalogFolder();
+    return Settings().CatalogFolder.isEmpty() ? DefaultCatalogFolder() : Settings().CatalogFolder;
 }
 void SettingsChanged() {
     if (H().SettingsChanged) H().SettingsChanged();
