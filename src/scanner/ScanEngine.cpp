@@ -205,7 +205,10 @@ void TScanEngine::ScanFolder(TTreeNode* node, TTreeNode* oldNode, bool& describe
                 }
                 ReadArchiveComment = 0;
                 PendingDescription.clear();
-                if (Options.BrowseArchiveCheck && ScanHooks().ScanArchive &&
+                // Only a regular file can be an archive: a FIFO named
+                // *.zip would block the lister.
+                if (Options.BrowseArchiveCheck && entry.Type == TEntryType::File &&
+                    ScanHooks().ScanArchive &&
                     ScanHooks().ScanArchive(*this, node, path + "/" + entry.Name, entry))
                     continue;
                 RecordFile(node, first, last, entry, entry.Name, clusters);

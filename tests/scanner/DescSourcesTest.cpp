@@ -243,3 +243,16 @@ TEST(CarryOver, CancelledUpdateOfASavedCatalogLeavesItExactlyAsBefore) {
     FreeCatalogTree(tree);
     CatalogHooks().Tree = nullptr;
 }
+
+TEST(CarryOver, NewDiskTakesDescriptionsFromTheOtherDisksOfTheCatalog) {
+    TScanFixture fx;
+    fx.Dir.Write("shared.txt", "same");
+    fx.Dir.Write("DESCRIPT.ION", "shared.txt Shared\r\n");
+    ASSERT_TRUE(fx.Scan(Sources({0, 2, 1, 3}, false, false, true), nullptr, "First"));
+    ::unlink(fx.Dir.StdFile("DESCRIPT.ION").c_str());
+    TScanOptions o = TScanFixture::PlainOptions();
+    o.KeepCurrentCheck = true;
+    ASSERT_TRUE(fx.Scan(o, nullptr, "Second"));
+    ASSERT_EQ(fx.CatalogNode->Count(), 2);
+    EXPECT_EQ(Desc(CollectItems(fx.Disk(1)).Files.at("shared.txt")->Description), "Shared");
+}

@@ -1,7 +1,9 @@
 #include "ScanTestSupport.h"
 
 #include "core/Utils.h"
+#include "platform/DirScan.h"
 #include "scanner/LocalDosTime.h"
+#include "scanner/ScanHooks.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -336,4 +339,72 @@ TEST(LocalDosTime, AgreesWithTheLibraryConversionAcrossDaylightSavingChanges) {
     else
         ::unsetenv("TZ");
     ::tzset();
+}
+
+TEST(ScanWalk, FolderCountSaturatesAtTheFormatsLimit) {
+    TScanFixture fx;
+    const std::string root = fx.Root.toStdString();
+    // 65,792 folders: on a tmpfs of its own, so that making and removing
+    // them takes a fraction of a second.
+    if (::mount("tmpfs", root.c_str(), "tmpfs", 0, "size=256m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    bool made = true;
+    for (int a = 0; a < 257 && made; ++a) {
+        const std::string da = root + "/" + std::to_string(a);
+        made = ::mkdir(da.c_str(), 0755) == 0;
+        for (int b = 0; b < 255 && made; ++b)
+            made = ::mkdir((da + "/" + std::to_string(b)).c_str(), 0755) == 0;
+    }
+    const bool ok = made && fx.Scan(TScanFixture::PlainOptions());
+    ::umount2(root.c_str(), MNT_DETACH);
+    ASSERT_TRUE(made);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(fx.DiskRecord()->TotalFolders, 65535);
+    EXPECT_EQ(fx.Tree.NodeCount(), 2u + 257u * 256u);
+}
+
+TEST(ScanWalk, SerialWriteArchiveHookAndEject) {
+    TScanFixture fx;
+    fx.Dir.Write("a.zip", "not really");
+    fx.Dir.Write("plain.txt", "x");
+    ASSERT_EQ(::mkfifo(fx.Dir.StdFile("pipe.zip").c_str(), 0644), 0);
+    std::vector<std::string> offered;
+    ScanHooks().ScanArchive = [&](TScanEngine& engine, TTreeNode*, const std::string& path,
+                                  const TDirEntry&) {
+        offered.push_back(path.substr(path.rfind('/') + 1));
+        engine.PendingDescription = "from the archive";
+        return false;
+    };
+    TScanEngine engine;
+    engine.Options = TScanFixture::PlainOptions();
+    engine.Options.EjectMediaCheck = true;
+    engine.CatalogNode = fx.CatalogNode;
+    engine.ChangeSerial = 1;
+    const bool ok = engine.ScanDisk(fx.Root, QString());
+    ScanHooks().ScanArchive = nullptr;
+    ASSERT_TRUE(ok);
+    // Regular files only are offered; what the hook leaves is given to the file.
+    EXPECT_EQ(offered, (std::vector<std::string>{"a.zip", "plain.txt"}));
+    const TScannedItems items = CollectItems(fx.Disk());
+    EXPECT_EQ(RecordText(items.Files.at("a.zip")->Description), "from the archive");
+    EXPECT_EQ(items.Files.at("pipe.zip")->Description, nullptr);
+    ASSERT_EQ(fx.Drives.SerialsWritten.size(), 1u);
+    EXPECT_EQ(fx.DiskRecord()->SerialNumber, fx.Drives.SerialsWritten[0].second);
+    EXPECT_EQ(fx.Drives.Ejected, std::vector<QString>{fx.Root});
+}
+
+TEST(ScanWalk, MountedFileSystemIsRecordedButNotEntered) {
+    TScanFixture fx;
+    fx.Dir.Write("mnt/under_the_mount.txt", "x");
+    const std::string mnt = fx.Dir.StdFile("mnt");
+    if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    fx.Dir.Write("mnt/on_the_mount.txt", "x");
+    const bool ok = fx.Scan(TScanFixture::PlainOptions());
+    ::umount(mnt.c_str());
+    ASSERT_TRUE(ok);
+    const TScannedItems items = CollectItems(fx.Disk());
+    EXPECT_TRUE(items.Folders.count("mnt"));
+    EXPECT_EQ(items.Files.size(), 0u);
+    EXPECT_EQ(fx.DiskRecord()->TotalFolders, 1);
 }
