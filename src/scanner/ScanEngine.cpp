@@ -264,6 +264,7 @@ void TScanEngine::ScanFolder(TTreeNode* node, TTreeNode* oldNode, bool& describe
         }
     }
     subfolders.clear();
+    if (ScanCancelled) return; // everything built is about to be removed
 
     std::string dizText;
     if (Options.ImportDizCheck && !dizName.empty()) dizText = ReadFileIdDizFile(path, dizName);
@@ -327,6 +328,7 @@ bool TScanEngine::ScanDisk(const QString& root, const QString& virtualRoot) {
     SetScanTopText(QStringLiteral("Initializing catalog update..."));
 
     TTreeNode* newNode = nullptr;
+    m_time = TLocalDosTime(); // offsets of this run's time zone
     try {
         // The disk's name, unique among the catalog's disks (the disk being
         // replaced does not clash with itself).
