@@ -320,7 +320,7 @@ void TScanEngine::ApplyDescriptionSources(TTreeNode* node, const std::string& pa
 // The disk
 
 bool TScanEngine::ScanDisk(const QString& root, const QString& virtualRoot) {
-    if (!CheckDriveReady(root, true)) return false;
+    if (!CatalogNode || !CatalogNode->Data || !CheckDriveReady(root, true)) return false;
     SetBusyState(QStringLiteral("Scanning disk for data..."), 2);
     ScanCancelled = 0;
     ScanCompleted = 0;
