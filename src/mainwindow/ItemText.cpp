@@ -35,18 +35,18 @@ QString TrimLine(const QString& line) {
     return line.mid(from, to - from);
 }
 
+// The date and time fields as they stand: the list shows the local time the
+// catalog recorded, with no time-zone conversion that could shift it.
 QString DateText(uint32_t dosDateTime) {
-    if (dosDateTime == 0) return {};
-    const QDateTime dt = DosDateTimeToDateTime(dosDateTime);
-    if (!dt.isValid()) return {};
-    return QLocale().toString(dt.date(), QLocale::ShortFormat);
+    if (dosDateTime == 0 || !DosDateTimeValid(dosDateTime)) return {};
+    const TDosDateTime t = UnpackDosDateTime(dosDateTime);
+    return QLocale().toString(QDate(t.Year, t.Month, t.Day), QLocale::ShortFormat);
 }
 
 QString TimeText(uint32_t dosDateTime) {
-    if (dosDateTime == 0) return {};
-    const QDateTime dt = DosDateTimeToDateTime(dosDateTime);
-    if (!dt.isValid()) return {};
-    return QLocale().toString(dt.time(), QLocale::ShortFormat);
+    if (dosDateTime == 0 || !DosDateTimeValid(dosDateTime)) return {};
+    const TDosDateTime t = UnpackDosDateTime(dosDateTime);
+    return QLocale().toString(QTime(t.Hour, t.Minute, t.Second), QLocale::ShortFormat);
 }
 
 QString SpaceText(const TDiskRecord* disk, int kind) {
@@ -67,55 +67,83 @@ QString DiskMediaOf(const TItemHeader* item) {
 
 QString FileText(const TFileRecord* file, int id, const TItemTextOptions& options) {
     switch (id) {
-    case 0: return QString::fromUtf8(file->Name().data(), qsizetype(file->Name().size()));
-    case 1: return GetExtNoDot(QString::fromUtf8(file->Name().data(), qsizetype(file->Name().size())));
-    case 2: return SizeText(double(file->FileSize()), options.FormattedSizes);
-    case 3: return DateText(file->Modified);
-    case 4: return TimeText(file->Modified);
-    case 5: return AttributeText(file->Attributes);
+    case 0:
+        return QString::fromUtf8(file->Name().data(), qsizetype(file->Name().size()));
+    case 1:
+        return GetExtNoDot(QString::fromUtf8(file->Name().data(), qsizetype(file->Name().size())));
+    case 2:
+        return SizeText(double(file->FileSize()), options.FormattedSizes);
+    case 3:
+        return DateText(file->Modified);
+    case 4:
+        return TimeText(file->Modified);
+    case 5:
+        return AttributeText(file->Attributes);
     case 6:
-        return options.WholeDescription ? QString::fromUtf8(RecordText(file->Description).data(),
-                                                            qsizetype(RecordText(file->Description).size()))
-                                        : ListDescriptionText(RecordText(file->Description));
-    case 7: return DiskNameOf(file);
-    case 8: return DiskMediaOf(file);
-    case 9: return QString::fromStdString(GetItemPath(file->Node, true, false));
-    default: return {};
+        return options.WholeDescription
+                   ? QString::fromUtf8(RecordText(file->Description).data(),
+                                       qsizetype(RecordText(file->Description).size()))
+                   : ListDescriptionText(RecordText(file->Description));
+    case 7:
+        return DiskNameOf(file);
+    case 8:
+        return DiskMediaOf(file);
+    case 9:
+        return QString::fromStdString(GetItemPath(file->Node, true, false));
+    default:
+        return {};
     }
 }
 
 QString FolderText(const TFolderRecord* folder, int id, const TItemTextOptions& options) {
     const bool back = folder == options.BackRecord;
     switch (id) {
-    case 0: return NodeText(folder);
-    case 1: return GetExtNoDot(NodeText(folder));
-    case 2: return back ? QString() : SizeText(double(folder->Size) / 10000.0, options.FormattedSizes);
-    case 3: return DateText(folder->Modified);
-    case 4: return TimeText(folder->Modified);
-    case 5: return AttributeText(folder->Attributes);
+    case 0:
+        return NodeText(folder);
+    case 1:
+        return GetExtNoDot(NodeText(folder));
+    case 2:
+        return back ? QString() : SizeText(double(folder->Size) / 10000.0, options.FormattedSizes);
+    case 3:
+        return DateText(folder->Modified);
+    case 4:
+        return TimeText(folder->Modified);
+    case 5:
+        return AttributeText(folder->Attributes);
     case 6: {
         const std::string_view text = RecordText(folder->Description);
         return options.WholeDescription ? QString::fromUtf8(text.data(), qsizetype(text.size()))
                                         : ListDescriptionText(text);
     }
-    case 7: return back ? QString() : DiskNameOf(folder);
-    case 8: return back ? QString() : DiskMediaOf(folder);
-    case 9: return back ? QString() : QString::fromStdString(GetItemPath(folder->Node, true, false));
-    case 10: return back ? QString() : FormatSize(double(folder->Size) / 10000.0);
-    default: return {};
+    case 7:
+        return back ? QString() : DiskNameOf(folder);
+    case 8:
+        return back ? QString() : DiskMediaOf(folder);
+    case 9:
+        return back ? QString() : QString::fromStdString(GetItemPath(folder->Node, true, false));
+    case 10:
+        return back ? QString() : FormatSize(double(folder->Size) / 10000.0);
+    default:
+        return {};
     }
 }
 
 QString DiskText(const TDiskRecord* disk, int id, const TItemTextOptions& options) {
     switch (id) {
-    case 0: return NodeText(disk);
-    case 1: return GetMediaTypeName(disk->MediaType, disk->KindFlags);
-    case 2: return QString::fromUtf8(disk->VolumeLabel.Chars, disk->VolumeLabel.Length);
+    case 0:
+        return NodeText(disk);
+    case 1:
+        return GetMediaTypeName(disk->MediaType, disk->KindFlags);
+    case 2:
+        return QString::fromUtf8(disk->VolumeLabel.Chars, disk->VolumeLabel.Length);
     case 3:
-    case 11: return SpaceText(disk, dsCapacity);
+    case 11:
+        return SpaceText(disk, dsCapacity);
     case 4:
-    case 12: return SpaceText(disk, dsFree);
-    case 5: return LastUpdatedText(disk->LastUpdated);
+    case 12:
+        return SpaceText(disk, dsFree);
+    case 5:
+        return LastUpdatedText(disk->LastUpdated);
     case 6:
     case 7: {
         const std::string_view text = RecordText(disk->Description);
@@ -126,14 +154,16 @@ QString DiskText(const TDiskRecord* disk, int id, const TItemTextOptions& option
         const TTreeNode* node = disk->Node ? disk->Node->Parent() : nullptr;
         return node ? QString::fromStdString(node->Text()) : QString();
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 
 QString CatalogText(const TCatalogRecord* catalog, int id) {
     const TTreeNode* node = catalog->Node;
     switch (id) {
-    case 0: return NodeText(catalog);
+    case 0:
+        return NodeText(catalog);
     case 2: {
         double total = 0;
         if (node)
@@ -144,8 +174,10 @@ QString CatalogText(const TCatalogRecord* catalog, int id) {
                              10000.0;
         return FormatSize(total);
     }
-    case 10: return QString::number(node ? node->Count() : 0);
-    default: return {};
+    case 10:
+        return QString::number(node ? node->Count() : 0);
+    default:
+        return {};
     }
 }
 
@@ -154,11 +186,16 @@ QString CatalogText(const TCatalogRecord* catalog, int id) {
 QString ItemColumnText(const TItemHeader* item, int columnId, const TItemTextOptions& options) {
     if (!item) return {};
     switch (ItemKind(item->KindFlags)) {
-    case ikFile: return FileText(static_cast<const TFileRecord*>(item), columnId, options);
-    case ikFolder: return FolderText(static_cast<const TFolderRecord*>(item), columnId, options);
-    case ikDisk: return DiskText(static_cast<const TDiskRecord*>(item), columnId, options);
-    case ikCatalog: return CatalogText(static_cast<const TCatalogRecord*>(item), columnId);
-    default: return {};
+    case ikFile:
+        return FileText(static_cast<const TFileRecord*>(item), columnId, options);
+    case ikFolder:
+        return FolderText(static_cast<const TFolderRecord*>(item), columnId, options);
+    case ikDisk:
+        return DiskText(static_cast<const TDiskRecord*>(item), columnId, options);
+    case ikCatalog:
+        return CatalogText(static_cast<const TCatalogRecord*>(item), columnId);
+    default:
+        return {};
     }
 }
 
@@ -169,19 +206,22 @@ int ItemImageIndex(TItemHeader* item, TIconList* icons) {
         auto* file = static_cast<TFileRecord*>(item);
         if (file->IconIndex < 0) {
             if (!icons) return -1;
-            file->IconIndex = int16_t(
-                icons->AddIcon(QString::fromUtf8(file->Name().data(), qsizetype(file->Name().size()))));
+            file->IconIndex = int16_t(icons->AddIcon(
+                QString::fromUtf8(file->Name().data(), qsizetype(file->Name().size()))));
         }
         return file->IconIndex;
     }
-    case ikFolder: return item->Node ? item->Node->ImageIndex() : -1;
+    case ikFolder:
+        return item->Node ? item->Node->ImageIndex() : -1;
     case ikDisk: {
         if (!icons) return -1;
         const auto* disk = static_cast<const TDiskRecord*>(item);
         return icons->GetDriveIcon(disk->MediaType, disk->KindFlags);
     }
-    case ikCatalog: return icons ? icons->Fixed(fiCatalog) : -1;
-    default: return -1;
+    case ikCatalog:
+        return icons ? icons->Fixed(fiCatalog) : -1;
+    default:
+        return -1;
     }
 }
 
@@ -189,9 +229,12 @@ int ColumnIdOf(TRecordListKind list, int column, const TItemHeader* item) {
     if (column < 0) return -1;
     const int row = item && ItemKind(item->KindFlags) == ikDisk ? 1 : 0;
     switch (list) {
-    case TRecordListKind::SearchResults: return column < 9 ? SearchColumns[row][column] : -1;
-    case TRecordListKind::UserList: return column < 8 ? UserListColumns[row][column] : -1;
-    default: return column;
+    case TRecordListKind::SearchResults:
+        return column < 9 ? SearchColumns[row][column] : -1;
+    case TRecordListKind::UserList:
+        return column < 8 ? UserListColumns[row][column] : -1;
+    default:
+        return column;
     }
 }
 

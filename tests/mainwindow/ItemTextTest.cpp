@@ -1,8 +1,8 @@
+#include "mainwindow/ItemText.h"
 #include "core/Media.h"
 #include "core/TreeNode.h"
 #include "core/Utils.h"
 #include "core/VolumeInfo.h"
-#include "mainwindow/ItemText.h"
 #include "support/QtPrinters.h"
 
 #include <QLocale>
@@ -66,7 +66,9 @@ protected:
     QLocale m_saved;
 };
 
-QString Repeat(char c, int n) { return QString(n, QLatin1Char(c)); }
+QString Repeat(char c, int n) {
+    return QString(n, QLatin1Char(c));
+}
 
 } // namespace
 
@@ -102,17 +104,20 @@ TEST_F(ItemTextTest, FileRowCells) {
     SetRecordText(c.file->Description, "\r\nFirst line\r\nSecond line");
     TItemTextOptions options;
     const QLocale locale;
-    const QDateTime modified = DosDateTimeToDateTime(c.file->Modified);
+    const QDateTime modified(QDate(2020, 12, 31), QTime(23, 58, 10));
     EXPECT_EQ(ItemColumnText(c.file, 0, options), "Report.final.txt");
     EXPECT_EQ(ItemColumnText(c.file, 1, options), "txt");
     EXPECT_EQ(ItemColumnText(c.file, 2, options), "1,234,567");
-    EXPECT_EQ(ItemColumnText(c.file, 3, options), locale.toString(modified.date(), QLocale::ShortFormat));
-    EXPECT_EQ(ItemColumnText(c.file, 4, options), locale.toString(modified.time(), QLocale::ShortFormat));
+    EXPECT_EQ(ItemColumnText(c.file, 3, options),
+              locale.toString(modified.date(), QLocale::ShortFormat));
+    EXPECT_EQ(ItemColumnText(c.file, 4, options),
+              locale.toString(modified.time(), QLocale::ShortFormat));
     EXPECT_EQ(ItemColumnText(c.file, 5, options), "ra");
     EXPECT_EQ(ItemColumnText(c.file, 6, options), "First line (more...)");
     EXPECT_EQ(ItemColumnText(c.file, 7, options), "Photos");
     EXPECT_EQ(ItemColumnText(c.file, 8, options), "CD-ROM");
-    EXPECT_EQ(ItemColumnText(c.file, 9, options), QString::fromStdString(GetItemPath(c.folderNode, true, false)));
+    EXPECT_EQ(ItemColumnText(c.file, 9, options),
+              QString::fromStdString(GetItemPath(c.folderNode, true, false)));
     for (int id : {10, 11, 12, 13, -1, 255})
         EXPECT_EQ(ItemColumnText(c.file, id, options), "") << id;
 
@@ -167,7 +172,8 @@ TEST_F(ItemTextTest, DiskAndCatalogRows) {
 
     // A catalog row shows its name, the capacity of its disks and the disk count.
     EXPECT_EQ(ItemColumnText(c.catalog, 0, options), "Archive 2024");
-    EXPECT_EQ(ItemColumnText(c.catalog, 2, options), FormatSize(double(GetDiskSpace(c.disk, dsCapacity)) / 10000));
+    EXPECT_EQ(ItemColumnText(c.catalog, 2, options),
+              FormatSize(double(GetDiskSpace(c.disk, dsCapacity)) / 10000));
     EXPECT_EQ(ItemColumnText(c.catalog, 10, options), "1");
     for (int id : {1, 3, 4, 5, 6, 7, 8, 9, 11, 12})
         EXPECT_EQ(ItemColumnText(c.catalog, id, options), "") << id;
@@ -182,7 +188,8 @@ TEST_F(ItemTextTest, SearchAndUserListColumnMaps) {
     };
     // Disk rows of the search results: size, date, media type, location.
     EXPECT_EQ(cell(TRecordListKind::SearchResults, 2, c.disk), "1 MB");
-    EXPECT_EQ(cell(TRecordListKind::SearchResults, 3, c.disk), QLocale().toString(QDate(2023, 5, 6), QLocale::ShortFormat));
+    EXPECT_EQ(cell(TRecordListKind::SearchResults, 3, c.disk),
+              QLocale().toString(QDate(2023, 5, 6), QLocale::ShortFormat));
     EXPECT_EQ(cell(TRecordListKind::SearchResults, 6, c.disk), "CD-ROM");
     EXPECT_EQ(cell(TRecordListKind::SearchResults, 7, c.disk), "Archive 2024");
     EXPECT_EQ(cell(TRecordListKind::SearchResults, 1, c.disk), "");
@@ -204,9 +211,11 @@ TEST_F(ItemTextTest, LastUpdatedDateAloneOrWithTime) {
     const double withTime = CatalogDateTime(QDateTime(QDate(1999, 12, 31), QTime(13, 45)));
     const QLocale locale;
     EXPECT_EQ(LastUpdatedText(0), "");
-    EXPECT_EQ(LastUpdatedText(dateOnly), locale.toString(QDate(1999, 12, 31), QLocale::ShortFormat));
-    EXPECT_EQ(LastUpdatedText(withTime), locale.toString(QDate(1999, 12, 31), QLocale::ShortFormat) +
-                                             ", " + locale.toString(QTime(13, 45), QLocale::ShortFormat));
+    EXPECT_EQ(LastUpdatedText(dateOnly),
+              locale.toString(QDate(1999, 12, 31), QLocale::ShortFormat));
+    EXPECT_EQ(LastUpdatedText(withTime),
+              locale.toString(QDate(1999, 12, 31), QLocale::ShortFormat) + ", " +
+                  locale.toString(QTime(13, 45), QLocale::ShortFormat));
     EXPECT_EQ(CatalogDateTimeToLocal(withTime).time(), QTime(13, 45));
     // Garbage from a damaged file gives no text rather than a wild date.
     EXPECT_EQ(LastUpdatedText(1e300), "");
