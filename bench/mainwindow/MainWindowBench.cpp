@@ -72,7 +72,7 @@ QString WriteBenchCatalog(const QString& fileName) {
         TTreeNode* top = addFolder(diskNode, "Folder " + std::to_string(t),
                                    t == 0 ? BigFolderFiles : FilesPerFolder);
         for (int s = 0; s < SubfoldersEach; ++s)
-            addFolder(top, "Sub " + std::to_string(s), t == 0 ? 0 : FilesPerFolder);
+            addFolder(top, "Sub " + std::to_string(s), FilesPerFolder);
     }
     WriteCatalogFile(catNode, fileName, false);
     DeleteCatalogNode(catNode);

@@ -255,6 +255,11 @@ void TMainForm::BuildControls() {
     view->addSeparator();
     MenuBackLevel = view->addAction(QStringLiteral("&Back"), this, [this] { ButtonBackClick(); });
 
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->addAction(QStringLiteral("&About..."), this, [] {
+        if (MainWindowHooks().ShowAbout) MainWindowHooks().ShowAbout();
+    });
+
     DBTree->OnChange = [this](TTreeNode* node) { DBTreeChange(DBTree, node); };
     DBTree->OnExpanding = [this](TTreeNode* node) { DBTreeExpanding(node); };
     ListView->OnVMGetItemInfo = [this](TExtListView* sender, int item, int subItem, int mask,
@@ -265,7 +270,10 @@ void TMainForm::BuildControls() {
     ListView->OnVMFindItem = [this](TExtListView* sender, const TVMFindInfo& info, int& found) {
         found = ListViewVMFindItem(sender, info.Text, info.Start);
     };
-    ListView->OnSelectionChanged = [this](TExtListView*) { ListChangePending = true; };
+    ListView->OnSelectionChanged = [this](TExtListView*) {
+        m_dragStartPoint = QCursor::pos();
+        ListChangePending = true;
+    };
     ListView->OnItemActivate = [this](TExtListView*) {
         // Opening a folder, disk or catalog row shows its contents.
         TItemHeader* item = GetListItemRecord(ListView, -1);
@@ -279,6 +287,8 @@ void TMainForm::BuildControls() {
         }
     };
 
+    // A double click in the tree counts as entering it (commands follow).
+    connect(DBTree, &QAbstractItemView::doubleClicked, this, [this] { TreeOrListEnter(DBTree); });
     DBTree->installEventFilter(this);
     DBTree->viewport()->installEventFilter(this);
     ListView->DetailsView()->installEventFilter(this);
