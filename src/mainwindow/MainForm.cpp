@@ -137,8 +137,9 @@ TMainForm::TMainForm(const QStringList& commandLine, QWidget* parent)
         ListView->SetLargeImages(IconsOf(*LargeIcons));
     };
     pushImages();
-    // A new file type adds its icon to both lists; the views follow once.
-    LargeIcons->OnChange = pushImages;
+    // A new file type adds its icon to the large list, then to the small
+    // one: the views follow once both have it.
+    SmallIcons->OnChange = pushImages;
 
     // The ".." record: a folder that belongs to no tree branch.
     m_backRecord = NewFolderRecord();

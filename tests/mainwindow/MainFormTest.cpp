@@ -121,6 +121,32 @@ TEST_F(TMainFormTest, KeyboardMovesInTheTreeRefillOnceAfterTheDelay) {
     EXPECT_EQ(form.FillCount(), fills + 2);
 }
 
+TEST_F(TMainFormTest, EnteringTheListFocusesRowZeroAndTypeAheadFindsByPrefix) {
+    WriteRevisionMarker();
+    TMainForm& form = MakeForm({WriteSampleCatalog(m_dir.File("Sample.ctf"))});
+    TTreeNode* disk = form.Nodes.Item(0)->Item(0);
+    form.DBTree->SetSelected(disk);
+    ASSERT_EQ(form.ListView->GetFocusedIndex(), -1);
+    form.TreeOrListEnter(form.ListView);
+    EXPECT_EQ(form.ListView->GetFocusedIndex(), 0);
+    EXPECT_TRUE(form.ListView->IsSelected(0));
+
+    // Entered by a mouse press: focused, not selected.
+    form.ListView->ClearItemState(0);
+    form.ListView->MouseSetFocus = true;
+    form.TreeOrListEnter(form.ListView);
+    EXPECT_EQ(form.ListView->GetFocusedIndex(), 0);
+    EXPECT_FALSE(form.ListView->IsSelected(0));
+    EXPECT_FALSE(form.ListView->MouseSetFocus);
+
+    const QStringList names = Column(0);
+    const int beta = form.ListViewVMFindItem(form.ListView, "be", 0);
+    ASSERT_GE(beta, 0);
+    EXPECT_EQ(names[beta], "Beta");
+    EXPECT_EQ(names[form.ListViewVMFindItem(form.ListView, "READ", beta)], "readme.txt");
+    EXPECT_EQ(form.ListViewVMFindItem(form.ListView, "zzz", 0), -1);
+}
+
 TEST_F(TMainFormTest, FillListOfNothingKeepsTheListOfTheSelectedNode) {
     WriteRevisionMarker();
     TMainForm& form = MakeForm({WriteSampleCatalog(m_dir.File("Sample.ctf"))});
