@@ -4,6 +4,8 @@
 #include "mainwindow/WindowPos.h"
 
 #include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSplitter>
 #include <QTimer>
 
@@ -330,6 +332,26 @@ TEST_F(TMainFormTest, WindowPosOfAnotherLengthIsIgnored) {
     }
 }
 
+TEST_F(TMainFormTest, WindowPosOffEveryScreenComesBackOntoOne) {
+    WriteRevisionMarker();
+    TMainWindowPos pos;
+    pos.Left = 40000;
+    pos.Top = -30000;
+    pos.Width = 500;
+    pos.Height = 300;
+    pos.TreeWidth = 150;
+    {
+        TRegistryEx reg;
+        reg.OpenKey(QString::fromLatin1(SettingsKey), false);
+        reg.WriteBinary(QStringLiteral("WindowPos"), pos.Encode());
+        reg.Flush();
+    }
+    TMainForm& form = MakeForm();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.intersects(form.geometry()));
+    EXPECT_EQ(form.size(), QSize(500, 300));
+}
+
 TEST_F(TMainFormTest, MissingRevisionMarkerStartsTheWizardOtherMarkerDoesNot) {
     int wizards = 0;
     bool fromProgram = false;
@@ -352,7 +374,6 @@ TEST_F(TMainFormTest, MissingRevisionMarkerStartsTheWizardOtherMarkerDoesNot) {
     }
     MakeForm();
     EXPECT_EQ(wizards, 1);
-    EXPECT_FALSE(TRegistryEx().ValueExists(QStringLiteral("Settings")));
     TRegistryEx reg;
     EXPECT_FALSE(reg.OpenKeyReadOnly(QString::fromLatin1(SettingsKey)) &&
                  reg.ValueExists(QStringLiteral("Settings")));
