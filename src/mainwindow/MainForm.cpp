@@ -166,6 +166,10 @@ TMainForm::TMainForm(const QStringList& commandLine, QWidget* parent)
 }
 
 TMainForm::~TMainForm() {
+    // No idle pass may run while the window comes apart (closing catalogs
+    // processes pending events).
+    delete m_idle;
+    m_idle = nullptr;
     Closing = true;
     hide();
     LockUpdates(false);
