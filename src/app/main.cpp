@@ -10,6 +10,7 @@
 #include "settings/Settings.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QIcon>
 
 int main(int argc, char** argv) {
@@ -33,7 +34,12 @@ int main(int argc, char** argv) {
 
     // The main window first: it checks the settings revision before the
     // settings store reads the settings.
-    auto* form = new TMainForm(app.arguments().mid(1));
+    // Catalog names are kept as given for the recent list: make them
+    // absolute while the folder they were meant in is still known.
+    QStringList catalogs;
+    for (const QString& name : app.arguments().mid(1))
+        if (!name.isEmpty()) catalogs << QFileInfo(name).absoluteFilePath();
+    auto* form = new TMainForm(catalogs);
     form->ReadHandover = [&instance](int n) { return instance.ReadHandover(n); };
     QObject::connect(&instance, &TSingleInstance::HandoverReceived, form, [form](int n) {
         // Restore and bring to the front, then open what was handed over.
