@@ -18,6 +18,22 @@ constexpr int DescriptionWhole = 70;
 const int SearchColumns[2][9] = {{0, 1, 2, 3, 4, 7, 8, 9, 6}, {0, -1, 3, 5, -1, -1, 1, 10, 7}};
 const int UserListColumns[2][8] = {{0, 1, 2, 3, 7, 8, 9, 6}, {0, -1, 3, 5, 10, 1, -1, 7}};
 
+QString Utf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// A description cell: one shortened line in lists, the whole text in reports.
+QString DescriptionCell(const char* description, const TItemTextOptions& options) {
+    const std::string_view text = RecordText(description);
+    return options.WholeDescription ? Utf8(text) : ListDescriptionText(text);
+}
+
+// The folder path of a node inside its disk; a virtual disk's paths start
+// at the folder that was catalogued.
+QString PathCell(const TTreeNode* node) {
+    return QString::fromStdString(GetItemPath(node, true, true));
+}
+
 QString NodeText(const TItemHeader* item) {
     return item->Node ? QString::fromStdString(item->Node->Text()) : QString();
 }
@@ -68,9 +84,9 @@ QString DiskMediaOf(const TItemHeader* item) {
 QString FileText(const TFileRecord* file, int id, const TItemTextOptions& options) {
     switch (id) {
     case 0:
-        return QString::fromUtf8(file->Name().data(), qsizetype(file->Name().size()));
+        return Utf8(file->Name());
     case 1:
-        return GetExtNoDot(QString::fromUtf8(file->Name().data(), qsizetype(file->Name().size())));
+        return GetExtNoDot(Utf8(file->Name()));
     case 2:
         return SizeText(double(file->FileSize()), options.FormattedSizes);
     case 3:
@@ -80,16 +96,13 @@ QString FileText(const TFileRecord* file, int id, const TItemTextOptions& option
     case 5:
         return AttributeText(file->Attributes);
     case 6:
-        return options.WholeDescription
-                   ? QString::fromUtf8(RecordText(file->Description).data(),
-                                       qsizetype(RecordText(file->Description).size()))
-                   : ListDescriptionText(RecordText(file->Description));
+        return DescriptionCell(file->Description, options);
     case 7:
         return DiskNameOf(file);
     case 8:
         return DiskMediaOf(file);
     case 9:
-        return QString::fromStdString(GetItemPath(file->Node, true, false));
+        return PathCell(file->Node);
     default:
         return {};
     }
@@ -110,17 +123,14 @@ QString FolderText(const TFolderRecord* folder, int id, const TItemTextOptions& 
         return TimeText(folder->Modified);
     case 5:
         return AttributeText(folder->Attributes);
-    case 6: {
-        const std::string_view text = RecordText(folder->Description);
-        return options.WholeDescription ? QString::fromUtf8(text.data(), qsizetype(text.size()))
-                                        : ListDescriptionText(text);
-    }
+    case 6:
+        return DescriptionCell(folder->Description, options);
     case 7:
         return back ? QString() : DiskNameOf(folder);
     case 8:
         return back ? QString() : DiskMediaOf(folder);
     case 9:
-        return back ? QString() : QString::fromStdString(GetItemPath(folder->Node, true, false));
+        return back ? QString() : PathCell(folder->Node);
     case 10:
         return back ? QString() : FormatSize(double(folder->Size) / 10000.0);
     default:
@@ -135,7 +145,7 @@ QString DiskText(const TDiskRecord* disk, int id, const TItemTextOptions& option
     case 1:
         return GetMediaTypeName(disk->MediaType, disk->KindFlags);
     case 2:
-        return QString::fromUtf8(disk->VolumeLabel.Chars, disk->VolumeLabel.Length);
+        return Utf8(disk->VolumeLabel.View());
     case 3:
     case 11:
         return SpaceText(disk, dsCapacity);
@@ -145,11 +155,8 @@ QString DiskText(const TDiskRecord* disk, int id, const TItemTextOptions& option
     case 5:
         return LastUpdatedText(disk->LastUpdated);
     case 6:
-    case 7: {
-        const std::string_view text = RecordText(disk->Description);
-        return options.WholeDescription ? QString::fromUtf8(text.data(), qsizetype(text.size()))
-                                        : ListDescriptionText(text);
-    }
+    case 7:
+        return DescriptionCell(disk->Description, options);
     case 10: {
         const TTreeNode* node = disk->Node ? disk->Node->Parent() : nullptr;
         return node ? QString::fromStdString(node->Text()) : QString();
@@ -206,8 +213,7 @@ int ItemImageIndex(TItemHeader* item, TIconList* icons) {
         auto* file = static_cast<TFileRecord*>(item);
         if (file->IconIndex < 0) {
             if (!icons) return -1;
-            file->IconIndex = int16_t(icons->AddIcon(
-                QString::fromUtf8(file->Name().data(), qsizetype(file->Name().size()))));
+            file->IconIndex = int16_t(icons->AddIcon(Utf8(file->Name())));
         }
         return file->IconIndex;
     }

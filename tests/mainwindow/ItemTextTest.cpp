@@ -116,8 +116,7 @@ TEST_F(ItemTextTest, FileRowCells) {
     EXPECT_EQ(ItemColumnText(c.file, 6, options), "First line (more...)");
     EXPECT_EQ(ItemColumnText(c.file, 7, options), "Photos");
     EXPECT_EQ(ItemColumnText(c.file, 8, options), "CD-ROM");
-    EXPECT_EQ(ItemColumnText(c.file, 9, options),
-              QString::fromStdString(GetItemPath(c.folderNode, true, false)));
+    EXPECT_EQ(ItemColumnText(c.file, 9, options), "/Docs.old");
     for (int id : {10, 11, 12, 13, -1, 255})
         EXPECT_EQ(ItemColumnText(c.file, id, options), "") << id;
 
@@ -142,6 +141,13 @@ TEST_F(ItemTextTest, FolderRowAndBackRow) {
     EXPECT_EQ(ItemColumnText(c.folder, 8, options), "CD-ROM");
     EXPECT_EQ(ItemColumnText(c.folder, 10, options), "1.5 kB"); // always formatted
     EXPECT_EQ(ItemColumnText(c.folder, 11, options), "");
+
+    EXPECT_EQ(ItemColumnText(c.folder, 9, options), "/Docs.old");
+    // A virtual disk's paths start at the folder that was catalogued.
+    c.disk->KindFlags |= kfVirtual;
+    SetRecordText(c.disk->VirtualRoot, "/home/user/pics");
+    EXPECT_EQ(ItemColumnText(c.folder, 9, options), "/home/user/pics/Docs.old");
+    EXPECT_EQ(ItemColumnText(c.file, 9, options), "/home/user/pics/Docs.old");
 
     options.BackRecord = c.folder; // the ".." row: no size
     EXPECT_EQ(ItemColumnText(c.folder, 2, options), "");
