@@ -185,6 +185,10 @@ TMainForm::~TMainForm() {
     CompareEnv() = TCompareEnv{};
     ListItems.clear();
     // The views and the model go before the tree they show.
+    for (QObject*& watched : m_watched) {
+        watched->removeEventFilter(this);
+        watched = nullptr;
+    }
     ListView->OnVMGetItemInfo = nullptr;
     delete centralWidget();
     delete TreeModel;
@@ -294,10 +298,12 @@ void TMainForm::BuildControls() {
 
     // A double click in the tree counts as entering it (commands follow).
     connect(DBTree, &QAbstractItemView::doubleClicked, this, [this] { TreeOrListEnter(DBTree); });
-    DBTree->installEventFilter(this);
-    DBTree->viewport()->installEventFilter(this);
-    ListView->DetailsView()->installEventFilter(this);
-    ListView->IconView()->installEventFilter(this);
+    m_watched[0] = DBTree;
+    m_watched[1] = DBTree->viewport();
+    m_watched[2] = ListView->DetailsView();
+    m_watched[3] = ListView->IconView();
+    for (QObject* watched : m_watched)
+        watched->installEventFilter(this);
 }
 
 void TMainForm::InstallHooks() {
@@ -927,8 +933,9 @@ QString TMainForm::GetListItemCaption(TExtListView* view, int row) {
 // Keys and focus of the tree and the list
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
-    const bool inTree = watched == DBTree || watched == DBTree->viewport();
-    const bool inList = watched == ListView->DetailsView() || watched == ListView->IconView();
+    // Compared by pointer only: a watched widget may be half destroyed.
+    const bool inTree = watched == m_watched[0] || watched == m_watched[1];
+    const bool inList = watched == m_watched[2] || watched == m_watched[3];
     switch (event->type()) {
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(event);

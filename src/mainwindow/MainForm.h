@@ -172,6 +172,7 @@ private:
     bool m_shown = false;
     int m_listTag = 0; // kind of the listed node; the disk columns show for 4
     QPoint m_dragStartPoint;
+    QObject* m_watched[4] = {}; // tree, its viewport, the list's two views
     int m_fillCount = 0;
 };
 
