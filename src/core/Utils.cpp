@@ -316,7 +316,7 @@ bool DosDateTimeValid(uint32_t value) {
     return QDate::isValid(t.Year, t.Month, t.Day) && t.Hour < 24 && t.Minute < 60 && t.Second < 60;
 }
 
-QDateTime DosDateTimeToDateTime(uint32_t value) {
+QDateTime DosDateTimeToQDateTime(uint32_t value) {
     if (!DosDateTimeValid(value)) return {};
     const TDosDateTime t = UnpackDosDateTime(value);
     return QDateTime(QDate(t.Year, t.Month, t.Day), QTime(t.Hour, t.Minute, t.Second));
@@ -351,7 +351,7 @@ uint32_t FileTimeToDosDateTime(int64_t unixTime) {
 QString FileDateToText(uint32_t fileDate, const QString& format) {
     if (!DosDateTimeValid(fileDate)) return QStringLiteral("(unknown)");
     // A local time that falls into a daylight-saving gap still has a text.
-    const QDateTime dt = DosDateTimeToDateTime(fileDate);
+    const QDateTime dt = DosDateTimeToQDateTime(fileDate);
     const TDosDateTime t = UnpackDosDateTime(fileDate);
     const QDateTime shown = dt.isValid() ? dt
                                          : QDateTime(QDate(t.Year, t.Month, t.Day),

@@ -484,7 +484,7 @@ TEST(DosDateTime, PackAndValidity) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DosDateTimeValid(c.value), c.valid) << std::hex << c.value;
-        EXPECT_EQ(DosDateTimeToDateTime(c.value).isValid(), c.valid) << std::hex << c.value;
+        EXPECT_EQ(DosDateTimeToQDateTime(c.value).isValid(), c.valid) << std::hex << c.value;
         EXPECT_EQ(DosDateTimeToUnix(c.value).has_value(), c.valid) << std::hex << c.value;
     }
 }
@@ -496,7 +496,7 @@ TEST(DosDateTime, FromUnixTimeIsLocalAndClamped) {
         const std::optional<int64_t> back = DosDateTimeToUnix(dos);
         ASSERT_TRUE(back.has_value()) << t;
         EXPECT_EQ(*back, t - t % 2) << t;
-        EXPECT_EQ(DosDateTimeToDateTime(dos), QDateTime::fromSecsSinceEpoch(t - t % 2));
+        EXPECT_EQ(DosDateTimeToQDateTime(dos), QDateTime::fromSecsSinceEpoch(t - t % 2));
     }
     EXPECT_EQ(FileTimeToDosDateTime(0), MinDosDateTime);
     EXPECT_EQ(FileTimeToDosDateTime(-5'000'000'000LL), MinDosDateTime);
