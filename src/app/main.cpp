@@ -3,6 +3,7 @@
 // and the long-lived windows in their fixed order and runs the event loop.
 #include "components/WaitForms.h"
 #include "mainwindow/MainForm.h"
+#include "mainwindow/MainFormCommands.h"
 #include "mainwindow/MainWindowHooks.h"
 #include "platform/MessageService.h"
 #include "platform/SingleInstance.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     for (const QString& name : app.arguments().mid(1))
         if (!name.isEmpty()) catalogs << QFileInfo(name).absoluteFilePath();
     auto* form = new TMainForm(catalogs);
+    InstallCatalogCommands(form);
     form->ReadHandover = [&instance](int n) { return instance.ReadHandover(n); };
     QObject::connect(&instance, &TSingleInstance::HandoverReceived, form, [form](int n) {
         // Restore and bring to the front, then open what was handed over.

@@ -11,6 +11,7 @@
 #include "core/Utils.h"
 #include "core/WaitWindow.h"
 #include "mainwindow/EditForm.h"
+#include "mainwindow/MainWindowHooks.h"
 #include "platform/MessageService.h"
 #include "platform/Registry.h"
 
@@ -86,7 +87,7 @@ TCommandHooks& CommandHooks() {
 }
 
 bool SearchInProgress() {
-    const auto& hook = CommandHooks().SearchRunning;
+    const auto& hook = MainWindowHooks().SearchRunning;
     return hook && hook();
 }
 

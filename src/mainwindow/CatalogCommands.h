@@ -99,12 +99,12 @@ public:
 };
 
 // What the commands need of windows that come later. Empty hooks are safe:
-// no search runs, nothing can be extracted, there is no properties dialog.
+// no normal search runs, nothing can be extracted, there is no properties
+// dialog. (Whether any search runs is the main window's SearchRunning hook.)
 struct TCommandHooks {
-    // The one check behind every refusal while a search runs.
-    std::function<bool()> SearchRunning;
     // A normal (not duplicate) search runs.
     std::function<bool()> NormalSearchRunning;
+    // Hides the search window when it exists.
     std::function<void()> HideSearchWindow;
     // The archive kind of a file name can be extracted.
     std::function<bool(const QString&)> IsArchiveFile;
@@ -117,8 +117,9 @@ struct TCommandHooks {
 };
 TCommandHooks& CommandHooks();
 
-// True while a search runs: every command that frees, moves or changes
-// records asks this one question.
+// True while a search runs (the main window's SearchRunning hook, which the
+// search window sets): every command that frees, moves or changes records
+// asks this one question.
 bool SearchInProgress();
 
 // Commands whose windows exist; all others stay disabled. The commands

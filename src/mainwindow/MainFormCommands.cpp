@@ -1,8 +1,5 @@
 #include "mainwindow/MainFormCommands.h"
 
-// Built once the main window is part of the program.
-#if __has_include("mainwindow/MainForm.h")
-
 #include "components/ListSelection.h"
 #include "core/CatalogHooks.h"
 #include "core/ItemCompare.h"
@@ -174,11 +171,3 @@ TCatalogCommands* InstallCatalogCommands(TMainForm* form) {
     commands->UpdateCommands(cgAll);
     return commands;
 }
-
-#else
-
-TCatalogCommands* InstallCatalogCommands(TMainForm*) {
-    return nullptr;
-}
-
-#endif

@@ -1,4 +1,5 @@
 #include "mainwindow/CatalogCommands.h"
+#include "mainwindow/MainWindowHooks.h"
 
 #include "FakeCommandHost.h"
 #include "ScriptedEditForm.h"
@@ -67,6 +68,7 @@ protected:
     }
     ~CatalogCommandsTest() override {
         commands.reset();
+        MainWindowHooks() = TMainWindowHooks();
         // Nothing may call into the host once it is gone.
         TTreeNodes* tree = CatalogHooks().Tree;
         CatalogHooks() = TCatalogHooks();
@@ -370,7 +372,7 @@ TEST_F(CatalogCommandsTest, EveryChangingCommandRefusesWhileASearchRuns) {
     TTreeNode* catalog = SavedCatalog("S", {"Disk"}, file);
     TTreeNode* disk = catalog->Item(0);
     Cat(catalog)->Modified = 1;
-    CommandHooks().SearchRunning = [] { return true; };
+    MainWindowHooks().SearchRunning = [] { return true; };
     QMenu fileMenu;
     commands->CreateRecentList(&fileMenu)->AddItem(0, file);
 

@@ -1,6 +1,4 @@
 // The catalog commands hosted by the main window itself.
-#if __has_include("mainwindow/MainForm.h") && __has_include("MainFormTestSupport.h")
-
 #include "mainwindow/MainFormCommands.h"
 #include "MainFormTestSupport.h"
 #include "ScriptedEditForm.h"
@@ -70,5 +68,3 @@ TEST_F(TMainFormTest, CatalogCommandsWorkInTheMainWindow) {
     EXPECT_EQ(form.Nodes.Count(), 0);
     EXPECT_FALSE(FindAction(&form, "MenuCloseAll")->isEnabled());
 }
-
-#endif
