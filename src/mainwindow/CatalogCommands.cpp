@@ -236,9 +236,13 @@ TCommandStates TCatalogCommands::ComputeCommandStates(int groups) const {
             setCat = categorisable(record);
             extract = InExtractableArchive(record);
         } else {
-            addList = m_host.AnySelectedRecord(addable);
-            setCat = m_host.AnySelectedRecord(categorisable);
-            extract = m_host.AnySelectedRecord(InExtractableArchive);
+            // One walk over the selection, ended once all three are on.
+            m_host.AnySelectedRecord([&](const TItemHeader* r) {
+                addList = addList || addable(r);
+                setCat = setCat || categorisable(r);
+                extract = extract || InExtractableArchive(r);
+                return addList && setCat && extract;
+            });
         }
         set({"ButtonAddList", "MenuAddUser"}, addList);
         set({"ButtonSetCat", "MenuSetCat"}, setCat);
