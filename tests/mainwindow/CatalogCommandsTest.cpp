@@ -229,6 +229,9 @@ TEST_F(CatalogCommandsTest, RemovedDiskIsGoneFromTheSavedFile) {
     const QString file = dir.File("three.ctf");
     TTreeNode* catalog = SavedCatalog("Three", {"Alpha", "Beta", "Gamma"}, file);
     TTreeNode* beta = catalog->Item(1);
+    int scopeRebuilds = 0; // the search window's catalog tree forgets removed disks
+    CatalogHooks().SearchWindowExists = [] { return true; };
+    CatalogHooks().RebuildSearchScope = [&] { ++scopeRebuilds; };
 
     // From the tree, answered Cancel: nothing happens.
     host.Select(beta);
@@ -256,6 +259,7 @@ TEST_F(CatalogCommandsTest, RemovedDiskIsGoneFromTheSavedFile) {
     commands->ListMenuDeleteDiskClick();
     EXPECT_EQ(host.RemovedRows, std::vector<int>({1}));
     ASSERT_EQ(catalog->Count(), 1);
+    EXPECT_EQ(scopeRebuilds, 2);
 
     commands->MenuSaveClick(MainMenuItem);
     EXPECT_EQ(DiskNames(file), QStringList({"Alpha"}));
