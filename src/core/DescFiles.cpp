@@ -136,7 +136,9 @@ int GetDescSourceAt(int position) {
 // ---- Decoding and the line reader ----
 
 QString DecodeDescText(const QByteArray& bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    // Stateless: an incomplete character at the end is an error, not state
+    // kept for more input (code page 437 text often ends in such a byte).
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
     if (!utf8.hasError()) return text;
     text.resize(bytes.size());
@@ -212,7 +214,8 @@ bool TDescTextFile::ReadLine(QString& line) {
         const qsizetype n = m_buffer.size();
         while (i < n && m_buffer[i] != '\r' && m_buffer[i] != '\n')
             ++i;
-        const qsizetype room = kMaxDescLineBytes - bytes.size();
+        // Three bytes past the bound show whether the cut splits a character.
+        const qsizetype room = kMaxDescLineBytes + 3 - bytes.size();
         bytes.append(m_buffer.constData() + m_pos, std::min(i - m_pos, room));
         m_pos = i;
         if (i < n) {
@@ -225,6 +228,15 @@ bool TDescTextFile::ReadLine(QString& line) {
         if (!fill()) break; // a last line without a line end
     }
     if (m_error) return false;
+    if (bytes.size() > kMaxDescLineBytes) {
+        // Cut before a UTF-8 character that the bound would split; bytes
+        // that are not UTF-8 there keep the whole bound.
+        qsizetype n = kMaxDescLineBytes;
+        while (n > kMaxDescLineBytes - 3 && (uint8_t(bytes[n]) & 0xC0) == 0x80)
+            --n;
+        if ((uint8_t(bytes[n]) & 0xC0) == 0x80) n = kMaxDescLineBytes;
+        bytes.truncate(n);
+    }
     if (first && bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
     line = DecodeDescText(bytes);
     return true;
