@@ -231,11 +231,15 @@ TEST(DescTextFile, Cp437MatchesTheSystemCodec) {
     EXPECT_EQ(DecodeDescText("\x1A\x7F\xFF"), QString::fromUtf16(u"\u001A\u007F\u00A0"));
 }
 
-TEST(DescTextFile, TextEndingInAnIncompleteUtf8SequenceIsCodePage437) {
+TEST(DescTextFile, TextEndingInAnIncompleteUtf8Character) {
     // "Gruß" and a line of box drawing in code page 437 end in bytes that
     // would begin a UTF-8 character; nothing of them may be lost.
     EXPECT_EQ(DecodeDescText("Gru\xE1"), U("Gruß"));
     EXPECT_EQ(DecodeDescText("\xC3\xA9 \xC4"), U("├⌐ ─"));
+    // UTF-8 text cut at a byte bound (the first bytes of a FILE_ID.DIZ)
+    // stays UTF-8 and loses only the cut character.
+    EXPECT_EQ(DecodeDescText("caf\xC3\xA9 na\xC3"), U("café na"));
+    EXPECT_EQ(DecodeDescText("\xE2\x94\x80 \xF0\x9F\x98"), U("─ "));
     TDescTextFile file;
     file.OpenData("GREET.TXT Viele Gr\xE1\r\nLINE.TXT \xC4\xC4 \xC4");
     const auto entries = ReadDescriptIon(file);
