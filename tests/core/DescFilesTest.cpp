@@ -235,7 +235,7 @@ TEST(DescTextFile, TextEndingInAnIncompleteUtf8Character) {
     // "Gruß" and a line of box drawing in code page 437 end in bytes that
     // would begin a UTF-8 character; nothing of them may be lost.
     EXPECT_EQ(DecodeDescText("Gru\xE1"), U("Gruß"));
-    EXPECT_EQ(DecodeDescText("\xC3\xA9 \xC4"), U("├⌐ ─"));
+    EXPECT_EQ(DecodeDescText("\xC9\xCD\xBB \xC4"), U("╔═╗ ─"));
     // UTF-8 text cut at a byte bound (the first bytes of a FILE_ID.DIZ)
     // stays UTF-8 and loses only the cut character.
     EXPECT_EQ(DecodeDescText("caf\xC3\xA9 na\xC3"), U("café na"));
