@@ -325,6 +325,36 @@ TEST(CatalogWriter, SaveAsOverAnExistingFileThatFailsLeavesItWhole) {
     EXPECT_TRUE(Cat(cat)->FileName.empty());
 }
 
+TEST(CatalogWriter, StoredListRunningPastItsBlockIsNotCopiedFromTheNextBlock) {
+    TTestDir dir;
+    QByteArray bytes;
+    int32_t diskAt, blockLength, rootAt;
+    {
+        TCatalogTree t;
+        TTreeNode* cat = BuildSampleCatalog(t);
+        bytes = Save(cat, dir, "sample.ctf");
+        diskAt = Disk(cat->Item(0))->BlockOffset;
+        blockLength = Disk(cat->Item(0))->BlockLength;
+        rootAt = Disk(cat->Item(0))->FileListOffset;
+    }
+    // The root list's length runs 30 bytes into the next disk's block: the
+    // reader refuses it, so a save must not take those bytes for files.
+    bytes.replace(diskAt + 13, 4, TBytes().I32(blockLength - rootAt + 30).B);
+    TScriptedMessages messages;
+    messages.Fallback = [](const TMessageRequest&) { return int(mrOk); };
+    TCatalogTree t;
+    TTreeNode* cat = OpenCatalogFile(t.Tree, dir.Write("damaged.ctf", bytes));
+    Disk(cat->Item(0))->Modified = 1;
+    WriteCatalogFile(cat, dir.File("resaved.ctf"), false);
+    LoadFileList(cat->Item(0));
+    EXPECT_EQ(ListLength(cat->Item(0)), 0);
+    // The other disk and the folders' own lists are untouched.
+    LoadFileList(cat->Item(0)->Item(1));
+    EXPECT_EQ(ListLength(cat->Item(0)->Item(1)), 2);
+    LoadFileList(cat->Item(1));
+    EXPECT_EQ(ListLength(cat->Item(1)), 1);
+}
+
 TEST(CatalogWriter, BackupNameReplacesExtension) {
     EXPECT_EQ(BackupFileName("/a/b/cat.ctf"), "/a/b/cat.BAK");
     EXPECT_EQ(BackupFileName("/a/b/cat"), "/a/b/cat.BAK");
