@@ -410,8 +410,13 @@ QString BackupFileName(const QString& fileName) {
 
 void WriteCatalogFile(TTreeNode* catalogNode, const QString& target, bool keepBackup) {
     auto* cat = static_cast<TCatalogRecord*>(catalogNode->Data);
+    // Saving through a link replaces the file it points at: renaming over
+    // the link would leave that file behind with the old catalog.
+    const QFileInfo targetInfo(target);
+    const QString destination =
+        targetInfo.isSymLink() && targetInfo.exists() ? targetInfo.canonicalFilePath() : target;
     QString tempName;
-    const int fd = CreateTempBeside(target, tempName);
+    const int fd = CreateTempBeside(destination, tempName);
     const std::string tempLocal = ToLocal(tempName);
     TCatalogSaveState& state = CatalogSaveState();
     state.InProgress = true;
@@ -425,10 +430,10 @@ void WriteCatalogFile(TTreeNode* catalogNode, const QString& target, bool keepBa
         // Opened before the rename: the descriptor follows the file, so the
         // catalog can never be left without a reader on the new file.
         newReader = std::make_unique<TReadAheadStream>(tempLocal, 0, ReaderBufferBytes);
-        if (keepBackup && QFileInfo::exists(target)) KeepBackup(target);
-        if (::rename(tempLocal.c_str(), ToLocal(target).c_str()) != 0)
+        if (keepBackup && QFileInfo::exists(destination)) KeepBackup(destination);
+        if (::rename(tempLocal.c_str(), ToLocal(destination).c_str()) != 0)
             throw ECatalogWriteError(std::strerror(errno));
-        SyncFolderOf(target);
+        SyncFolderOf(destination);
     } catch (...) {
         state.InProgress = false;
         state.Disk = nullptr;

@@ -264,6 +264,29 @@ TEST(CatalogWriter, BackupKeptWithoutRemovingTheOldFile) {
     EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files).size(), 2);
 }
 
+TEST(CatalogWriter, SavingThroughALinkWritesTheFileItPointsAt) {
+    TTestDir dir;
+    {
+        TCatalogTree built;
+        WriteCatalogFile(BuildSampleCatalog(built), dir.File("real.ctf"), false);
+    }
+    ASSERT_TRUE(QFile::link(dir.File("real.ctf"), dir.File("link.ctf")));
+    TCatalogTree t;
+    CatalogHooks().CreateBackupFiles = [] { return true; };
+    TTreeNode* cat = OpenCatalogFile(t.Tree, dir.File("link.ctf"));
+    const QByteArray before = ReadAll(dir.File("real.ctf"));
+    cat->SetText("Renamed");
+    Cat(cat)->Modified = 1;
+    EXPECT_TRUE(SaveCatalog(cat, false));
+    // The link still leads to the catalog, which holds the change; the
+    // backup lies beside the file itself.
+    EXPECT_TRUE(QFileInfo(dir.File("link.ctf")).isSymLink());
+    EXPECT_EQ(ReadAll(dir.File("link.ctf")), ReadAll(dir.File("real.ctf")));
+    EXPECT_NE(ReadAll(dir.File("real.ctf")), before);
+    EXPECT_EQ(ReadAll(dir.File("real.BAK")), before);
+    EXPECT_EQ(QString::fromStdString(Cat(cat)->FileName), dir.File("link.ctf"));
+}
+
 TEST(CatalogWriter, FailedSaveKeepsOldFileAndCatalogModified) {
     TTestDir dir;
     TScriptedMessages messages;
