@@ -1,0 +1,50 @@
+// "Select Disk": shown by the Add Disk dialog when several catalogued disks
+// match the inserted medium. Result 1 updates the focused disk, 6 adds the
+// medium as a new disk, 2 cancels.
+#pragma once
+
+#include <QDialog>
+
+#include <vector>
+
+class QMenu;
+class QPushButton;
+class QTreeWidget;
+struct TDiskRecord;
+
+class TDiskSelectForm final : public QDialog {
+    Q_OBJECT
+public:
+    explicit TDiskSelectForm(QWidget* parent = nullptr);
+
+    std::vector<TDiskRecord*> DiskCandidates; // filled by the Add Disk dialog
+    int SortColumn = 0;
+    bool SortReversed = false;
+
+    QTreeWidget* DisksListView;
+    QPushButton* UpdateBtn;
+    QPushButton* NewBtn;
+    QPushButton* CancelBtn;
+    QPushButton* HintBtn;
+    QMenu* DiskPopup;
+    QAction* DiskUpdateMenu;
+    QAction* DiskPropertiesMenu;
+
+    static constexpr int kUpdate = 1, kAddAsNew = 6, kCancel = 2;
+
+    // Fills the list from DiskCandidates and focuses its first row.
+    void FormShow();
+    // The candidate of the focused row, nullptr when none.
+    TDiskRecord* FocusedDisk() const;
+    void ColumnClick(int column);
+    void HintBtnClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FillList();
+};
+
+// The chooser of the running Add Disk command; nullptr outside it.
+extern TDiskSelectForm* DiskSelectForm;
