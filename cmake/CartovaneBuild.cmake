@@ -12,6 +12,11 @@ elseif(NOT CARTOVANE_SANITIZE STREQUAL "")
   message(FATAL_ERROR "CARTOVANE_SANITIZE must be empty, 'address' or 'thread'")
 endif()
 
+# A fuzzing build instruments every library, so the fuzzer sees their branches.
+if(CARTOVANE_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 # cartovane_library(NAME [LIBS ...]): a static library of every .cpp in the
 # calling folder; its headers are included as <folder/Header.h>.
 function(cartovane_library name)

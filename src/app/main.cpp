@@ -1,3 +1,4 @@
+#include "components/WaitForms.h"
 #include "platform/MessageService.h"
 #include "platform/SingleInstance.h"
 #include "platform/gui/WidgetMessages.h"
@@ -25,7 +26,11 @@ int main(int argc, char** argv)
     window.setWindowTitle(QStringLiteral("Cartovane?"));
     window.resize(800, 560);
     window.show();
+    InstallWaitWindows();
+    SetWaitMainWindow(&window);
     const int result = app.exec();
+    SetWaitMainWindow(nullptr);
+    SetWaitUI(nullptr);
     SetKeyState(nullptr);
     SetMessageService(nullptr);
     return result;

@@ -77,6 +77,7 @@ TFolderRecord* NewFolderRecord()
     auto* r = static_cast<TFolderRecord*>(AllocOrThrow(sizeof(TFolderRecord)));
     InitHeader(r, ikFolder);
     r->FilesLoaded = 1;
+    r->PartialList = 0;
     r->SubfolderOffset = 0;
     r->FileListOffset = -1;
     r->FileListLength = -1;
@@ -99,6 +100,7 @@ TDiskRecord* NewDiskRecord()
     InitHeader(r, uint8_t(ikDisk | kfInScope));
     r->FilesLoaded = 1;
     r->Modified = 1;
+    r->PartialList = 0;
     r->BlockOffset = -1;
     r->BlockLength = 0;
     r->FolderSectionOffset = 0;

@@ -102,6 +102,9 @@ constexpr size_t FileRecordBytes(size_t nameLength)
 
 struct TFolderRecord : TItemHeader {
     uint8_t FilesLoaded;
+    // 1 when the stored file list was damaged and read only in part: the
+    // writer then keeps the stored list instead of the part in memory.
+    uint8_t PartialList;
     int32_t SubfolderOffset;
     int32_t FileListOffset;
     int32_t FileListLength;
@@ -122,6 +125,7 @@ struct TFolderRecord : TItemHeader {
 struct TDiskRecord : TItemHeader {
     uint8_t FilesLoaded;
     uint8_t Modified;
+    uint8_t PartialList; // as for folders, for the root list
     int32_t BlockOffset; // never stored
     // Location header (24 bytes in the file).
     int32_t BlockLength;

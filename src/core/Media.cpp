@@ -50,7 +50,13 @@ int64_t GetDiskSpace(const TDiskRecord* disk, int kind) {
         clusters = 0;
         break;
     }
-    return clusters * int64_t(disk->SectorsPerCluster) * int64_t(disk->BytesPerSector) * 10000;
+    // Stored fields are untrusted: a damaged catalog must not overflow here.
+    int64_t bytes = 0;
+    if (__builtin_mul_overflow(clusters, int64_t(disk->SectorsPerCluster), &bytes) ||
+        __builtin_mul_overflow(bytes, int64_t(disk->BytesPerSector), &bytes) ||
+        __builtin_mul_overflow(bytes, int64_t(10000), &bytes))
+        return clusters < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+    return bytes;
 }
 
 namespace {

@@ -12,8 +12,7 @@ public:
 
     // The general wait window: a text, an optional progress bar and an
     // optional Cancel button. Shown by the call (the caller sets the maximum).
-    virtual void ShowWaitWindow(const QString& text, bool withProgress, bool withCancel)
-    {
+    virtual void ShowWaitWindow(const QString& text, bool withProgress, bool withCancel) {
         (void)text, (void)withProgress, (void)withCancel;
     }
     // The value that 100 percent stands for; 0 never divides.
@@ -24,6 +23,25 @@ public:
     // Hides the window before a message box without losing its state.
     virtual void HideWaitByProgram() {}
     virtual void CloseWaitWindow() {}
+    // Changes the text of the shown window and repaints it at once.
+    virtual void SetWaitText(const QString& text) { (void)text; }
+
+    // The disk-scan progress window. Its Cancel asks before it gives up the
+    // scan; ScanCancelRequested is true once the user confirmed, until the
+    // next ShowWaitUpdate.
+    virtual void ShowWaitUpdate() {}
+    virtual void CloseWaitUpdate() {}
+    virtual void SetScanTopText(const QString& text) { (void)text; }
+    virtual void SetScanBottomText(const QString& text) { (void)text; }
+    virtual void SetScanDirText(const QString& text) { (void)text; }
+    virtual void SetScanDescFoundText(const QString& text) { (void)text; }
+    // The value that 100 percent stands for; 0 never divides.
+    virtual void SetScanProgressTotal(double total) { (void)total; }
+    // Adds to the progress and processes pending events so Cancel works.
+    virtual void AdvanceScanProgress(double delta) { (void)delta; }
+    // Puts the bar at a percentage (0-100) and repaints it.
+    virtual void SetScanProgressPosition(int percent) { (void)percent; }
+    virtual bool ScanCancelRequested() const { return false; }
 
     // Busy state: flags 0 ends it; 3 shows the hourglass and puts text into
     // the main window's status bar.
@@ -35,10 +53,36 @@ public:
 TWaitUI& WaitUI();
 void SetWaitUI(TWaitUI* ui); // not owned; nullptr restores the no-op default
 
-inline void ShowWaitWindow(const QString& text, bool withProgress, bool withCancel)
-{
+inline void ShowWaitWindow(const QString& text, bool withProgress, bool withCancel) {
     WaitUI().ShowWaitWindow(text, withProgress, withCancel);
 }
-inline void CloseWaitWindow() { WaitUI().CloseWaitWindow(); }
-inline void SetBusyState(const QString& text, int flags) { WaitUI().SetBusyState(text, flags); }
-inline void ProcessMessages() { WaitUI().ProcessMessages(); }
+inline void CloseWaitWindow() {
+    WaitUI().CloseWaitWindow();
+}
+inline void SetBusyState(const QString& text, int flags) {
+    WaitUI().SetBusyState(text, flags);
+}
+inline void ProcessMessages() {
+    WaitUI().ProcessMessages();
+}
+
+// Shows the wait window for the length of a scope: it closes, and the other
+// windows are enabled again, however the scope is left.
+class TWaitWindowGuard {
+public:
+    TWaitWindowGuard(const QString& text, bool withProgress, bool withCancel) {
+        ShowWaitWindow(text, withProgress, withCancel);
+    }
+    ~TWaitWindowGuard() { CloseWaitWindow(); }
+    TWaitWindowGuard(const TWaitWindowGuard&) = delete;
+    TWaitWindowGuard& operator=(const TWaitWindowGuard&) = delete;
+};
+
+// The same for the disk-scan progress window.
+class TWaitUpdateGuard {
+public:
+    TWaitUpdateGuard() { WaitUI().ShowWaitUpdate(); }
+    ~TWaitUpdateGuard() { WaitUI().CloseWaitUpdate(); }
+    TWaitUpdateGuard(const TWaitUpdateGuard&) = delete;
+    TWaitUpdateGuard& operator=(const TWaitUpdateGuard&) = delete;
+};

@@ -46,5 +46,4 @@ public:
 
 private:
     std::deque<TFakeDrive> m_drives;
-    TDriveService* m_previous = nullptr;
 };

@@ -1,0 +1,369 @@
+#include "components/WaitForms.h"
+
+#include "components/DiskAnimation.h"
+#include "platform/MessageService.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <utility>
+
+TWaitForm* WaitForm = nullptr;
+TWaitUpdateForm* WaitUpdateForm = nullptr;
+
+namespace {
+
+QPointer<QWidget> g_mainWindow;
+TBusyStateHook g_busyHook;
+
+constexpr Qt::WindowFlags kProgressWindowFlags =
+    Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+
+// Rounded percentage of done against total; a total of 0 (or less) is 0 %.
+int Percent(float done, float total) {
+    if (!(total > 0)) return 0;
+    const double percent = std::round(double(done) / double(total) * 100.0);
+    if (!(percent > 0)) return 0;
+    return percent > 100 ? 100 : int(percent);
+}
+
+} // namespace
+
+void SetWaitMainWindow(QWidget* window) {
+    g_mainWindow = window;
+}
+
+QWidget* WaitMainWindow() {
+    if (g_mainWindow) return g_mainWindow;
+    QWidget* active = QApplication::activeWindow();
+    if (active == WaitForm || active == WaitUpdateForm) return nullptr;
+    return active;
+}
+
+void SetBusyStateHook(TBusyStateHook hook) {
+    g_busyHook = std::move(hook);
+}
+
+// ---- TWindowDisabler ----
+
+void TWindowDisabler::DisableOthers(const QWidget* except) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w == except || !w->isWindow() || !w->isEnabled()) continue;
+        // The other progress window stays usable (it is never both).
+        if (w == WaitForm || w == WaitUpdateForm) continue;
+        w->setEnabled(false);
+        m_disabled.emplace_back(w);
+    }
+}
+
+void TWindowDisabler::Restore() {
+    for (const QPointer<QWidget>& w : m_disabled)
+        if (w) w->setEnabled(true);
+    m_disabled.clear();
+}
+
+void CenterOnMainWindow(QWidget* window) {
+    QWidget* main = WaitMainWindow();
+    if (!main || main == window) return;
+    const QRect m = main->frameGeometry();
+    const QSize own = window->frameGeometry().size();
+    window->move(m.left() + (m.width() - own.width()) / 2,
+                 m.top() + (m.height() - own.height()) / 2);
+}
+
+// ---- TWaitForm ----
+
+TWaitForm::TWaitForm() : QWidget(nullptr, kProgressWindowFlags) {
+    setObjectName(QStringLiteral("WaitForm"));
+    setWindowTitle(QCoreApplication::applicationName());
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    FramePanel = new QFrame(this);
+    FramePanel->setFrameShape(QFrame::Panel);
+    FramePanel->setFrameShadow(QFrame::Raised);
+    WaitLabel = new QLabel(this);
+    WaitLabel->setAlignment(Qt::AlignCenter);
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setValue(0);
+    ProgressBar->setTextVisible(false);
+    CancelBtn = new QPushButton(tr("Cancel"), this);
+    connect(CancelBtn, &QPushButton::clicked, this, &TWaitForm::CancelBtnClick);
+    setFixedSize(kWidth, kFullHeight);
+    m_fullHeight = height();
+}
+
+TWaitForm::~TWaitForm() {
+    m_disabled.Restore();
+    if (WaitForm == this) WaitForm = nullptr;
+}
+
+void TWaitForm::Setup(const QString& text, bool withProgress, bool withCancel) {
+    m_hiddenByProgram = false;
+    Cancelled = false;
+    OnCancel = nullptr;
+    m_progressSum = 0;
+    WaitLabel->setText(text);
+    ProgressBar->setValue(0);
+    ProgressBar->setVisible(withProgress);
+    CancelBtn->setVisible(withCancel);
+
+    const int h = withCancel ? m_fullHeight : m_fullHeight - kButtonHeight - 4;
+    setFixedSize(kWidth, h);
+    FramePanel->setGeometry(4, 4, kWidth - 8, h - 8);
+    ProgressBar->setGeometry(16, kBarTop, kWidth - 32, 16);
+    CancelBtn->setGeometry((kWidth - 80) / 2, kButtonTop, 80, kButtonHeight);
+
+    const int labelHeight = WaitLabel->fontMetrics().height() * (text.count(u'\n') + 1);
+    int top;
+    if (withProgress)
+        top = (kBarTop - 5 - labelHeight) / 2 + 5;
+    else if (withCancel)
+        top = (kButtonTop - 5 - labelHeight) / 2 + 5;
+    else
+        top = (h - labelHeight) / 2;
+    WaitLabel->setGeometry(12, top, kWidth - 24, labelHeight);
+}
+
+void TWaitForm::Dispose() {
+    m_disabled.Restore();
+    hide();
+    deleteLater();
+}
+
+void TWaitForm::SetText(const QString& text) {
+    WaitLabel->setText(text);
+    WaitLabel->repaint();
+}
+
+void TWaitForm::AdvanceProgress(float delta) {
+    m_progressSum += delta;
+    ProgressBar->setValue(Percent(m_progressSum, m_progressMax));
+    QCoreApplication::processEvents();
+}
+
+void TWaitForm::HideByProgram() {
+    m_hiddenByProgram = true;
+    hide();
+    // A message box follows: the other windows must answer while the wait
+    // window is out of sight. The next show disables them again.
+    m_disabled.Restore();
+}
+
+void TWaitForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_hiddenByProgram) CenterOnMainWindow(this);
+    m_disabled.Restore();
+    m_disabled.DisableOthers(this);
+    m_hiddenByProgram = false;
+}
+
+void TWaitForm::closeEvent(QCloseEvent* event) {
+    // Only the program closes it (CloseWaitWindow), never a close request.
+    event->ignore();
+}
+
+void TWaitForm::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    // Out of sight, it must not keep the program disabled.
+    if (!event->spontaneous()) m_disabled.Restore();
+}
+
+void TWaitForm::CancelBtnClick() {
+    Cancelled = true;
+    WaitLabel->setText(QStringLiteral("Canceled..."));
+    WaitLabel->repaint();
+    if (OnCancel) OnCancel();
+}
+
+// ---- TWaitUpdateForm ----
+
+TWaitUpdateForm::TWaitUpdateForm() : QWidget(nullptr, kProgressWindowFlags) {
+    setObjectName(QStringLiteral("WaitUpdateForm"));
+    setWindowTitle(QCoreApplication::applicationName());
+    TopLabel = new QLabel(QStringLiteral("Scanning disk, please wait..."), this);
+    BottomLabel = new QLabel(QStringLiteral("Reading folder:"), this);
+    DirLabel = new QLabel(this);
+    DirLabel->setTextFormat(Qt::PlainText);
+    DirLabel->setMinimumWidth(300);
+    DirLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    DescFoundLabel = new QLabel(this);
+    Animation = new TDiskAnimation(TDiskAnimation::akScan, this);
+    ProgressBar = new QProgressBar(this);
+    ProgressBar->setRange(0, 100);
+    ProgressBar->setValue(0);
+    ProgressBar->setTextVisible(false);
+    ButtonCancel = new QPushButton(tr("Cancel"), this);
+    connect(ButtonCancel, &QPushButton::clicked, this, &TWaitUpdateForm::ButtonCancelClick);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(Animation);
+    auto* texts = new QVBoxLayout;
+    texts->addWidget(TopLabel);
+    texts->addWidget(BottomLabel);
+    texts->addWidget(DirLabel);
+    texts->addWidget(DescFoundLabel);
+    top->addLayout(texts, 1);
+    auto* main = new QVBoxLayout(this);
+    main->addLayout(top);
+    main->addWidget(ProgressBar);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ButtonCancel);
+    buttons->addStretch();
+    main->addLayout(buttons);
+    setFixedWidth(420);
+    Animation->Start();
+}
+
+TWaitUpdateForm::~TWaitUpdateForm() {
+    m_disabled.Restore();
+    if (WaitUpdateForm == this) WaitUpdateForm = nullptr;
+}
+
+void TWaitUpdateForm::Dispose() {
+    m_disabled.Restore();
+    Animation->Stop();
+    hide();
+    deleteLater();
+}
+
+void TWaitUpdateForm::AdvanceProgress(float delta) {
+    ProgressDone += delta;
+    ProgressBar->setValue(Percent(ProgressDone, ProgressTotal));
+    QCoreApplication::processEvents();
+}
+
+void TWaitUpdateForm::SetPosition(int percent) {
+    ProgressBar->setValue(qBound(0, percent, 100));
+    ProgressBar->repaint();
+}
+
+void TWaitUpdateForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    adjustSize();
+    CenterOnMainWindow(this);
+    m_disabled.Restore();
+    m_disabled.DisableOthers(this);
+}
+
+void TWaitUpdateForm::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) m_disabled.Restore();
+}
+
+void TWaitUpdateForm::closeEvent(QCloseEvent* event) {
+    // A close request means the same as Cancel; the program frees it.
+    event->ignore();
+    ButtonCancelClick();
+}
+
+void TWaitUpdateForm::ButtonCancelClick() {
+    if (ScanCancelled) return;
+    if (MessageBox(QStringLiteral("Do you really want to abort disk scan?"),
+                   QStringLiteral("Abort Disk Scan"), TMsgIcon::Question, mbYesNo) != mrYes)
+        return;
+    ScanCancelled = true;
+    if (OnScanCancel) OnScanCancel();
+}
+
+// ---- The seam ----
+
+void TWidgetWaitUI::ShowWaitWindow(const QString& text, bool withProgress, bool withCancel) {
+    if (!WaitForm) WaitForm = new TWaitForm;
+    WaitForm->Setup(text, withProgress, withCancel);
+    WaitForm->show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TWidgetWaitUI::SetWaitProgressMax(double maximum) {
+    if (WaitForm) WaitForm->SetProgressMax(float(maximum));
+}
+
+void TWidgetWaitUI::AdvanceWaitProgress(double delta) {
+    if (WaitForm) WaitForm->AdvanceProgress(float(delta));
+}
+
+bool TWidgetWaitUI::WaitCancelled() const {
+    return WaitForm && WaitForm->Cancelled;
+}
+
+void TWidgetWaitUI::HideWaitByProgram() {
+    if (WaitForm) WaitForm->HideByProgram();
+}
+
+void TWidgetWaitUI::CloseWaitWindow() {
+    if (TWaitForm* form = std::exchange(WaitForm, nullptr)) form->Dispose();
+}
+
+void TWidgetWaitUI::SetWaitText(const QString& text) {
+    if (WaitForm) WaitForm->SetText(text);
+}
+
+void TWidgetWaitUI::ShowWaitUpdate() {
+    if (!WaitUpdateForm) WaitUpdateForm = new TWaitUpdateForm;
+    WaitUpdateForm->ScanCancelled = false;
+    WaitUpdateForm->show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TWidgetWaitUI::CloseWaitUpdate() {
+    if (TWaitUpdateForm* form = std::exchange(WaitUpdateForm, nullptr)) form->Dispose();
+}
+
+void TWidgetWaitUI::SetScanTopText(const QString& text) {
+    if (WaitUpdateForm) WaitUpdateForm->TopLabel->setText(text);
+}
+
+void TWidgetWaitUI::SetScanBottomText(const QString& text) {
+    if (WaitUpdateForm) WaitUpdateForm->BottomLabel->setText(text);
+}
+
+void TWidgetWaitUI::SetScanDirText(const QString& text) {
+    if (WaitUpdateForm) WaitUpdateForm->DirLabel->setText(text);
+}
+
+void TWidgetWaitUI::SetScanDescFoundText(const QString& text) {
+    if (WaitUpdateForm) WaitUpdateForm->DescFoundLabel->setText(text);
+}
+
+void TWidgetWaitUI::SetScanProgressTotal(double total) {
+    if (WaitUpdateForm) WaitUpdateForm->ProgressTotal = float(total);
+}
+
+void TWidgetWaitUI::AdvanceScanProgress(double delta) {
+    if (WaitUpdateForm) WaitUpdateForm->AdvanceProgress(float(delta));
+}
+
+void TWidgetWaitUI::SetScanProgressPosition(int percent) {
+    if (WaitUpdateForm) WaitUpdateForm->SetPosition(percent);
+}
+
+bool TWidgetWaitUI::ScanCancelRequested() const {
+    return WaitUpdateForm && WaitUpdateForm->ScanCancelled;
+}
+
+void TWidgetWaitUI::SetBusyState(const QString& text, int flags) {
+    const bool wantCursor = flags != 0 && (flags & 1);
+    if (wantCursor && !m_busyCursor)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else if (!wantCursor && m_busyCursor)
+        QApplication::restoreOverrideCursor();
+    m_busyCursor = wantCursor;
+    if (g_busyHook) g_busyHook(text, flags);
+}
+
+void TWidgetWaitUI::ProcessMessages() {
+    QCoreApplication::processEvents();
+}
+
+void InstallWaitWindows() {
+    static TWidgetWaitUI ui;
+    SetWaitUI(&ui);
+}

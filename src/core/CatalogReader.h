@@ -1,0 +1,48 @@
+// Reading catalog files: opening reads the header, the categories and for
+// every disk its block header and first folder level; deeper levels and file
+// lists are read when first needed, through the catalog's Reader.
+//
+// Every length and position taken from the file is checked against the
+// block it lies in and the bytes really there before it is used; a damaged
+// file ends in EInvalidCatalog or in a file list read in part, never in a
+// read outside the file or an allocation sized by a stored field.
+#pragma once
+
+#include "core/CatalogFormat.h"
+
+#include <QString>
+#include <QStringList>
+
+class TTreeNode;
+class TTreeNodes;
+
+// Where the list given to OpenCatalogs comes from.
+enum class TOpenSource {
+    Dialog,   // the Open command: the open dialog supplies the list
+    Autoload, // the settings' autoload list: failures leave it, no messages
+    ByName,   // command line, handover file, dropped files, recent list
+};
+
+// Opens every catalog of the list (of the open dialog for Dialog), showing
+// the program's messages for files that fail. Entries whose file does not
+// exist, and for Autoload damaged files too, are removed from fileList.
+void OpenCatalogs(QStringList* fileList, TOpenSource source);
+
+// Opens one catalog file into tree as its last top-level node and returns
+// that node. Throws EInvalidCatalog (damaged or foreign file) or
+// EReadBufferError (cannot open); nothing stays in the tree then.
+TTreeNode* OpenCatalogFile(TTreeNodes& tree, const QString& fileName);
+
+// Reads the child folders of a disk or folder node that are not in memory
+// yet: one level, or the whole subtree with allLevels; withFiles also reads
+// the file list of node and of every folder created. Throws EInvalidCatalog.
+void LoadSubfolders(TTreeNode* node, bool allLevels, bool withFiles);
+
+// Reads the file list of a disk or folder node when it is not in memory.
+// A damaged list keeps the files read before the damage, tells the user and
+// is marked PartialList. Returns false when the list was read only in part.
+bool LoadFileList(TTreeNode* node);
+
+// Everything of a disk or folder node's subtree into memory (the tool and
+// the writer's tests use it): every level, and every file list with files.
+void LoadWholeSubtree(TTreeNode* node, bool withFiles);

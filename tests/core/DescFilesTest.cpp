@@ -1,0 +1,352 @@
+#include "core/DescFiles.h"
+
+#include "settings/Settings.h"
+
+#include "support/TestFiles.h"
+
+#include <QIODevice>
+#include <QStringDecoder>
+#include <cstring>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct TEntry {
+    QString Name;
+    QString Desc;
+    bool operator==(const TEntry&) const = default;
+};
+
+void PrintTo(const TEntry& e, std::ostream* os) {
+    *os << "{" << e.Name.toStdString() << " | " << e.Desc.toStdString() << "}";
+}
+
+// Reads a FILES.BBS file the way the scan does: prime the look-ahead with
+// the first line, then entries until the end with no look-ahead left.
+std::vector<TEntry> ReadBbs(TDescTextFile& file, int maxLines = 0) {
+    std::vector<TEntry> out;
+    QString first;
+    file.ReadLine(first);
+    file.FilesBbsLookahead = first;
+    for (int guard = 0; guard < 1000; ++guard) {
+        TEntry e;
+        if (ReadFilesBbsEntry(file, e.Name, e.Desc, maxLines)) out.push_back(e);
+        if (file.Error() || (file.AtEnd() && file.FilesBbsLookahead.isEmpty())) break;
+    }
+    return out;
+}
+
+std::vector<TEntry> ReadBbsBytes(const QByteArray& bytes, int maxLines = 0) {
+    TDescTextFile file;
+    file.OpenData(bytes);
+    return ReadBbs(file, maxLines);
+}
+
+std::vector<TEntry> ReadDescriptIon(TDescTextFile& file) {
+    std::vector<TEntry> out;
+    while (!file.AtEnd()) {
+        TEntry e;
+        if (ParseDescriptIonLine(file, e.Name, e.Desc)) out.push_back(e);
+    }
+    return out;
+}
+
+QString U(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+// A device that fails after handing out some bytes.
+class TFailingDevice : public QIODevice {
+public:
+    explicit TFailingDevice(QByteArray bytes) : m_bytes(std::move(bytes)) {
+        open(QIODevice::ReadOnly);
+    }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 max) override {
+        if (m_pos >= m_bytes.size()) return -1;
+        const qint64 n = std::min<qint64>(max, m_bytes.size() - m_pos);
+        memcpy(data, m_bytes.constData() + m_pos, size_t(n));
+        m_pos += n;
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_bytes;
+    qint64 m_pos = 0;
+};
+
+} // namespace
+
+TEST(DescSources, OrderLookups) {
+    const QStringList design = DefaultDescSourceItems();
+    EXPECT_EQ(GetDescSourceIndex(design, dsFileIdDiz), 0);
+    EXPECT_EQ(GetDescSourceIndex(design, dsDescriptIon), 1);
+    EXPECT_EQ(GetDescSourceIndex(design, dsFilesBbs), 2);
+    EXPECT_EQ(GetDescSourceIndex(design, dsArchiveComment), 3);
+    EXPECT_EQ(GetDescSourceAt(design, 1), dsDescriptIon);
+    EXPECT_EQ(GetDescSourceAt(design, 4), 255);
+    EXPECT_EQ(GetDescSourceIndex(design, 7), -1);
+
+    // Case is ignored; an item the list does not name gives -1 / 255.
+    const QStringList user = {"compressed comments", "files.bbs x", "Something else"};
+    EXPECT_EQ(GetDescSourceIndex(user, dsArchiveComment), 0);
+    EXPECT_EQ(GetDescSourceIndex(user, dsFilesBbs), 1);
+    EXPECT_EQ(GetDescSourceIndex(user, dsFileIdDiz), -1);
+    EXPECT_EQ(GetDescSourceAt(user, 2), 255);
+
+    // The user's order comes from the settings.
+    TTestDir dir;
+    TSettingsStore store(dir.File("settings.conf"));
+    SetSettingsStore(&store);
+    EXPECT_EQ(GetDescSourceAt(1), dsDescriptIon);
+    store.Edit().ImportDescList = {
+        TDescSourceItem{dsArchiveComment, true}, TDescSourceItem{dsDescriptIon, false},
+        TDescSourceItem{dsFileIdDiz, true}, TDescSourceItem{dsFilesBbs, true}};
+    EXPECT_EQ(GetDescSourceAt(0), dsArchiveComment);
+    EXPECT_EQ(GetDescSourceIndex(dsFileIdDiz), 2);
+    EXPECT_EQ(GetDescSourceIndex(dsFilesBbs), 3);
+    SetSettingsStore(nullptr);
+}
+
+TEST(DescriptIon, LineGrammar) {
+    struct {
+        const char* line;
+        bool ok;
+        const char* name;
+        const char* desc;
+    } cases[] = {
+        {"README.TXT Read me first", true, "README.TXT", "Read me first"},
+        {"file.zip    spaced out  ", true, "file.zip", "spaced out  "},
+        {"\"my file.txt\" A long name", true, "my file.txt", "A long name"},
+        {"\"my file.txt\"   several spaces", true, "my file.txt", "several spaces"},
+        // An opening quote without a closing one: the name runs to the first space.
+        {"\"broken name.txt text", true, "broken", "name.txt text"},
+        {"NOSPACE", false, "", ""},
+        {" LEADING.TXT text", false, "", ""},
+        {"TRAIL.TXT    ", false, "", ""},
+        {"CTRL.TXT \x01text", false, "", ""},
+        {"\"quoted only\"", false, "", ""},
+        {"", false, "", ""},
+    };
+    for (const auto& c : cases) {
+        QString name, desc;
+        EXPECT_EQ(ParseDescriptIonText(QString::fromLatin1(c.line), name, desc), c.ok) << c.line;
+        EXPECT_EQ(name, QString::fromLatin1(c.name)) << c.line;
+        EXPECT_EQ(desc, QString::fromLatin1(c.desc)) << c.line;
+    }
+}
+
+TEST(DescriptIon, FileWithDosLineEndsOemBytesAndLongLines) {
+    TTestDir dir;
+    const QByteArray longDesc(5000, 'x');
+    QByteArray bytes = "ONE.TXT First\r\n"
+                       "\"Two Words.doc\" Second\r\n"
+                       "BOX.TXT \xC9\xCD\xBB caf\x82\r\n"
+                       "bad-line\r\n"
+                       "LONG.TXT " +
+                       longDesc +
+                       "\r\n"
+                       "LAST.TXT no final line end";
+    TDescTextFile file;
+    ASSERT_TRUE(file.Open(dir.Write("DESCRIPT.ION", bytes)));
+    const auto entries = ReadDescriptIon(file);
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_EQ(entries[0], (TEntry{"ONE.TXT", "First"}));
+    EXPECT_EQ(entries[1], (TEntry{"Two Words.doc", "Second"}));
+    // Not UTF-8: code page 437, whose box characters translate on request.
+    EXPECT_EQ(entries[2].Desc, U("╔═╗ café"));
+    EXPECT_EQ(ReplaceBoxChars(entries[2].Desc), U("+-+ café"));
+    EXPECT_EQ(entries[3].Name, "LONG.TXT");
+    EXPECT_EQ(entries[3].Desc.size(), kMaxDescLength);
+    EXPECT_EQ(entries[4], (TEntry{"LAST.TXT", "no final line end"}));
+    EXPECT_FALSE(file.Error());
+
+    TDescTextFile missing;
+    EXPECT_FALSE(missing.Open(dir.File("absent")));
+    QString n, d;
+    EXPECT_FALSE(ParseDescriptIonLine(missing, n, d));
+}
+
+TEST(DescTextFile, LineEndsDecodingAndBounds) {
+    TDescTextFile file;
+    // UTF-8 with a byte-order mark; LF, CR and CR LF ends; an empty line.
+    file.OpenData("\xEF\xBB\xBF"
+                  "gr\xC3\xBC\xC3\x9F"
+                  "e\nb\rc\r\n\r\nlast");
+    QStringList lines;
+    QString line;
+    while (file.ReadLine(line))
+        lines << line;
+    EXPECT_EQ(lines, (QStringList{U("grüße"), "b", "c", "", "last"}));
+
+    // A line far longer than the bound keeps the bound and skips the rest,
+    // and the following line is read normally.
+    file.OpenData(QByteArray(kMaxDescLineBytes * 3, 'a') + "\nnext\n");
+    ASSERT_TRUE(file.ReadLine(line));
+    EXPECT_EQ(line.size(), kMaxDescLineBytes);
+    ASSERT_TRUE(file.ReadLine(line));
+    EXPECT_EQ(line, "next");
+    EXPECT_FALSE(file.ReadLine(line));
+    EXPECT_TRUE(file.AtEnd());
+
+    // A read error ends the file and is reported.
+    TFailingDevice failing("A.TXT one\r\nB.TXT tw");
+    file.OpenDevice(&failing);
+    QString name, desc;
+    EXPECT_TRUE(ParseDescriptIonLine(file, name, desc));
+    EXPECT_FALSE(ParseDescriptIonLine(file, name, desc));
+    EXPECT_TRUE(file.Error());
+    EXPECT_TRUE(file.AtEnd());
+}
+
+TEST(DescTextFile, Cp437MatchesTheSystemCodec) {
+    QByteArray high;
+    for (int b = 0x80; b <= 0xFF; ++b)
+        high.append(char(b));
+    QStringDecoder ibm437("IBM437");
+    if (!ibm437.isValid()) GTEST_SKIP() << "no IBM437 codec here";
+    // 0xE6 is the micro sign in the Unicode mapping table, Greek mu in ICU's.
+    QString system = ibm437.decode(high);
+    system[0xE6 - 0x80] = QChar(0x00B5);
+    EXPECT_EQ(DecodeDescText(high), system);
+    // Control characters stay what they are (Ctrl-Z must stay trimmable).
+    EXPECT_EQ(DecodeDescText("\x1A\x7F\xFF"), QString::fromUtf16(u"\u001A\u007F\u00A0"));
+}
+
+TEST(FilesBbs, Entries) {
+    struct {
+        const char* name;
+        QByteArray bytes;
+        int maxLines;
+        std::vector<TEntry> expected;
+    } cases[] = {
+        {"continuation lines join with CR LF",
+         "GAME.ZIP     A fine game\r\n"
+         "             | with two\r\n"
+         "             | more lines\r\n"
+         "NEXT.ZIP     Next one\r\n",
+         0,
+         {{"GAME.ZIP", "    A fine game\r\n    | with two\r\n    | more lines"},
+          {"NEXT.ZIP", "    Next one"}}},
+        {"a single entry line", "ONLY.ZIP The only entry", 0, {{"ONLY.ZIP", "The only entry"}}},
+        {"MaxLines keeps the first lines and consumes the rest",
+         "TOOL.ZIP     First\r\n"
+         "             2\r\n"
+         "             3\r\n"
+         "             4\r\n"
+         "             5\r\n"
+         "             6\r\n"
+         "AFTER.ZIP    After\r\n",
+         2,
+         {{"TOOL.ZIP", "    First\r\n    2"}, {"AFTER.ZIP", "   After"}}},
+        // The last line starts a new entry: it is that entry only, not also
+        // a line of the one before.
+        {"a new entry on the last line",
+         "FIRST.ZIP    One\r\n"
+         "             more\r\n"
+         "LAST.ZIP     Two",
+         0,
+         {{"FIRST.ZIP", "   One\r\n   more"}, {"LAST.ZIP", "    Two"}}},
+        // A continuation on the last line belongs to its entry, once.
+        {"a continuation on the last line",
+         "FIRST.ZIP    One\r\n"
+         "             end",
+         0,
+         {{"FIRST.ZIP", "   One\r\n   end"}}},
+        {"headers, short lines and blank lines are skipped",
+         "\r\n"
+         "Short\r\n"
+         "  ---- header indented ----\r\n"
+         "NAME12345678Twelvewide\r\n",
+         0,
+         {{"NAME12345678", "Twelvewide"}}},
+        {"empty file", "", 0, {}},
+        {"nothing but skipped lines", "\r\nabc\r\n   indented text here\r\n", 0, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadBbsBytes(c.bytes, c.maxLines), c.expected) << c.name;
+}
+
+TEST(FilesBbs, LongDescriptionsAreBoundedAndOemFileReads) {
+    // Many continuation lines: the description stops at the bound, the rest
+    // of the entry is skipped, and the next entry is read whole.
+    QByteArray bytes = "BIG.ZIP  start\r\n";
+    for (int i = 0; i < 200; ++i)
+        bytes += "         " + QByteArray(60, 'y') + "\r\n";
+    bytes += "SMALL.ZIP  small\r\n";
+    const auto entries = ReadBbsBytes(bytes);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_LE(entries[0].Desc.size(), kMaxDescLength);
+    EXPECT_GT(entries[0].Desc.size(), kMaxDescLength - 70);
+    EXPECT_EQ(entries[1], (TEntry{"SMALL.ZIP", " small"}));
+
+    TTestDir dir;
+    TDescTextFile file;
+    ASSERT_TRUE(file.Open(dir.Write("FILES.BBS", "DOS.ZIP \xB3 \xDB\xDB 25\xF8\x1A\r\n")));
+    const auto oem = ReadBbs(file);
+    ASSERT_EQ(oem.size(), 1u);
+    EXPECT_EQ(ReplaceBoxChars(NormalizeLines(oem[0].Desc)), U("| ## 25•"));
+}
+
+TEST(TextHelpers, ReplaceBoxChars) {
+    QByteArray all;
+    for (const char* p = "\xC9\xCD\xC4\xBA\xDB\xFA\xF9\xF8\xFE\xB7\xB0"; *p; ++p)
+        all.append(*p);
+    // One pass: the middle dot that 0xFA becomes is never turned into "+".
+    EXPECT_EQ(ReplaceBoxChars(DecodeDescText(all)), U("+--|#·•••+#"));
+    EXPECT_EQ(ReplaceBoxChars(U("plain ASCII, é")), U("plain ASCII, é"));
+}
+
+TEST(TextHelpers, TrimNormalizeAndLineBreaks) {
+    EXPECT_EQ(TrimTrailing(QString::fromLatin1("text  \r\n\x1A\t")), "text");
+    EXPECT_EQ(TrimTrailing(QString::fromUtf16(u"a\u00A0 ")), "a");
+    EXPECT_EQ(TrimTrailing(" \r\n"), "");
+
+    EXPECT_EQ(NormalizeLines(QString::fromLatin1("  one \t\r\n\r\n two\n\rthree\x1A \r\n\r\n")),
+              "one\r\n\r\ntwo\r\nthree");
+    EXPECT_EQ(NormalizeLines(""), "");
+
+    struct {
+        const char* text;
+        int pos, len;
+    } breaks[] = {{"ab\n\rcd", 3, 2}, {"ab\r\ncd", 3, 2}, {"\rx", 1, 1},
+                  {"ab\n\ncd", 3, 1}, {"none", 0, 0},     {"end\n", 4, 1}};
+    for (const auto& b : breaks) {
+        int len = -1;
+        EXPECT_EQ(FindLineBreak(QString::fromLatin1(b.text), len), b.pos) << b.text;
+        EXPECT_EQ(len, b.len) << b.text;
+    }
+}
+
+TEST(TextHelpers, WrapText) {
+    struct {
+        const char* in;
+        int width, maxLines;
+        bool cut;
+        const char* out;
+    } cases[] = {
+        {"short text", 50, 0, false, "short text"},
+        {"aaaa bbbb cccc dddd", 10, 0, false, "aaaa bbbb\r\n cccc dddd"},
+        {"aaaa bbbb cccc dddd eeee ffff", 10, 2, true, "aaaa bbbb\r\n cccc dddd"},
+        {"abcdefghijklmnopqrstuvwxyz", 10, 0, false, "abcdefghij\r\nklmnopqrst\r\nuvwxyz"},
+        {"one\r\ntwo three four five", 10, 0, false, "one\r\ntwo three\r\n four five"},
+        {"x,yyyyyyyyyyyyyyyyyy", 10, 0, false, "x,yyyyyyyy\r\nyyyyyyyyyy"},
+    };
+    for (const auto& c : cases) {
+        QString text = QString::fromLatin1(c.in);
+        EXPECT_EQ(WrapText(text, c.width, c.maxLines), c.cut) << c.in;
+        EXPECT_EQ(text, QString::fromLatin1(c.out)) << c.in;
+    }
+    // Never a break inside a surrogate pair, and always progress.
+    QString emoji;
+    for (int i = 0; i < 20; ++i)
+        emoji += QString::fromUtf8("\xF0\x9F\x98\x80");
+    QString wrapped = emoji;
+    WrapText(wrapped, 1, 0);
+    for (qsizetype i = 0; i + 1 < wrapped.size(); ++i)
+        EXPECT_FALSE(wrapped.at(i).isHighSurrogate() && !wrapped.at(i + 1).isLowSurrogate());
+    EXPECT_EQ(wrapped.remove("\r\n"), emoji);
+}

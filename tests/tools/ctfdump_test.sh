@@ -1,0 +1,41 @@
+#!/bin/sh
+# ctfdump_test.sh CTFDUMP SAMPLE: the dump, save-as, rewrite and error paths.
+set -eu
+tool=$1
+sample=$2
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+
+"$tool" "$sample" > "$dir/full.json"
+python3 - "$dir/full.json" <<'PY'
+import json, sys
+c = json.load(open(sys.argv[1]))
+assert c["name"] == "Sample", c["name"]
+assert c["categories"] == [{"number": 1, "name": "Music"}, {"number": 7, "name": "Text"}]
+assert c["flags"] == ["", "Important", ""]
+d, v = c["disks"]
+assert [f["name"] for f in d["files"]] == ["readme.txt", "noDesc.bin"]
+assert d["files"][0]["description"] == "Read me first"
+assert d["virtualRoot"] is None and v["virtualRoot"] == "/home/user/music"
+assert v["lostClusters"] == 17 and d["lastUpdated"] == 45000.5
+deep = d["folders"][0]["folders"][0]["folders"][0]
+assert deep["name"] == "Deep" and deep["files"][0]["size"] == 4294967291
+PY
+
+"$tool" --level1 "$sample" > "$dir/level1.json"
+python3 - "$dir/level1.json" <<'PY'
+import json, sys
+d = json.load(open(sys.argv[1]))["disks"][0]
+assert d["files"] == [] and d["folders"][0]["folders"] == []
+PY
+
+"$tool" --save-as "$dir/copy.ctf" "$sample"
+cmp "$sample" "$dir/copy.ctf"
+"$tool" --rewrite "$dir/rewrite.ctf" "$sample"
+"$tool" "$dir/rewrite.ctf" > "$dir/rewrite.json"
+cmp "$dir/full.json" "$dir/rewrite.json"
+
+echo "not a catalog" > "$dir/bad.ctf"
+if "$tool" "$dir/bad.ctf" > /dev/null 2> "$dir/err"; then exit 1; fi
+grep -q "This is not a valid catalog file!" "$dir/err"
+echo ok
