@@ -1,6 +1,8 @@
 #include "scanner/AddDiskForm.h"
 
 #include "components/IconList.h"
+#include "components/MediaForm.h"
+#include "core/CatalogHooks.h"
 #include "core/Media.h"
 #include "core/TreeNode.h"
 #include "core/VolumeInfo.h"
@@ -65,31 +67,6 @@ QString CaptionHtml(const QString& caption, QChar key, const QFontMetrics& metri
     return shown.left(at).toHtmlEscaped() + QStringLiteral("<u>") +
            shown.mid(at, 1).toHtmlEscaped() + QStringLiteral("</u>") +
            shown.mid(at + 1).toHtmlEscaped();
-}
-
-// Without the media prompt: the drive whose volume has the disk's label and
-// serial (for a virtual disk, the drive that holds its folder).
-void FindMediaDriveDefault(TTreeNode* node, QString& root) {
-    root.clear();
-    if (!node || !node->Data) return;
-    const auto* disk = static_cast<const TDiskRecord*>(node->Data);
-    if (disk->KindFlags & kfVirtual) {
-        const QString folder = QString::fromUtf8(RecordText(disk->VirtualRoot));
-        if (!folder.isEmpty() && QDir(folder).exists())
-            if (const auto drive = DriveService().DriveOf(folder)) root = drive->Root;
-        return;
-    }
-    for (const TDrive& drive : DriveService().List()) {
-        TDiskRecord* probe = NewDiskRecord();
-        ReadVolumeInfo(drive.Root, probe);
-        const bool same = probe->SerialNumber == disk->SerialNumber &&
-                          probe->VolumeLabel.View() == disk->VolumeLabel.View();
-        FreeDiskRecord(probe);
-        if (same) {
-            root = drive.Root;
-            return;
-        }
-    }
 }
 
 } // namespace
@@ -381,11 +358,11 @@ void TAddDiskForm::FormShow() {
     TTreeNode* wanted = nullptr;
     if (AddMode == 0 && UpdateNode)
         wanted = UpdateNode;
-    else if (AddDiskHooks().SelectedNode)
-        wanted = AddDiskHooks().SelectedNode();
+    else
+        wanted = hooks::SelectedNode();
     while (wanted && wanted->Parent())
         wanted = wanted->Parent();
-    TTreeNodes* tree = AddDiskHooks().CatalogTree ? AddDiskHooks().CatalogTree() : nullptr;
+    TTreeNodes* tree = CatalogHooks().Tree;
     int chosen = tree && tree->Count() ? 0 : -1;
     for (int i = 0; tree && i < tree->Count(); ++i) {
         TTreeNode* node = tree->Item(i);
@@ -425,10 +402,7 @@ void TAddDiskForm::FormActivate() {
     if (AddMode != 0 || !UpdateNode) return;
     StatusBar->showMessage(QStringLiteral("Looking for selected media, please wait..."));
     QString root;
-    if (AddDiskHooks().FindMediaDrive)
-        AddDiskHooks().FindMediaDrive(UpdateNode, root);
-    else
-        FindMediaDriveDefault(UpdateNode, root);
+    FindMediaDrive(UpdateNode, root, false, true);
     if (root.isEmpty()) {
         done(2);
         return;

@@ -1,5 +1,7 @@
 #include "scanner/AddDiskForm.h"
 
+#include "components/MediaForm.h"
+#include "core/CatalogHooks.h"
 #include "core/Media.h"
 #include "core/TreeNode.h"
 #include "core/VolumeInfo.h"
@@ -50,13 +52,20 @@ protected:
         catNode = tree.AddChild(nullptr, "My catalog", catalog);
         otherCatalog = NewCatalogRecord();
         otherNode = tree.AddChild(nullptr, "Other", otherCatalog);
-        AddDiskHooks().CatalogTree = [this] { return &tree; };
-        AddDiskHooks().SelectedNode = [this] { return selected; };
+        CatalogHooks().Tree = &tree;
+        CatalogHooks().SelectedNode = [this] { return selected; };
+        // The media prompt, when it comes, is cancelled.
+        SetMediaFormRunner([this](TMediaForm&) {
+            ++mediaPrompts;
+            return 2;
+        });
     }
 
     void TearDown() override {
         form.reset();
         AddDiskHooks() = TAddDiskHooks();
+        CatalogHooks() = TCatalogHooks();
+        SetMediaFormRunner({});
         SetDialogRunner({});
         delete BrowseFolderForm;
         BrowseFolderForm = nullptr;
@@ -106,6 +115,7 @@ protected:
     TTreeNode* catNode = nullptr;
     TTreeNode* otherNode = nullptr;
     TTreeNode* selected = nullptr;
+    int mediaPrompts = 0;
     std::vector<TDiskRecord*> disks;
     std::unique_ptr<TAddDiskForm> form;
 };
@@ -286,32 +296,32 @@ TEST_F(AddDiskTest, SeveralMatchesOpenTheChooser) {
 }
 
 TEST_F(AddDiskTest, UpdateModeShowsFittingDrivesAndConfirmsTheMedium) {
-    TFakeDrive& floppy = drives.Add("/media/floppy", TDriveKind::Removable, mtFloppy35DD);
+    TFakeDrive& floppy = drives.Add("/media/floppy", TDriveKind::Removable, mtFloppy35HD);
     floppy.Drive.Label = "DISK1";
     floppy.Drive.Serial = 7;
+    drives.Add("/media/floppy2", TDriveKind::Removable, mtFloppy35DD).Drive.Label = "OTHER";
     TTreeNode* old = CatalogueDisk("/media/floppy", "Disk one");
-    static_cast<TDiskRecord*>(old->Data)->MediaType = mtFloppy35HD;
-    QString askedFor;
-    AddDiskHooks().FindMediaDrive = [&](TTreeNode* node, QString& root) {
-        askedFor = QString::fromStdString(node->Text());
-        root = "/media/floppy";
-    };
     store.Edit().KeepCurrentDescriptions = true;
     TAddDiskForm& f = Open(0, old);
-    EXPECT_EQ(askedFor, "Disk one");
+    EXPECT_EQ(mediaPrompts, 0);
     EXPECT_EQ(f.windowTitle(), "Update Disk");
     EXPECT_FALSE(f.ImportDescCombo->isHidden());
     EXPECT_TRUE(f.KeepCurrentCheck->isChecked());
-    // Only the 3.5" diskette drive fits a 3.5" diskette.
+    // Every 3.5" diskette drive fits a 3.5" diskette; nothing else does.
     EXPECT_FALSE(f.ButtonFor("/media/floppy")->isHidden());
+    EXPECT_FALSE(f.ButtonFor("/media/floppy2")->isHidden());
     EXPECT_TRUE(f.ButtonFor("/")->isHidden());
     EXPECT_TRUE(f.ButtonFor("/media/stick")->isHidden());
     EXPECT_FALSE(f.EmptyDriveLabel->isVisibleTo(&f));
+    // The medium was found where it is mounted.
     EXPECT_EQ(f.CurrentButton, f.ButtonFor("/media/floppy"));
     EXPECT_EQ(f.UpdateNode, old);
-    // Media types differ (DD drive, HD disk): not a match.
+    EXPECT_EQ(Status(), "Floppy 3.5\" HD (/media/floppy), media match confirmed, ready to update");
+    // Another diskette is not the one being updated.
+    Click("/media/floppy2");
+    EXPECT_EQ(f.UpdateNode, old);
     EXPECT_EQ(Status(),
-              "Floppy 3.5\" DD (/media/floppy), does NOT match the media selected for update");
+              "Floppy 3.5\" DD (/media/floppy2), does NOT match the media selected for update");
     messages.Answer(mrNo);
     f.OKBtnClick();
     EXPECT_TRUE(f.isVisible());
@@ -329,8 +339,9 @@ TEST_F(AddDiskTest, UpdateModeShowsFittingDrivesAndConfirmsTheMedium) {
 
 TEST_F(AddDiskTest, UpdateWithoutMediumClosesAtOnce) {
     TTreeNode* old = CatalogueDisk("/media/stick", "Stick");
-    AddDiskHooks().FindMediaDrive = [](TTreeNode*, QString& root) { root.clear(); };
+    drives.Get("/media/stick")->Drive.Serial = 1; // another stick is in
     TAddDiskForm& f = Open(0, old);
+    EXPECT_EQ(mediaPrompts, 1);
     EXPECT_FALSE(f.isVisible());
     EXPECT_EQ(f.result(), 2);
 }
@@ -338,7 +349,7 @@ TEST_F(AddDiskTest, UpdateWithoutMediumClosesAtOnce) {
 TEST_F(AddDiskTest, UpdateMatchAndLossOfDescriptions) {
     TTreeNode* old = CatalogueDisk("/media/stick", "Stick");
     store.Edit().KeepCurrentDescriptions = false;
-    TAddDiskForm& f = Open(0, old); // the default search finds the stick by label and serial
+    TAddDiskForm& f = Open(0, old);
     EXPECT_EQ(f.CurrentButton, f.ButtonFor("/media/stick"));
     EXPECT_EQ(Status(), "Removable drive (/media/stick), media match confirmed, ready to update");
     EXPECT_FALSE(f.OptionsPanel->isVisibleTo(&f));
@@ -356,7 +367,6 @@ TEST_F(AddDiskTest, UpdateMatchAndLossOfDescriptions) {
 TEST_F(AddDiskTest, NoFittingDriveShowsTheEmptyLabel) {
     TTreeNode* old = CatalogueDisk("/media/stick", "Tape");
     static_cast<TDiskRecord*>(old->Data)->MediaType = mtTape;
-    AddDiskHooks().FindMediaDrive = [](TTreeNode*, QString& root) { root.clear(); };
     form = std::make_unique<TAddDiskForm>();
     form->AddMode = 0;
     form->UpdateNode = old;
@@ -491,8 +501,8 @@ TEST_F(AddDiskTest, VirtualDiskMatchesItsFolder) {
     f.VirtualRootCheck->click();
     EXPECT_EQ(f.UpdateNode, node);
 
-    // Updating it: the drive's button gets the disk's folder.
-    AddDiskHooks().FindMediaDrive = [&](TTreeNode*, QString& root) { root = dir.Path(); };
+    // Updating it: the drive holding the folder is found, and its button
+    // gets the disk's folder.
     TAddDiskForm& g = Open(0, node);
     EXPECT_EQ(g.CurrentButton, g.ButtonFor(dir.Path()));
     EXPECT_EQ(g.CurrentButton->VirtualRoot, dir.Path() + "/photos/");
