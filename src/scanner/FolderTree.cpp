@@ -5,6 +5,8 @@
 #include <QDir>
 #include <QFileIconProvider>
 #include <QHeaderView>
+#include <QPointer>
+#include <QStyledItemDelegate>
 
 namespace {
 
@@ -25,12 +27,26 @@ QStringList SubFolders(const QString& path) {
     return names;
 }
 
+// Remembers the editor of a name edit, so that OK and Cancel can end it.
+class TEditDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        Editor = editor;
+        return editor;
+    }
+    mutable QPointer<QWidget> Editor;
+};
+
 } // namespace
 
 TFolderTree::TFolderTree(QWidget* parent) : QTreeWidget(parent) {
     setHeaderHidden(true);
     setColumnCount(1);
     setEditTriggers(NoEditTriggers);
+    setItemDelegate(new TEditDelegate(this));
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
         ReadNode(item);
         for (int i = 0; i < item->childCount(); ++i)
@@ -167,14 +183,16 @@ void TFolderTree::RenameNode(QTreeWidgetItem* node, const QString& newName) {
 
 void TFolderTree::EditNode(QTreeWidgetItem* node) {
     if (!node) return;
+    m_filling = true;
     node->setData(0, TextRole, node->text(0));
+    m_filling = false;
     setCurrentItem(node);
     editItem(node, 0);
 }
 
 void TFolderTree::EndEdit(bool commit) {
     if (state() != EditingState) return;
-    QWidget* editor = indexWidget(currentIndex());
+    QWidget* editor = static_cast<TEditDelegate*>(itemDelegate())->Editor;
     if (!editor) return;
     if (commit) commitData(editor);
     closeEditor(editor, QAbstractItemDelegate::NoHint);
