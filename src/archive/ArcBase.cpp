@@ -1,0 +1,418 @@
+#include "archive/ArcBase.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+namespace {
+
+std::string FileNamePart(const std::string& s) {
+    size_t p = s.find_last_of("/\\");
+    return p == std::string::npos ? s : s.substr(p + 1);
+}
+
+std::string FolderOf(const std::string& path) {
+    size_t p = path.find_last_of('/');
+    return p == std::string::npos ? std::string() : path.substr(0, p + 1);
+}
+
+// Splits a stored member name into safe path components: no empty, "." or
+// ".." parts, no drive prefix, no leading separator.
+std::vector<std::string> SafeComponents(const std::string& stored) {
+    std::string name = stored;
+    if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0])))
+        name.erase(0, 2);
+    std::vector<std::string> parts;
+    std::string cur;
+    auto flush = [&] {
+        if (!cur.empty() && cur != "." && cur != "..") parts.push_back(cur);
+        cur.clear();
+    };
+    for (char c : name) {
+        if (c == '/' || c == '\\')
+            flush();
+        else if (c != '\0')
+            cur += c;
+    }
+    flush();
+    return parts;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- TZipCommon
+
+TZipCommon::TZipCommon() = default;
+TZipCommon::~TZipCommon() = default;
+
+void TZipCommon::SetArchiveFile(const std::string& name) {
+    if (!name.empty()) {
+        StartOffset = 1;
+        if (FileExists(name)) {
+            m_archiveFile = name;
+        } else {
+            m_archiveFile.clear();
+            FSize = 0;
+            HeaderSize = 0;
+        }
+    }
+    DetectArcType();
+}
+
+void TZipCommon::SetArcType(TArcType) {
+    DetectArcType();
+}
+
+void TZipCommon::SetFileSpec(const std::string& spec) {
+    m_fileSpec = FileNamePart(SlashToBackslash(spec));
+}
+
+void TZipCommon::SetZipCmntBufSize(int size) {
+    m_zipCmntBufSize = std::clamp(size, 0, 32767);
+}
+
+void TZipCommon::Loaded() {
+    if (m_fileSpec.empty()) m_fileSpec = "*.*";
+}
+
+void TZipCommon::RaiseError(const std::string& fn, const std::string& volumeId, int code) {
+    if (OnError) OnError(*this, fn, volumeId, code);
+    throw E_RAISE(code);
+}
+
+void TZipCommon::DoError(const std::string& fn, const std::string& volumeId, int code) {
+    if (OnError) OnError(*this, fn, volumeId, code);
+}
+
+void TZipCommon::DetectArcType() {
+    if (m_archiveFile.empty()) {
+        m_arcType = TArcType::NA;
+        return;
+    }
+    TDetectResult r = DetectArchive(m_archiveFile, m_zipCmntBufSize);
+    m_arcType = r.Type;
+    StartOffset = r.StartOffset;
+    FSize = r.Size;
+    ArchiveDate = r.FileDate;
+    ZipSfxOffset = r.ZipSfxOffset;
+}
+
+// ------------------------------------------------------------------- TUnBase
+
+TUnBase::TUnBase() = default;
+
+TUnBase::~TUnBase() {
+    if (OutFd >= 0) ::close(OutFd);
+}
+
+void TUnBase::SetExtractDir(const std::string& dir) {
+    std::string d = dir;
+    std::replace(d.begin(), d.end(), '\\', '/');
+    if (d.empty()) {
+        m_extractDir = ArchiveFile().empty() ? std::string() : FolderOf(ArchiveFile());
+        if (!ArchiveFile().empty() && m_extractDir.empty()) m_extractDir = "./";
+        return;
+    }
+    if (d.back() != '/') d += '/';
+    m_extractDir = d;
+}
+
+void TUnBase::Extract() {
+    ExtractFiles();
+}
+
+std::string TUnBase::MakeOutputName(const std::string& storedName) {
+    if (storedName.empty()) {
+        OutputName.clear();
+        return OutputName;
+    }
+    std::string dir = m_extractDir;
+    if (dir.empty()) dir = ArchiveFile().empty() ? std::string("./") : FolderOf(ArchiveFile());
+    if (dir.empty()) dir = "./";
+    std::vector<std::string> parts = SafeComponents(storedName);
+    // A name ending in a separator names a folder, not a file.
+    const char last = storedName.back();
+    if (parts.empty() || last == '/' || last == '\\') {
+        OutputName.clear();
+        return OutputName;
+    }
+    std::string out = dir;
+    if (UseStoredDirs) {
+        for (size_t i = 0; i < parts.size(); ++i) {
+            if (i) out += '/';
+            out += parts[i];
+        }
+    } else {
+        out += parts.back();
+    }
+    OutputName = out;
+    return OutputName;
+}
+
+void TUnBase::BeginExtraction(bool kindAccepted) {
+    MatchedCount = 0;
+    NothingExtracted = true;
+    LastPercent = 0;
+    Cancel = false;
+    MakeOutputName(std::string());
+    if (ArchiveFile().empty()) RaiseError(ArchiveFile(), "0", ArcErr::InvalidFileName);
+    if (!kindAccepted) RaiseError(ArchiveFile(), "0", ArcErr::InvalidArchive);
+    if (!OpenArchiveFile(ArchiveFile())) RaiseError(ArchiveFile(), "0", ArcErr::OpenError);
+    if (OnActivate) OnActivate(*this);
+}
+
+bool TUnBase::WantMember(const std::string& storedName, uint32_t attributes) {
+    if (attributes & 0x18) return false;
+    if (MakeOutputName(storedName).empty()) return false;
+    return MatchesFileSpec(storedName, FileSpec());
+}
+
+bool TUnBase::BeginMember() {
+    ++MatchedCount;
+    bool extract = true;
+    LastPercent = 0;
+    if (OnFileExists && FileExists(OutputName)) {
+        bool accept = true;
+        OnFileExists(*this, OutputName, accept);
+        extract = accept;
+    }
+    if (OnBegin) OnBegin(*this, OutputName, MatchedCount, extract);
+    return extract;
+}
+
+void TUnBase::OpenMemberOutput() {
+    if (OutFd >= 0) {
+        ::close(OutFd);
+        OutFd = -1;
+    }
+    std::string folder = FolderOf(OutputName);
+    if (!folder.empty() && !ForceDirectoriesBelow(m_extractDir, folder))
+        throw E_RAISE(ArcErr::OpenError);
+    // O_NOFOLLOW: a link left at the output's place is never written through.
+    OutFd = ::open(OutputName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (OutFd < 0) throw E_RAISE(ArcErr::OpenError);
+}
+
+bool TUnBase::WriteOutput(const void* buffer, size_t count) {
+    if (OutFd < 0) return false;
+    auto p = static_cast<const uint8_t*>(buffer);
+    while (count > 0) {
+        ssize_t n = ::write(OutFd, p, count);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        count -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void TUnBase::CloseMemberOutput(uint32_t dosDateTime) {
+    NothingExtracted = false;
+    if (OutFd < 0) return;
+    if (m_setDateTo == TSetDate::OrigDate) {
+        TDateTime dt = DosDateTimeToDateTime(dosDateTime);
+        // Local broken-down time back to seconds since the epoch.
+        uint32_t dos = DateTimeToDosDateTime(dt);
+        std::tm tm{};
+        tm.tm_year = static_cast<int>((dos >> 25) & 0x7F) + 80;
+        tm.tm_mon = static_cast<int>((dos >> 21) & 0x0F) - 1;
+        tm.tm_mday = static_cast<int>((dos >> 16) & 0x1F);
+        tm.tm_hour = static_cast<int>((dos >> 11) & 0x1F);
+        tm.tm_min = static_cast<int>((dos >> 5) & 0x3F);
+        tm.tm_sec = static_cast<int>((dos & 0x1F) * 2);
+        tm.tm_isdst = -1;
+        std::time_t t = std::mktime(&tm);
+        if (t != static_cast<std::time_t>(-1)) {
+            struct timespec ts[2];
+            ts[0].tv_sec = t;
+            ts[0].tv_nsec = 0;
+            ts[1] = ts[0];
+            ::futimens(OutFd, ts);
+        }
+    }
+    int rc = ::close(OutFd);
+    OutFd = -1;
+    if (rc != 0) RaiseError(OutputName, "0", ArcErr::CloseError);
+}
+
+void TUnBase::ReportProgress(bool force, int64_t total, int64_t done) {
+    if (ProgressDue(force, ProgressStep(), LastPercent, total, done) && OnProgress)
+        OnProgress(*this, OutputName, static_cast<uint8_t>(LastPercent));
+}
+
+void TUnBase::FinishExtraction() {
+    if (NothingExtracted) {
+        CloseArchiveFile();
+        RaiseError(ArchiveFile(), "0", ArcErr::NothingToDo);
+    }
+    CloseArchiveFile();
+    if (OnDeactivate) OnDeactivate(*this);
+}
+
+// ------------------------------------------------------------------- helpers
+
+namespace {
+
+// Removes a trailing '.', and appends ".*" to a side without '.' when the
+// other side holds ".*".
+void PrepareSides(std::string& a, const std::string& other) {
+    if (a.find('.') == std::string::npos && other.find(".*") != std::string::npos) a += ".*";
+    if (!a.empty() && a.back() == '.') a.pop_back();
+}
+
+char Upper(char c) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
+} // namespace
+
+bool MatchesFileSpec(const std::string& nameIn, const std::string& specIn) {
+    std::string name = SlashToBackslash(nameIn);
+    std::string spec = SlashToBackslash(specIn);
+    if (!name.empty() && name.back() == '\\') return false; // a folder part without a file name
+    name = FileNamePart(name);
+    spec = FileNamePart(spec);
+    std::string n = name, s = spec;
+    PrepareSides(n, spec);
+    PrepareSides(s, name);
+    if (n.empty()) return !s.empty() && s[0] == '*';
+    if (s.empty()) return n[0] == '*';
+
+    // Symmetric wildcard match. Memoised, so that many '*' cannot make it
+    // exponential on hostile names.
+    const size_t N = n.size(), M = s.size();
+    std::vector<int8_t> memo((N + 1) * (M + 1), -1);
+    std::function<bool(size_t, size_t)> match = [&](size_t i, size_t j) -> bool {
+        int8_t& m = memo[i * (M + 1) + j];
+        if (m >= 0) return m;
+        bool r;
+        if (i == N && j == M)
+            r = true;
+        else if (j < M && s[j] == '*')
+            r = match(i, j + 1) || (i < N && match(i + 1, j));
+        else if (i < N && n[i] == '*')
+            r = match(i + 1, j) || (j < M && match(i, j + 1));
+        else if (i == N || j == M)
+            r = false;
+        else if (s[j] == '?' || n[i] == '?' || Upper(s[j]) == Upper(n[i]))
+            r = match(i + 1, j + 1);
+        else
+            r = false;
+        m = r ? 1 : 0;
+        return r;
+    };
+    return match(0, 0);
+}
+
+bool ProgressDue(bool force, int step, int& lastPercent, int64_t total, int64_t done) {
+    if (total <= 0 || done <= 0) return false;
+    int percent = static_cast<int>(std::min<int64_t>(done, total) * 100 / total);
+    bool due = percent != lastPercent && (force || (step > 0 && percent % step == 0));
+    lastPercent = percent;
+    return due;
+}
+
+int64_t OctalToInt(const char* text, size_t length) {
+    int64_t v = 0;
+    for (size_t i = 0; i < length; ++i) {
+        char c = text[i];
+        if (c < '0' || c > '7') continue;
+        if (v > (INT64_MAX >> 3)) return INT64_MAX;
+        v = v * 8 + (c - '0');
+    }
+    return v;
+}
+
+int64_t OctalToInt(const std::string& text) {
+    return OctalToInt(text.data(), text.size());
+}
+
+std::string AddBackslash(const std::string& path) {
+    if (!path.empty() && path.back() == '\\') return path;
+    return path + '\\';
+}
+
+std::string SlashToBackslash(const std::string& path) {
+    std::string s = path;
+    std::replace(s.begin(), s.end(), '/', '\\');
+    return s;
+}
+
+std::string NextVolumeName(const std::string& archivePath, int& counter) {
+    ++counter;
+    if (counter >= 1000 || counter < 1) return std::string();
+    size_t slash = archivePath.find_last_of('/');
+    size_t dot = archivePath.find_last_of('.');
+    std::string base = (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+                           ? archivePath
+                           : archivePath.substr(0, dot);
+    bool lower = false;
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash) &&
+        dot + 1 < archivePath.size())
+        lower = std::islower(static_cast<unsigned char>(archivePath[dot + 1])) != 0;
+    const char a = lower ? 'a' : 'A';
+    std::string ext;
+    if (counter < 10)
+        ext = std::string(1, a) + "0" + std::to_string(counter);
+    else if (counter < 100)
+        ext = std::string(1, a) + std::to_string(counter);
+    else
+        ext = std::to_string(counter);
+    return base + "." + ext;
+}
+
+bool FileExists(const std::string& name) {
+    struct stat st {};
+    return !name.empty() && ::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+namespace {
+
+// Creates the folders of path one by one. With noLinksFrom set, a component
+// at or after that length must not be a symbolic link.
+bool MakeFolders(const std::string& path, size_t noLinksFrom) {
+    if (path.empty()) return true;
+    std::string cur;
+    size_t i = 0;
+    if (path[0] == '/') {
+        cur = "/";
+        i = 1;
+    }
+    while (i <= path.size()) {
+        size_t next = path.find('/', i);
+        if (next == std::string::npos) next = path.size();
+        std::string part = path.substr(i, next - i);
+        i = next + 1;
+        if (part.empty()) continue;
+        cur += part;
+        struct stat st {};
+        if (::lstat(cur.c_str(), &st) == 0) {
+            if (S_ISLNK(st.st_mode)) {
+                if (cur.size() > noLinksFrom) return false;
+                if (::stat(cur.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+            } else if (!S_ISDIR(st.st_mode)) {
+                return false;
+            }
+        } else if (::mkdir(cur.c_str(), 0755) != 0 && errno != EEXIST) {
+            return false;
+        }
+        cur += '/';
+    }
+    return true;
+}
+
+} // namespace
+
+bool ForceDirectories(const std::string& path) {
+    return MakeFolders(path, std::string::npos);
+}
+
+bool ForceDirectoriesBelow(const std::string& base, const std::string& path) {
+    if (path.compare(0, base.size(), base) != 0) return MakeFolders(path, 0);
+    return MakeFolders(base, std::string::npos) && MakeFolders(path, base.size());
+}

@@ -1,0 +1,220 @@
+// Common base of the archive lister and the extractors: the archive file and
+// its detected kind, the events, the numbered errors, output naming, the
+// member filter and progress. Plain C++: events are std::function callbacks
+// that the owner (a window or the scanner) binds.
+//
+// Member names inside archives use "\" or "/" as separators; both count.
+// Output paths on this system use "/".
+#pragma once
+
+#include "archive/ArcErrors.h"
+#include "archive/ArcFile.h"
+#include "archive/ArcTypes.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class TZipCommon;
+class TUnBase;
+
+enum class TSetDate { OrigDate, CurDate };
+enum class TProgressNotify { Five, Ten, Fifteen, Twenty, TwentyFive };
+
+using TNotifyEvent = std::function<void(TZipCommon& sender)>;
+// FN: the archive or the member's output path; VolumeID: the next volume's
+// or cabinet's name for volume notices, else "0".
+using TOnError = std::function<void(TZipCommon& sender, const std::string& fn,
+                                    const std::string& volumeId, int code)>;
+using TOnBegin =
+    std::function<void(TUnBase& sender, const std::string& fn, int recNum, bool& extract)>;
+using TOnEnd = std::function<void(TUnBase& sender, const std::string& fn, bool crcPass)>;
+using TOnFileExists = std::function<void(TUnBase& sender, const std::string& fn, bool& accept)>;
+using TOnGetPassword = std::function<void(TUnBase& sender, const std::string& fn,
+                                          std::string& password, bool& tryAgain)>;
+using TOnProgress = std::function<void(TUnBase& sender, const std::string& fn, uint8_t progress)>;
+
+// What detection finds out about a file.
+struct TDetectResult {
+    TArcType Type = TArcType::NA;
+    int64_t StartOffset = 1; // 1-based position of the archive in the file
+    int64_t Size = 0;        // file size
+    TDateTime FileDate = DosEpochDateTime;
+    int64_t ZipSfxOffset = 0; // 0-based; ZIP inside an executable, else 0
+};
+
+// Detects the kind of a file by its content (the file name only matters for
+// TAR, which must be named ".tar"). zipCmntBufSize: the tail searched for a
+// ZIP end record in an executable (0..32767).
+TDetectResult DetectArchive(const std::string& fileName, int zipCmntBufSize = 0);
+
+// Classifies the first four bytes of an archive (little-endian value).
+// atStart: offset 0 of the file; false for a position inside an executable.
+// The ArcExe result for B7 92 / B7 DF comes with a fixed start offset
+// (7717) that DetectArchive applies.
+TArcType GetArcTypeFromSignature(uint32_t signature, bool atStart);
+
+// True when the RAR archive at startOffset (1-based) is a RAR 5 archive
+// ("Rar!" 1A 07 01 00), which is read through the RAR library, not walked.
+bool IsRar5Archive(TArcFile& file, int64_t startOffset);
+
+class TZipCommon {
+public:
+    TZipCommon();
+    virtual ~TZipCommon();
+    TZipCommon(const TZipCommon&) = delete;
+    TZipCommon& operator=(const TZipCommon&) = delete;
+
+    // A non-empty name that exists is taken and detected; a name that does
+    // not exist clears name and sizes; an empty name keeps the previous one.
+    const std::string& ArchiveFile() const { return m_archiveFile; }
+    void SetArchiveFile(const std::string& name);
+    TArcType ArcType() const { return m_arcType; }
+    // Writing runs the detection again; the value written is ignored.
+    void SetArcType(TArcType ignored);
+    const std::string& FileSpec() const { return m_fileSpec; }
+    void SetFileSpec(const std::string& spec);
+    int ZipCmntBufSize() const { return m_zipCmntBufSize; }
+    void SetZipCmntBufSize(int size);
+    // Turns an empty FileSpec into "*.*" (done after construction, as the
+    // component's loading step did).
+    virtual void Loaded();
+
+    const char* About() const { return "Archive components"; }
+
+    TNotifyEvent OnActivate;
+    TNotifyEvent OnDeactivate;
+    TOnError OnError;
+
+    // Fatal error: fires OnError, then throws E_RAISE with the code's text.
+    [[noreturn]] void RaiseError(const std::string& fn, const std::string& volumeId, int code);
+    // Notice: fires OnError only.
+    void DoError(const std::string& fn, const std::string& volumeId, int code);
+    // Runs detection on ArchiveFile and stores its outcome.
+    void DetectArcType();
+    // True while OnError runs for a fatal error (RaiseError), false for a
+    // notice (DoError), so that a handler can tell the two apart.
+    bool ErrorIsFatal = false;
+
+    // Per-archive state.
+    std::string OutputName;  // output-name work string
+    bool Cancel = false;     // set to end the member loop
+    int64_t StartOffset = 1; // 1-based archive start within the file
+    int64_t FSize = 0;       // archive file size
+    int64_t CurrentPos = 0;
+    int64_t EndPos = 0;
+    int32_t HeaderSize = 0; // header size of the kind
+    TDateTime ArchiveDate = DosEpochDateTime;
+    int64_t ZipSfxOffset = 0; // see TDetectResult
+
+protected:
+    // The open archive (input file of the current operation).
+    TArcFile InFile;
+    bool OpenArchiveFile(const std::string& name) { return InFile.Open(name); }
+    void CloseArchiveFile() { InFile.Close(); }
+
+private:
+    std::string m_archiveFile;
+    TArcType m_arcType = TArcType::NA;
+    std::string m_fileSpec = "*.*";
+    int m_zipCmntBufSize = 0;
+};
+
+// Base of the extractors: output folder, naming, progress and the shared
+// steps of the extraction loop.
+class TUnBase : public TZipCommon {
+public:
+    TUnBase();
+    ~TUnBase() override;
+
+    TSetDate SetDateTo() const { return m_setDateTo; }
+    void SetSetDateTo(TSetDate value) { m_setDateTo = value; }
+    bool UseStoredDirs = false;
+    // Stored with "/" separators and a trailing "/"; an empty value becomes
+    // the archive's folder (or stays empty without an archive).
+    const std::string& ExtractDir() const { return m_extractDir; }
+    void SetExtractDir(const std::string& dir);
+    TProgressNotify ProgressNotify = TProgressNotify::Ten;
+    std::vector<std::string> Passwords;
+
+    TOnProgress OnProgress;
+    TOnBegin OnBegin;
+    TOnEnd OnEnd;
+    TOnFileExists OnFileExists;
+    TOnGetPassword OnGetPassword;
+
+    // Extracts the members matching FileSpec (the per-format ExtractFiles).
+    void Extract();
+    virtual void ExtractFiles() {}
+
+    // Output path of a member below ExtractDir. Never leaves ExtractDir:
+    // absolute paths, drive prefixes and "." / ".." components are dropped.
+    // Empty when nothing of the name is left (the member is then skipped).
+    // An empty argument clears OutputName.
+    std::string MakeOutputName(const std::string& storedName);
+
+    // Progress step in percent (5..25).
+    int ProgressStep() const { return (static_cast<int>(ProgressNotify) + 1) * 5; }
+
+protected:
+    // Shared steps of the extraction loop, for the per-format ExtractFiles:
+    // Resets the counters; raises 25139 (no archive name), 25138 (kind not
+    // accepted by this extractor) or 25134 (open failed). Fires OnActivate.
+    void BeginExtraction(bool kindAccepted);
+    // Sets OutputName and tells whether the member is a candidate: not a
+    // folder (attr 0x10) or volume label (0x08), a non-empty name that
+    // matches FileSpec.
+    bool WantMember(const std::string& storedName, uint32_t attributes);
+    // Counts the member, asks OnFileExists and OnBegin: true to decode it.
+    bool BeginMember();
+    // Creates the output's folders and the output file; E_RAISE 25134
+    // (without OnError) on failure.
+    void OpenMemberOutput();
+    // Writes decoded bytes; false on a short write.
+    bool WriteOutput(const void* buffer, size_t count);
+    // Closes the output and sets its date (SetDateTo = OrigDate) from a
+    // packed DOS date-time; clears the nothing-extracted flag.
+    void CloseMemberOutput(uint32_t dosDateTime);
+    // Fires OnProgress when ProgressDue says so.
+    void ReportProgress(bool force, int64_t total, int64_t done);
+    // Raises 26999 when nothing was extracted; closes; fires OnDeactivate.
+    void FinishExtraction();
+
+    int MatchedCount = 0; // RecNum of OnBegin
+    bool NothingExtracted = true;
+    int LastPercent = 0;
+    int OutFd = -1;
+
+private:
+    TSetDate m_setDateTo = TSetDate::OrigDate;
+    std::string m_extractDir;
+};
+
+// The member filter: symmetric wildcard match of the file-name parts
+// ('?' one character, '*' any run, on either side; case-insensitive).
+bool MatchesFileSpec(const std::string& name, const std::string& spec);
+
+// Due-ness of a progress event: percent = done * 100 / total when both are
+// non-zero; due when it differs from lastPercent and is a multiple of step
+// (or force is set). lastPercent takes the new percentage.
+bool ProgressDue(bool force, int step, int& lastPercent, int64_t total, int64_t done);
+
+// Octal digits only; every other character is skipped; empty gives 0.
+// Saturates instead of overflowing.
+int64_t OctalToInt(const std::string& text);
+int64_t OctalToInt(const char* text, size_t length);
+
+std::string AddBackslash(const std::string& path); // trailing "\" when missing
+std::string SlashToBackslash(const std::string& path);
+// Name of the next volume of a multi-volume ARJ set: counter + 1 gives the
+// extension "A01".."A99", "100".."999" (the letter's case follows the
+// archive's own extension). Empty from 1000 on (error 25150).
+std::string NextVolumeName(const std::string& archivePath, int& counter);
+bool FileExists(const std::string& name);
+// Creates every missing folder of path.
+bool ForceDirectories(const std::string& path);
+// Creates the folders of path, which lies below base; a symbolic link among
+// the folders below base is refused, so that a link placed by an earlier
+// member cannot redirect later ones.
+bool ForceDirectoriesBelow(const std::string& base, const std::string& path);

@@ -1,0 +1,266 @@
+// RAR 1.5 to 4: a 7-byte marker, the main header, then blocks:
+//   0 header CRC (low 16 bits of CRC-32 from offset 2)   2 type
+//   3 flags (0x8000: a data size follows at 7)   5 header size
+// File headers (type 0x74):
+//   7 packed   11 unpacked   15 host OS   16 CRC-32   20 DOS date-time
+//   24 version   25 method ('0'..'5')   26 name length   28 attributes
+//   32 (flag 0x100) high 32 bits of packed and unpacked   then the name
+// RAR 5 archives ("Rar!" 1A 07 01 00) have another block structure; they
+// are listed through the RAR library.
+#include "archive/ListFormats.h"
+
+#include "archive/Crc.h"
+#include "platform/rar/RarLib.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr uint8_t FileHead = 0x74;
+constexpr uint8_t EndArchive = 0x7B;
+
+void AppendUtf8(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        if (c >= 0xD800 && c < 0xE000) c = 0xFFFD;
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// The RAR 2.9-4 Unicode name encoding: a high byte, then per character a
+// 2-bit code (four to a flag byte): 0 a byte, 1 a byte under the high
+// byte, 2 a full 16-bit character, 3 a run taken from the plain name
+// (with a correction added when bit 7 of the run length is set).
+// Returns UTF-8, or "" when the encoding is damaged.
+std::string DecodeRarUnicodeName(const std::string& plain, const std::string& enc) {
+    std::u16string w;
+    size_t p = 0;
+    auto next = [&](uint8_t& v) {
+        if (p >= enc.size()) return false;
+        v = static_cast<uint8_t>(enc[p++]);
+        return true;
+    };
+    uint8_t high = 0, flags = 0, lo = 0, hi = 0;
+    int flagBits = 0;
+    if (!next(high)) return {};
+    while (p < enc.size() && w.size() < 1024) {
+        if (flagBits == 0) {
+            if (!next(flags)) break;
+            flagBits = 8;
+        }
+        flagBits -= 2;
+        switch ((flags >> flagBits) & 3) {
+        case 0:
+            if (!next(lo)) return {};
+            w += static_cast<char16_t>(lo);
+            break;
+        case 1:
+            if (!next(lo)) return {};
+            w += static_cast<char16_t>(lo | (high << 8));
+            break;
+        case 2:
+            if (!next(lo) || !next(hi)) return {};
+            w += static_cast<char16_t>(lo | (hi << 8));
+            break;
+        default: {
+            uint8_t len = 0;
+            if (!next(len)) return {};
+            if (len & 0x80) {
+                uint8_t corr = 0;
+                if (!next(corr)) return {};
+                for (int i = 0; i < (len & 0x7F) + 2 && w.size() < plain.size(); ++i)
+                    w += static_cast<char16_t>(
+                        ((static_cast<uint8_t>(plain[w.size()]) + corr) & 0xFF) | (high << 8));
+            } else {
+                for (int i = 0; i < len + 2 && w.size() < plain.size(); ++i)
+                    w += static_cast<char16_t>(static_cast<uint8_t>(plain[w.size()]));
+            }
+        }
+        }
+    }
+    std::string out;
+    for (char16_t c : w) {
+        if (c == 0) break;
+        AppendUtf8(out, c);
+    }
+    return out;
+}
+
+class TRarFormat : public TListFormat {
+public:
+    using TListFormat::TListFormat;
+    int32_t HeaderSize() const override { return 7; }
+
+    void InitRead() override {
+        TArcFile& f = tv.Input();
+        if (IsRar5Archive(f, tv.StartOffset)) {
+            ListThroughLibrary();
+            return EndWalk();
+        }
+        const int64_t mainPos = tv.CurrentPos + 7;
+        uint8_t m[13];
+        if (!f.ReadExact(mainPos, m, sizeof m))
+            tv.RaiseError(tv.ArchiveFile(), "0", ArcErr::ReadError);
+        const uint16_t flags = GetU16(m + 3);
+        const uint16_t size = GetU16(m + 5);
+        if (m[2] != 0x73 || size < 13) {
+            tv.DoError(tv.ArchiveFile(), "0", ArcErr::BadFileHeader);
+            return EndWalk();
+        }
+        if (size > 13) tv.ZipComment = "Archive Comment encrypted...";
+        // Encrypted headers: nothing can be read without the password.
+        if (flags & 0x0080) {
+            tv.DoError(tv.ArchiveFile(), "0", ArcErr::PasswordProtected);
+            return EndWalk();
+        }
+        tv.CurrentPos = mainPos + size;
+    }
+
+    void ProcessHeader() override {
+        TArcFile& f = tv.Input();
+        const int64_t pos = tv.CurrentPos;
+        uint8_t b[7];
+        if (!f.ReadExact(pos, b, sizeof b)) return Truncated();
+        const uint8_t type = b[2];
+        const uint16_t flags = GetU16(b + 3);
+        const uint16_t size = GetU16(b + 5);
+        if (size < 7 || type == EndArchive || type < 0x72 || type > 0x7B) return EndWalk();
+        std::vector<uint8_t> h(size);
+        if (!f.ReadExact(pos, h.data(), size)) return Truncated();
+        uint64_t data = 0;
+        if ((flags & 0x8000) && size >= 11) data = GetU32(h.data() + 7);
+        if (type == FileHead && size >= 32) {
+            if (flags & 0x100) {
+                if (size < 40) return BadHeader();
+                data |= uint64_t(GetU32(h.data() + 32)) << 32;
+            }
+            if ((Crc32(h.data() + 2, size - 2) & 0xFFFF) != GetU16(h.data())) {
+                tv.DoError(tv.ArchiveFile(), "0", ArcErr::HeaderCrcError);
+                return EndWalk();
+            }
+        }
+        const int64_t next = pos + size + static_cast<int64_t>(data);
+        tv.CurrentPos = next;
+        if (type == FileHead && size >= 32) ReportFile(pos, h, flags, data);
+        if (next > f.Size()) Truncated();
+    }
+
+private:
+    void BadHeader() {
+        tv.DoError(tv.ArchiveFile(), "0", ArcErr::BadFileHeader);
+        EndWalk();
+    }
+
+    void ReportFile(int64_t pos, const std::vector<uint8_t>& h, uint16_t flags, uint64_t packed) {
+        const uint8_t* b = h.data();
+        // Parts continued from the previous volume were listed there.
+        if (flags & 0x01) return;
+        const size_t nameLen = GetU16(b + 26);
+        const size_t nameAt = (flags & 0x100) ? 40 : 32;
+        if (nameAt + nameLen > h.size()) return BadHeader();
+        std::string name(reinterpret_cast<const char*>(b + nameAt), nameLen);
+        // Unicode names: the plain name, a zero, then the encoded name.
+        if (flags & 0x200) {
+            const size_t plain = strnlen(name.c_str(), name.size());
+            std::string wide = plain < name.size() ? DecodeRarUnicodeName(name.substr(0, plain),
+                                                                          name.substr(plain + 1))
+                                                   : std::string();
+            name = wide.empty() ? name.substr(0, plain) : wide;
+        }
+        uint64_t unpacked = GetU32(b + 11);
+        if (flags & 0x100) unpacked |= uint64_t(GetU32(b + 36)) << 32;
+        const uint8_t host = b[15];
+        uint32_t attr = GetU32(b + 28);
+        const bool folder = (flags & 0xE0) == 0xE0;
+        if (host == 3 || host == 5) {
+            // Unix modes: turn them into the DOS bits the catalog keeps.
+            uint32_t dos = 0x20;
+            if (folder || (attr & 0170000) == 0040000) dos = 0x10;
+            if (!(attr & 0200)) dos |= 0x01;
+            attr = dos;
+        } else if (folder) {
+            attr |= 0x10;
+        }
+        tv.FileName = SlashToBackslash(name);
+        tv.PackedSize = packed;
+        tv.UnpackedSize = unpacked;
+        tv.CRC = GetU32(b + 16);
+        tv.CrcBits = 32;
+        tv.DateTime = DosDateTimeToDateTime(GetU32(b + 20));
+        tv.VersionMadeBy = b[24];
+        tv.MethodNumber = b[25];
+        tv.MethodName = TZipTV::MethodNameOf(TArcType::RAR, b[25]);
+        tv.InternalAttr = 32;
+        tv.ExternalAttr = attr;
+        // An old-style file comment follows the name when flag 0x08 is set.
+        if (flags & 0x08) ReadFileComment(pos + static_cast<int64_t>(h.size()));
+        tv.ReportMember(pos);
+    }
+
+    // Comment block: 7-byte block header, unpacked size (2), version,
+    // method, CRC (2), then the text (readable only when stored).
+    void ReadFileComment(int64_t at) {
+        uint8_t c[13];
+        if (!tv.Input().ReadExact(at, c, sizeof c) || c[2] != 0x75) return;
+        const size_t size = GetU16(c + 5);
+        if (size < 13 || c[10] != 0x30) return;
+        std::string text(size - 13, '\0');
+        text.resize(tv.Input().ReadAt(at + 13, text.data(), text.size()));
+        tv.FileComment = text;
+    }
+
+    void ListThroughLibrary() {
+        RAROpenArchiveData open;
+        const std::string name = tv.ArchiveFile();
+        std::vector<char> comment(65536);
+        open.ArcName = name.c_str();
+        open.OpenMode = RAR_OM_LIST;
+        open.CmtBuf = comment.data();
+        open.CmtBufSize = static_cast<unsigned>(comment.size());
+        RARHandle handle = RAROpenArchive(&open);
+        if (!handle) tv.RaiseError(name, "0", ArcErr::ReadError);
+        if (open.CmtState == 1 && open.CmtSize > 0)
+            tv.ZipComment.assign(comment.data(), strnlen(comment.data(), open.CmtSize));
+        struct TClose {
+            RARHandle h;
+            ~TClose() { RARCloseArchive(h); }
+        } closer{handle};
+        RARHeaderData hd;
+        for (;;) {
+            if (tv.Cancel) return;
+            const int rc = RARReadHeader(handle, &hd);
+            if (rc == ERAR_END_ARCHIVE) return;
+            if (rc != ERAR_SUCCESS) {
+                tv.DoError(name, "0", ArcErr::InvalidArchive);
+                return;
+            }
+            tv.FileName = SlashToBackslash(hd.FileName);
+            tv.PackedSize = hd.PackSize;
+            tv.UnpackedSize = hd.UnpSize;
+            tv.CRC = hd.FileCRC;
+            tv.CrcBits = 32;
+            tv.DateTime = DosDateTimeToDateTime(hd.FileTime);
+            tv.VersionMadeBy = static_cast<uint8_t>(hd.UnpVer);
+            tv.MethodNumber = static_cast<uint16_t>(hd.Method);
+            tv.MethodName = TZipTV::MethodNameOf(TArcType::RAR, static_cast<uint16_t>(hd.Method));
+            tv.InternalAttr = 32;
+            tv.ExternalAttr = hd.FileAttr;
+            tv.FileComment.clear();
+            tv.ReportMember(0); // the library does not tell header positions
+            if (RARProcessFile(handle, RAR_SKIP, nullptr, nullptr) != ERAR_SUCCESS) return;
+        }
+    }
+};
+
+} // namespace
+
+std::unique_ptr<TListFormat> MakeRarFormat(TZipTV& tv) {
+    return std::make_unique<TRarFormat>(tv);
+}

@@ -1,0 +1,165 @@
+#include "archive/UnGZIP.h"
+
+#include "archive/Inflate.h"
+#include "archive/UnZipStreams.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+// Header layout (all members): 1F 8B, method, flags, Unix time (4), extra
+// flags, OS; then the optional fields in flag order.
+constexpr size_t GzHeaderSize = 10;
+constexpr uint8_t FlagHeaderCrc = 0x02;
+constexpr uint8_t FlagExtra = 0x04;
+constexpr uint8_t FlagName = 0x08;
+constexpr uint8_t FlagComment = 0x10;
+constexpr uint8_t FlagEncrypted = 0x20;
+constexpr size_t MaxStoredName = 255;
+
+struct TGzHeader {
+    uint8_t Method = 0;
+    uint32_t DosTime = 0;
+    std::string Name;
+    int64_t DataStart = 0;
+};
+
+// Reads a zero-terminated field at pos; false when the file ends first.
+bool SkipZeroTerminated(TArcFile& f, int64_t& pos, std::string* text) {
+    uint8_t buf[256];
+    for (;;) {
+        const size_t n = f.ReadAt(pos, buf, sizeof buf);
+        if (n == 0) return false;
+        for (size_t i = 0; i < n; ++i) {
+            if (buf[i] == 0) {
+                pos += int64_t(i) + 1;
+                return true;
+            }
+            if (text && text->size() < MaxStoredName) *text += char(buf[i]);
+        }
+        pos += int64_t(n);
+    }
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {
+    }, sb{};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+std::string WithoutLastExtension(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.find_last_of('.');
+    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+} // namespace
+
+void TUnGZIP::ExtractFiles() {
+    BeginExtraction(ArcType() == TArcType::GZip);
+    const std::string archive = ArchiveFile();
+    const int64_t size = InFile.Size();
+    int64_t pos = StartOffset - 1;
+
+    // Reads the member header at pos. Raises what the first member's header
+    // may raise; false for bytes after a member that are no further member.
+    auto readHeader = [&](TGzHeader& h, bool first) -> bool {
+        uint8_t b[GzHeaderSize];
+        if (!InFile.ReadExact(pos, b, GzHeaderSize) || b[0] != 0x1F) {
+            if (first) RaiseError(archive, "0", ArcErr::HeaderIdError);
+            return false;
+        }
+        if (b[1] == 0x9D || b[1] == 0xA0 || b[1] == 0x1E) {
+            if (!first) return false;
+            // compress, LZH and pack files: listed, never extracted.
+            h.Method = b[1] == 0x9D ? 1 : b[1] == 0x1E ? 2 : 3;
+            h.DosTime = DateTimeToDosDateTime(ArchiveDate);
+            h.DataStart = pos + 3;
+            return true;
+        }
+        if (b[1] != 0x8B && b[1] != 0x9E) {
+            if (first) RaiseError(archive, "0", ArcErr::HeaderIdError);
+            return false;
+        }
+        const uint8_t flags = b[3];
+        if (flags & FlagEncrypted) RaiseError(archive, "0", ArcErr::PasswordProtected);
+        h.Method = b[2] == 0 || b[2] == 8 ? b[2] : 10;
+        h.DosTime = UnixTimeToDosDateTime(GetU32(b + 4));
+        int64_t p = pos + int64_t(GzHeaderSize);
+        if (flags & FlagExtra) {
+            uint8_t len[2];
+            if (!InFile.ReadExact(p, len, 2)) RaiseError(archive, "0", ArcErr::ReadError);
+            p += 2 + GetU16(len);
+        }
+        if ((flags & FlagName) && !SkipZeroTerminated(InFile, p, &h.Name))
+            RaiseError(archive, "0", ArcErr::ReadError);
+        if ((flags & FlagComment) && !SkipZeroTerminated(InFile, p, nullptr))
+            RaiseError(archive, "0", ArcErr::ReadError);
+        if (flags & FlagHeaderCrc) p += 2;
+        if (p > size) RaiseError(archive, "0", ArcErr::ReadError);
+        h.DataStart = p;
+        return true;
+    };
+
+    TGzHeader header;
+    readHeader(header, true);
+    const std::string stored = header.Name.empty() ? WithoutLastExtension(archive) : header.Name;
+    if (WantMember(stored, 0)) {
+        const bool extract = BeginMember();
+        bool crcPass = false;
+        if (extract) {
+            if (header.Method != 0 && header.Method != 8) throw E_RAISE(ArcErr::UnsupportedMethod);
+            // Output over the archive itself (a name without extension in
+            // the archive's own folder) would destroy what is being read.
+            if (SameFile(OutputName, archive)) throw E_RAISE(ArcErr::OpenError);
+            OpenMemberOutput();
+            const int64_t firstData = header.DataStart;
+            const int64_t packedTotal = size - firstData - 8;
+            TMemberSink sink([this](const void* d, size_t n) { return WriteOutput(d, n); });
+            TInflater inflater;
+            crcPass = true;
+            const uint32_t dosTime = header.DosTime; // the first member's time dates the file
+            for (bool first = true;; first = false) {
+                if (!first) {
+                    TGzHeader next;
+                    if (size - pos < int64_t(GzHeaderSize) || !readHeader(next, false))
+                        break; // anything after the last member is ignored
+                    if (next.Method != 8) throw E_RAISE(ArcErr::UnsupportedMethod);
+                    header = next;
+                }
+                sink.Crc = Crc32Start;
+                int64_t dataEnd;
+                if (header.Method == 0) {
+                    // A stored member: the data run up to the 8-byte trailer at the end.
+                    TMemberSource source(InFile, header.DataStart, size - header.DataStart - 8);
+                    uint8_t buf[TMemberSource::Piece];
+                    for (size_t n; (n = source.Get(buf, sizeof buf)) > 0;) {
+                        if (!sink.Put(buf, n)) RaiseError(OutputName, "0", ArcErr::WriteError);
+                        ReportProgress(true, packedTotal, source.Position() - firstData);
+                    }
+                    dataEnd = source.Position();
+                } else {
+                    TMemberSource source(InFile, header.DataStart, -1);
+                    source.OnRead = [&](int64_t) {
+                        ReportProgress(false, packedTotal, source.Position() - firstData);
+                    };
+                    const TDecodeStatus r = inflater.Inflate(source, sink);
+                    if (r != dsOk) RaiseError(OutputName, "0", r);
+                    dataEnd = header.DataStart + int64_t(inflater.InputUsed());
+                }
+                uint8_t trailer[8];
+                if (!InFile.ReadExact(dataEnd, trailer, 8))
+                    RaiseError(OutputName, "0", ArcErr::ReadError);
+                if (~sink.Crc != GetU32(trailer)) crcPass = false;
+                pos = dataEnd + 8;
+                if (header.Method == 0) break;
+            }
+            CloseMemberOutput(dosTime);
+        }
+        if (extract && !crcPass) DoError(OutputName, "0", ArcErr::CrcFailed);
+        if (OnEnd) OnEnd(*this, OutputName, crcPass);
+    }
+    FinishExtraction();
+}

@@ -1,0 +1,306 @@
+#include "archive/UnZIP.h"
+
+#include "archive/Explode.h"
+#include "archive/Inflate.h"
+#include "archive/UnZipStreams.h"
+#include "archive/Unreduce.h"
+#include "archive/Unshrink.h"
+#include "archive/ZipCrypt.h"
+
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+// End of central directory record (22 bytes): "PK" 05 06, ..., directory
+// size at 12, directory offset at 16.
+constexpr uint32_t EndSignature = 0x06054B50;
+constexpr size_t EndSize = 22;
+constexpr size_t EndDirSize = 12;
+constexpr size_t EndDirOffset = 16;
+
+// Central header (46 bytes).
+constexpr uint32_t CentralSignature = 0x02014B50;
+constexpr size_t CentralSize = 46;
+constexpr size_t CenVersionMade = 5; // high byte: the system that made it (3 = Unix)
+constexpr size_t CenFlags = 8;
+constexpr size_t CenMethod = 10;
+constexpr size_t CenDosTime = 12; // time, then date
+constexpr size_t CenCrc = 16;
+constexpr size_t CenPacked = 20;
+constexpr size_t CenUnpacked = 24;
+constexpr size_t CenNameLength = 28;
+constexpr size_t CenExtraLength = 30;
+constexpr size_t CenCommentLength = 32;
+constexpr size_t CenExternalAttr = 38;
+constexpr size_t CenLocalOffset = 42;
+
+// Local header (30 bytes).
+constexpr uint32_t LocalSignature = 0x04034B50;
+constexpr uint32_t LocalSignature250 = 0x50000000;
+constexpr size_t LocalSize = 30;
+constexpr size_t LocFlags = 6;
+constexpr size_t LocDosTimeHigh = 11;
+constexpr size_t LocCrcHigh = 17;
+constexpr size_t LocNameLength = 26;
+constexpr size_t LocExtraLength = 28;
+
+constexpr uint16_t FlagEncrypted = 0x01;
+constexpr uint16_t FlagBigWindow = 0x02;
+constexpr uint16_t FlagLiteralTree = 0x04;
+constexpr uint16_t FlagDataDescriptor = 0x08;
+
+constexpr uint8_t MadeOnUnix = 3;
+
+// Code points of the DOS code page 437 from 0x80 on: the name encoding of
+// members whose UTF-8 flag (general flag bit 11) is clear.
+constexpr char16_t Cp437High[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
+    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
+    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
+    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
+    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
+    0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+
+bool IsUtf8(const std::string& s) {
+    for (size_t i = 0; i < s.size();) {
+        const uint8_t c = uint8_t(s[i]);
+        const size_t n = c < 0x80         ? 1
+                         : (c >> 5) == 6  ? 2
+                         : (c >> 4) == 14 ? 3
+                         : (c >> 3) == 30 ? 4
+                                          : 0;
+        if (n == 0 || i + n > s.size() || (n == 2 && c < 0xC2)) return false;
+        for (size_t k = 1; k < n; ++k)
+            if ((uint8_t(s[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+// Output names are UTF-8 on this system: a stored name that is not valid
+// UTF-8 is read as code page 437.
+std::string MemberNameToUtf8(const std::string& stored) {
+    if (IsUtf8(stored)) return stored;
+    std::string out;
+    for (const char ch : stored) {
+        const uint8_t c = uint8_t(ch);
+        const char16_t u = c < 0x80 ? char16_t(c) : Cp437High[c - 0x80];
+        if (u < 0x80) {
+            out += char(u);
+        } else if (u < 0x800) {
+            out += char(0xC0 | (u >> 6));
+            out += char(0x80 | (u & 0x3F));
+        } else {
+            out += char(0xE0 | (u >> 12));
+            out += char(0x80 | ((u >> 6) & 0x3F));
+            out += char(0x80 | (u & 0x3F));
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+bool TUnZIP::FindPassword(const uint8_t* header, uint8_t check, TZipCrypt& crypt) {
+    if (crypt.TryPassword(m_password, header, check)) return true;
+    for (const std::string& p : Passwords)
+        if (crypt.TryPassword(p, header, check)) {
+            m_password = p;
+            return true;
+        }
+    if (!OnGetPassword) {
+        DoError(OutputName, "0", ArcErr::NoOnPassword);
+        return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        std::string password;
+        bool tryAgain = true;
+        OnGetPassword(*this, OutputName, password, tryAgain);
+        if (crypt.TryPassword(password, header, check)) {
+            Passwords.insert(Passwords.begin(), password);
+            m_password = password;
+            return true;
+        }
+        DoError(OutputName, "0", ArcErr::InvalidPassword);
+        if (!tryAgain) break;
+    }
+    DoError(OutputName, "0", ArcErr::PasswordFailed);
+    return false;
+}
+
+void TUnZIP::ExtractFiles() {
+    m_password.clear();
+    BeginExtraction(IsZipKind(ArcType()));
+    const std::string archive = ArchiveFile();
+    const int64_t size = InFile.Size();
+
+    // The end record, searched backwards through the last 32 KB.
+    const size_t tail = size_t(std::min<int64_t>(std::max<int64_t>(size - 1, 0), 32768));
+    std::vector<uint8_t> buf(tail);
+    if (tail < EndSize || !InFile.ReadExact(size - int64_t(tail), buf.data(), tail))
+        RaiseError(archive, "0", ArcErr::UnknownFileType);
+    int64_t endPos = -1;
+    for (size_t i = tail - EndSize + 1; i-- > 0;)
+        if (GetU32(&buf[i]) == EndSignature) {
+            endPos = int64_t(i);
+            break;
+        }
+    if (endPos < 0) RaiseError(archive, "0", ArcErr::UnknownFileType);
+    const uint8_t* end = &buf[size_t(endPos)];
+    // Central offsets count from the archive's start when the archive sits
+    // inside an executable at the self-extracting offset.
+    int64_t shift = (ZipSfxOffset > 0 && StartOffset - 1 == ZipSfxOffset) ? ZipSfxOffset : 0;
+    const int64_t dirOffset = GetU32(end + EndDirOffset);
+    int64_t pos = dirOffset + shift;
+    uint8_t cen[CentralSize];
+    auto centralAt = [&](int64_t at) {
+        return InFile.ReadExact(at, cen, CentralSize) && GetU32(cen) == CentralSignature;
+    };
+    const int64_t dirEnd = size - int64_t(tail) + endPos;
+    const int64_t dirSize = GetU32(end + EndDirSize);
+    if (!centralAt(pos) && dirSize <= dirEnd && centralAt(dirEnd - dirSize)) {
+        // A self-extractor whose stub was put in front of an unchanged ZIP:
+        // its offsets count from the archive's start, which the directory's
+        // size and end give away (the lister finds it the same way).
+        shift = dirEnd - dirSize - dirOffset;
+        pos = dirEnd - dirSize;
+    }
+    if (!centralAt(pos)) RaiseError(archive, "0", ArcErr::HeaderIdError);
+
+    std::vector<uint8_t> nameBuf;
+    while (pos < size && !Cancel) {
+        if (!InFile.ReadExact(pos, cen, CentralSize) || GetU32(cen) != CentralSignature) break;
+        const size_t nameLength = GetU16(cen + CenNameLength);
+        nameBuf.resize(nameLength);
+        if (!InFile.ReadExact(pos + int64_t(CentralSize), nameBuf.data(), nameLength))
+            RaiseError(archive, "0", ArcErr::ReadError);
+        const int64_t next = pos + int64_t(CentralSize + nameLength) +
+                             GetU16(cen + CenExtraLength) + GetU16(cen + CenCommentLength);
+        pos = next;
+        const std::string stored(nameBuf.begin(), nameBuf.end());
+        const std::string name = MemberNameToUtf8(stored);
+        const uint32_t external = GetU32(cen + CenExternalAttr);
+        // The output is named in UTF-8; the filter also takes the stored
+        // bytes, as the lister reports them.
+        if (!WantMember(name, external) &&
+            (name == stored || (external & 0x18) || OutputName.empty() ||
+             !MatchesFileSpec(stored, FileSpec())))
+            continue;
+
+        const int64_t local = int64_t(GetU32(cen + CenLocalOffset)) + shift;
+        uint8_t loc[LocalSize];
+        if (!InFile.ReadExact(local, loc, LocalSize) ||
+            (GetU32(loc) != LocalSignature && GetU32(loc) != LocalSignature250)) {
+            DoError(OutputName, "0", ArcErr::InconsistentLocalHeader);
+            continue;
+        }
+        const bool extract = BeginMember();
+        const uint16_t method = GetU16(cen + CenMethod);
+        const uint16_t flags = GetU16(cen + CenFlags);
+        const uint16_t localFlags = GetU16(loc + LocFlags);
+        const uint32_t storedCrc = GetU32(cen + CenCrc);
+        const uint32_t dosTime =
+            (uint32_t(GetU16(cen + CenDosTime + 2)) << 16) | GetU16(cen + CenDosTime);
+        int64_t packed = GetU32(cen + CenPacked);
+        const uint64_t unpacked = GetU32(cen + CenUnpacked);
+        int64_t dataStart =
+            local + int64_t(LocalSize) + GetU16(loc + LocNameLength) + GetU16(loc + LocExtraLength);
+        uint32_t crc = Crc32Start;
+
+        if (extract) {
+            if (method == 7 || method > 8) throw E_RAISE(ArcErr::UnsupportedMethod);
+            TZipCrypt crypt;
+            const bool encrypted = (localFlags & FlagEncrypted) != 0;
+            if (encrypted) {
+                uint8_t header[TZipCrypt::HeaderSize];
+                if (packed < int64_t(TZipCrypt::HeaderSize) ||
+                    !InFile.ReadExact(dataStart, header, TZipCrypt::HeaderSize))
+                    RaiseError(OutputName, "0", ArcErr::ReadError);
+                const uint8_t check =
+                    (localFlags & FlagDataDescriptor) ? loc[LocDosTimeHigh] : loc[LocCrcHigh];
+                if (!FindPassword(header, check, crypt)) {
+                    // This member stays out; the others are still extracted.
+                    if (OnEnd) OnEnd(*this, OutputName, false);
+                    continue;
+                }
+                dataStart += int64_t(TZipCrypt::HeaderSize);
+                packed -= int64_t(TZipCrypt::HeaderSize);
+            }
+            OpenMemberOutput();
+            TMemberSource source(InFile, dataStart, packed);
+            if (encrypted) source.SetDecryption(&crypt);
+            const bool everyChange = method == 0;
+            source.OnRead = [&](int64_t consumed) {
+                ReportProgress(everyChange, packed, consumed);
+            };
+            TMemberSink sink([this](const void* d, size_t n) { return WriteOutput(d, n); });
+
+            TDecodeStatus r = dsOk;
+            switch (method) {
+            case 0: {
+                uint8_t piece[TMemberSource::Piece];
+                int64_t copied = 0;
+                for (size_t n; (n = source.Get(piece, sizeof piece)) > 0;) {
+                    copied += int64_t(n);
+                    if (!sink.Put(piece, n)) {
+                        r = dsWriteError;
+                        break;
+                    }
+                }
+                if (r == dsOk && copied < packed) r = dsShortInput;
+                break;
+            }
+            case 1:
+                r = Unshrink(source, sink, unpacked);
+                break;
+            case 2:
+            case 3:
+            case 4:
+            case 5:
+                r = Unreduce(source, sink, unpacked, method - 1);
+                break;
+            case 6:
+                r = Explode(source, sink, unpacked, flags & FlagBigWindow, flags & FlagLiteralTree);
+                break;
+            default: {
+                TInflater inflater;
+                r = inflater.Inflate(source, sink);
+            }
+            }
+            if (r == dsAmbiguousTree && OnDecodeWarning)
+                OnDecodeWarning(*this, "Ambiguous Shannon-Fano decode tree encountered!");
+            if (r == dsBadShannonFanoCode) {
+                if (OnDecodeWarning)
+                    OnDecodeWarning(*this, "Bad Shannon-Fano code encountered in file!");
+            } else if (r != dsOk) {
+                RaiseError(OutputName, "0", r);
+            }
+            crc = sink.Crc;
+
+            // Attributes: the Unix permission bits of an archive made on Unix,
+            // else the read-only bit.
+            mode_t mode = 0;
+            const uint32_t unixMode = external >> 16;
+            // Only a regular file's bits: a link's 0777 would make the file
+            // holding its target writable by all; set-id bits are dropped.
+            const uint32_t type = unixMode & 0170000;
+            if (cen[CenVersionMade] == MadeOnUnix && (unixMode & 0777) &&
+                (type == 0100000 || type == 0))
+                mode = unixMode & 0777;
+            else
+                mode = (external & 0x01) ? 0444 : 0644;
+            if (OutFd >= 0) ::fchmod(OutFd, mode);
+            CloseMemberOutput(dosTime);
+        }
+        const bool pass = ~crc == storedCrc;
+        if (extract && !pass) DoError(OutputName, "0", ArcErr::CrcFailed);
+        if (OnEnd) OnEnd(*this, OutputName, pass);
+    }
+    FinishExtraction();
+}

@@ -1,0 +1,145 @@
+#include "components/CatalogTreeModel.h"
+
+#include <QFont>
+
+TCatalogTreeModel::TCatalogTreeModel(TTreeNodes* nodes, QObject* parent)
+    : QAbstractItemModel(parent), m_nodes(nodes) {
+    m_nodes->SetObserver(this);
+}
+
+TCatalogTreeModel::~TCatalogTreeModel() {
+    if (m_nodes->Observer() == this) m_nodes->SetObserver(nullptr);
+}
+
+void TCatalogTreeModel::SetImages(std::vector<QIcon> icons) {
+    m_images = std::move(icons);
+    if (m_nodes->Count() > 0)
+        emit dataChanged(index(0, 0), index(m_nodes->Count() - 1, 0), {Qt::DecorationRole});
+}
+
+TTreeNode* TCatalogTreeModel::NodeOf(const QModelIndex& index) const {
+    return index.isValid() ? static_cast<TTreeNode*>(index.internalPointer()) : nullptr;
+}
+
+QModelIndex TCatalogTreeModel::IndexOf(const TTreeNode* node) const {
+    return node ? createIndex(node->Index(), 0, const_cast<TTreeNode*>(node)) : QModelIndex();
+}
+
+QModelIndex TCatalogTreeModel::index(int row, int column, const QModelIndex& parent) const {
+    if (column != 0 || row < 0) return {};
+    const auto& children = m_nodes->ChildrenOf(NodeOf(parent));
+    if (row >= int(children.size())) return {};
+    return createIndex(row, 0, children[size_t(row)]);
+}
+
+QModelIndex TCatalogTreeModel::parent(const QModelIndex& child) const {
+    const TTreeNode* node = NodeOf(child);
+    return node ? IndexOf(node->Parent()) : QModelIndex();
+}
+
+int TCatalogTreeModel::rowCount(const QModelIndex& parent) const {
+    if (parent.isValid() && parent.column() != 0) return 0;
+    return int(m_nodes->ChildrenOf(NodeOf(parent)).size());
+}
+
+int TCatalogTreeModel::columnCount(const QModelIndex&) const {
+    return 1;
+}
+
+bool TCatalogTreeModel::hasChildren(const QModelIndex& parent) const {
+    const TTreeNode* node = NodeOf(parent);
+    return node ? node->HasChildren() : m_nodes->Count() > 0;
+}
+
+QVariant TCatalogTreeModel::data(const QModelIndex& index, int role) const {
+    const TTreeNode* node = NodeOf(index);
+    if (!node) return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        return QString::fromStdString(node->Text());
+    case Qt::FontRole:
+        if (node->Bold()) {
+            QFont font;
+            font.setBold(true);
+            return font;
+        }
+        return {};
+    case Qt::DecorationRole: {
+        const int image = node->ImageIndex();
+        if (image >= 0 && image < int(m_images.size())) return m_images[size_t(image)];
+        return {};
+    }
+    case SelectedIconRole: {
+        const int image = node->SelectedIndex();
+        if (image >= 0 && image < int(m_images.size())) return m_images[size_t(image)];
+        return {};
+    }
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags TCatalogTreeModel::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+void TCatalogTreeModel::NodesAboutToBeInserted(TTreeNode* parent, int first, int last) {
+    beginInsertRows(IndexOf(parent), first, last);
+}
+
+void TCatalogTreeModel::NodesInserted(TTreeNode*, int, int) {
+    endInsertRows();
+}
+
+void TCatalogTreeModel::NodesAboutToBeRemoved(TTreeNode* parent, int first, int last) {
+    beginRemoveRows(IndexOf(parent), first, last);
+}
+
+void TCatalogTreeModel::NodesRemoved(TTreeNode*, int, int) {
+    endRemoveRows();
+}
+
+void TCatalogTreeModel::LayoutAboutToBeChanged(TTreeNode* parent) {
+    QList<QPersistentModelIndex> parents;
+    if (parent) parents.append(IndexOf(parent));
+    emit layoutAboutToBeChanged(parents, VerticalSortHint);
+    m_layoutPersistent = persistentIndexList();
+    m_layoutNodes.clear();
+    m_layoutNodes.reserve(size_t(m_layoutPersistent.size()));
+    for (const QModelIndex& index : m_layoutPersistent)
+        m_layoutNodes.push_back(NodeOf(index));
+}
+
+void TCatalogTreeModel::LayoutChanged(TTreeNode* parent) {
+    // Nodes keep their identity; only their rows changed.
+    for (qsizetype i = 0; i < m_layoutPersistent.size(); ++i) {
+        TTreeNode* node = m_layoutNodes[size_t(i)];
+        changePersistentIndex(m_layoutPersistent[i],
+                              node ? createIndex(node->Index(), 0, node) : QModelIndex());
+    }
+    m_layoutPersistent.clear();
+    m_layoutNodes.clear();
+    QList<QPersistentModelIndex> parents;
+    if (parent) parents.append(IndexOf(parent));
+    emit layoutChanged(parents, VerticalSortHint);
+}
+
+void TCatalogTreeModel::NodeChanged(TTreeNode* node) {
+    const QModelIndex index = IndexOf(node);
+    emit dataChanged(index, index);
+    emit NodeExpandedChanged(index, node->Expanded());
+}
+
+void TCatalogTreeModel::SortTopLevel(const std::function<bool(TTreeNode*, TTreeNode*)>& less) {
+    std::vector<TTreeNode*> ordered = m_nodes->TopLevel();
+    std::stable_sort(ordered.begin(), ordered.end(), less);
+    if (ordered == m_nodes->TopLevel()) return;
+    // The tree has no reorder of its top level, so the nodes are moved one by
+    // one with the observer off and the view told of one layout change.
+    LayoutAboutToBeChanged(nullptr);
+    m_nodes->SetObserver(nullptr);
+    for (size_t i = 0; i < ordered.size(); ++i)
+        if (ordered[i]->Index() != int(i)) ordered[i]->MoveTo(nullptr, int(i));
+    m_nodes->SetObserver(this);
+    LayoutChanged(nullptr);
+}

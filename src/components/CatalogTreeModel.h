@@ -1,0 +1,58 @@
+// The Qt model over the catalog tree (core/TreeNode.h). The tree stays the
+// one keeper of nodes, order, texts, bold and expand buttons; this model only
+// translates its change notifications, so the reader and the scanner never
+// see a widget.
+#pragma once
+
+#include "core/TreeNode.h"
+
+#include <QAbstractItemModel>
+#include <QIcon>
+#include <functional>
+#include <vector>
+
+class TCatalogTreeModel : public QAbstractItemModel, public TTreeObserver {
+    Q_OBJECT
+public:
+    // The node's selected image, for the view's delegate.
+    static constexpr int SelectedIconRole = Qt::UserRole + 1;
+
+    explicit TCatalogTreeModel(TTreeNodes* nodes, QObject* parent = nullptr);
+    ~TCatalogTreeModel() override;
+
+    // Images by index (the node's image and selected image).
+    void SetImages(std::vector<QIcon> icons);
+    // Sorts the top-level nodes (the tree sorts the children of a node).
+    void SortTopLevel(const std::function<bool(TTreeNode*, TTreeNode*)>& less);
+
+    TTreeNodes* Nodes() const { return m_nodes; }
+    TTreeNode* NodeOf(const QModelIndex& index) const;
+    QModelIndex IndexOf(const TTreeNode* node) const;
+
+    QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+    QModelIndex parent(const QModelIndex& child) const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    bool hasChildren(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // TTreeObserver
+    void NodesAboutToBeInserted(TTreeNode* parent, int first, int last) override;
+    void NodesInserted(TTreeNode* parent, int first, int last) override;
+    void NodesAboutToBeRemoved(TTreeNode* parent, int first, int last) override;
+    void NodesRemoved(TTreeNode* parent, int first, int last) override;
+    void LayoutAboutToBeChanged(TTreeNode* parent) override;
+    void LayoutChanged(TTreeNode* parent) override;
+    void NodeChanged(TTreeNode* node) override;
+
+signals:
+    // The core changed a node's expanded state; the view follows it.
+    void NodeExpandedChanged(const QModelIndex& index, bool expanded);
+
+private:
+    TTreeNodes* m_nodes;
+    std::vector<QIcon> m_images;
+    QModelIndexList m_layoutPersistent;
+    std::vector<TTreeNode*> m_layoutNodes;
+};

@@ -1,0 +1,122 @@
+#include "components/CatalogTreeView.h"
+
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+namespace {
+// Shows a node's selected image while it is selected.
+class TSelectedImageDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (option->state & QStyle::State_Selected) {
+            const QVariant icon = index.data(TCatalogTreeModel::SelectedIconRole);
+            if (icon.isValid()) option->icon = icon.value<QIcon>();
+        }
+    }
+};
+} // namespace
+
+THETreeView::THETreeView(QWidget* parent) : QTreeView(parent) {
+    setHeaderHidden(true);
+    setUniformRowHeights(true);
+    setSelectionMode(SingleSelection);
+    setEditTriggers(NoEditTriggers);
+    setItemDelegate(new TSelectedImageDelegate(this));
+}
+
+void THETreeView::SetTreeModel(TCatalogTreeModel* model) {
+    m_model = model;
+    setModel(model);
+    connect(model, &TCatalogTreeModel::NodeExpandedChanged, this,
+            [this](const QModelIndex& index, bool expanded) {
+                if (index.isValid() && isExpanded(index) != expanded) setExpanded(index, expanded);
+            });
+    connect(this, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+        TTreeNode* node = m_model->NodeOf(index);
+        if (!node) return;
+        // Qt has no signal before an expansion; children added now are
+        // inserted into the open branch.
+        if (OnExpanding) OnExpanding(node);
+        node->SetExpanded(true);
+    });
+    connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+        if (TTreeNode* node = m_model->NodeOf(index)) node->SetExpanded(false);
+    });
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (OnChange) OnChange(m_model->NodeOf(current));
+            });
+}
+
+void THETreeView::SetSortType(TSortType value) {
+    if (value == m_sortType) return;
+    m_sortType = value;
+    if (((value == stData || value == stBoth) && OnCompare) || value == stText || value == stBoth)
+        CustomSort(nullptr);
+}
+
+void THETreeView::SetNodeBold(TTreeNode* node, bool bold) {
+    if (node) node->SetBold(bold);
+}
+
+TTreeNode* THETreeView::Selected() const {
+    return m_model ? m_model->NodeOf(currentIndex()) : nullptr;
+}
+
+void THETreeView::SetSelected(TTreeNode* node) {
+    if (!m_model) return;
+    const QModelIndex index = m_model->IndexOf(node);
+    setCurrentIndex(index);
+    if (index.isValid()) scrollTo(index);
+}
+
+int THETreeView::DefaultCompare(TTreeNode* a, TTreeNode* b) {
+    return QString::fromStdString(a->Text()).localeAwareCompare(QString::fromStdString(b->Text()));
+}
+
+void THETreeView::SortChildren(TTreeNode* node,
+                               const std::function<int(TTreeNode*, TTreeNode*)>& compare) {
+    if (!node || node->Count() < 2) return;
+    const auto& cmp = compare ? compare : DefaultCompare;
+    node->SortChildren([&](TTreeNode* a, TTreeNode* b) { return cmp(a, b) < 0; });
+}
+
+bool THETreeView::CustomSort(const std::function<int(TTreeNode*, TTreeNode*)>& compare) {
+    if (!m_model) return false;
+    const std::function<int(TTreeNode*, TTreeNode*)> cmp = compare ? compare : DefaultCompare;
+    m_model->SortTopLevel([&](TTreeNode* a, TTreeNode* b) { return cmp(a, b) < 0; });
+    std::vector<TTreeNode*> stack(m_model->Nodes()->TopLevel().rbegin(),
+                                  m_model->Nodes()->TopLevel().rend());
+    while (!stack.empty()) {
+        TTreeNode* node = stack.back();
+        stack.pop_back();
+        SortChildren(node, cmp);
+        for (auto it = node->Children().rbegin(); it != node->Children().rend(); ++it)
+            stack.push_back(*it);
+    }
+    return true;
+}
+
+void THETreeView::mouseMoveEvent(QMouseEvent* event) {
+    if (AutoScroll) {
+        const int m = std::abs(fontMetrics().height() / 2);
+        const int v = verticalScrollBar()->maximum() > verticalScrollBar()->minimum() ? 16 : 0;
+        const int h = horizontalScrollBar()->maximum() > horizontalScrollBar()->minimum() ? 16 : 0;
+        const QPoint p = event->position().toPoint();
+        const QSize client = viewport()->size();
+        if (p.y() < m)
+            verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        else if (p.y() > client.height() - v - m)
+            verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        if (p.x() < m)
+            horizontalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub);
+        else if (p.x() > client.width() - h - m)
+            horizontalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    }
+    QTreeView::mouseMoveEvent(event);
+}

@@ -1,0 +1,49 @@
+// The main window's catalog tree: a view over TCatalogTreeModel with bold
+// nodes, the selected image, a sort that reaches every level and scrolling
+// when the pointer nears an edge.
+#pragma once
+
+#include "components/CatalogTreeModel.h"
+
+#include <QTreeView>
+#include <functional>
+
+enum TSortType { stNone, stData, stText, stBoth };
+
+class THETreeView : public QTreeView {
+    Q_OBJECT
+public:
+    explicit THETreeView(QWidget* parent = nullptr);
+
+    void SetTreeModel(TCatalogTreeModel* model);
+    TCatalogTreeModel* TreeModel() const { return m_model; }
+
+    // Node comparison of stData sorting; negative, zero or positive.
+    std::function<int(TTreeNode* a, TTreeNode* b)> OnCompare;
+    std::function<void(TTreeNode* node)> OnChange; // selection moved to node (or nil)
+    // Each time a node is expanded by the user or the program; the main
+    // window loads subfolders here. Children it adds show at once.
+    std::function<void(TTreeNode* node)> OnExpanding;
+
+    TSortType SortType() const { return m_sortType; }
+    void SetSortType(TSortType value);
+    bool AutoScroll = false;
+
+    void SetNodeBold(TTreeNode* node, bool bold);
+    TTreeNode* Selected() const;
+    void SetSelected(TTreeNode* node);
+    // Sorts the top level and then every node's children, depth first, with
+    // compare (nullptr: the nodes' texts, case-sensitive, by the locale).
+    bool CustomSort(const std::function<int(TTreeNode*, TTreeNode*)>& compare);
+    // Sorts one node's direct children.
+    void SortChildren(TTreeNode* node, const std::function<int(TTreeNode*, TTreeNode*)>& compare);
+
+    static int DefaultCompare(TTreeNode* a, TTreeNode* b);
+
+protected:
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    TCatalogTreeModel* m_model = nullptr;
+    TSortType m_sortType = stNone;
+};

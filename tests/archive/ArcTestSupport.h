@@ -1,0 +1,54 @@
+// Helpers of the archive tests: listing an archive into plain values,
+// running the real archivers, and finding the shared fixtures.
+#pragma once
+
+#include "archive/ZipTV.h"
+
+#include <QByteArray>
+#include <string>
+#include <vector>
+
+struct TListed {
+    std::string Name;
+    uint64_t Size = 0;
+    uint64_t Packed = 0;
+    uint32_t Crc = 0;
+    std::string Method;
+    std::string Date; // "YYYY-MM-DD HH:MM:SS", local time
+    uint32_t Attr = 0;
+    std::string Comment;
+    int64_t Offset = 0;
+    int Ratio = 0;
+    uint16_t MethodNumber = 0;
+};
+
+struct TListing {
+    TArcType Kind = TArcType::NA;
+    std::vector<TListed> Members;
+    std::string ZipComment;
+    std::vector<int> Notices;
+    int RaisedCode = 0; // E_RAISE code, 0 when the listing ended normally
+    int Totals = -1;    // OnTotals count, -1 when it did not fire
+
+    const TListed* Find(const std::string& name) const;
+};
+
+TListing ListArchive(const std::string& path, const std::string& fileSpec = "*.*");
+
+// True when the program is on the PATH.
+bool HaveTool(const char* name);
+// Runs a shell command and returns its standard output; rc gets the exit code.
+std::string RunCommand(const std::string& command, int* rc = nullptr);
+std::string ShellQuote(const std::string& s);
+
+// Path of a file under the shared archive fixtures, or "" when absent.
+std::string FixturePath(const std::string& relative);
+
+QByteArray Bytes(std::initializer_list<int> bytes);
+void PutU16(QByteArray& b, int at, uint16_t v);
+void PutU32(QByteArray& b, int at, uint32_t v);
+
+#define SKIP_WITHOUT_TOOL(name)                                                                    \
+    do {                                                                                           \
+        if (!HaveTool(name)) GTEST_SKIP() << "needs the tool " name;                               \
+    } while (0)
