@@ -1,5 +1,6 @@
 #include "scanner/AddDiskForm.h"
 
+#include "components/DirTree.h"
 #include "components/IconList.h"
 #include "components/MediaForm.h"
 #include "core/CatalogHooks.h"
@@ -13,7 +14,6 @@
 #include "scanner/DialogRunner.h"
 #include "scanner/DiskMatching.h"
 #include "scanner/DiskSelectForm.h"
-#include "scanner/FolderTree.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
@@ -553,11 +553,11 @@ void TAddDiskForm::VirtualRootCheckClick() {
     if (VirtualRootCheck->isChecked()) {
         TBrowseFolderForm& browser = GetBrowseFolderForm();
         browser.setWindowTitle(QStringLiteral("Select virtual root folder"));
-        browser.DirTree->SetSelectDrive(button->Root);
+        browser.LockToDrive(button->Root);
         browser.DirTree->OpenPath(button->Root);
         browser.ReadOnlyMode = true;
         browser.ShowCustomCheck = false;
-        if (QTreeWidgetItem* top = browser.DirTree->topLevelItem(0)) top->setExpanded(true);
+        browser.DirTree->expand(browser.DirTree->TreeModel()->index(0, 0));
         browsed = true;
         if (RunModal(browser) == 1) {
             const QString path = browser.DirTree->GetSelectedPath();
@@ -576,7 +576,7 @@ void TAddDiskForm::VirtualRootCheckClick() {
     UpdateNode = FindMatchingDisks(NewDiskInfo, button->Root);
     UpdateStatusLine();
     if (browsed) {
-        GetBrowseFolderForm().DirTree->SetSelectDrive(QString());
+        GetBrowseFolderForm().LockToDrive(QString());
         GetBrowseFolderForm().DirTree->OpenPath(QStringLiteral("/"));
     }
 }

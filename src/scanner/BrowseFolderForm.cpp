@@ -1,17 +1,41 @@
 #include "scanner/BrowseFolderForm.h"
 
+#include "components/DirTree.h"
 #include "platform/MessageService.h"
-#include "scanner/FolderTree.h"
 
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
+#include <QStandardItemModel>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 TBrowseFolderForm* BrowseFolderForm = nullptr;
+
+namespace {
+
+// Remembers the editor of a name edit, so that OK and Cancel can end it.
+class TEditDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        Editor = editor;
+        return editor;
+    }
+    mutable QPointer<QWidget> Editor;
+};
+
+QString PathOf(const TDirTree* tree, const QStandardItem* node) {
+    return tree->NodePath(node);
+}
+
+} // namespace
 
 TBrowseFolderForm& GetBrowseFolderForm() {
     if (!BrowseFolderForm) BrowseFolderForm = new TBrowseFolderForm();
@@ -28,7 +52,9 @@ QString NewFolderName(const QString& folder) {
 
 TBrowseFolderForm::TBrowseFolderForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Select Folder"));
-    DirTree = new TFolderTree(this);
+    DirTree = new TDirTree(this);
+    auto* delegate = new TEditDelegate(DirTree);
+    DirTree->setItemDelegate(delegate);
     DirLabel = new QLabel(this);
     DirLabel->setTextFormat(Qt::PlainText);
     DirLabel->setMinimumWidth(300);
@@ -54,12 +80,14 @@ TBrowseFolderForm::TBrowseFolderForm(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
     resize(380, 420);
 
-    connect(DirTree, &QTreeWidget::currentItemChanged, this,
+    connect(DirTree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this] { DirLabel->setText(DirTree->GetSelectedPath()); });
-    connect(DirTree, &TFolderTree::NodeEdited, this,
-            [this](QTreeWidgetItem* node, const QString&, const QString& newName) {
-                FinishRename(node, newName);
-            });
+    connect(DirTree->TreeModel(), &QStandardItemModel::itemChanged, this,
+            &TBrowseFolderForm::NodeChanged);
+    connect(delegate, &QAbstractItemDelegate::closeEditor, this, [this] {
+        if (m_editNode) m_editNode->setEditable(false);
+        m_editNode = nullptr;
+    });
     connect(NewFolderBtn, &QPushButton::clicked, this, &TBrowseFolderForm::NewFolderBtnClick);
     connect(RenameBtn, &QPushButton::clicked, this, &TBrowseFolderForm::RenameBtnClick);
     connect(DeleteBtn, &QPushButton::clicked, this, &TBrowseFolderForm::DeleteBtnClick);
@@ -67,13 +95,17 @@ TBrowseFolderForm::TBrowseFolderForm(QWidget* parent) : QDialog(parent) {
     connect(CancelBtn, &QPushButton::clicked, this, &TBrowseFolderForm::reject);
 }
 
+void TBrowseFolderForm::LockToDrive(const QString& root) {
+    DirTree->SelectDrive = root;
+    DirTree->Reload();
+}
+
 void TBrowseFolderForm::FormActivate() {
     CustomCheckBox->setVisible(ShowCustomCheck);
-    DirTree->ReadOnly = ReadOnlyMode;
     NewFolderBtn->setVisible(!ReadOnlyMode);
     RenameBtn->setVisible(!ReadOnlyMode);
     DeleteBtn->setVisible(!ReadOnlyMode);
-    if (QTreeWidgetItem* node = DirTree->currentItem()) DirTree->scrollToItem(node);
+    DirTree->scrollTo(DirTree->currentIndex());
     DirLabel->setText(DirTree->GetSelectedPath());
     DirTree->setFocus();
 }
@@ -85,39 +117,73 @@ void TBrowseFolderForm::showEvent(QShowEvent* event) {
 
 void TBrowseFolderForm::hideEvent(QHideEvent* event) {
     QDialog::hideEvent(event);
-    DirTree->SetSelectDrive(QString());
+    if (!DirTree->SelectDrive.isEmpty()) LockToDrive(QString());
+}
+
+void TBrowseFolderForm::EditNode(QStandardItem* node) {
+    if (!node || !node->parent()) return; // a drive keeps its name
+    m_editNode = node;
+    m_editOld = node->text();
+    node->setEditable(true);
+    const QModelIndex index = DirTree->TreeModel()->indexFromItem(node);
+    DirTree->setCurrentIndex(index);
+    DirTree->edit(index);
+}
+
+bool TBrowseFolderForm::Editing() const {
+    return m_editNode != nullptr;
+}
+
+void TBrowseFolderForm::EndEdit(bool commit) {
+    auto* delegate = static_cast<TEditDelegate*>(DirTree->itemDelegate());
+    if (!Editing() || !delegate->Editor) return;
+    if (commit) emit delegate->commitData(delegate->Editor);
+    emit delegate->closeEditor(delegate->Editor, QAbstractItemDelegate::NoHint);
+}
+
+void TBrowseFolderForm::NodeChanged(QStandardItem* node) {
+    if (node != m_editNode || node->text() == m_editOld) return;
+    const QString newName = node->text();
+    m_editNode = nullptr;
+    node->setEditable(false);
+    {
+        // The node shows the new name only once the folder has it.
+        const QSignalBlocker block(DirTree->TreeModel());
+        node->setText(m_editOld);
+    }
+    FinishRename(node, newName);
 }
 
 void TBrowseFolderForm::accept() {
-    DirTree->EndEdit(true);
+    EndEdit(true);
     done(1);
 }
 
 void TBrowseFolderForm::reject() {
-    DirTree->EndEdit(false);
+    EndEdit(false);
     done(2);
 }
 
 void TBrowseFolderForm::NewFolderBtnClick() {
-    QTreeWidgetItem* parent = DirTree->currentItem();
+    QStandardItem* parent = DirTree->TreeModel()->itemFromIndex(DirTree->currentIndex());
     if (!parent) return;
-    const QString folder = TFolderTree::PathOf(parent);
+    const QString folder = PathOf(DirTree, parent);
     const QString name = NewFolderName(folder);
     if (!QDir(folder).mkdir(name)) {
         MessageBox(QStringLiteral("Can't craate new folder!"), QStringLiteral("Error"),
                    TMsgIcon::Error);
         return;
     }
-    QTreeWidgetItem* node = DirTree->AddSubDir(parent, folder + name);
-    DirTree->EditNode(node);
+    DirTree->expand(DirTree->TreeModel()->indexFromItem(parent));
+    EditNode(DirTree->AddSubDir(parent, folder + name));
 }
 
 void TBrowseFolderForm::RenameBtnClick() {
-    DirTree->EditNode(DirTree->currentItem());
+    EditNode(DirTree->TreeModel()->itemFromIndex(DirTree->currentIndex()));
 }
 
-void TBrowseFolderForm::FinishRename(QTreeWidgetItem* node, const QString& newName) {
-    const QString path = TFolderTree::PathOf(node);
+void TBrowseFolderForm::FinishRename(QStandardItem* node, const QString& newName) {
+    const QString path = PathOf(DirTree, node);
     QString parent = path;
     parent.chop(1);
     parent = parent.left(parent.lastIndexOf(QLatin1Char('/')) + 1);
@@ -135,9 +201,9 @@ void TBrowseFolderForm::FinishRename(QTreeWidgetItem* node, const QString& newNa
 }
 
 void TBrowseFolderForm::DeleteBtnClick() {
-    QTreeWidgetItem* node = DirTree->currentItem();
+    QStandardItem* node = DirTree->TreeModel()->itemFromIndex(DirTree->currentIndex());
     if (!node || !node->parent()) return; // a drive is never deleted
-    const QString path = TFolderTree::PathOf(node);
+    const QString path = PathOf(DirTree, node);
     QDir dir(path);
     if (!dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
         MessageBox(QStringLiteral("Selected folder is not emtpy, deleting denied!"),
@@ -149,10 +215,10 @@ void TBrowseFolderForm::DeleteBtnClick() {
                    QStringLiteral("Error"), TMsgIcon::Error);
         return;
     }
-    QTreeWidgetItem* parent = node->parent();
-    const int index = parent->indexOfChild(node);
-    QTreeWidgetItem* next = parent->child(index + 1);
-    if (!next && index > 0) next = parent->child(index - 1);
-    DirTree->setCurrentItem(next ? next : parent);
+    QStandardItem* parent = node->parent();
+    const int row = node->row();
+    QStandardItem* next = parent->child(row + 1);
+    if (!next && row > 0) next = parent->child(row - 1);
     DirTree->DeleteNode(node);
+    DirTree->setCurrentIndex(DirTree->TreeModel()->indexFromItem(next ? next : parent));
 }

@@ -7,8 +7,8 @@
 class QCheckBox;
 class QLabel;
 class QPushButton;
-class QTreeWidgetItem;
-class TFolderTree;
+class QStandardItem;
+class TDirTree;
 
 class TBrowseFolderForm final : public QDialog {
     Q_OBJECT
@@ -18,7 +18,7 @@ public:
     bool ShowCustomCheck = false; // set by the caller before showing
     bool ReadOnlyMode = true;
 
-    TFolderTree* DirTree;
+    TDirTree* DirTree;
     QLabel* DirLabel;
     QPushButton* OKBtn;
     QPushButton* CancelBtn;
@@ -29,12 +29,19 @@ public:
 
     // The layout of the modes; runs when the dialog is shown.
     void FormActivate();
+    // Lists only the drive at root (empty: every drive).
+    void LockToDrive(const QString& root);
     void NewFolderBtnClick();
     void RenameBtnClick();
     void DeleteBtnClick();
     // Renames the folder on disk after a name edit; the node follows only
     // when the system agrees.
-    void FinishRename(QTreeWidgetItem* node, const QString& newName);
+    void FinishRename(QStandardItem* node, const QString& newName);
+    // Puts the node's name into edit mode; EndEdit keeps or drops an edit
+    // in progress.
+    void EditNode(QStandardItem* node);
+    void EndEdit(bool commit);
+    bool Editing() const;
 
 public slots:
     void accept() override;
@@ -43,6 +50,12 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+
+private:
+    void NodeChanged(QStandardItem* node);
+
+    QStandardItem* m_editNode = nullptr;
+    QString m_editOld;
 };
 
 // The first of "New Folder", "New Folder (1)", "New Folder (2)", ... that

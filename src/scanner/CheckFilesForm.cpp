@@ -1,12 +1,12 @@
 #include "scanner/CheckFilesForm.h"
 
+#include "components/DirTree.h"
 #include "core/CatalogHooks.h"
 #include "core/ItemRecords.h"
 #include "core/TreeNode.h"
 #include "platform/MessageService.h"
 #include "scanner/BrowseFolderForm.h"
 #include "scanner/DialogRunner.h"
-#include "scanner/FolderTree.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -216,7 +216,7 @@ void TCheckFilesForm::BrowseBtnClick() {
     browser.setWindowTitle(QStringLiteral("Select location of files to check:"));
     browser.ReadOnlyMode = true;
     browser.ShowCustomCheck = false;
-    browser.DirTree->SetSelectDrive(QString());
+    browser.LockToDrive(QString());
     browser.DirTree->OpenPath(SourceDir->text());
     if (RunModal(browser) == 1) {
         const QString path = browser.DirTree->GetSelectedPath();

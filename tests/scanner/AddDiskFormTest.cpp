@@ -1,5 +1,6 @@
 #include "scanner/AddDiskForm.h"
 
+#include "components/DirTree.h"
 #include "components/MediaForm.h"
 #include "core/CatalogHooks.h"
 #include "core/Media.h"
@@ -10,7 +11,6 @@
 #include "scanner/BrowseFolderForm.h"
 #include "scanner/DialogRunner.h"
 #include "scanner/DiskSelectForm.h"
-#include "scanner/FolderTree.h"
 #include "settings/Settings.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFiles.h"
@@ -453,8 +453,8 @@ TEST_F(AddDiskTest, VirtualRootFromTheFolderBrowser) {
         EXPECT_NE(browser, nullptr);
         if (!browser) return 2;
         EXPECT_EQ(browser->windowTitle(), "Select virtual root folder");
-        EXPECT_EQ(browser->DirTree->SelectDrive(), dir.Path());
-        EXPECT_EQ(browser->DirTree->topLevelItemCount(), 1);
+        EXPECT_EQ(browser->DirTree->SelectDrive, dir.Path());
+        EXPECT_EQ(browser->DirTree->TreeModel()->rowCount(), 1);
         EXPECT_TRUE(browser->ReadOnlyMode);
         if (chosen.isEmpty()) return 2;
         browser->DirTree->OpenPath(chosen);

@@ -1,5 +1,6 @@
 // The small dialogs of the scan: serial question, folder browser, disk
 // chooser and the check-files dialog.
+#include "components/DirTree.h"
 #include "core/CatalogHooks.h"
 #include "core/Media.h"
 #include "core/TreeNode.h"
@@ -8,7 +9,6 @@
 #include "scanner/CheckFilesForm.h"
 #include "scanner/DialogRunner.h"
 #include "scanner/DiskSelectForm.h"
-#include "scanner/FolderTree.h"
 #include "scanner/SerialAskForm.h"
 #include "settings/Settings.h"
 #include "support/ScriptedMessages.h"
@@ -58,7 +58,7 @@ protected:
         QDir(dir.Path()).mkpath("b");
         form = std::make_unique<TBrowseFolderForm>();
         form->ReadOnlyMode = false;
-        form->DirTree->Reload();
+        form->LockToDrive(dir.Path());
         form->show();
     }
 
@@ -71,10 +71,6 @@ protected:
 };
 
 TEST_F(BrowseFolderTest, OpenPathAndModes) {
-    TFolderTree bare;
-    bare.SetSelectDrive("/no/such/drive");
-    EXPECT_EQ(bare.topLevelItemCount(), 0);
-    EXPECT_EQ(bare.GetSelectedPath(), "?");
     form->DirTree->OpenPath(dir.Path() + "/a/full");
     EXPECT_EQ(Selected(), dir.Path() + "/a/full/");
     form->DirTree->OpenPath(dir.Path() + "/missing");
@@ -94,33 +90,33 @@ TEST_F(BrowseFolderTest, NewFolderTwiceThenRename) {
     form->DirTree->OpenPath(dir.Path() + "/b");
     form->NewFolderBtnClick();
     EXPECT_TRUE(QDir(dir.File("b/New Folder")).exists());
-    EXPECT_TRUE(form->DirTree->Editing());
-    form->DirTree->EndEdit(false);
+    EXPECT_TRUE(form->Editing());
+    form->EndEdit(false);
     EXPECT_EQ(Selected(), dir.Path() + "/b/New Folder/");
     form->DirTree->OpenPath(dir.Path() + "/b");
     form->NewFolderBtnClick();
     EXPECT_TRUE(QDir(dir.File("b/New Folder (1)")).exists());
-    form->DirTree->EndEdit(false);
+    form->EndEdit(false);
 
     // The edit ends in a rename on disk.
-    QTreeWidgetItem* node = form->DirTree->currentItem();
+    QStandardItem* node = form->DirTree->TreeModel()->itemFromIndex(form->DirTree->currentIndex());
     form->FinishRename(node, "Renamed");
     EXPECT_TRUE(QDir(dir.File("b/Renamed")).exists());
     EXPECT_FALSE(QDir(dir.File("b/New Folder (1)")).exists());
-    EXPECT_EQ(node->text(0), "Renamed");
+    EXPECT_EQ(node->text(), "Renamed");
     EXPECT_EQ(Selected(), dir.Path() + "/b/Renamed/");
     // Onto an existing name the system refuses; the node keeps its name.
     messages.Answer(mrOk);
     form->FinishRename(node, "New Folder");
     EXPECT_EQ(messages.Texts(), QStringList{"Operating system has denied raneming this folder"});
-    EXPECT_EQ(node->text(0), "Renamed");
+    EXPECT_EQ(node->text(), "Renamed");
     EXPECT_TRUE(QDir(dir.File("b/Renamed")).exists());
 }
 
 TEST_F(BrowseFolderTest, EditByTypingRenames) {
     form->DirTree->OpenPath(dir.Path() + "/b");
     form->RenameBtnClick();
-    ASSERT_TRUE(form->DirTree->Editing());
+    ASSERT_TRUE(form->Editing());
     auto* line = form->DirTree->findChild<QLineEdit*>();
     ASSERT_NE(line, nullptr);
     line->setText("c");
