@@ -1,0 +1,329 @@
+// Description files read during the scan, and the carry-over of old
+// descriptions, categories and flags into the new records.
+#include "scanner/ScanEngine.h"
+
+#include "core/DescFiles.h"
+#include "core/ItemRecords.h"
+#include "core/TreeNode.h"
+#include "scanner/CatalogAccess.h"
+#include "scanner/FoldedNames.h"
+#include "scanner/ScanProgress.h"
+
+#include <QFile>
+#include <QHash>
+
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Opens a regular file for reading without following a link and without
+// blocking on a FIFO that took its name since the folder was listed;
+// -1 when it is anything else or cannot be opened.
+int OpenRegularFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A description file opened through OpenRegularFile.
+class TDescFileOnDisk {
+public:
+    bool Open(const std::string& path) {
+        const int fd = OpenRegularFile(path);
+        if (fd < 0) return false;
+        if (!m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            return false;
+        }
+        Text.OpenDevice(&m_file);
+        return true;
+    }
+    TDescTextFile Text;
+
+private:
+    QFile m_file;
+};
+
+QString Folded(std::string_view name) {
+    return QString::fromUtf8(name.data(), qsizetype(name.size())).toCaseFolded();
+}
+
+// The owner's files by folded name, each name's files in list order.
+QHash<QString, std::vector<TFileRecord*>> FilesByName(const TItemHeader* owner) {
+    QHash<QString, std::vector<TFileRecord*>> map;
+    for (TFileRecord* file = owner->Next; file; file = file->Next)
+        map[Folded(file->Name())].push_back(file);
+    return map;
+}
+
+// The node's sub-folders by folded name, the first of each name.
+QHash<QString, TTreeNode*> FoldersByName(const TTreeNode* node) {
+    QHash<QString, TTreeNode*> map;
+    for (TTreeNode* child : node->Children())
+        if (child->Data && ItemKind(child->Data->KindFlags) == ikFolder) {
+            const QString key = Folded(child->Text());
+            if (!map.contains(key)) map.insert(key, child);
+        }
+    return map;
+}
+
+void MarkDescribed(TItemHeader* owner) {
+    if (owner) owner->KindFlags |= kfDescribed;
+}
+
+std::string_view OldName(const TItemHeader* item) {
+    if (ItemKind(item->KindFlags) == ikFile) return static_cast<const TFileRecord*>(item)->Name();
+    return item->Node ? std::string_view(item->Node->Text()) : std::string_view();
+}
+
+char* Description(const TItemHeader* item) {
+    switch (ItemKind(item->KindFlags)) {
+    case ikFile:
+        return static_cast<const TFileRecord*>(item)->Description;
+    case ikFolder:
+        return static_cast<const TFolderRecord*>(item)->Description;
+    default:
+        return nullptr;
+    }
+}
+
+bool Collectable(const TItemHeader* item) {
+    if (ItemKind(item->KindFlags) == ikFile) {
+        const auto* file = static_cast<const TFileRecord*>(item);
+        return file->Description && (file->Description[0] || file->CategoryFlags);
+    }
+    const auto* folder = static_cast<const TFolderRecord*>(item);
+    return folder->Description &&
+           (folder->Description[0] || folder->SpareByte || folder->CategoryFlags);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Description files
+
+std::string TScanEngine::ReadFileIdDizFile(const std::string& folder, const std::string& name) {
+    const int fd = OpenRegularFile(folder + "/" + name);
+    if (fd < 0) return {};
+    QByteArray bytes(4095, '\0');
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n <= 0) break;
+        got += n;
+    }
+    ::close(fd);
+    bytes.truncate(got);
+    const qsizetype zero = bytes.indexOf('\0');
+    if (zero >= 0) bytes.truncate(zero);
+    if (bytes.isEmpty()) return {};
+    return ReplaceBoxChars(NormalizeLines(DecodeDescText(bytes))).toStdString();
+}
+
+void TScanEngine::ReadDescriptIonFile(TTreeNode* ownerNode, const std::string& folder,
+                                      const std::string& name, bool override) {
+    TDescFileOnDisk file;
+    if (!file.Open(folder + "/" + name)) return;
+    TItemHeader* owner = ownerNode->Data;
+    const QHash<QString, std::vector<TFileRecord*>> files = FilesByName(owner);
+    QHash<QString, TTreeNode*> folders;
+    bool foldersBuilt = false;
+    const int maxLines = Options.DescTruncCheck ? Options.DescTruncEdit : 0;
+    // override lets the entry of a sub-folder replace the text that folder
+    // took from its own FILE_ID.DIZ; files keep the first source's text, as
+    // the user's source order says.
+    auto store = [&](char*& field, QString text, TItemHeader* mark, bool replace) {
+        if (field && !replace) return;
+        WrapText(text, kDescriptIonWrapWidth, maxLines);
+        text = ReplaceBoxChars(NormalizeLines(text));
+        SetRecordText(field, text.toStdString());
+        MarkDescribed(mark);
+    };
+    QString entryName, text;
+    while (!file.Text.AtEnd() && !file.Text.Error()) {
+        if (!ParseDescriptIonLine(file.Text, entryName, text) || text.isEmpty()) continue;
+        const QString key = entryName.toCaseFolded();
+        auto it = files.find(key);
+        if (it != files.end()) {
+            store(it->front()->Description, text, owner, false);
+            continue;
+        }
+        if (!foldersBuilt) {
+            folders = FoldersByName(ownerNode);
+            foldersBuilt = true;
+        }
+        auto folder = folders.find(key);
+        if (folder != folders.end())
+            store(static_cast<TFolderRecord*>(folder.value()->Data)->Description, text, nullptr,
+                  override);
+    }
+}
+
+void TScanEngine::ReadFilesBbsFile(TTreeNode* ownerNode, const std::string& folder,
+                                   const std::string& name, bool override) {
+    (void) override; // a FILES.BBS entry never replaces a file's description
+    TDescFileOnDisk file;
+    if (!file.Open(folder + "/" + name) || file.Text.AtEnd()) return;
+    QString firstLine;
+    if (!file.Text.ReadLine(firstLine)) return;
+    file.Text.FilesBbsLookahead = firstLine;
+    TItemHeader* owner = ownerNode->Data;
+    const QHash<QString, std::vector<TFileRecord*>> files = FilesByName(owner);
+    QHash<QString, TTreeNode*> folders;
+    bool foldersBuilt = false;
+    const int maxLines = Options.DescTruncCheck ? Options.DescTruncEdit : 0;
+    QString entryName, text;
+    while (!file.Text.Error() && !(file.Text.AtEnd() && file.Text.FilesBbsLookahead.isEmpty())) {
+        if (!ReadFilesBbsEntry(file.Text, entryName, text, maxLines)) break;
+        if (text.size() > kMaxDescLength) text.truncate(kMaxDescLength);
+        text = ReplaceBoxChars(NormalizeLines(text));
+        if (text.startsWith(QLatin1Char('|'))) text.remove(0, 1);
+        const QString key = entryName.toCaseFolded();
+        TFileRecord* target = nullptr;
+        auto it = files.find(key);
+        if (it != files.end())
+            for (TFileRecord* candidate : *it)
+                if (!candidate->Description) {
+                    target = candidate;
+                    break;
+                }
+        if (target) {
+            SetRecordText(target->Description, text.toStdString());
+            MarkDescribed(owner);
+            continue;
+        }
+        if (!foldersBuilt) {
+            folders = FoldersByName(ownerNode);
+            foldersBuilt = true;
+        }
+        auto sub = folders.find(key);
+        if (sub != folders.end())
+            SetRecordText(static_cast<TFolderRecord*>(sub.value()->Data)->Description,
+                          text.toStdString());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Carry-over
+
+void TScanEngine::CollectOldDescriptions(TTreeNode* start) {
+    if (!start || !start->Data) return;
+    std::vector<TTreeNode*> disks;
+    if (ItemKind(start->Data->KindFlags) == ikDisk) {
+        disks.push_back(start);
+    } else {
+        for (TTreeNode* child : start->Children())
+            if (child != CurrentDiskNode && child->Data &&
+                ItemKind(child->Data->KindFlags) == ikDisk)
+                disks.push_back(child);
+    }
+    auto collectFiles = [this](const TItemHeader* owner) {
+        for (TFileRecord* file = owner->Next; file; file = file->Next)
+            if (Collectable(file)) OldDescriptions.push_back(file);
+    };
+    for (TTreeNode* disk : disks) {
+        SetScanDirText(QString::fromStdString(disk->Text()));
+        SetScanDescFoundText(
+            QStringLiteral("( Descriptions found so far: %1 )").arg(OldDescriptions.size()));
+        scan::LoadFileList(disk);
+        collectFiles(disk->Data);
+        std::vector<TTreeNode*> stack(disk->Children().rbegin(), disk->Children().rend());
+        while (!stack.empty()) {
+            TTreeNode* node = stack.back();
+            stack.pop_back();
+            TItemHeader* record = node->Data;
+            if (!record || ItemKind(record->KindFlags) != ikFolder) continue;
+            if (Collectable(record)) OldDescriptions.push_back(record);
+            if (record->KindFlags & kfDescribed) {
+                scan::LoadFileList(node);
+                collectFiles(record);
+            }
+            scan::LoadSubfolders(node);
+            for (auto it = node->Children().rbegin(); it != node->Children().rend(); ++it)
+                stack.push_back(*it);
+        }
+    }
+}
+
+void TScanEngine::SortOldDescriptions() {
+    std::stable_sort(OldDescriptions.begin(), OldDescriptions.end(),
+                     [](const TItemHeader* a, const TItemHeader* b) {
+                         return scan::CompareFolded(OldName(a), OldName(b)) < 0;
+                     });
+    FirstIndex.fill(-1);
+    int letter = 0;
+    for (size_t i = 0; i < OldDescriptions.size() && letter < 26; ++i) {
+        const unsigned char c = scan::FoldedFirstByte(OldName(OldDescriptions[i]));
+        if (c < 'A' + letter) continue;
+        while (letter < 26 && 'A' + letter <= c)
+            FirstIndex[size_t(letter++)] = int(i);
+    }
+}
+
+void TScanEngine::CopyOldDescription(TItemHeader* record) {
+    if (!CopyDescriptions || OldDescriptions.empty() || !record || Description(record)) return;
+    const std::string_view name = OldName(record);
+    if (name.empty()) return;
+    const int last = int(OldDescriptions.size()) - 1;
+    const unsigned char c = scan::FoldedFirstByte(name);
+    int lower, upper;
+    if (c < 'A') {
+        lower = 0;
+        upper = FirstIndex[0] - 1;
+    } else if (c >= 'Z') {
+        lower = FirstIndex[25];
+        upper = last;
+    } else {
+        lower = FirstIndex[size_t(c - 'A')];
+        upper = FirstIndex[size_t(c - 'A' + 1)] - 1;
+    }
+    if (lower < 0) return;
+    if (upper < 0) upper = last;
+    // The first entry of the run of names equal to this one (case folded),
+    // then every entry of the run: the hit of a plain binary search may lie
+    // anywhere in it.
+    auto begin = OldDescriptions.begin() + lower;
+    auto end = OldDescriptions.begin() + upper + 1;
+    auto it = std::lower_bound(begin, end, name, [](const TItemHeader* item, std::string_view key) {
+        return scan::CompareFolded(OldName(item), key) < 0;
+    });
+    const bool isFile = ItemKind(record->KindFlags) == ikFile;
+    for (; it != end && scan::CompareFolded(OldName(*it), name) == 0; ++it) {
+        const TItemHeader* entry = *it;
+        if (OldName(entry) != name) continue;
+        const bool entryIsFile = ItemKind(entry->KindFlags) == ikFile;
+        if (isFile && entryIsFile) {
+            const auto* a = static_cast<const TFileRecord*>(record);
+            const auto* b = static_cast<const TFileRecord*>(entry);
+            if (a->Size != b->Size || a->Modified != b->Modified) continue;
+        } else if (!isFile && !entryIsFile) {
+            if (static_cast<const TFolderRecord*>(record)->Modified !=
+                static_cast<const TFolderRecord*>(entry)->Modified)
+                continue;
+        }
+        const char* text = Description(entry);
+        const uint8_t categories = entryIsFile
+                                       ? static_cast<const TFileRecord*>(entry)->CategoryFlags
+                                       : static_cast<const TFolderRecord*>(entry)->CategoryFlags;
+        if (isFile) {
+            auto* file = static_cast<TFileRecord*>(record);
+            SetRecordText(file->Description, RecordText(text));
+            file->CategoryFlags = categories;
+        } else {
+            auto* folder = static_cast<TFolderRecord*>(record);
+            SetRecordText(folder->Description, RecordText(text));
+            folder->CategoryFlags = categories;
+            folder->SpareByte =
+                entryIsFile ? 0 : static_cast<const TFolderRecord*>(entry)->SpareByte;
+        }
+        return;
+    }
+}

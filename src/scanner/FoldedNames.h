@@ -1,0 +1,34 @@
+// The one name order of the scan: bytes compared with the ASCII letters
+// folded to capitals. The tree's children and the carry-over set are
+// sorted with it, and the carry-over's letter index buckets names by the
+// same folded first byte, so the index and the order always agree.
+#pragma once
+
+#include <algorithm>
+#include <string_view>
+
+namespace scan {
+
+inline unsigned char FoldByte(char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c;
+}
+
+inline int CompareFolded(std::string_view a, std::string_view b) {
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char x = FoldByte(a[i]), y = FoldByte(b[i]);
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+inline bool EqualsFolded(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && CompareFolded(a, b) == 0;
+}
+
+inline unsigned char FoldedFirstByte(std::string_view name) {
+    return name.empty() ? 0 : FoldByte(name[0]);
+}
+
+} // namespace scan

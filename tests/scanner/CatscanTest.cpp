@@ -1,0 +1,103 @@
+// The catscan tool end to end: a catalog created, updated and added to,
+// read back with ctfdump and checked against find over the same tree.
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+int RunTool(const QString& tool, const QStringList& args, const QString& home,
+            QByteArray* out = nullptr) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // An empty settings folder: the settings' first-run values.
+    env.insert("HOME", home);
+    env.insert("XDG_CONFIG_HOME", home + "/.config");
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(CARTOVANE_BINARY_DIR "/tools/") + tool + "/" + tool, args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    if (out) *out = p.readAllStandardOutput();
+    const QByteArray err = p.readAllStandardError();
+    EXPECT_TRUE(err.isEmpty() || p.exitCode() != 0) << err.toStdString();
+    return p.exitCode();
+}
+
+void Totals(const QJsonObject& node, int& files, int& folders, qint64& bytes) {
+    for (const QJsonValue& f : node["files"].toArray()) {
+        ++files;
+        bytes += qint64(f.toObject()["size"].toDouble());
+    }
+    for (const QJsonValue& sub : node["folders"].toArray()) {
+        ++folders;
+        Totals(sub.toObject(), files, folders, bytes);
+    }
+}
+
+} // namespace
+
+TEST(Catscan, CreatesUpdatesAndAddsDisksThatMatchFind) {
+    TTestDir home, data, out;
+    for (int i = 0; i < 60; ++i)
+        data.Write(QStringLiteral("d%1/e%2/f%3.dat").arg(i % 4).arg(i % 7).arg(i),
+                   QByteArray(i * 37, 'x'));
+    data.Write(".hidden", "skipped by the first-run settings");
+    QDir(data.Path()).mkpath("emptydir");
+    const QString folder = QDir(data.Path()).canonicalPath();
+    const QString catalog = out.File("test.ctf");
+
+    ASSERT_EQ(RunTool("catscan", {"--catalog", "Mine", catalog, folder}, home.Path()), 0);
+    QByteArray json;
+    ASSERT_EQ(RunTool("ctfdump", {catalog}, home.Path(), &json), 0);
+    QJsonObject root = QJsonDocument::fromJson(json).object();
+    EXPECT_EQ(root["name"].toString(), "Mine");
+    QJsonArray disks = root["disks"].toArray();
+    ASSERT_EQ(disks.size(), 1);
+    QJsonObject disk = disks[0].toObject();
+    EXPECT_EQ(disk["virtualRoot"].toString(), folder);
+    EXPECT_EQ(disk["name"].toString(), QDir(folder).dirName());
+    EXPECT_EQ(disk["scanFlags"].toInt() & 1, 1);
+
+    QProcess find;
+    find.start("find", {folder, "-mindepth", "1", "-not", "-name", ".*", "-printf", "%y %s\\n"});
+    ASSERT_TRUE(find.waitForFinished(30000));
+    int files = 0, folders = 0;
+    qint64 bytes = 0;
+    for (const QByteArray& line : find.readAllStandardOutput().split('\n')) {
+        if (line.startsWith('d'))
+            ++folders;
+        else if (line.startsWith('f')) {
+            ++files;
+            bytes += line.mid(2).toLongLong();
+        }
+    }
+    int jsonFiles = 0, jsonFolders = 0;
+    qint64 jsonBytes = 0;
+    Totals(disk, jsonFiles, jsonFolders, jsonBytes);
+    EXPECT_EQ(jsonFiles, files);
+    EXPECT_EQ(jsonFolders, folders);
+    EXPECT_EQ(jsonBytes, bytes);
+    EXPECT_EQ(disk["totalFiles"].toInt(), files);
+    EXPECT_EQ(disk["totalFolders"].toInt(), folders);
+
+    // --update replaces the disk of that folder; without it a second disk comes.
+    data.Write("d0/added.txt", "new");
+    ASSERT_EQ(RunTool("catscan", {"--update", catalog, folder}, home.Path()), 0);
+    ASSERT_EQ(RunTool("ctfdump", {catalog}, home.Path(), &json), 0);
+    disks = QJsonDocument::fromJson(json).object()["disks"].toArray();
+    ASSERT_EQ(disks.size(), 1);
+    EXPECT_EQ(disks[0].toObject()["totalFiles"].toInt(), files + 1);
+    ASSERT_EQ(RunTool("catscan", {catalog, folder}, home.Path()), 0);
+    ASSERT_EQ(RunTool("ctfdump", {catalog}, home.Path(), &json), 0);
+    disks = QJsonDocument::fromJson(json).object()["disks"].toArray();
+    ASSERT_EQ(disks.size(), 2);
+
+    EXPECT_NE(RunTool("catscan", {catalog, out.File("missing")}, home.Path()), 0);
+    EXPECT_NE(RunTool("catscan", {catalog}, home.Path()), 0);
+}

@@ -1,0 +1,58 @@
+// A catalog tree in memory, a fake drive over a temporary folder and the
+// helpers the scan tests share.
+#pragma once
+
+#include "core/ItemRecords.h"
+#include "core/TreeNode.h"
+#include "core/WaitWindow.h"
+#include "platform/FakeDrives.h"
+#include "scanner/ScanEngine.h"
+#include "support/TestFiles.h"
+
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <string>
+
+// Every record of a disk by its path below the disk ("a/b.txt").
+struct TScannedItems {
+    std::map<std::string, TFileRecord*> Files;
+    std::map<std::string, TFolderRecord*> Folders;
+};
+TScannedItems CollectItems(TTreeNode* diskNode);
+
+// Cancels the scan once the walk has processed messages `after` times.
+class TCancellingWaitUI : public TWaitUI {
+public:
+    int After = -1;
+    int Calls = 0;
+    void ProcessMessages() override { ++Calls; }
+    bool ScanCancelRequested() const override { return After >= 0 && Calls >= After; }
+};
+
+class TScanFixture {
+public:
+    TScanFixture();
+    ~TScanFixture();
+
+    TTestDir Dir;
+    TTreeNodes Tree;
+    TTreeNode* CatalogNode = nullptr;
+    TFakeDriveService Drives;
+    TFakeDrive* Drive = nullptr;
+    QString Root; // the fake drive's mount point: Dir's path
+
+    // Options for tests: nothing ejected, no source on, nothing skipped.
+    static TScanOptions PlainOptions();
+    // Scans the whole fake drive as a new disk (or replacing update).
+    bool Scan(const TScanOptions& options, TTreeNode* update = nullptr,
+              const std::string& name = "Test");
+    TTreeNode* Disk(int index = 0) const { return CatalogNode->Item(index); }
+    TDiskRecord* DiskRecord(int index = 0) const {
+        return static_cast<TDiskRecord*>(Disk(index)->Data);
+    }
+};
+
+// Frees every record of a catalog tree.
+void FreeCatalogTree(TTreeNodes& tree);
