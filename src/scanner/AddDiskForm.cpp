@@ -59,14 +59,21 @@ QString NoneText() {
 }
 
 // The caption under a button, elided to the button's width, with the
-// shortcut key underlined where the caption shows it.
+// shortcut key underlined; a key the caption does not show follows it.
 QString CaptionHtml(const QString& caption, QChar key, const QFontMetrics& metrics) {
-    const QString shown = metrics.elidedText(caption, Qt::ElideMiddle, kColumnStep + 4);
-    const int at = key.isNull() ? -1 : shown.indexOf(key, 0, Qt::CaseInsensitive);
-    if (at < 0) return shown.toHtmlEscaped();
-    return shown.left(at).toHtmlEscaped() + QStringLiteral("<u>") +
-           shown.mid(at, 1).toHtmlEscaped() + QStringLiteral("</u>") +
-           shown.mid(at + 1).toHtmlEscaped();
+    const int width = kColumnStep + 4;
+    auto underlined = [](QChar c) {
+        return QStringLiteral("<u>") + QString(c).toHtmlEscaped() + QStringLiteral("</u>");
+    };
+    QString shown = metrics.elidedText(caption, Qt::ElideMiddle, width);
+    if (key.isNull()) return shown.toHtmlEscaped();
+    const int at = shown.indexOf(key, 0, Qt::CaseInsensitive);
+    if (at >= 0)
+        return shown.left(at).toHtmlEscaped() + underlined(shown.at(at)) +
+               shown.mid(at + 1).toHtmlEscaped();
+    const QString suffix = QStringLiteral(" (") + key + QStringLiteral(")");
+    shown = metrics.elidedText(caption, Qt::ElideMiddle, width - metrics.horizontalAdvance(suffix));
+    return shown.toHtmlEscaped() + QStringLiteral(" (") + underlined(key) + QStringLiteral(")");
 }
 
 } // namespace
