@@ -1,5 +1,6 @@
 #include "scanner/DiskSelectForm.h"
 
+#include "components/ExtListView.h"
 #include "core/Media.h"
 #include "core/TreeNode.h"
 #include "core/Utils.h"
@@ -11,12 +12,10 @@
 #include <QContextMenuEvent>
 #include <QDate>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 TDiskSelectForm* DiskSelectForm = nullptr;
@@ -83,18 +82,21 @@ TDiskSelectForm::TDiskSelectForm(QWidget* parent) : QDialog(parent) {
                        "in catalog (right-click a disk to access detailed info about that disk):"),
         this);
     text->setWordWrap(true);
-    DisksListView = new QTreeWidget(this);
-    DisksListView->setRootIsDecorated(false);
-    DisksListView->setUniformRowHeights(true);
-    DisksListView->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    DisksListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DisksListView->setContextMenuPolicy(Qt::CustomContextMenu);
-    QStringList headers;
+    DisksListView = new TExtListView(this);
+    DisksListView->SetExtendedStyles(lvxFullRowSelect);
+    std::vector<TListColumn> columns;
     for (const char* c : kColumns)
-        headers << QString::fromLatin1(c);
-    DisksListView->setHeaderLabels(headers);
-    DisksListView->header()->setSectionsClickable(true);
-    DisksListView->header()->setSortIndicatorShown(false);
+        columns.push_back({QString::fromLatin1(c), c == kColumns[0] ? 140 : 95, Qt::AlignLeft});
+    DisksListView->SetColumns(columns);
+    DisksListView->OnVMGetItemInfo = [this](TExtListView*, int item, int subItem, int mask,
+                                            int& image, int&, int&, int&, QString& text) {
+        if (mask & (vmText | vmImage)) GetItemInfo(item, subItem, image, text);
+    };
+    DisksListView->OnColumnClick = [this](TExtListView*, int column) {
+        if (column >= 0) ColumnClick(column);
+    };
+    DisksListView->OnItemActivate = [this](TExtListView*) { UpdateBtn->click(); };
+    DisksListView->DetailsView()->setContextMenuPolicy(Qt::CustomContextMenu);
 
     UpdateBtn = new QPushButton(QStringLiteral("&Update"), this);
     UpdateBtn->setDefault(true);
@@ -121,14 +123,13 @@ TDiskSelectForm::TDiskSelectForm(QWidget* parent) : QDialog(parent) {
     connect(NewBtn, &QPushButton::clicked, this, [this] { done(kAddAsNew); });
     connect(CancelBtn, &QPushButton::clicked, this, [this] { done(kCancel); });
     connect(HintBtn, &QPushButton::clicked, this, &TDiskSelectForm::HintBtnClick);
-    connect(DisksListView->header(), &QHeaderView::sectionClicked, this,
-            &TDiskSelectForm::ColumnClick);
-    connect(DisksListView, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        QTreeWidgetItem* item = DisksListView->itemAt(pos);
-        if (!item) return;
-        DisksListView->setCurrentItem(item);
-        DiskPopup->popup(DisksListView->viewport()->mapToGlobal(pos));
-    });
+    connect(DisksListView->DetailsView(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& pos) {
+                const int row = DisksListView->HitTest(pos);
+                if (row < 0) return;
+                DisksListView->FocusItem(row, false);
+                DiskPopup->popup(DisksListView->DetailsView()->viewport()->mapToGlobal(pos));
+            });
     connect(DiskUpdateMenu, &QAction::triggered, UpdateBtn, &QPushButton::click);
     connect(DiskPropertiesMenu, &QAction::triggered, this, [this] {
         TDiskRecord* disk = FocusedDisk();
@@ -144,36 +145,33 @@ void TDiskSelectForm::showEvent(QShowEvent* event) {
 }
 
 void TDiskSelectForm::FormShow() {
-    FillList();
-    if (DisksListView->topLevelItemCount())
-        DisksListView->setCurrentItem(DisksListView->topLevelItem(0));
+    DisksListView->SetItemCount(int(DiskCandidates.size()));
+    if (!DiskCandidates.empty()) DisksListView->FocusItem(0, false);
     DisksListView->setFocus();
 }
 
 void TDiskSelectForm::FillList() {
-    const int current = DisksListView->currentItem()
-                            ? DisksListView->indexOfTopLevelItem(DisksListView->currentItem())
-                            : -1;
-    DisksListView->clear();
+    DisksListView->Invalidate();
+}
+
+void TDiskSelectForm::GetItemInfo(int item, int subItem, int& image, QString& text) const {
+    if (item < 0 || size_t(item) >= DiskCandidates.size()) return;
+    const TDiskRecord* disk = DiskCandidates[size_t(item)];
     const auto& itemText = AddDiskHooks().ItemText;
-    for (size_t i = 0; i < DiskCandidates.size(); ++i) {
-        const TDiskRecord* disk = DiskCandidates[i];
-        QStringList cells;
-        for (int c = 0; c < kColumnCount; ++c)
-            cells << (itemText ? itemText(disk, c) : OwnCellText(disk, c));
-        auto* item = new QTreeWidgetItem(cells);
-        item->setData(0, Qt::UserRole, qulonglong(i));
-        DisksListView->addTopLevelItem(item);
-    }
-    if (current >= 0 && current < DisksListView->topLevelItemCount())
-        DisksListView->setCurrentItem(DisksListView->topLevelItem(current));
+    text = itemText ? itemText(disk, subItem) : OwnCellText(disk, subItem);
+    image = -1;
+}
+
+QString TDiskSelectForm::CellText(int row, int column) const {
+    int image = -1;
+    QString text;
+    GetItemInfo(row, column, image, text);
+    return text;
 }
 
 TDiskRecord* TDiskSelectForm::FocusedDisk() const {
-    const QTreeWidgetItem* item = DisksListView->currentItem();
-    if (!item) return nullptr;
-    const size_t i = item->data(0, Qt::UserRole).toULongLong();
-    return i < DiskCandidates.size() ? DiskCandidates[i] : nullptr;
+    const int row = DisksListView->GetFocusedIndex();
+    return row >= 0 && size_t(row) < DiskCandidates.size() ? DiskCandidates[size_t(row)] : nullptr;
 }
 
 void TDiskSelectForm::ColumnClick(int column) {

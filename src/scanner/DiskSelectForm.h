@@ -9,7 +9,7 @@
 
 class QMenu;
 class QPushButton;
-class QTreeWidget;
+class TExtListView;
 struct TDiskRecord;
 
 class TDiskSelectForm final : public QDialog {
@@ -21,7 +21,7 @@ public:
     int SortColumn = 0;
     bool SortReversed = false;
 
-    QTreeWidget* DisksListView;
+    TExtListView* DisksListView;
     QPushButton* UpdateBtn;
     QPushButton* NewBtn;
     QPushButton* CancelBtn;
@@ -34,6 +34,8 @@ public:
 
     // Fills the list from DiskCandidates and focuses its first row.
     void FormShow();
+    // A cell's text as the list shows it.
+    QString CellText(int row, int column) const;
     // The candidate of the focused row, nullptr when none.
     TDiskRecord* FocusedDisk() const;
     void ColumnClick(int column);
@@ -44,6 +46,7 @@ protected:
 
 private:
     void FillList();
+    void GetItemInfo(int item, int subItem, int& image, QString& text) const;
 };
 
 // The chooser of the running Add Disk command; nullptr outside it.

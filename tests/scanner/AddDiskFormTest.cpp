@@ -1,6 +1,7 @@
 #include "scanner/AddDiskForm.h"
 
 #include "components/DirTree.h"
+#include "components/ExtListView.h"
 #include "components/MediaForm.h"
 #include "core/CatalogHooks.h"
 #include "core/Media.h"
@@ -263,9 +264,9 @@ TEST_F(AddDiskTest, SeveralMatchesOpenTheChooser) {
         if (!chooser) return 2;
         chooser->FormShow();
         listed.clear();
-        for (int i = 0; i < chooser->DisksListView->topLevelItemCount(); ++i)
-            listed.push_back(chooser->DisksListView->topLevelItem(i)->text(0));
-        chooser->DisksListView->setCurrentItem(chooser->DisksListView->topLevelItem(1));
+        for (int i = 0; i < chooser->DisksListView->ItemCount(); ++i)
+            listed.push_back(chooser->CellText(i, 0));
+        chooser->DisksListView->FocusItem(1, false);
         return answer;
     });
     TAddDiskForm& f = Open();

@@ -1,6 +1,7 @@
 // The small dialogs of the scan: serial question, folder browser, disk
 // chooser and the check-files dialog.
 #include "components/DirTree.h"
+#include "components/ExtListView.h"
 #include "core/CatalogHooks.h"
 #include "core/Media.h"
 #include "core/TreeNode.h"
@@ -166,8 +167,8 @@ TEST(DiskChooser, ColumnClicksSortAndReverse) {
     }
     auto names = [&] {
         QStringList out;
-        for (int i = 0; i < form.DisksListView->topLevelItemCount(); ++i)
-            out << form.DisksListView->topLevelItem(i)->text(0);
+        for (int i = 0; i < form.DisksListView->ItemCount(); ++i)
+            out << form.CellText(i, 0);
         return out;
     };
     form.FormShow();
