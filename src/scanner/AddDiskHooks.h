@@ -1,8 +1,9 @@
 // What the Add Disk dialog and its commands need of windows that are built
 // elsewhere: the item properties dialog, the search window and the main
 // window's item texts and order. The catalog tree and the main window's
-// selection come from the catalog hooks (core/CatalogHooks.h). Whoever owns one installs it at
-// start-up; unset hooks behave as written beside them, so the dialogs also run in tests alone.
+// selection come from the catalog hooks (core/CatalogHooks.h). Whoever owns
+// a window installs its hook at start-up; unset hooks behave as written
+// beside them, so the dialogs also run alone in tests.
 #pragma once
 
 #include <QString>
@@ -10,7 +11,6 @@
 #include <functional>
 
 class TTreeNode;
-class TTreeNodes;
 struct TDiskRecord;
 struct TItemHeader;
 
@@ -22,8 +22,8 @@ struct TAddDiskHooks {
     std::function<void(TTreeNode* diskNode)> ShowItemProperties;
     // The search window: a search is running (unset: none runs).
     std::function<bool()> SearchRunning;
-    // The disk chooser's cells and order (unset: the dialog's own columns
-    // and an order by name).
+    // The disk chooser's cells and order (unset: the dialog's own columns,
+    // each sorting by its own value).
     std::function<QString(const TItemHeader* item, int column)> ItemText;
     std::function<int(const TItemHeader* a, const TItemHeader* b)> CompareItems;
 };
