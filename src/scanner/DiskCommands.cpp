@@ -89,7 +89,10 @@ void MenuAddDiskClick(TAddDiskSender sender, TTreeNode* target) {
     // Without a drive or a catalog there is nothing to scan or to scan into.
     if (RunModal(form) != 1 || !form.CurrentButton || !form.SelectedCatalog()) return;
 
-    if (form.AddMode == 1 && !form.UpdateNode && form.SameDiskCount > 0) {
+    // A folder added as a second virtual disk is told apart by its folder;
+    // a new serial would make the drive's other disks unrecognisable.
+    if (form.AddMode == 1 && !form.UpdateNode && form.SameDiskCount > 0 &&
+        ScanVirtualRoot(form).isEmpty()) {
         const TSettings& s = Settings();
         if (s.AllowSerialChange) {
             if (!s.AskBeforeSerialChange) {

@@ -240,6 +240,19 @@ TEST_F(DiskCommandsTest, SerialQuestionPaths) {
     }
 }
 
+TEST_F(DiskCommandsTest, SecondVirtualDiskOfAFolderKeepsTheSerial) {
+    Dir.Write("docs/a.txt", "a");
+    virtualFolder = Root + "/docs";
+    store.Edit().AskBeforeSerialChange = false; // would change it without asking
+    MenuAddDiskClick(TAddDiskSender::MenuAddDisk, nullptr);
+    ASSERT_EQ(CatalogNode->Count(), 1);
+    messages.Answer(mrNo); // "Update Old Data?": add as a new disk
+    MenuAddDiskClick(TAddDiskSender::MenuAddDisk, nullptr);
+    EXPECT_EQ(messages.Shown().size(), 1u);
+    EXPECT_EQ(CatalogNode->Count(), 2);
+    EXPECT_TRUE(Drives.SerialsWritten.empty());
+}
+
 TEST_F(DiskCommandsTest, RefusalsCancelAndFailure) {
     // While a search runs nothing else happens.
     AddDiskHooks().SearchRunning = [] { return true; };
