@@ -191,11 +191,13 @@ void TUnBase::OpenMemberOutput() {
         OutFd = -1;
     }
     std::string folder = FolderOf(OutputName);
+    // Every error that ends an extraction reaches OnError, so that the
+    // caller can show its text.
     if (!folder.empty() && !ForceDirectoriesBelow(m_extractDir, folder))
-        throw E_RAISE(ArcErr::OpenError);
+        RaiseError(OutputName, "0", ArcErr::OpenError);
     // O_NOFOLLOW: a link left at the output's place is never written through.
     OutFd = ::open(OutputName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (OutFd < 0) throw E_RAISE(ArcErr::OpenError);
+    if (OutFd < 0) RaiseError(OutputName, "0", ArcErr::OpenError);
 }
 
 bool TUnBase::WriteOutput(const void* buffer, size_t count) {

@@ -168,8 +168,8 @@ protected:
     bool WantMember(const std::string& storedName, uint32_t attributes);
     // Counts the member, asks OnFileExists and OnBegin: true to decode it.
     bool BeginMember();
-    // Creates the output's folders and the output file; E_RAISE 25134
-    // (without OnError) on failure.
+    // Creates the output's folders and the output file; RaiseError 25134
+    // (OnError, then E_RAISE) on failure.
     void OpenMemberOutput();
     // Writes decoded bytes; false on a short write.
     bool WriteOutput(const void* buffer, size_t count);

@@ -245,10 +245,19 @@ void SearchExecutable(TArcFile& f, const uint8_t* first6, int zipCmntBufSize, TD
     for (int64_t i = n - 22; i >= 0; --i) {
         if (tail[i] != 'P' || tail[i + 1] != 'K' || tail[i + 2] != 5 || tail[i + 3] != 6) continue;
         const int64_t cdOffset = GetU32(tail.data() + i + 16);
-        uint8_t central[46];
-        if (f.ReadExact(cdOffset, central, 46) && GetU32(central) == 0x02014B50) {
-            r.StartOffset = int64_t(GetU32(central + 42)) + 1;
-            r.Type = TArcType::ZipExe;
+        const int64_t cdSize = GetU32(tail.data() + i + 12);
+        // Offsets count from the file's start (adjusted self-extractors)
+        // or from the archive's own start: then the directory lies right
+        // before the end record, and the difference moves every offset.
+        const int64_t endPos = size - n + i;
+        for (int64_t delta : {int64_t(0), endPos - cdSize - cdOffset}) {
+            uint8_t central[46];
+            if (delta < 0) continue;
+            if (f.ReadExact(cdOffset + delta, central, 46) && GetU32(central) == 0x02014B50) {
+                r.StartOffset = int64_t(GetU32(central + 42)) + delta + 1;
+                r.Type = TArcType::ZipExe;
+                return;
+            }
         }
         return;
     }

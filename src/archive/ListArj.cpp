@@ -122,10 +122,11 @@ private:
     }
 
     void ContinueInVolumes(int64_t& next) {
-        int counter = 0;
         const std::string first = tv.ArchiveFile();
         for (;;) {
-            const std::string volume = NextVolumeName(first, counter);
+            // The count goes on from the volume the walk is in, so the walk
+            // only ever moves on to later volumes.
+            const std::string volume = NextVolumeName(first, m_volume);
             if (volume.empty()) tv.RaiseError(first, "0", ArcErr::MaxVolumes);
             if (!FileExists(volume)) {
                 tv.DoError(volume, volume, ArcErr::NextVolume);
@@ -143,6 +144,8 @@ private:
             if (!(b[8] & 0x04)) return;
         }
     }
+
+    int m_volume = 0; // 0: the first volume, n: the one named "A0n"
 };
 
 } // namespace

@@ -46,10 +46,12 @@ public:
         if (h[1] == 0x8B || h[1] == 0x9E) {
             const uint8_t flags = h[3];
             int64_t p = pos + 10;
+            int64_t extraLen = 0;
             if (flags & 0x04) {
                 uint8_t x[2];
                 if (!f.ReadExact(p, x, 2)) return Truncated();
-                p += 2 + GetU16(x);
+                extraLen = GetU16(x);
+                p += 2 + extraLen;
             }
             if (flags & 0x08) {
                 size_t used = 0;
@@ -61,11 +63,12 @@ public:
             uint8_t t[8];
             if (size < pos + 18 || !f.ReadExact(size - 8, t, 8)) return Truncated();
             const int64_t unix = GetU32(h + 4);
-            tv.DateTime = UnixTimeToDateTime(unix);
-            if (unix == 0 || tv.DateTime < DosEpochDateTime) tv.DateTime = DosEpochDateTime;
+            // A zero time means none was stored: the file's own date stands in.
+            tv.DateTime = unix == 0 ? tv.ArchiveDate : UnixTimeToDateTime(unix);
+            if (tv.DateTime < DosEpochDateTime) tv.DateTime = DosEpochDateTime;
             tv.CRC = GetU32(t);
             tv.UnpackedSize = GetU32(t + 4);
-            tv.PackedSize = static_cast<uint64_t>(std::max<int64_t>(0, size - p - 8));
+            tv.PackedSize = static_cast<uint64_t>(std::max<int64_t>(0, size - extraLen - 8));
             tv.MethodNumber = (h[2] == 0 || h[2] == 8) ? h[2] : 10;
             if (tv.MethodNumber != 8) tv.CRC = 0;
         } else {

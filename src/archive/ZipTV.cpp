@@ -116,17 +116,18 @@ void TZipTV::Activate() {
     Cancel = false;
     InitRead();
 
+    // Progress is (volume, position): each header moves on in its file,
+    // or the walk moves on to a later volume. Volume walkers never return
+    // to an earlier volume, and a member cap bounds the rest.
     int steps = 0;
     while (!Cancel && CurrentPos >= 0 && CurrentPos + HeaderSize <= EndPos) {
         const int64_t before = CurrentPos;
+        const int volumeBefore = m_volumeSerial;
         ClearEntry();
         ProcessHeader();
         if (CurrentPos >= EndPos) break;
-        // The walker may have moved on to the next volume (ARJ, CAB): then
-        // the position starts afresh in the new file.
-        if (CurrentPos <= before && !m_volumeSwitched)
+        if (CurrentPos <= before && m_volumeSerial == volumeBefore)
             RaiseError(ArchiveFile(), "0", ArcErr::BadFileHeader);
-        m_volumeSwitched = false;
         if (++steps > MaxMembers) RaiseError(ArchiveFile(), "0", ArcErr::BadFileHeader);
     }
 

@@ -78,12 +78,12 @@ public:
     // Switches the walk to another volume file (ARJ volumes, the next
     // cabinet): the position may then start over.
     bool OpenVolume(const std::string& name) {
-        m_volumeSwitched = true;
+        ++m_volumeSerial;
         return OpenArchiveFile(name);
     }
 
 private:
     void ClearEntry();
     std::unique_ptr<TListFormat> m_format;
-    bool m_volumeSwitched = false;
+    int m_volumeSerial = 0; // counts volume switches: the walk's progress
 };

@@ -233,8 +233,13 @@ TEST(ArcBase, ExtractionStepsWriteBelowTheFolderOnly) {
     // A link placed where a member's folder would go is not followed.
     ASSERT_EQ(::mkdir(dir.StdFile("out").c_str(), 0755), 0);
     ASSERT_EQ(::symlink("/tmp", dir.StdFile("out/link").c_str()), 0);
+    std::vector<int> codes;
+    u.OnError = [&](TZipCommon&, const std::string&, const std::string&, int code) {
+        codes.push_back(code);
+    };
     ASSERT_TRUE(u.WantMember("link/x.txt", 0));
     EXPECT_THROW(u.OpenMemberOutput(), E_RAISE);
+    EXPECT_EQ(codes, std::vector<int>{ArcErr::OpenError}); // the error reaches OnError
     ASSERT_TRUE(u.WantMember("sub/x.txt", 0));
     ASSERT_TRUE(u.BeginMember());
     u.OpenMemberOutput();

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 TDetectResult Detect(const QString& path, int zipCmntBufSize = 0) {
@@ -119,6 +121,9 @@ TEST(ArcDetect, SmallAndMissingFiles) {
     EXPECT_EQ(Detect(dir.Write("five", "PK\x03\x04x")).Type, TArcType::FileError);
     EXPECT_EQ(Detect(dir.File("missing")).Type, TArcType::FileError);
     EXPECT_EQ(Detect(dir.Path()).Type, TArcType::FileError);
+    // A FIFO named like an archive is refused at once, not waited on.
+    ASSERT_EQ(::mkfifo(dir.StdFile("pipe.zip").c_str(), 0600), 0);
+    EXPECT_EQ(Detect(dir.File("pipe.zip")).Type, TArcType::FileError);
     EXPECT_EQ(DetectArchive("").Type, TArcType::NA);
     // Content counts, not the name.
     TDetectResult r = Detect(dir.Write("zip.EXE", QByteArray("PK\x03\x04 rest", 9)));
@@ -209,6 +214,16 @@ TEST(ArcDetect, ZipEndRecordAtTheVeryEnd) {
     PutU32(end, 16, static_cast<uint32_t>(central));
     exe += end;
     TDetectResult r = Detect(dir.Write("end.exe", exe));
+    EXPECT_EQ(r.Type, TArcType::ZipExe);
+    EXPECT_EQ(r.StartOffset, local + 1);
+
+    // Offsets counting from the archive's own start (not adjusted to the
+    // executable): the directory is found before the end record all the same.
+    QByteArray relative = exe;
+    PutU32(relative, central + 42, 0);
+    PutU32(relative, relative.size() - 22 + 16, static_cast<uint32_t>(central - local));
+    PutU32(relative, relative.size() - 22 + 12, 46);
+    r = Detect(dir.Write("rel.exe", relative));
     EXPECT_EQ(r.Type, TArcType::ZipExe);
     EXPECT_EQ(r.StartOffset, local + 1);
 

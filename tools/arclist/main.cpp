@@ -52,6 +52,12 @@ int main(int argc, char** argv) {
             std::printf("# comment: %s\n", EscapeLineEnds(t.ZipComment).c_str());
         std::printf("# totals: %d %" PRIu64 "\n", count, t.TotalUnpacked);
     };
+    if (!FileExists(argv[1])) {
+        std::printf("# kind: %s\n", ArcTypeName(TArcType::FileError));
+        std::fprintf(stderr, "error %d %s\n", ArcErr::FileNotFound,
+                     ArcErrorMessage(ArcErr::FileNotFound).c_str());
+        return 1;
+    }
     tv.SetArchiveFile(argv[1]);
     std::printf("# kind: %s\n", ArcTypeName(tv.ArcType()));
     try {

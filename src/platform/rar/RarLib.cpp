@@ -180,7 +180,7 @@ std::vector<TRar5File> ScanRar5(const std::string& path, std::string* comment = 
             if (!r.Vint(fileFlags) || !r.Vint(unpacked) || !r.Vint(attr)) break;
             if ((fileFlags & 2) && !r.U32(mtime)) break;
             if ((fileFlags & 4) && !r.U32(crc)) break;
-            if (!r.Vint(comp) || !r.Vint(host) || !r.Vint(nameLen) || r.Pos() + nameLen > h.size())
+            if (!r.Vint(comp) || !r.Vint(host) || !r.Vint(nameLen) || nameLen > h.size() - r.Pos())
                 break;
             file.Name.assign(reinterpret_cast<const char*>(h.data() + r.Pos()), nameLen);
             file.Packed = data;
@@ -189,9 +189,10 @@ std::vector<TRar5File> ScanRar5(const std::string& path, std::string* comment = 
             file.Version = static_cast<unsigned>(comp & 0x3F);
             files.push_back(file);
         }
+        if (data > (uint64_t(1) << 62)) break; // no real file is that large
         const int64_t next =
             headStart + static_cast<int64_t>(headSize) + static_cast<int64_t>(data);
-        if (next <= pos || data > (uint64_t(1) << 62)) break;
+        if (next <= pos) break;
         pos = next;
     }
     std::fclose(f);

@@ -1,0 +1,7 @@
+// fuzz-libs: cartovane_archive
+// The RAR lister over arbitrary bytes.
+#include "ArcFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    return FuzzArchive(data, size, "input.rar", [](TArcType t) { return IsRarKind(t); });
+}
