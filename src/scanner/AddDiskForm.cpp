@@ -615,7 +615,7 @@ void TAddDiskForm::OKBtnClick() {
             TDiskSelectForm& chooser = DiskSelectForm ? *DiskSelectForm : local;
             chooser.DiskCandidates.clear();
             for (TTreeNode* node : DiskCandidates)
-                chooser.DiskCandidates.push_back(static_cast<TDiskRecord*>(node->Data));
+                chooser.DiskCandidates.push_back(node->Data);
             const int answer = RunModal(chooser);
             if (answer == TDiskSelectForm::kUpdate) {
                 TDiskRecord* disk = chooser.FocusedDisk();

@@ -1,6 +1,7 @@
 #include "scanner/DiskSelectForm.h"
 
 #include "components/ExtListView.h"
+#include "core/ItemCompare.h"
 #include "core/Media.h"
 #include "core/TreeNode.h"
 #include "core/Utils.h"
@@ -22,53 +23,40 @@ TDiskSelectForm* DiskSelectForm = nullptr;
 
 namespace {
 
-const char* const kColumns[] = {"Name",       "Volume label", "Serial number",
-                                "Media type", "Capacity",     "Last updated"};
+// The main list's columns for disk rows; a column is also the sort key.
+const char* const kColumns[] = {"Disk name",  "Media type",   "Volume Name", "Capacity",
+                                "Free space", "Last Updated", "Description"};
 constexpr int kColumnCount = int(std::size(kColumns));
 
-QString DiskName(const TDiskRecord* disk) {
-    return disk->Node ? QString::fromStdString(disk->Node->Text()) : QString();
-}
-
 QString CatalogDateText(double value) {
+    if (value == 0) return {};
     const QDateTime time =
         QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(qint64(value * 86400000.0 + 0.5));
     return QLocale().toString(time, QLocale::ShortFormat);
 }
 
-QString OwnCellText(const TDiskRecord* disk, int column) {
+// Plain texts for when no main window serves the cells.
+QString OwnCellText(const TItemHeader* item, int column) {
+    const auto* disk = static_cast<const TDiskRecord*>(item);
     switch (column) {
     case 0:
-        return DiskName(disk);
+        return disk->Node ? QString::fromStdString(disk->Node->Text()) : QString();
     case 1:
-        return QString::fromUtf8(disk->VolumeLabel.View());
-    case 2:
-        return FormatVolumeSerial(disk->SerialNumber);
-    case 3:
         return GetMediaTypeName(disk->MediaType, disk->KindFlags);
-    case 4:
+    case 2:
+        return QString::fromUtf8(disk->VolumeLabel.View());
+    case 3:
         return FormatSize(double(GetDiskSpace(disk, dsCapacity)) / 10000);
+    case 4:
+        return FormatSize(double(GetDiskSpace(disk, dsFree)) / 10000);
     case 5:
         return CatalogDateText(disk->LastUpdated);
+    case 6: {
+        const std::string_view text = RecordText(disk->Description);
+        return QString::fromUtf8(text.substr(0, text.find_first_of("\r\n")));
+    }
     default:
         return {};
-    }
-}
-
-// A column's own order when the main window gives none.
-int CompareByColumn(const TDiskRecord* a, const TDiskRecord* b, int column) {
-    auto cmp = [](auto x, auto y) { return x < y ? -1 : (y < x ? 1 : 0); };
-    switch (column) {
-    case 2:
-        return cmp(a->SerialNumber, b->SerialNumber);
-    case 3:
-        return cmp(a->MediaType, b->MediaType);
-    case 4:
-        return cmp(GetDiskSpace(a, dsCapacity), GetDiskSpace(b, dsCapacity));
-    case 5:
-        return cmp(a->LastUpdated, b->LastUpdated);
-    default:
-        return OwnCellText(a, column).localeAwareCompare(OwnCellText(b, column));
     }
 }
 
@@ -88,10 +76,14 @@ TDiskSelectForm::TDiskSelectForm(QWidget* parent) : QDialog(parent) {
     for (const char* c : kColumns)
         columns.push_back({QString::fromLatin1(c), c == kColumns[0] ? 140 : 95, Qt::AlignLeft});
     DisksListView->SetColumns(columns);
-    DisksListView->OnVMGetItemInfo = [this](TExtListView*, int item, int subItem, int mask,
-                                            int& image, int&, int&, int&, QString& text) {
-        if (mask & (vmText | vmImage)) GetItemInfo(item, subItem, image, text);
-    };
+    if (AddDiskHooks().RegisterChooserList) {
+        AddDiskHooks().RegisterChooserList(DisksListView, &DiskCandidates);
+    } else {
+        DisksListView->OnVMGetItemInfo = [this](TExtListView*, int item, int subItem, int mask,
+                                                int& image, int&, int&, int&, QString& text) {
+            if (mask & (vmText | vmImage)) GetItemInfo(item, subItem, image, text);
+        };
+    }
     DisksListView->OnColumnClick = [this](TExtListView*, int column) {
         if (column >= 0) ColumnClick(column);
     };
@@ -139,6 +131,10 @@ TDiskSelectForm::TDiskSelectForm(QWidget* parent) : QDialog(parent) {
     });
 }
 
+TDiskSelectForm::~TDiskSelectForm() {
+    if (AddDiskHooks().UnregisterChooserList) AddDiskHooks().UnregisterChooserList(DisksListView);
+}
+
 void TDiskSelectForm::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     FormShow();
@@ -156,22 +152,24 @@ void TDiskSelectForm::FillList() {
 
 void TDiskSelectForm::GetItemInfo(int item, int subItem, int& image, QString& text) const {
     if (item < 0 || size_t(item) >= DiskCandidates.size()) return;
-    const TDiskRecord* disk = DiskCandidates[size_t(item)];
-    const auto& itemText = AddDiskHooks().ItemText;
-    text = itemText ? itemText(disk, subItem) : OwnCellText(disk, subItem);
+    text = OwnCellText(DiskCandidates[size_t(item)], subItem);
     image = -1;
 }
 
 QString TDiskSelectForm::CellText(int row, int column) const {
-    int image = -1;
+    int image = -1, param = 0, state = 0, indent = 0;
     QString text;
-    GetItemInfo(row, column, image, text);
+    if (DisksListView->OnVMGetItemInfo)
+        DisksListView->OnVMGetItemInfo(DisksListView, row, column, vmText, image, param, state,
+                                       indent, text);
     return text;
 }
 
 TDiskRecord* TDiskSelectForm::FocusedDisk() const {
     const int row = DisksListView->GetFocusedIndex();
-    return row >= 0 && size_t(row) < DiskCandidates.size() ? DiskCandidates[size_t(row)] : nullptr;
+    return row >= 0 && size_t(row) < DiskCandidates.size()
+               ? static_cast<TDiskRecord*>(DiskCandidates[size_t(row)])
+               : nullptr;
 }
 
 void TDiskSelectForm::ColumnClick(int column) {
@@ -182,10 +180,11 @@ void TDiskSelectForm::ColumnClick(int column) {
     } else {
         SortReversed = false;
         SortColumn = column;
-        const auto& compare = AddDiskHooks().CompareItems;
-        SortListCancellable(DiskCandidates, [&](const TDiskRecord* a, const TDiskRecord* b) {
-            return compare ? compare(a, b) : CompareByColumn(a, b, column);
-        });
+        TSortContext context;
+        context.SortKey = uint8_t(column);
+        context.SortListKind = slkDiskChooser;
+        context.SortedList = &DiskCandidates;
+        SortItemList(DiskCandidates, context);
     }
     FillList();
     QApplication::restoreOverrideCursor();

@@ -11,13 +11,16 @@ class QMenu;
 class QPushButton;
 class TExtListView;
 struct TDiskRecord;
+struct TItemHeader;
 
 class TDiskSelectForm final : public QDialog {
     Q_OBJECT
 public:
     explicit TDiskSelectForm(QWidget* parent = nullptr);
+    ~TDiskSelectForm() override;
 
-    std::vector<TDiskRecord*> DiskCandidates; // filled by the Add Disk dialog
+    // Disk records, filled by the Add Disk dialog.
+    std::vector<TItemHeader*> DiskCandidates;
     int SortColumn = 0;
     bool SortReversed = false;
 

@@ -174,12 +174,13 @@ TEST(DiskChooser, ColumnClicksSortAndReverse) {
     form.FormShow();
     EXPECT_EQ(names(), (QStringList{"Beta", "Alpha", "Gamma"}));
     EXPECT_EQ(form.FocusedDisk(), disks[0].get());
-    form.ColumnClick(1);
+    EXPECT_EQ(form.CellText(0, 2), "Beta");
+    form.ColumnClick(2);
     EXPECT_EQ(names(), (QStringList{"Alpha", "Beta", "Gamma"}));
-    form.ColumnClick(1);
+    form.ColumnClick(2);
     EXPECT_EQ(names(), (QStringList{"Gamma", "Beta", "Alpha"}));
     EXPECT_TRUE(form.SortReversed);
-    form.ColumnClick(1);
+    form.ColumnClick(2);
     EXPECT_EQ(names(), (QStringList{"Alpha", "Beta", "Gamma"}));
 
     TScriptedMessages messages;
