@@ -1,18 +1,25 @@
+// Start-up: a second start hands its command line to the running instance
+// and exits before it shows anything; a first start creates the main window
+// and the long-lived windows in their fixed order and runs the event loop.
 #include "components/WaitForms.h"
+#include "mainwindow/MainForm.h"
+#include "mainwindow/MainWindowHooks.h"
 #include "platform/MessageService.h"
 #include "platform/SingleInstance.h"
 #include "platform/gui/WidgetMessages.h"
+#include "settings/Settings.h"
 
 #include <QApplication>
-#include <QMainWindow>
+#include <QFileInfo>
+#include <QIcon>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Vantorelle"));
     QApplication::setApplicationName(QStringLiteral("Cartovane?"));
 
-    // A second start hands its catalogs to the running instance and shows nothing.
+    // A second start hands its catalogs to the running instance and shows
+    // nothing. Relative names are made absolute here, where they were meant.
     TSingleInstance instance;
     if (instance.Start() == TSingleInstance::TRole::Second)
         return instance.HandOver(app.arguments().mid(1)) ? 0 : 1;
@@ -21,15 +28,33 @@ int main(int argc, char** argv)
     SetMessageService(&messages);
     TEventKeyState keys;
     SetKeyState(&keys);
-
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Cartovane?"));
-    window.resize(800, 560);
-    window.show();
     InstallWaitWindows();
-    SetWaitMainWindow(&window);
+    QApplication::setApplicationDisplayName(QStringLiteral("Cartovane?"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("drive-multidisk")));
+
+    // The main window first: it checks the settings revision before the
+    // settings store reads the settings.
+    // Catalog names are kept as given for the recent list: make them
+    // absolute while the folder they were meant in is still known.
+    QStringList catalogs;
+    for (const QString& name : app.arguments().mid(1))
+        if (!name.isEmpty()) catalogs << QFileInfo(name).absoluteFilePath();
+    auto* form = new TMainForm(catalogs);
+    form->ReadHandover = [&instance](int n) { return instance.ReadHandover(n); };
+    QObject::connect(&instance, &TSingleInstance::HandoverReceived, form, [form](int n) {
+        // Restore and bring to the front, then open what was handed over.
+        if (form->isMinimized()) form->showNormal();
+        form->raise();
+        form->activateWindow();
+        if (n > 0) form->WMOpenParams(n);
+    });
+    SettingsStore().LoadSettings();
+    if (MainWindowHooks().CreateLongLivedWindows) MainWindowHooks().CreateLongLivedWindows();
+
+    form->show();
     const int result = app.exec();
-    SetWaitMainWindow(nullptr);
+    delete form; // saves the window position
+    if (SettingsStore().Modified) SettingsStore().SaveSettings();
     SetWaitUI(nullptr);
     SetKeyState(nullptr);
     SetMessageService(nullptr);

@@ -1,12 +1,16 @@
 #include "components/ExtListView.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QListView>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 // --- Model ---
 
@@ -94,11 +98,19 @@ namespace {
 // the last row, which is seldom painted, so row 0 stands in for every row.
 class TFirstRowSizeDelegate : public QStyledItemDelegate {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    explicit TFirstRowSizeDelegate(QListView* view) : QStyledItemDelegate(view), m_view(view) {}
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        // With a grid every cell takes the grid's size, so names get the
+        // whole cell rather than the width of the first row's text.
+        const QSize grid = m_view->gridSize();
+        if (grid.isValid())
+            return grid - QSize(4, 2);
         return QStyledItemDelegate::sizeHint(option,
                                              index.row() == 0 ? index : index.siblingAtRow(0));
     }
+
+private:
+    QListView* m_view;
 };
 } // namespace
 
@@ -297,6 +309,19 @@ void TExtListView::SetViewStyle(TViewStyle style) {
             m_icons->setFlow(style == vsSmallIcon ? QListView::LeftToRight
                                                   : QListView::TopToBottom);
         }
+        // Uniform sizes keep a million rows fast, but the first row (often the
+        // short "..") must not decide every cell: a fixed grid does.
+        const QFontMetrics fm(m_icons->font());
+        const int iconSize = m_icons->iconSize().height();
+        if (style == vsIcon) {
+            m_icons->setGridSize(QSize(std::max(iconSize * 3, 96), iconSize + 2 * fm.height() + 12));
+            m_icons->setWordWrap(true);
+        } else {
+            m_icons->setGridSize(QSize(std::max(fm.averageCharWidth() * 28, 160),
+                                       std::max(iconSize, fm.height()) + 4));
+            m_icons->setWordWrap(false);
+        }
+        m_icons->setTextElideMode(Qt::ElideMiddle);
         m_icons->setWrapping(true);
         m_icons->setMovement(QListView::Static);
         m_icons->setUniformItemSizes(true);

@@ -135,10 +135,43 @@ int GetDescSourceAt(int position) {
 
 // ---- Decoding and the line reader ----
 
+namespace {
+
+// Where an incomplete UTF-8 character at the end of bytes begins; -1 when
+// the bytes do not end in one.
+qsizetype IncompleteUtf8Tail(const QByteArray& bytes) {
+    const qsizetype n = bytes.size();
+    for (qsizetype i = n - 1; i >= 0 && i >= n - 3; --i) {
+        const uint8_t b = uint8_t(bytes[i]);
+        if ((b & 0xC0) == 0x80) continue;
+        const qsizetype need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        return n - i < need ? i : -1;
+    }
+    return -1;
+}
+
+bool HasNonAscii(const QByteArray& bytes) {
+    for (char c : bytes)
+        if (uint8_t(c) >= 0x80) return true;
+    return false;
+}
+
+} // namespace
+
 QString DecodeDescText(const QByteArray& bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    // Stateless: an incomplete character at the end is an error, not state
+    // kept for more input (code page 437 text often ends in such a byte).
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
     if (!utf8.hasError()) return text;
+    // Text cut at a byte bound may end inside a UTF-8 character: when all
+    // before it is UTF-8 that goes beyond ASCII, only that character goes.
+    if (const qsizetype tail = IncompleteUtf8Tail(bytes); tail >= 0) {
+        const QByteArray head = bytes.left(tail);
+        QStringDecoder headDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        text = headDecoder.decode(head);
+        if (!headDecoder.hasError() && HasNonAscii(head)) return text;
+    }
     text.resize(bytes.size());
     QChar* out = text.data();
     for (qsizetype i = 0; i < bytes.size(); ++i) {
@@ -212,7 +245,8 @@ bool TDescTextFile::ReadLine(QString& line) {
         const qsizetype n = m_buffer.size();
         while (i < n && m_buffer[i] != '\r' && m_buffer[i] != '\n')
             ++i;
-        const qsizetype room = kMaxDescLineBytes - bytes.size();
+        // Three bytes past the bound show whether the cut splits a character.
+        const qsizetype room = kMaxDescLineBytes + 3 - bytes.size();
         bytes.append(m_buffer.constData() + m_pos, std::min(i - m_pos, room));
         m_pos = i;
         if (i < n) {
@@ -225,6 +259,15 @@ bool TDescTextFile::ReadLine(QString& line) {
         if (!fill()) break; // a last line without a line end
     }
     if (m_error) return false;
+    if (bytes.size() > kMaxDescLineBytes) {
+        // Cut before a UTF-8 character that the bound would split; bytes
+        // that are not UTF-8 there keep the whole bound.
+        qsizetype n = kMaxDescLineBytes;
+        while (n > kMaxDescLineBytes - 3 && (uint8_t(bytes[n]) & 0xC0) == 0x80)
+            --n;
+        if ((uint8_t(bytes[n]) & 0xC0) == 0x80) n = kMaxDescLineBytes;
+        bytes.truncate(n);
+    }
     if (first && bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
     line = DecodeDescText(bytes);
     return true;

@@ -402,12 +402,16 @@ bool SortItemList(std::vector<TItemHeader*>& list, const TSortContext& context,
         }
     }
     const char* block = keys.data();
+    // An empty text has no key of its own but stands for the collation's key
+    // of the empty text, which a text of ignorable characters also has.
+    std::string emptyKey;
+    Collation().AppendKey(QString(), emptyKey);
+    const uint64_t emptyPrefix = KeyPrefix(emptyKey.c_str());
     for (TPrepared& p : prepared)
-        if (p.Text1 != none) p.Prefix1 = KeyPrefix(block + p.Text1);
-    // An empty text sorts before any other, as the collation orders it.
-    auto compareKeys = [block](size_t a, size_t b) {
-        if (a == none || b == none) return a == b ? 0 : (a == none ? -1 : 1);
-        const int r = std::strcmp(block + a, block + b);
+        p.Prefix1 = p.Text1 != none ? KeyPrefix(block + p.Text1) : emptyPrefix;
+    auto compareKeys = [block, &emptyKey](size_t a, size_t b) {
+        const int r = std::strcmp(a == none ? emptyKey.c_str() : block + a,
+                                  b == none ? emptyKey.c_str() : block + b);
         return r < 0 ? -1 : (r > 0 ? 1 : 0);
     };
     const bool reverse = context.SortReverse;

@@ -316,10 +316,15 @@ bool DosDateTimeValid(uint32_t value) {
     return QDate::isValid(t.Year, t.Month, t.Day) && t.Hour < 24 && t.Minute < 60 && t.Second < 60;
 }
 
-QDateTime DosDateTimeToDateTime(uint32_t value) {
+QDateTime DosDateTimeToQDateTime(uint32_t value) {
     if (!DosDateTimeValid(value)) return {};
     const TDosDateTime t = UnpackDosDateTime(value);
-    return QDateTime(QDate(t.Year, t.Month, t.Day), QTime(t.Hour, t.Minute, t.Second));
+    QDateTime local(QDate(t.Year, t.Month, t.Day), QTime(t.Hour, t.Minute, t.Second));
+    if (local.isValid()) return local;
+    // A time the clocks skip at the start of daylight saving: the moment
+    // the system's own conversion gives it.
+    const std::optional<int64_t> seconds = DosDateTimeToUnix(value);
+    return seconds ? QDateTime::fromSecsSinceEpoch(*seconds) : QDateTime();
 }
 
 std::optional<int64_t> DosDateTimeToUnix(uint32_t value) {
@@ -350,12 +355,13 @@ uint32_t FileTimeToDosDateTime(int64_t unixTime) {
 
 QString FileDateToText(uint32_t fileDate, const QString& format) {
     if (!DosDateTimeValid(fileDate)) return QStringLiteral("(unknown)");
-    // A local time that falls into a daylight-saving gap still has a text.
-    const QDateTime dt = DosDateTimeToDateTime(fileDate);
+    // A local time that falls into a daylight-saving gap still has a text:
+    // the one stored.
     const TDosDateTime t = UnpackDosDateTime(fileDate);
-    const QDateTime shown = dt.isValid() ? dt
-                                         : QDateTime(QDate(t.Year, t.Month, t.Day),
-                                                     QTime(t.Hour, t.Minute, t.Second), Qt::UTC);
+    const QDate date(t.Year, t.Month, t.Day);
+    const QTime time(t.Hour, t.Minute, t.Second);
+    const QDateTime dt(date, time);
+    const QDateTime shown = dt.isValid() ? dt : QDateTime(date, time, Qt::UTC);
     const QLocale locale;
     return format.isEmpty() ? locale.toString(shown, QLocale::ShortFormat)
                             : locale.toString(shown, format);

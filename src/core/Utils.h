@@ -136,7 +136,7 @@ uint32_t PackDosDateTime(const TDosDateTime& t);
 // True when the date and time fields form a real date and time.
 bool DosDateTimeValid(uint32_t value);
 // The local date-time, invalid when the value is not a valid date.
-QDateTime DosDateTimeToDateTime(uint32_t value);
+QDateTime DosDateTimeToQDateTime(uint32_t value);
 // Seconds since 1970 (UTC) of the local date-time; none when invalid.
 std::optional<int64_t> DosDateTimeToUnix(uint32_t value);
 // A Unix time as local packed DOS date-time, clamped to the DOS range.

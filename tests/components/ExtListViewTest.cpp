@@ -79,7 +79,9 @@ TEST_F(ExtListViewTest, OnlyPaintedRowsAreAsked) {
         list.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&list));
         list.SetItemCount(1000000);
-        QApplication::processEvents();
+        // Icon and list modes lay out on a grid after a queued relayout.
+        for (int i = 0; i < 50 && window.askedRows.empty(); ++i)
+            QTest::qWait(10);
         ASSERT_FALSE(window.askedRows.empty()) << style;
         EXPECT_LT(window.askedRows.size(), 200u) << style;
         EXPECT_LT(*window.askedRows.rbegin(), 2000) << style;

@@ -192,6 +192,21 @@ TEST(DescTextFile, LineEndsDecodingAndBounds) {
     EXPECT_FALSE(file.ReadLine(line));
     EXPECT_TRUE(file.AtEnd());
 
+    // The bound never splits a UTF-8 character, which would turn the whole
+    // line into code page 437.
+    QByteArray utf8 = "a";
+    for (int i = 0; i < kMaxDescLineBytes / 2 + 100; ++i)
+        utf8 += "\xC3\xA9";
+    file.OpenData(utf8 + "\nnext\n");
+    ASSERT_TRUE(file.ReadLine(line));
+    EXPECT_EQ(line, U("a") + QString(kMaxDescLineBytes / 2 - 1, QChar(0xE9)));
+    ASSERT_TRUE(file.ReadLine(line));
+    EXPECT_EQ(line, "next");
+    // Bytes that are not UTF-8 keep the whole bound.
+    file.OpenData("a" + QByteArray(kMaxDescLineBytes + 10, '\xB3'));
+    ASSERT_TRUE(file.ReadLine(line));
+    EXPECT_EQ(line.size(), kMaxDescLineBytes);
+
     // A read error ends the file and is reported.
     TFailingDevice failing("A.TXT one\r\nB.TXT tw");
     file.OpenDevice(&failing);
@@ -214,6 +229,23 @@ TEST(DescTextFile, Cp437MatchesTheSystemCodec) {
     EXPECT_EQ(DecodeDescText(high), system);
     // Control characters stay what they are (Ctrl-Z must stay trimmable).
     EXPECT_EQ(DecodeDescText("\x1A\x7F\xFF"), QString::fromUtf16(u"\u001A\u007F\u00A0"));
+}
+
+TEST(DescTextFile, TextEndingInAnIncompleteUtf8Character) {
+    // "Gruß" and a line of box drawing in code page 437 end in bytes that
+    // would begin a UTF-8 character; nothing of them may be lost.
+    EXPECT_EQ(DecodeDescText("Gru\xE1"), U("Gruß"));
+    EXPECT_EQ(DecodeDescText("\xC9\xCD\xBB \xC4"), U("╔═╗ ─"));
+    // UTF-8 text cut at a byte bound (the first bytes of a FILE_ID.DIZ)
+    // stays UTF-8 and loses only the cut character.
+    EXPECT_EQ(DecodeDescText("caf\xC3\xA9 na\xC3"), U("café na"));
+    EXPECT_EQ(DecodeDescText("\xE2\x94\x80 \xF0\x9F\x98"), U("─ "));
+    TDescTextFile file;
+    file.OpenData("GREET.TXT Viele Gr\xE1\r\nLINE.TXT \xC4\xC4 \xC4");
+    const auto entries = ReadDescriptIon(file);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].Desc, U("Viele Grß"));
+    EXPECT_EQ(entries[1].Desc, U("── ─"));
 }
 
 TEST(FilesBbs, Entries) {

@@ -136,6 +136,15 @@ TEST_F(CompareFixture, EachFileKey) {
         EXPECT_EQ(Sorted(all, Key(k.key)), k.expected) << "key " << int(k.key);
 }
 
+TEST_F(CompareFixture, IgnorableExtensionTiesWithNoExtensionInBothSorts) {
+    // The collation ignores control characters, so the extension "\x01"
+    // equals a missing one and the names decide, in the list sort as well.
+    TFileRecord* c = File("c");
+    TFileRecord* b = File("b.\x01");
+    TFileRecord* a = File("a.");
+    EXPECT_EQ(Sorted({c, b, a}, Key(1)), (std::vector<TItemHeader*>{a, b, c}));
+}
+
 TEST_F(CompareFixture, DatesAfter2043SortLast) {
     // Year field 64 (2044) sets the top bit of the packed value.
     TFileRecord* late = File("late", 0, (64u << 25) | (1 << 21) | (1 << 16));
@@ -245,6 +254,97 @@ TEST_F(CompareFixture, StrictWeakOrderingOverMixedList) {
             EXPECT_EQ(sorted.front(), back);
             EXPECT_EQ(sorted.back(), nullptr);
         }
+}
+
+// Random record sets: for every list kind, key (or column) and direction,
+// CompareItems is a strict weak ordering (irreflexive, antisymmetric,
+// transitive, and "neither before the other" transitive too), and the list
+// sort with precomputed keys gives the order the pairwise comparison gives.
+TEST_F(CompareFixture, RandomRecordSetsAreStrictlyWeaklyOrdered) {
+    // Pieces that make ties, case and accent variants, dots, a control
+    // character (ignored by the collation) and empty extensions.
+    static const char* const pieces[] = {"a", "A",  "b", "\xC3\xA9", "E",    "e",     ".", "_",
+                                         "1", "10", "2", " ",        "\x01", ".\x01", "z"};
+    static const char* const descriptions[] = {nullptr, "", "a", "A", "_", "b", "\x01"};
+    std::mt19937 random(7);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    auto name = [&] {
+        std::string s;
+        for (int n = 1 + pick(4); n > 0; --n)
+            s += pieces[pick(int(std::size(pieces)))];
+        return s;
+    };
+    auto modified = [&] {
+        static const uint32_t dates[] = {0, 0x5A210000, 0x5A215000, 0x80210000, 0xFFFFFFFF};
+        return dates[pick(5)] | uint32_t(pick(3));
+    };
+    for (int round = 0; round < 20; ++round) {
+        std::vector<TItemHeader*> all{catalog, nullptr};
+        for (int i = 0; i < 4; ++i) {
+            TDiskRecord* d = Disk(name().c_str(), uint32_t(pick(3)) * 0x40000000u);
+            d->MediaType = uint8_t(pick(3));
+            d->VolumeLabel.Assign(name());
+            d->FreeClusters = pick(3);
+            d->LastUpdated = pick(3) == 0 ? -0.0 : 45000.0 + pick(3);
+            if (const char* text = descriptions[pick(7)]) SetRecordText(d->Description, text);
+            all.push_back(d);
+        }
+        for (int i = 0; i < 8; ++i) {
+            TFolderRecord* f = Folder(name().c_str(), pick(3) * 1000, pick(2) == 0);
+            f->Size += pick(2); // a fraction of a byte
+            f->Modified = modified();
+            f->Attributes = uint8_t(0x10 | pick(2));
+            if (const char* text = descriptions[pick(7)]) SetRecordText(f->Description, text);
+            all.push_back(f);
+        }
+        for (int i = 0; i < 18; ++i) {
+            static const uint32_t sizes[] = {0, 1000, 0x7FFFFFFF, 0x80000000u, 0xFFFFFFFFu};
+            TFileRecord* f = File(name().c_str(), sizes[pick(5)], modified());
+            f->Attributes = uint8_t(pick(3));
+            if (const char* text = descriptions[pick(7)]) SetRecordText(f->Description, text);
+            all.push_back(f);
+        }
+        CompareEnv().BackRecord = folders[size_t(pick(int(folders.size())))];
+        CompareEnv().ArchiveFolderSort = round % 2 == 1;
+        CompareEnv().ItemText = [](const TItemHeader* item, int id) {
+            const size_t h = std::hash<const void*>()(item) >> 4;
+            return QString::number(int((h + size_t(id)) % 3)) + (h % 2 ? "x" : "X");
+        };
+        const size_t n = all.size();
+        std::vector<int> matrix(n * n);
+        for (uint8_t kind = 0; kind < 4; ++kind)
+            for (int key = 0; key < 13; ++key)
+                for (bool reverse : {false, true}) {
+                    TSortContext c = Key(uint8_t(key), reverse);
+                    c.SortListKind = kind;
+                    c.SortColumn = key;
+                    const std::string where = "round " + std::to_string(round) + " kind " +
+                                              std::to_string(kind) + " key " + std::to_string(key) +
+                                              " reverse " + std::to_string(reverse);
+                    for (size_t i = 0; i < n; ++i)
+                        for (size_t j = 0; j < n; ++j) {
+                            const int r = CompareItems(all[i], all[j], c);
+                            matrix[i * n + j] = r < 0 ? -1 : (r > 0 ? 1 : 0);
+                        }
+                    int faults = 0;
+                    for (size_t i = 0; i < n && faults < 3; ++i) {
+                        if (matrix[i * n + i] != 0) ++faults;
+                        for (size_t j = 0; j < n; ++j) {
+                            const int ij = matrix[i * n + j];
+                            if (ij != -matrix[j * n + i]) ++faults;
+                            for (size_t k = 0; k < n; ++k) {
+                                const int jk = matrix[j * n + k], ik = matrix[i * n + k];
+                                if ((ij < 0 && jk < 0 && ik >= 0) ||
+                                    (ij == 0 && jk == 0 && ik != 0))
+                                    ++faults;
+                            }
+                        }
+                    }
+                    EXPECT_EQ(faults, 0) << where;
+                    SCOPED_TRACE(where);
+                    Sorted(all, c);
+                }
+    }
 }
 
 TEST_F(CompareFixture, BigListsSortAsThePairwiseComparisonDoes) {

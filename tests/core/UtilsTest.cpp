@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 
@@ -484,7 +487,7 @@ TEST(DosDateTime, PackAndValidity) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(DosDateTimeValid(c.value), c.valid) << std::hex << c.value;
-        EXPECT_EQ(DosDateTimeToDateTime(c.value).isValid(), c.valid) << std::hex << c.value;
+        EXPECT_EQ(DosDateTimeToQDateTime(c.value).isValid(), c.valid) << std::hex << c.value;
         EXPECT_EQ(DosDateTimeToUnix(c.value).has_value(), c.valid) << std::hex << c.value;
     }
 }
@@ -496,13 +499,62 @@ TEST(DosDateTime, FromUnixTimeIsLocalAndClamped) {
         const std::optional<int64_t> back = DosDateTimeToUnix(dos);
         ASSERT_TRUE(back.has_value()) << t;
         EXPECT_EQ(*back, t - t % 2) << t;
-        EXPECT_EQ(DosDateTimeToDateTime(dos), QDateTime::fromSecsSinceEpoch(t - t % 2));
+        EXPECT_EQ(DosDateTimeToQDateTime(dos), QDateTime::fromSecsSinceEpoch(t - t % 2));
     }
     EXPECT_EQ(FileTimeToDosDateTime(0), MinDosDateTime);
     EXPECT_EQ(FileTimeToDosDateTime(-5'000'000'000LL), MinDosDateTime);
     EXPECT_EQ(FileTimeToDosDateTime(100'000'000'000LL), MaxDosDateTime);
     EXPECT_EQ(FileTimeToDosDateTime(INT64_MAX), MaxDosDateTime);
     EXPECT_EQ(FileTimeToDosDateTime(INT64_MIN), MinDosDateTime);
+}
+
+namespace {
+
+// Sets the process's time zone for one test.
+class TTimeZoneScope {
+public:
+    explicit TTimeZoneScope(const char* zone) {
+        if (const char* old = std::getenv("TZ")) m_old = old;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~TTimeZoneScope() {
+        if (m_old)
+            ::setenv("TZ", m_old->c_str(), 1);
+        else
+            ::unsetenv("TZ");
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> m_old;
+};
+
+} // namespace
+
+TEST(DosDateTime, DaylightSavingEdges) {
+    if (!QFileInfo::exists("/usr/share/zoneinfo/Europe/Berlin"))
+        GTEST_SKIP() << "no time zone data here";
+    TTimeZoneScope berlin("Europe/Berlin");
+    // Summer time: local is two hours ahead of UTC.
+    EXPECT_EQ(FileTimeToDosDateTime(1'688'205'600), PackDosDateTime({2023, 7, 1, 12, 0, 0}));
+    // 02:30 on the night the clocks go back happens twice; both map to it.
+    const uint32_t twice = PackDosDateTime({2023, 10, 29, 2, 30, 0});
+    EXPECT_EQ(FileTimeToDosDateTime(1'698'539'400), twice);
+    EXPECT_EQ(FileTimeToDosDateTime(1'698'543'000), twice);
+    // 02:30 on the night the clocks go forward never happens on a clock
+    // here, but a DOS clock may have written it: still a valid date, and
+    // both conversions agree on the moment.
+    const uint32_t gap = PackDosDateTime({2023, 3, 26, 2, 30, 0});
+    for (uint32_t value : {twice, gap}) {
+        ASSERT_TRUE(DosDateTimeValid(value));
+        const std::optional<int64_t> unix = DosDateTimeToUnix(value);
+        ASSERT_TRUE(unix.has_value());
+        const QDateTime local = DosDateTimeToQDateTime(value);
+        ASSERT_TRUE(local.isValid()) << std::hex << value;
+        EXPECT_EQ(local.toSecsSinceEpoch(), *unix) << std::hex << value;
+    }
+    EXPECT_EQ(FileDateToText(gap, "yyyy-MM-dd hh:mm"), "2023-03-26 02:30");
 }
 
 TEST(DosDateTime, Text) {
