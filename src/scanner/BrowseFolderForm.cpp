@@ -1,6 +1,7 @@
 #include "scanner/BrowseFolderForm.h"
 
 #include "components/DirTree.h"
+#include "components/WaitForms.h"
 #include "platform/MessageService.h"
 
 #include <QCheckBox>
@@ -38,7 +39,7 @@ QString PathOf(const TDirTree* tree, const QStandardItem* node) {
 } // namespace
 
 TBrowseFolderForm& GetBrowseFolderForm() {
-    if (!BrowseFolderForm) BrowseFolderForm = new TBrowseFolderForm();
+    if (!BrowseFolderForm) BrowseFolderForm = new TBrowseFolderForm(WaitMainWindow());
     return *BrowseFolderForm;
 }
 
@@ -98,6 +99,10 @@ TBrowseFolderForm::TBrowseFolderForm(QWidget* parent) : QDialog(parent) {
 void TBrowseFolderForm::LockToDrive(const QString& root) {
     DirTree->SelectDrive = root;
     DirTree->Reload();
+}
+
+TBrowseFolderForm::~TBrowseFolderForm() {
+    if (BrowseFolderForm == this) BrowseFolderForm = nullptr;
 }
 
 void TBrowseFolderForm::FormActivate() {

@@ -14,6 +14,7 @@ class TBrowseFolderForm final : public QDialog {
     Q_OBJECT
 public:
     explicit TBrowseFolderForm(QWidget* parent = nullptr);
+    ~TBrowseFolderForm() override;
 
     bool ShowCustomCheck = false; // set by the caller before showing
     bool ReadOnlyMode = true;

@@ -1,5 +1,6 @@
 #include "scanner/DiskCommands.h"
 
+#include "components/WaitForms.h"
 #include "core/CatalogHooks.h"
 #include "core/ItemRecords.h"
 #include "core/TreeNode.h"
@@ -26,7 +27,7 @@ namespace {
 
 // The chooser lives for the length of one command.
 struct TChooserScope {
-    TChooserScope() { DiskSelectForm = new TDiskSelectForm(); }
+    TChooserScope() { DiskSelectForm = new TDiskSelectForm(WaitMainWindow()); }
     ~TChooserScope() {
         delete DiskSelectForm;
         DiskSelectForm = nullptr;
@@ -81,7 +82,7 @@ void MenuAddDiskClick(TAddDiskSender sender, TTreeNode* target) {
         AddDiskForm = nullptr;
         QApplication::restoreOverrideCursor();
     }
-    if (!AddDiskForm) AddDiskForm = new TAddDiskForm();
+    if (!AddDiskForm) AddDiskForm = new TAddDiskForm(WaitMainWindow());
     TAddDiskForm& form = *AddDiskForm;
     form.AddMode = update ? 0 : 1;
     form.UpdateNode = update ? target : nullptr;
