@@ -81,13 +81,14 @@ private:
     void WriteDiskBlock(TTreeNode* diskNode);
     void WriteNode(TTreeNode* node, int level, bool passA);
     int32_t WriteFileList(TItemHeader* owner);
-    int64_t CopyStoredList(int64_t from, int32_t length);
+    int64_t CopyStoredList(int32_t offset, int32_t length);
     void Tick();
 
     TTreeNode* m_node;
     TCatalogRecord* m_cat;
     TFileWriteStream& m_out;
     int32_t m_oldBase = 0;
+    int32_t m_oldLength = 0;
     int64_t m_newBase = 0;
     int m_tick = 0;
     std::vector<TFolderPlaces> m_folders;
@@ -160,11 +161,16 @@ void TCatalogWriter::CopyDiskBlock(TDiskRecord* disk) {
     if (!in->CopyTo(m_out, disk->BlockLength)) throw EInvalidCatalog(MsgStructureError);
 }
 
-// Copies a stored list out of the old file when it lies inside it; returns
-// the bytes copied (0 when the stored place is not usable).
-int64_t TCatalogWriter::CopyStoredList(int64_t from, int32_t length) {
+// Copies a stored list out of the old file when it lies inside the disk's
+// old block, where the reader takes it from; returns the bytes copied (0
+// when the stored place is not usable). Bytes past the block belong to
+// other disks and must not turn into files of this one.
+int64_t TCatalogWriter::CopyStoredList(int32_t offset, int32_t length) {
     TReadAheadStream* in = m_cat->Reader;
-    if (!in || length <= 0 || from <= 0 || from + length > in->Size()) return 0;
+    const int64_t from = int64_t(m_oldBase) + offset;
+    if (!in || m_oldBase <= 0 || offset < DiskNameAt || length <= 0 ||
+        int64_t(offset) + length > m_oldLength || from + length > in->Size())
+        return 0;
     in->Seek(from);
     if (!in->CopyTo(m_out, length)) throw EInvalidCatalog(MsgStructureError);
     return length;
@@ -189,6 +195,7 @@ void TCatalogWriter::WriteDiskBlock(TTreeNode* diskNode) {
     auto* disk = static_cast<TDiskRecord*>(diskNode->Data);
     m_out.Flush();
     m_oldBase = disk->BlockOffset;
+    m_oldLength = disk->BlockLength;
     TCatalogSaveState& state = CatalogSaveState();
     state.Disk = disk;
     state.OldBlockStart = disk->BlockOffset;
@@ -242,9 +249,7 @@ void TCatalogWriter::WriteNode(TTreeNode* node, int level, bool passA) {
         int64_t copied = 0;
         // A list read only in part keeps its stored bytes; one never read is
         // copied as it is.
-        if (filesLoaded != 1 || partial)
-            copied =
-                listOffset > 0 ? CopyStoredList(int64_t(m_oldBase) + listOffset, listLength) : 0;
+        if (filesLoaded != 1 || partial) copied = CopyStoredList(listOffset, listLength);
         if (filesLoaded == 1 && !copied) {
             descBytes = WriteFileList(rec);
             if (partial) {
@@ -405,8 +410,13 @@ QString BackupFileName(const QString& fileName) {
 
 void WriteCatalogFile(TTreeNode* catalogNode, const QString& target, bool keepBackup) {
     auto* cat = static_cast<TCatalogRecord*>(catalogNode->Data);
+    // Saving through a link replaces the file it points at: renaming over
+    // the link would leave that file behind with the old catalog.
+    const QFileInfo targetInfo(target);
+    const QString destination =
+        targetInfo.isSymLink() && targetInfo.exists() ? targetInfo.canonicalFilePath() : target;
     QString tempName;
-    const int fd = CreateTempBeside(target, tempName);
+    const int fd = CreateTempBeside(destination, tempName);
     const std::string tempLocal = ToLocal(tempName);
     TCatalogSaveState& state = CatalogSaveState();
     state.InProgress = true;
@@ -420,10 +430,10 @@ void WriteCatalogFile(TTreeNode* catalogNode, const QString& target, bool keepBa
         // Opened before the rename: the descriptor follows the file, so the
         // catalog can never be left without a reader on the new file.
         newReader = std::make_unique<TReadAheadStream>(tempLocal, 0, ReaderBufferBytes);
-        if (keepBackup && QFileInfo::exists(target)) KeepBackup(target);
-        if (::rename(tempLocal.c_str(), ToLocal(target).c_str()) != 0)
+        if (keepBackup && QFileInfo::exists(destination)) KeepBackup(destination);
+        if (::rename(tempLocal.c_str(), ToLocal(destination).c_str()) != 0)
             throw ECatalogWriteError(std::strerror(errno));
-        SyncFolderOf(target);
+        SyncFolderOf(destination);
     } catch (...) {
         state.InProgress = false;
         state.Disk = nullptr;

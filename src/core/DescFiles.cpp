@@ -158,7 +158,8 @@ bool HasNonAscii(const QByteArray& bytes) {
 
 } // namespace
 
-QString DecodeDescText(const QByteArray& bytes) {
+QString DecodeDescText(const QByteArray& bytes, bool* cp437) {
+    if (cp437) *cp437 = false;
     // Stateless: an incomplete character at the end is an error, not state
     // kept for more input (code page 437 text often ends in such a byte).
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -172,6 +173,7 @@ QString DecodeDescText(const QByteArray& bytes) {
         text = headDecoder.decode(head);
         if (!headDecoder.hasError() && HasNonAscii(head)) return text;
     }
+    if (cp437) *cp437 = true;
     text.resize(bytes.size());
     QChar* out = text.data();
     for (qsizetype i = 0; i < bytes.size(); ++i) {
@@ -269,7 +271,9 @@ bool TDescTextFile::ReadLine(QString& line) {
         bytes.truncate(n);
     }
     if (first && bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-    line = DecodeDescText(bytes);
+    bool cp437 = false;
+    line = DecodeDescText(bytes, &cp437);
+    m_sawCp437 = m_sawCp437 || cp437;
     return true;
 }
 

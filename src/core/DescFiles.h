@@ -42,7 +42,9 @@ constexpr int kMaxDescLineBytes = 1 << 16; // bytes kept per line; the rest is s
 constexpr int kDescriptIonWrapWidth = 50;  // DESCRIPT.ION descriptions are wrapped here
 
 // Bytes of a description file as text: UTF-8 where valid, else code page 437.
-QString DecodeDescText(const QByteArray& bytes);
+// cp437, when given, tells which: only code page 437 text takes the box
+// translation (a real "°" in UTF-8 text stays a degree sign).
+QString DecodeDescText(const QByteArray& bytes, bool* cp437 = nullptr);
 
 // A description file read line by line. Lines end at CR LF, LF or CR.
 class TDescTextFile {
@@ -65,6 +67,8 @@ public:
     // read error (then Error() is true).
     bool ReadLine(QString& line);
     bool Error() const { return m_error; }
+    // True once a line was read as code page 437 (a DOS file).
+    bool SawCp437() const { return m_sawCp437; }
 
     // The line read past the end of one FILES.BBS entry, handed to the next
     // call of ReadFilesBbsEntry. Empty when none. Readers prime it with the
@@ -80,6 +84,7 @@ private:
     qsizetype m_pos = 0;
     bool m_deviceEnd = false;
     bool m_error = false;
+    bool m_sawCp437 = false;
     bool m_firstLine = true;
 };
 

@@ -10,7 +10,10 @@
 TReadAheadStream::TReadAheadStream(const std::string& fileName, int openMode, int32_t bufferSize)
 {
     (void)openMode; // read-only in every use
-    m_fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a name that leads to a named pipe must not wait for a
+    // writer (reads from one fail, so it is no catalog). Regular files are
+    // read as ever.
+    m_fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (m_fd < 0)
         throw EReadBufferError("File open error");
     BufferSize = std::clamp<int32_t>(bufferSize, 1, MaxBufferSize);

@@ -125,7 +125,9 @@ std::string TScanEngine::ReadFileIdDizFile(const std::string& folder, const std:
     const qsizetype zero = bytes.indexOf('\0');
     if (zero >= 0) bytes.truncate(zero);
     if (bytes.isEmpty()) return {};
-    return ReplaceBoxChars(NormalizeLines(DecodeDescText(bytes))).toStdString();
+    bool cp437 = false;
+    const QString text = NormalizeLines(DecodeDescText(bytes, &cp437));
+    return (cp437 ? ReplaceBoxChars(text) : text).toStdString();
 }
 
 void TScanEngine::ReadDescriptIonFile(TTreeNode* ownerNode, const std::string& folder,
@@ -143,7 +145,9 @@ void TScanEngine::ReadDescriptIonFile(TTreeNode* ownerNode, const std::string& f
     auto store = [&](char*& field, QString text, TItemHeader* mark, bool replace) {
         if (field && !replace) return;
         WrapText(text, kDescriptIonWrapWidth, maxLines);
-        text = ReplaceBoxChars(NormalizeLines(text));
+        text = NormalizeLines(text);
+        if (file.Text.SawCp437())
+            text = ReplaceBoxChars(text);
         SetRecordText(field, text.toStdString());
         MarkDescribed(mark);
     };
@@ -184,7 +188,9 @@ void TScanEngine::ReadFilesBbsFile(TTreeNode* ownerNode, const std::string& fold
     while (!file.Text.Error() && !(file.Text.AtEnd() && file.Text.FilesBbsLookahead.isEmpty())) {
         if (!ReadFilesBbsEntry(file.Text, entryName, text, maxLines)) break;
         if (text.size() > kMaxDescLength) text.truncate(kMaxDescLength);
-        text = ReplaceBoxChars(NormalizeLines(text));
+        text = NormalizeLines(text);
+        if (file.Text.SawCp437())
+            text = ReplaceBoxChars(text);
         if (text.startsWith(QLatin1Char('|'))) text.remove(0, 1);
         const QString key = entryName.toCaseFolded();
         TFileRecord* target = nullptr;

@@ -264,6 +264,29 @@ TEST(CatalogWriter, BackupKeptWithoutRemovingTheOldFile) {
     EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files).size(), 2);
 }
 
+TEST(CatalogWriter, SavingThroughALinkWritesTheFileItPointsAt) {
+    TTestDir dir;
+    {
+        TCatalogTree built;
+        WriteCatalogFile(BuildSampleCatalog(built), dir.File("real.ctf"), false);
+    }
+    ASSERT_TRUE(QFile::link(dir.File("real.ctf"), dir.File("link.ctf")));
+    TCatalogTree t;
+    CatalogHooks().CreateBackupFiles = [] { return true; };
+    TTreeNode* cat = OpenCatalogFile(t.Tree, dir.File("link.ctf"));
+    const QByteArray before = ReadAll(dir.File("real.ctf"));
+    cat->SetText("Renamed");
+    Cat(cat)->Modified = 1;
+    EXPECT_TRUE(SaveCatalog(cat, false));
+    // The link still leads to the catalog, which holds the change; the
+    // backup lies beside the file itself.
+    EXPECT_TRUE(QFileInfo(dir.File("link.ctf")).isSymLink());
+    EXPECT_EQ(ReadAll(dir.File("link.ctf")), ReadAll(dir.File("real.ctf")));
+    EXPECT_NE(ReadAll(dir.File("real.ctf")), before);
+    EXPECT_EQ(ReadAll(dir.File("real.BAK")), before);
+    EXPECT_EQ(QString::fromStdString(Cat(cat)->FileName), dir.File("link.ctf"));
+}
+
 TEST(CatalogWriter, FailedSaveKeepsOldFileAndCatalogModified) {
     TTestDir dir;
     TScriptedMessages messages;
@@ -323,6 +346,36 @@ TEST(CatalogWriter, SaveAsOverAnExistingFileThatFailsLeavesItWhole) {
     EXPECT_EQ(ReadAll(other), "precious bytes");
     EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files), QStringList{"other.ctf"});
     EXPECT_TRUE(Cat(cat)->FileName.empty());
+}
+
+TEST(CatalogWriter, StoredListRunningPastItsBlockIsNotCopiedFromTheNextBlock) {
+    TTestDir dir;
+    QByteArray bytes;
+    int32_t diskAt, blockLength, rootAt;
+    {
+        TCatalogTree t;
+        TTreeNode* cat = BuildSampleCatalog(t);
+        bytes = Save(cat, dir, "sample.ctf");
+        diskAt = Disk(cat->Item(0))->BlockOffset;
+        blockLength = Disk(cat->Item(0))->BlockLength;
+        rootAt = Disk(cat->Item(0))->FileListOffset;
+    }
+    // The root list's length runs 30 bytes into the next disk's block: the
+    // reader refuses it, so a save must not take those bytes for files.
+    bytes.replace(diskAt + 13, 4, TBytes().I32(blockLength - rootAt + 30).B);
+    TScriptedMessages messages;
+    messages.Fallback = [](const TMessageRequest&) { return int(mrOk); };
+    TCatalogTree t;
+    TTreeNode* cat = OpenCatalogFile(t.Tree, dir.Write("damaged.ctf", bytes));
+    Disk(cat->Item(0))->Modified = 1;
+    WriteCatalogFile(cat, dir.File("resaved.ctf"), false);
+    LoadFileList(cat->Item(0));
+    EXPECT_EQ(ListLength(cat->Item(0)), 0);
+    // The other disk and the folders' own lists are untouched.
+    LoadFileList(cat->Item(0)->Item(1));
+    EXPECT_EQ(ListLength(cat->Item(0)->Item(1)), 2);
+    LoadFileList(cat->Item(1));
+    EXPECT_EQ(ListLength(cat->Item(1)), 1);
 }
 
 TEST(CatalogWriter, BackupNameReplacesExtension) {

@@ -382,3 +382,20 @@ TEST(TextHelpers, WrapText) {
         EXPECT_FALSE(wrapped.at(i).isHighSurrogate() && !wrapped.at(i + 1).isLowSurrogate());
     EXPECT_EQ(wrapped.remove("\r\n"), emoji);
 }
+
+TEST(DescTextFile, ReportsCodePage437SoOnlyDosTextTakesTheBoxTranslation)
+{
+    bool cp437 = true;
+    EXPECT_EQ(DecodeDescText(QByteArray("20 \xC2\xB0" "C"), &cp437), QString::fromUtf8("20 \xC2\xB0" "C"));
+    EXPECT_FALSE(cp437);
+    DecodeDescText(QByteArray("20 \xF8" "C"), &cp437);
+    EXPECT_TRUE(cp437);
+
+    TDescTextFile file;
+    file.OpenData(QByteArray("plain line\r\nDOS \xF8 line\r\n"));
+    QString line;
+    ASSERT_TRUE(file.ReadLine(line));
+    EXPECT_FALSE(file.SawCp437());
+    ASSERT_TRUE(file.ReadLine(line));
+    EXPECT_TRUE(file.SawCp437());
+}

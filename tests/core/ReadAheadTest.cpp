@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -39,6 +44,29 @@ TEST(ReadAhead, OpenErrorsAndBufferCap)
     TReadAheadStream s(dir.StdFile("f"), 0, 1'000'000);
     EXPECT_EQ(s.BufferSize, 262143);
     EXPECT_EQ(s.Size(), 10);
+}
+
+// A catalog name may lead to a named pipe: opening it must not wait for a
+// writer that never comes, and it reads as no catalog.
+TEST(ReadAhead, NamedPipeNeitherWaitsNorReads)
+{
+    TTestDir dir;
+    const std::string fifo = dir.StdFile("pipe.ctf");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto read = std::async(std::launch::async, [&] {
+        TReadAheadStream s(fifo, 0, 16384);
+        char b[13];
+        return s.Read(b, 13);
+    });
+    if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+        // Release the waiting open: a writer comes and goes.
+        const int w = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        if (w >= 0)
+            ::close(w);
+        read.wait();
+        FAIL() << "opening a named pipe waited for a writer";
+    }
+    EXPECT_EQ(read.get(), 0);
 }
 
 TEST(ReadAhead, SeekInsideBufferNeedsNoFileAccess)
