@@ -252,6 +252,13 @@ TEST_F(AddDiskTest, CatalogChoiceRedoesTheMatch) {
     EXPECT_TRUE(Status().endsWith("already exists in catalog"));
 }
 
+TEST_F(AddDiskTest, UpdateStaysInTheDisksCatalog) {
+    TTreeNode* old = CatalogueDisk("/media/stick", "Stick", otherNode);
+    selected = catNode; // the selection is in another catalog
+    TAddDiskForm& f = Open(0, old);
+    EXPECT_EQ(f.SelectedCatalog(), otherNode);
+}
+
 TEST_F(AddDiskTest, SeveralMatchesOpenTheChooser) {
     TTreeNode* a = CatalogueDisk("/media/stick", "First");
     TTreeNode* b = CatalogueDisk("/media/stick", "Second");

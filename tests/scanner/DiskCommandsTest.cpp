@@ -253,6 +253,29 @@ TEST_F(DiskCommandsTest, SecondVirtualDiskOfAFolderKeepsTheSerial) {
     EXPECT_TRUE(Drives.SerialsWritten.empty());
 }
 
+TEST_F(DiskCommandsTest, SendersDecideTheMode) {
+    ASSERT_TRUE(Scan(PlainOptions()));
+    TTreeNode* disk = Disk();
+    CatalogHooks().SelectedNode = [disk] { return disk; };
+    std::vector<std::pair<int, TTreeNode*>> seen;
+    SetDialogRunner([&](QDialog& dialog) {
+        auto& form = static_cast<TAddDiskForm&>(dialog);
+        seen.emplace_back(form.AddMode, form.UpdateNode);
+        return 2;
+    });
+    for (TAddDiskSender sender :
+         {TAddDiskSender::ButtonAddDisk, TAddDiskSender::MenuAddDisk,
+          TAddDiskSender::TreeMenuNewDisk, TAddDiskSender::TreeMenuUpdateDisk,
+          TAddDiskSender::ListMenuUpdateDisk})
+        MenuAddDiskClick(sender, disk);
+    using P = std::pair<int, TTreeNode*>;
+    EXPECT_EQ(seen, (std::vector<P>{P(1, nullptr), P(1, nullptr), P(1, nullptr), P(0, disk),
+                                    P(0, disk)}));
+    // An update needs a disk.
+    MenuAddDiskClick(TAddDiskSender::TreeMenuUpdateDisk, CatalogNode);
+    EXPECT_EQ(seen.size(), 5u);
+}
+
 TEST_F(DiskCommandsTest, RefusalsCancelAndFailure) {
     // While a search runs nothing else happens.
     AddDiskHooks().SearchRunning = [] { return true; };
