@@ -2,6 +2,7 @@
 // and exits before it shows anything; a first start creates the main window
 // and the long-lived windows in their fixed order and runs the event loop.
 #include "components/WaitForms.h"
+#include "mainwindow/DiskCommandWiring.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainFormCommands.h"
 #include "mainwindow/MainWindowHooks.h"
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     });
     SettingsStore().LoadSettings();
     if (MainWindowHooks().CreateLongLivedWindows) MainWindowHooks().CreateLongLivedWindows();
+    InstallDiskCommands(*form);
 
     form->show();
     const int result = app.exec();
