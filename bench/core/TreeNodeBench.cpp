@@ -6,8 +6,7 @@
 
 #include <string>
 
-static void BM_TreeNodeBytes(benchmark::State& state)
-{
+static void BM_TreeNodeBytes(benchmark::State& state) {
     const int folders = int(state.range(0));
     for (auto _ : state) {
         const size_t before = mallinfo2().uordblks;

@@ -7,16 +7,13 @@
 
 namespace {
 
-void* AllocOrThrow(size_t bytes)
-{
+void* AllocOrThrow(size_t bytes) {
     void* p = std::malloc(bytes);
-    if (!p)
-        throw std::bad_alloc();
+    if (!p) throw std::bad_alloc();
     return p;
 }
 
-void InitHeader(TItemHeader* h, uint8_t kindFlags)
-{
+void InitHeader(TItemHeader* h, uint8_t kindFlags) {
     h->Next = nullptr;
     h->Node = nullptr;
     h->ListSlots[0] = h->ListSlots[1] = h->ListSlots[2] = NoListSlot;
@@ -25,21 +22,17 @@ void InitHeader(TItemHeader* h, uint8_t kindFlags)
 
 } // namespace
 
-void SetItemKindOrFlag(TItemHeader* record, uint8_t value, bool on)
-{
+void SetItemKindOrFlag(TItemHeader* record, uint8_t value, bool on) {
     if (value <= 7) {
         record->KindFlags = uint8_t((record->KindFlags & ~7u) | value);
         return;
     }
     record->KindFlags &= uint8_t(~value);
-    if (on)
-        record->KindFlags |= value;
+    if (on) record->KindFlags |= value;
 }
 
-std::string_view CutAtCharBoundary(std::string_view text, size_t maxBytes)
-{
-    if (text.size() <= maxBytes)
-        return text;
+std::string_view CutAtCharBoundary(std::string_view text, size_t maxBytes) {
+    if (text.size() <= maxBytes) return text;
     size_t n = maxBytes;
     // Step back over continuation bytes (10xxxxxx) so no character is split.
     while (n > 0 && (uint8_t(text[n]) & 0xC0) == 0x80)
@@ -47,8 +40,7 @@ std::string_view CutAtCharBoundary(std::string_view text, size_t maxBytes)
     return text.substr(0, n);
 }
 
-TFileRecord* InitFileRecordAt(void* memory, std::string_view name)
-{
+TFileRecord* InitFileRecordAt(void* memory, std::string_view name) {
     name = CutAtCharBoundary(name, MaxNameBytes);
     auto* r = static_cast<TFileRecord*>(memory);
     InitHeader(r, ikFile);
@@ -66,14 +58,12 @@ TFileRecord* InitFileRecordAt(void* memory, std::string_view name)
     return r;
 }
 
-TFileRecord* NewFileRecord(std::string_view name)
-{
+TFileRecord* NewFileRecord(std::string_view name) {
     name = CutAtCharBoundary(name, MaxNameBytes);
     return InitFileRecordAt(AllocOrThrow(sizeof(TFileRecord) + name.size() + 1), name);
 }
 
-TFolderRecord* NewFolderRecord()
-{
+TFolderRecord* NewFolderRecord() {
     auto* r = static_cast<TFolderRecord*>(AllocOrThrow(sizeof(TFolderRecord)));
     InitHeader(r, ikFolder);
     r->FilesLoaded = 1;
@@ -94,8 +84,7 @@ TFolderRecord* NewFolderRecord()
     return r;
 }
 
-TDiskRecord* NewDiskRecord()
-{
+TDiskRecord* NewDiskRecord() {
     auto* r = static_cast<TDiskRecord*>(AllocOrThrow(sizeof(TDiskRecord)));
     InitHeader(r, uint8_t(ikDisk | kfInScope));
     r->FilesLoaded = 1;
@@ -130,66 +119,53 @@ TDiskRecord* NewDiskRecord()
     return r;
 }
 
-TCatalogRecord* NewCatalogRecord()
-{
+TCatalogRecord* NewCatalogRecord() {
     auto* r = new TCatalogRecord;
     InitHeader(r, ikCatalog);
     return r;
 }
 
-char* NewRecordText(std::string_view text)
-{
-    if (text.empty())
-        return nullptr;
+char* NewRecordText(std::string_view text) {
+    if (text.empty()) return nullptr;
     auto* p = static_cast<char*>(AllocOrThrow(text.size() + 1));
     std::memcpy(p, text.data(), text.size());
     p[text.size()] = '\0';
     return p;
 }
 
-void FreeRecordText(char*& text)
-{
+void FreeRecordText(char*& text) {
     std::free(text);
     text = nullptr;
 }
 
-void SetRecordText(char*& field, std::string_view text)
-{
+void SetRecordText(char*& field, std::string_view text) {
     char* fresh = NewRecordText(text);
     std::free(field);
     field = fresh;
 }
 
-void FreeFileRecord(TFileRecord* record)
-{
-    if (!record)
-        return;
+void FreeFileRecord(TFileRecord* record) {
+    if (!record) return;
     std::free(record->Description);
     std::free(record);
 }
 
-void FreeFolderRecord(TFolderRecord* record)
-{
-    if (!record)
-        return;
+void FreeFolderRecord(TFolderRecord* record) {
+    if (!record) return;
     std::free(record->CachedPath);
     std::free(record->Description);
     std::free(record);
 }
 
-void FreeDiskRecord(TDiskRecord* record)
-{
-    if (!record)
-        return;
+void FreeDiskRecord(TDiskRecord* record) {
+    if (!record) return;
     std::free(record->VirtualRoot);
     std::free(record->Description);
     std::free(record);
 }
 
-void FreeCatalogRecord(TCatalogRecord* record)
-{
-    if (!record)
-        return;
+void FreeCatalogRecord(TCatalogRecord* record) {
+    if (!record) return;
     delete record->Reader;
     std::free(record->Description);
     for (char*& name : record->FlagNames)

@@ -25,8 +25,8 @@ constexpr uint8_t ikCatalog = 4;
 
 // Flag bits 3-7 of KindFlags.
 constexpr uint8_t kfDescribed = 0x08; // folder, disk: a file of its own list has a description
-constexpr uint8_t kfArchive = 0x10;   // file, folder: inside an archive; disk: capacity not compared
-constexpr uint8_t kfInScope = 0x20;   // disk, catalog: included in the search scope
+constexpr uint8_t kfArchive = 0x10; // file, folder: inside an archive; disk: capacity not compared
+constexpr uint8_t kfInScope = 0x20; // disk, catalog: included in the search scope
 constexpr uint8_t kfListBlock = 0x40; // folder, disk: file list held as one block
 constexpr uint8_t kfVirtual = 0x80;   // disk: a folder catalogued as a disk
 
@@ -74,7 +74,7 @@ template <size_t N> struct TShortString {
 };
 
 struct TFileRecord : TItemHeader {
-    char* Description; // own malloc'ed zero-terminated block, nil when none
+    char* Description;             // own malloc'ed zero-terminated block, nil when none
     uint32_t CreatedOrCrc;         // DOS date-time; archive member: CRC-32
     uint32_t Modified;             // DOS date-time
     uint32_t AccessedOrPackedSize; // DOS date-time; archive member: packed size
@@ -94,8 +94,7 @@ struct TFileRecord : TItemHeader {
 
 // Bytes a file record with a name of nameLength bytes takes, rounded up so
 // that records laid one after another in a block stay aligned.
-constexpr size_t FileRecordBytes(size_t nameLength)
-{
+constexpr size_t FileRecordBytes(size_t nameLength) {
     return (sizeof(TFileRecord) + nameLength + 1 + alignof(TFileRecord) - 1) &
            ~(alignof(TFileRecord) - 1);
 }
@@ -117,7 +116,7 @@ struct TFolderRecord : TItemHeader {
     uint32_t Accessed;
     uint8_t SpareByte;
     uint8_t CategoryFlags;
-    char* CachedPath; // never stored
+    char* CachedPath;    // never stored
     TTreeNode* DiskNode; // never stored
     char* Description;
 };
@@ -174,28 +173,30 @@ struct TCatalogRecord : TItemHeader {
 };
 
 // Kind and flag byte.
-constexpr uint8_t ItemKind(uint8_t kindFlags) { return kindFlags & 7; }
-constexpr bool ItemKindIs(uint8_t kindFlags, uint8_t value)
-{
+constexpr uint8_t ItemKind(uint8_t kindFlags) {
+    return kindFlags & 7;
+}
+constexpr bool ItemKindIs(uint8_t kindFlags, uint8_t value) {
     return value <= 7 ? ItemKind(kindFlags) == value : (kindFlags & value) != 0;
 }
 void SetItemKindOrFlag(TItemHeader* record, uint8_t value, bool on);
 
 // List slots.
-inline bool InList(const TItemHeader* record, int slot) { return !(record->ListSlots[slot] & 0x8000); }
+inline bool InList(const TItemHeader* record, int slot) {
+    return !(record->ListSlots[slot] & 0x8000);
+}
 // Index of record in a list of length count whose entries are read by at(i),
 // trying ListSlot, then +32768 and so on within the list; -1 when absent.
-template <class At> int FindInList(const TItemHeader* record, int slot, int count, At at)
-{
+template <class At> int FindInList(const TItemHeader* record, int slot, int count, At at) {
     const uint16_t s = record->ListSlots[slot];
-    if (s & 0x8000)
-        return -1;
+    if (s & 0x8000) return -1;
     for (int i = s; i < count; i += 0x8000)
-        if (at(i) == record)
-            return i;
+        if (at(i) == record) return i;
     return -1;
 }
-inline uint16_t ListSlotFor(int index) { return uint16_t(index & 0x7FFF); }
+inline uint16_t ListSlotFor(int index) {
+    return uint16_t(index & 0x7FFF);
+}
 
 // Builders: every field set, list slots 0xFFFF, strings nil.
 TFileRecord* NewFileRecord(std::string_view name);
@@ -211,7 +212,9 @@ TFileRecord* InitFileRecordAt(void* memory, std::string_view name);
 char* NewRecordText(std::string_view text);
 void FreeRecordText(char*& text);
 void SetRecordText(char*& field, std::string_view text);
-inline std::string_view RecordText(const char* text) { return text ? std::string_view(text) : std::string_view(); }
+inline std::string_view RecordText(const char* text) {
+    return text ? std::string_view(text) : std::string_view();
+}
 
 // Frees records that are not in a block. The caller unhooks them first.
 void FreeFileRecord(TFileRecord* record);
@@ -223,8 +226,7 @@ void FreeCatalogRecord(TCatalogRecord* record);
 // character boundary.
 std::string_view CutAtCharBoundary(std::string_view text, size_t maxBytes);
 
-template <size_t N> void TShortString<N>::Assign(std::string_view text)
-{
+template <size_t N> void TShortString<N>::Assign(std::string_view text) {
     text = CutAtCharBoundary(text, N);
     Length = uint8_t(text.size());
     std::memcpy(Chars, text.data(), text.size());

@@ -216,6 +216,13 @@ bool EjectMedia(const QString& root, QString* reason) {
         if (reason) *reason = QStringLiteral("Nothing is mounted at %1.").arg(root);
         return false;
     }
+    // Only removable media are ejected: on a hard disk, a network share or a
+    // RAM disk "eject" would unmount a volume the user still works on.
+    const uint8_t type = GetDriveMediaType(*drive);
+    if (type == mtHardDisk || type == mtNetwork || type == mtRAMDisk) {
+        if (reason) *reason = QStringLiteral("%1 is not removable media.").arg(root);
+        return false;
+    }
     return DriveService().Eject(*drive, reason);
 }
 

@@ -7,28 +7,23 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-TReadAheadStream::TReadAheadStream(const std::string& fileName, int openMode, int32_t bufferSize)
-{
+TReadAheadStream::TReadAheadStream(const std::string& fileName, int openMode, int32_t bufferSize) {
     (void)openMode; // read-only in every use
     // Not blocking: a name that leads to a named pipe must not wait for a
     // writer (reads from one fail, so it is no catalog). Regular files are
     // read as ever.
     m_fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (m_fd < 0)
-        throw EReadBufferError("File open error");
+    if (m_fd < 0) throw EReadBufferError("File open error");
     BufferSize = std::clamp<int32_t>(bufferSize, 1, MaxBufferSize);
     Buffer = new uint8_t[size_t(BufferSize)];
 }
 
-TReadAheadStream::~TReadAheadStream()
-{
+TReadAheadStream::~TReadAheadStream() {
     delete[] Buffer;
-    if (m_fd >= 0)
-        ::close(m_fd);
+    if (m_fd >= 0) ::close(m_fd);
 }
 
-void TReadAheadStream::Seek(int64_t pos)
-{
+void TReadAheadStream::Seek(int64_t pos) {
     if (pos >= BufferStart && pos < BufferStart + BufferCount) {
         BufferIndex = int32_t(pos - BufferStart);
         return;
@@ -39,16 +34,13 @@ void TReadAheadStream::Seek(int64_t pos)
     BufferCount = 0;
 }
 
-int64_t TReadAheadStream::Size() const
-{
+int64_t TReadAheadStream::Size() const {
     struct stat st;
-    if (::fstat(m_fd, &st) != 0)
-        return 0;
+    if (::fstat(m_fd, &st) != 0) return 0;
     return st.st_size;
 }
 
-bool TReadAheadStream::FillBuffer()
-{
+bool TReadAheadStream::FillBuffer() {
     BufferStart = m_filePos;
     BufferIndex = 0;
     BufferCount = 0;
@@ -57,20 +49,17 @@ bool TReadAheadStream::FillBuffer()
         got = ::pread(m_fd, Buffer, size_t(BufferSize), m_filePos);
     } while (got < 0 && errno == EINTR);
     ++m_fileReads;
-    if (got <= 0)
-        return false;
+    if (got <= 0) return false;
     BufferCount = int32_t(got);
     m_filePos += got;
     return true;
 }
 
-int32_t TReadAheadStream::Read(void* dest, int32_t count)
-{
+int32_t TReadAheadStream::Read(void* dest, int32_t count) {
     auto* out = static_cast<uint8_t*>(dest);
     int32_t done = 0;
     while (done < count) {
-        if (BufferIndex == BufferCount && !FillBuffer())
-            break;
+        if (BufferIndex == BufferCount && !FillBuffer()) break;
         const int32_t n = std::min(count - done, BufferCount - BufferIndex);
         std::memcpy(out + done, Buffer + BufferIndex, size_t(n));
         BufferIndex += n;
@@ -79,11 +68,9 @@ int32_t TReadAheadStream::Read(void* dest, int32_t count)
     return done;
 }
 
-bool TReadAheadStream::CopyTo(TWriteStream& stream, int64_t count)
-{
+bool TReadAheadStream::CopyTo(TWriteStream& stream, int64_t count) {
     while (count > 0) {
-        if (BufferIndex == BufferCount && !FillBuffer())
-            return false;
+        if (BufferIndex == BufferCount && !FillBuffer()) return false;
         const int32_t n = int32_t(std::min<int64_t>(count, BufferCount - BufferIndex));
         stream.WriteBuffer(Buffer + BufferIndex, size_t(n));
         BufferIndex += n;
@@ -92,7 +79,6 @@ bool TReadAheadStream::CopyTo(TWriteStream& stream, int64_t count)
     return true;
 }
 
-bool TReadAheadStream::Eof()
-{
+bool TReadAheadStream::Eof() {
     return BufferIndex == BufferCount && m_filePos >= Size();
 }

@@ -1,7 +1,6 @@
 #include "core/RecordCodec.h"
 
-void EncodeFileFields(const TFileRecord& r, uint8_t out[FileFieldsBytes])
-{
+void EncodeFileFields(const TFileRecord& r, uint8_t out[FileFieldsBytes]) {
     PutU8(out + 0, r.Attributes);
     PutU32(out + 1, r.CreatedOrCrc);
     PutU32(out + 5, r.Modified);
@@ -10,8 +9,7 @@ void EncodeFileFields(const TFileRecord& r, uint8_t out[FileFieldsBytes])
     PutU8(out + 17, r.CategoryFlags);
 }
 
-void DecodeFileFields(const uint8_t in[FileFieldsBytes], TFileRecord& r)
-{
+void DecodeFileFields(const uint8_t in[FileFieldsBytes], TFileRecord& r) {
     r.Attributes = GetU8(in + 0);
     r.CreatedOrCrc = GetU32(in + 1);
     r.Modified = GetU32(in + 5);
@@ -20,8 +18,7 @@ void DecodeFileFields(const uint8_t in[FileFieldsBytes], TFileRecord& r)
     r.CategoryFlags = GetU8(in + 17);
 }
 
-void EncodeLocationHeader(const TDiskRecord& r, uint8_t out[LocationHeaderBytes])
-{
+void EncodeLocationHeader(const TDiskRecord& r, uint8_t out[LocationHeaderBytes]) {
     PutI32(out + 0, r.BlockLength);
     PutI32(out + 4, r.FolderSectionOffset);
     PutI32(out + 8, r.FileListOffset);
@@ -30,8 +27,7 @@ void EncodeLocationHeader(const TDiskRecord& r, uint8_t out[LocationHeaderBytes]
     PutI32(out + 20, r.DescriptionBytes);
 }
 
-void DecodeLocationHeader(const uint8_t in[LocationHeaderBytes], TDiskRecord& r)
-{
+void DecodeLocationHeader(const uint8_t in[LocationHeaderBytes], TDiskRecord& r) {
     r.BlockLength = GetI32(in + 0);
     r.FolderSectionOffset = GetI32(in + 4);
     r.FileListOffset = GetI32(in + 8);
@@ -40,8 +36,7 @@ void DecodeLocationHeader(const uint8_t in[LocationHeaderBytes], TDiskRecord& r)
     r.DescriptionBytes = GetI32(in + 20);
 }
 
-void EncodeFolderFields(const TFolderRecord& r, uint8_t out[FolderFieldsBytes])
-{
+void EncodeFolderFields(const TFolderRecord& r, uint8_t out[FolderFieldsBytes]) {
     PutI32(out + 0, r.FileListOffset);
     PutI32(out + 4, r.FileListLength);
     PutI32(out + 8, r.FileCount);
@@ -55,8 +50,7 @@ void EncodeFolderFields(const TFolderRecord& r, uint8_t out[FolderFieldsBytes])
     PutU8(out + 38, r.CategoryFlags);
 }
 
-void DecodeFolderFields(const uint8_t in[FolderFieldsBytes], TFolderRecord& r)
-{
+void DecodeFolderFields(const uint8_t in[FolderFieldsBytes], TFolderRecord& r) {
     r.FileListOffset = GetI32(in + 0);
     r.FileListLength = GetI32(in + 4);
     r.FileCount = GetI32(in + 8);
@@ -70,8 +64,7 @@ void DecodeFolderFields(const uint8_t in[FolderFieldsBytes], TFolderRecord& r)
     r.CategoryFlags = GetU8(in + 38);
 }
 
-void EncodeVolumeData(const TDiskRecord& r, uint8_t out[VolumeDataBytes])
-{
+void EncodeVolumeData(const TDiskRecord& r, uint8_t out[VolumeDataBytes]) {
     PutU8(out + 0, r.MediaType);
     PutU8(out + 1, r.ScanFlags);
     PutU8(out + 2, r.Reserved1[0]);
@@ -89,8 +82,7 @@ void EncodeVolumeData(const TDiskRecord& r, uint8_t out[VolumeDataBytes])
     PutU8(out + 46, r.Reserved2);
 }
 
-void DecodeVolumeData(const uint8_t in[VolumeDataBytes], TDiskRecord& r)
-{
+void DecodeVolumeData(const uint8_t in[VolumeDataBytes], TDiskRecord& r) {
     r.MediaType = GetU8(in + 0);
     r.ScanFlags = GetU8(in + 1);
     r.Reserved1[0] = GetU8(in + 2);

@@ -28,36 +28,52 @@ constexpr size_t LocationHeaderBytes = 24;
 constexpr size_t FolderFieldsBytes = 39;
 constexpr size_t VolumeDataBytes = 47;
 
-inline void PutU8(uint8_t* p, uint8_t v) { p[0] = v; }
-inline void PutU16(uint8_t* p, uint16_t v)
-{
+inline void PutU8(uint8_t* p, uint8_t v) {
+    p[0] = v;
+}
+inline void PutU16(uint8_t* p, uint16_t v) {
     p[0] = uint8_t(v);
     p[1] = uint8_t(v >> 8);
 }
-inline void PutU32(uint8_t* p, uint32_t v)
-{
+inline void PutU32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         p[i] = uint8_t(v >> (8 * i));
 }
-inline void PutU64(uint8_t* p, uint64_t v)
-{
+inline void PutU64(uint8_t* p, uint64_t v) {
     for (int i = 0; i < 8; ++i)
         p[i] = uint8_t(v >> (8 * i));
 }
-inline void PutI32(uint8_t* p, int32_t v) { PutU32(p, uint32_t(v)); }
-inline void PutI64(uint8_t* p, int64_t v) { PutU64(p, uint64_t(v)); }
-inline void PutF64(uint8_t* p, double v) { PutU64(p, std::bit_cast<uint64_t>(v)); }
+inline void PutI32(uint8_t* p, int32_t v) {
+    PutU32(p, uint32_t(v));
+}
+inline void PutI64(uint8_t* p, int64_t v) {
+    PutU64(p, uint64_t(v));
+}
+inline void PutF64(uint8_t* p, double v) {
+    PutU64(p, std::bit_cast<uint64_t>(v));
+}
 
-inline uint8_t GetU8(const uint8_t* p) { return p[0]; }
-inline uint16_t GetU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
-inline uint32_t GetU32(const uint8_t* p)
-{
+inline uint8_t GetU8(const uint8_t* p) {
+    return p[0];
+}
+inline uint16_t GetU16(const uint8_t* p) {
+    return uint16_t(p[0] | (p[1] << 8));
+}
+inline uint32_t GetU32(const uint8_t* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
-inline uint64_t GetU64(const uint8_t* p) { return uint64_t(GetU32(p)) | (uint64_t(GetU32(p + 4)) << 32); }
-inline int32_t GetI32(const uint8_t* p) { return int32_t(GetU32(p)); }
-inline int64_t GetI64(const uint8_t* p) { return int64_t(GetU64(p)); }
-inline double GetF64(const uint8_t* p) { return std::bit_cast<double>(GetU64(p)); }
+inline uint64_t GetU64(const uint8_t* p) {
+    return uint64_t(GetU32(p)) | (uint64_t(GetU32(p + 4)) << 32);
+}
+inline int32_t GetI32(const uint8_t* p) {
+    return int32_t(GetU32(p));
+}
+inline int64_t GetI64(const uint8_t* p) {
+    return int64_t(GetU64(p));
+}
+inline double GetF64(const uint8_t* p) {
+    return std::bit_cast<double>(GetU64(p));
+}
 
 void EncodeFileFields(const TFileRecord& r, uint8_t out[FileFieldsBytes]);
 void DecodeFileFields(const uint8_t in[FileFieldsBytes], TFileRecord& r);

@@ -30,7 +30,7 @@ public:
     TTreeNode* Item(int index) const { return m_children[size_t(index)]; }
     const std::vector<TTreeNode*>& Children() const { return m_children; }
     int Index() const { return m_index; } // position among its siblings, O(1)
-    int Level() const;                     // 0 for a top-level node
+    int Level() const;                    // 0 for a top-level node
     TTreeNode* GetFirstChild() const { return m_children.empty() ? nullptr : m_children.front(); }
     TTreeNode* GetNextSibling() const;
     TTreeNode* GetPrevSibling() const;
@@ -99,8 +99,7 @@ public:
     int Count() const { return int(m_top.size()); } // top-level nodes
     TTreeNode* Item(int index) const { return m_top[size_t(index)]; }
     const std::vector<TTreeNode*>& TopLevel() const { return m_top; }
-    const std::vector<TTreeNode*>& ChildrenOf(const TTreeNode* parent) const
-    {
+    const std::vector<TTreeNode*>& ChildrenOf(const TTreeNode* parent) const {
         return parent ? parent->m_children : m_top;
     }
     // Total number of nodes in the tree.
@@ -124,7 +123,9 @@ public:
 
 private:
     friend class TTreeNode;
-    std::vector<TTreeNode*>& ChildList(TTreeNode* parent) { return parent ? parent->m_children : m_top; }
+    std::vector<TTreeNode*>& ChildList(TTreeNode* parent) {
+        return parent ? parent->m_children : m_top;
+    }
     void FreeSubtree(TTreeNode* node);
     void RenumberList(std::vector<TTreeNode*>& list, int from);
 
@@ -133,8 +134,7 @@ private:
     size_t m_nodeCount = 0;
 };
 
-template <class Less> void TTreeNode::SortChildren(Less less)
-{
+template <class Less> void TTreeNode::SortChildren(Less less) {
     std::vector<TTreeNode*> ordered = m_children;
     std::stable_sort(ordered.begin(), ordered.end(), less);
     ReorderChildren(std::move(ordered));

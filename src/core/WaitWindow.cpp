@@ -5,12 +5,10 @@ TWaitUI g_none;
 TWaitUI* g_ui = nullptr;
 } // namespace
 
-TWaitUI& WaitUI()
-{
+TWaitUI& WaitUI() {
     return g_ui ? *g_ui : g_none;
 }
 
-void SetWaitUI(TWaitUI* ui)
-{
+void SetWaitUI(TWaitUI* ui) {
     g_ui = ui;
 }

@@ -11,20 +11,17 @@
 
 namespace {
 
-uint64_t DeviceOf(const struct statx& st)
-{
+uint64_t DeviceOf(const struct statx& st) {
     return makedev(st.stx_dev_major, st.stx_dev_minor);
 }
 
 } // namespace
 
-TDirReader::~TDirReader()
-{
+TDirReader::~TDirReader() {
     Close();
 }
 
-bool TDirReader::Open(const std::string& path, bool fatAttributes, uint64_t rootDevice)
-{
+bool TDirReader::Open(const std::string& path, bool fatAttributes, uint64_t rootDevice) {
     Close();
     m_error = 0;
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -52,18 +49,14 @@ bool TDirReader::Open(const std::string& path, bool fatAttributes, uint64_t root
     return true;
 }
 
-void TDirReader::Close()
-{
-    if (m_dir)
-        ::closedir(static_cast<DIR*>(m_dir)); // closes m_fd too
+void TDirReader::Close() {
+    if (m_dir) ::closedir(static_cast<DIR*>(m_dir)); // closes m_fd too
     m_dir = nullptr;
     m_fd = -1;
 }
 
-bool TDirReader::Next(TDirEntry& entry)
-{
-    if (!m_dir)
-        return false;
+bool TDirReader::Next(TDirEntry& entry) {
+    if (!m_dir) return false;
     for (;;) {
         errno = 0;
         const dirent* d = ::readdir(static_cast<DIR*>(m_dir));
@@ -72,8 +65,7 @@ bool TDirReader::Next(TDirEntry& entry)
             return false;
         }
         const char* name = d->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-            continue;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
         struct statx st;
         if (::statx(m_fd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
                     STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
@@ -99,17 +91,15 @@ bool TDirReader::Next(TDirEntry& entry)
         } else {
             entry.Type = TEntryType::Other;
         }
-        if (name[0] == '.')
-            attributes |= 0x02;
-        if (!(st.stx_mode & S_IWUSR))
-            attributes |= 0x01;
-        if (m_fatAttributes && (entry.Type == TEntryType::File || entry.Type == TEntryType::Folder)) {
+        if (name[0] == '.') attributes |= 0x02;
+        if (!(st.stx_mode & S_IWUSR)) attributes |= 0x01;
+        if (m_fatAttributes &&
+            (entry.Type == TEntryType::File || entry.Type == TEntryType::Folder)) {
             // The FAT attribute byte needs the file opened; only asked on FAT mounts.
             const int fd = ::openat(m_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
             if (fd >= 0) {
                 uint32_t fat = 0;
-                if (::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &fat) == 0)
-                    attributes = uint8_t(fat);
+                if (::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &fat) == 0) attributes = uint8_t(fat);
                 ::close(fd);
             }
         }
@@ -118,11 +108,9 @@ bool TDirReader::Next(TDirEntry& entry)
     }
 }
 
-bool ReadFolder(const std::string& path, std::vector<TDirEntry>& entries)
-{
+bool ReadFolder(const std::string& path, std::vector<TDirEntry>& entries) {
     TDirReader reader;
-    if (!reader.Open(path))
-        return false;
+    if (!reader.Open(path)) return false;
     TDirEntry e;
     while (reader.Next(e))
         entries.push_back(e);

@@ -2,17 +2,15 @@
 
 namespace {
 
-int FirstButtonResult(unsigned buttons)
-{
+int FirstButtonResult(unsigned buttons) {
     static const std::pair<unsigned, int> order[] = {
-        {mbOK, mrOk},       {mbYes, mrYes},           {mbRetry, mrRetry},
-        {mbAbort, mrAbort}, {mbYesToAll, mrYesToAll}, {mbAll, mrAll},
-        {mbNo, mrNo},       {mbIgnore, mrIgnore},     {mbNoToAll, mrNoToAll},
+        {mbOK, mrOk},         {mbYes, mrYes},           {mbRetry, mrRetry},
+        {mbAbort, mrAbort},   {mbYesToAll, mrYesToAll}, {mbAll, mrAll},
+        {mbNo, mrNo},         {mbIgnore, mrIgnore},     {mbNoToAll, mrNoToAll},
         {mbCancel, mrCancel},
     };
     for (const auto& [button, result] : order)
-        if (buttons & button)
-            return result;
+        if (buttons & button) return result;
     return mrOk;
 }
 
@@ -27,19 +25,16 @@ TMessageService* g_service = nullptr;
 
 } // namespace
 
-TMessageService& Messages()
-{
+TMessageService& Messages() {
     return g_service ? *g_service : static_cast<TMessageService&>(g_headless);
 }
 
-void SetMessageService(TMessageService* service)
-{
+void SetMessageService(TMessageService* service) {
     g_service = service;
 }
 
 int MessageBox(const QString& text, const QString& caption, TMsgIcon icon, unsigned buttons,
-               int defaultButton)
-{
+               int defaultButton) {
     TMessageRequest request;
     request.Text = text;
     request.Caption = caption;

@@ -47,8 +47,8 @@ struct TMessageRequest {
     QString Caption;
     TMsgIcon Icon = TMsgIcon::None;
     unsigned Buttons = mbOK;
-    int DefaultButton = 0;   // a TModalResult, 0 for the box's own default
-    QString CheckBoxText;    // a "Don't ask again" style check box when not empty
+    int DefaultButton = 0;        // a TModalResult, 0 for the box's own default
+    QString CheckBoxText;         // a "Don't ask again" style check box when not empty
     bool CheckBoxChecked = false; // in: initial state; out: the user's choice
 };
 
@@ -82,5 +82,5 @@ TMessageService& Messages();
 void SetMessageService(TMessageService* service);
 
 // Shorthand for the common case.
-int MessageBox(const QString& text, const QString& caption, TMsgIcon icon,
-               unsigned buttons = mbOK, int defaultButton = 0);
+int MessageBox(const QString& text, const QString& caption, TMsgIcon icon, unsigned buttons = mbOK,
+               int defaultButton = 0);

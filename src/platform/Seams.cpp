@@ -7,22 +7,18 @@ TKeyState g_noKeys;
 TKeyState* g_keyState = nullptr;
 } // namespace
 
-TClock& Clock()
-{
+TClock& Clock() {
     return g_clock ? *g_clock : g_systemClock;
 }
 
-void SetClock(TClock* clock)
-{
+void SetClock(TClock* clock) {
     g_clock = clock;
 }
 
-TKeyState& KeyState()
-{
+TKeyState& KeyState() {
     return g_keyState ? *g_keyState : g_noKeys;
 }
 
-void SetKeyState(TKeyState* state)
-{
+void SetKeyState(TKeyState* state) {
     g_keyState = state;
 }

@@ -19,57 +19,47 @@ namespace {
 
 const char kHandoverPrefix[] = "Cartovane_Params";
 
-bool MakePrivateDir(const QString& path)
-{
+bool MakePrivateDir(const QString& path) {
     const QByteArray p = QFile::encodeName(path);
-    if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST)
-        return false;
+    if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST) return false;
     struct stat st;
     // A folder someone else made (or a link to one) is not private.
     if (::lstat(p.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
         return false;
-    if ((st.st_mode & 0077) != 0)
-        return ::chmod(p.constData(), 0700) == 0;
+    if ((st.st_mode & 0077) != 0) return ::chmod(p.constData(), 0700) == 0;
     return true;
 }
 
 } // namespace
 
 TSingleInstance::TSingleInstance(const QString& folder, QObject* parent)
-    : QObject(parent), m_folder(folder.isEmpty() ? PrivateRuntimeDir() : folder)
-{
-}
+    : QObject(parent), m_folder(folder.isEmpty() ? PrivateRuntimeDir() : folder) {}
 
 TSingleInstance::~TSingleInstance() = default;
 
-QString TSingleInstance::PrivateRuntimeDir()
-{
+QString TSingleInstance::PrivateRuntimeDir() {
     const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
     if (!xdg.isEmpty() && QFileInfo(QString::fromLocal8Bit(xdg)).isDir()) {
         const QString dir = QString::fromLocal8Bit(xdg) + QStringLiteral("/cartovane");
-        if (MakePrivateDir(dir))
-            return dir;
+        if (MakePrivateDir(dir)) return dir;
     }
-    const QString dir = QDir::tempPath() + QStringLiteral("/cartovane-") + QString::number(::getuid());
+    const QString dir =
+        QDir::tempPath() + QStringLiteral("/cartovane-") + QString::number(::getuid());
     MakePrivateDir(dir);
     return dir;
 }
 
-QString TSingleInstance::SocketName() const
-{
+QString TSingleInstance::SocketName() const {
     return m_folder + QStringLiteral("/instance.socket");
 }
 
-QString TSingleInstance::HandoverFileName(int n) const
-{
+QString TSingleInstance::HandoverFileName(int n) const {
     return m_folder + QLatin1Char('/') + QLatin1String(kHandoverPrefix) + QString::number(n) +
            QStringLiteral(".tmp");
 }
 
-TSingleInstance::TRole TSingleInstance::Start()
-{
-    if (!QFileInfo(m_folder).isDir())
-        return TRole::Failed;
+TSingleInstance::TRole TSingleInstance::Start() {
+    if (!QFileInfo(m_folder).isDir()) return TRole::Failed;
     m_lock = std::make_unique<QLockFile>(m_folder + QStringLiteral("/instance.lock"));
     m_lock->setStaleLockTime(0); // held for the whole run; stale only when its process is gone
     if (m_lock->tryLock(0)) {
@@ -77,8 +67,7 @@ TSingleInstance::TRole TSingleInstance::Start()
         QLocalServer::removeServer(SocketName());
         m_server = new QLocalServer(this);
         m_server->setSocketOptions(QLocalServer::UserAccessOption);
-        if (!m_server->listen(SocketName()))
-            return TRole::Failed;
+        if (!m_server->listen(SocketName())) return TRole::Failed;
         connect(m_server, &QLocalServer::newConnection, this, &TSingleInstance::OnNewConnection);
         return TRole::First;
     }
@@ -86,8 +75,7 @@ TSingleInstance::TRole TSingleInstance::Start()
     return TRole::Second;
 }
 
-bool TSingleInstance::HandOver(const QStringList& parameters, int timeoutMs)
-{
+bool TSingleInstance::HandOver(const QStringList& parameters, int timeoutMs) {
     int n = 0;
     if (!parameters.isEmpty()) {
         QByteArray contents;
@@ -99,8 +87,7 @@ bool TSingleInstance::HandOver(const QStringList& parameters, int timeoutMs)
             const int candidate = int(QRandomGenerator::global()->bounded(9999)) + 1;
             const QByteArray name = QFile::encodeName(HandoverFileName(candidate));
             const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            if (fd < 0)
-                continue;
+            if (fd < 0) continue;
             const bool written = ::write(fd, contents.constData(), size_t(contents.size())) ==
                                  ssize_t(contents.size());
             ::close(fd);
@@ -110,15 +97,13 @@ bool TSingleInstance::HandOver(const QStringList& parameters, int timeoutMs)
             }
             n = candidate;
         }
-        if (n == 0)
-            return false;
+        if (n == 0) return false;
     }
     // The first instance may still be starting: try to reach it for a while.
     QLocalSocket socket;
     for (int waited = 0; waited < timeoutMs; waited += 100) {
         socket.connectToServer(SocketName());
-        if (socket.waitForConnected(100))
-            break;
+        if (socket.waitForConnected(100)) break;
         QThread::msleep(100);
     }
     bool sent = false;
@@ -126,44 +111,35 @@ bool TSingleInstance::HandOver(const QStringList& parameters, int timeoutMs)
         socket.write(QByteArray::number(n) + '\n');
         sent = socket.waitForBytesWritten(timeoutMs);
         socket.disconnectFromServer();
-        if (socket.state() != QLocalSocket::UnconnectedState)
-            socket.waitForDisconnected(timeoutMs);
+        if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(timeoutMs);
     }
-    if (!sent && n > 0)
-        QFile::remove(HandoverFileName(n));
+    if (!sent && n > 0) QFile::remove(HandoverFileName(n));
     return sent;
 }
 
-QStringList TSingleInstance::ReadHandover(int n) const
-{
-    if (n < 1 || n > 9999)
-        return {};
+QStringList TSingleInstance::ReadHandover(int n) const {
+    if (n < 1 || n > 9999) return {};
     QFile file(HandoverFileName(n));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
+    if (!file.open(QIODevice::ReadOnly)) return {};
     const QByteArray contents = file.readAll();
     file.close();
     file.remove();
     QStringList lines;
     for (QByteArray line : contents.split('\n')) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-        if (!line.isEmpty())
-            lines << QFile::decodeName(line);
+        if (line.endsWith('\r')) line.chop(1);
+        if (!line.isEmpty()) lines << QFile::decodeName(line);
     }
     return lines;
 }
 
-void TSingleInstance::OnNewConnection()
-{
+void TSingleInstance::OnNewConnection() {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             while (socket->canReadLine()) {
                 bool ok = false;
                 const int n = socket->readLine().trimmed().toInt(&ok);
-                if (ok && n >= 0 && n <= 9999)
-                    emit HandoverReceived(n);
+                if (ok && n >= 0 && n <= 9999) emit HandoverReceived(n);
             }
         });
     }

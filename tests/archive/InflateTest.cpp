@@ -18,7 +18,11 @@ std::string Deflated(const TTestDir& dir, const std::string& data, int level) {
         RunTool("gzip", {"-c", "-n", QStringLiteral("-%1").arg(level), "in"}, dir.Path(), &rc);
     EXPECT_EQ(rc, 0);
     // -n: a bare 10-byte header; the 8-byte trailer follows the stream.
-    return std::string(gz.constData() + 10, size_t(gz.size() - 10));
+    if (gz.size() < 18) {
+        ADD_FAILURE() << "gzip gave no output";
+        return {};
+    }
+    return gz.toStdString().substr(10);
 }
 
 TDecodeStatus Inflate(const std::string& in, std::string& out, uint64_t* used = nullptr) {

@@ -6,8 +6,7 @@
 #include <memory>
 #include <vector>
 
-TEST(ItemRecords, KindAndFlags)
-{
+TEST(ItemRecords, KindAndFlags) {
     EXPECT_EQ(ItemKind(0x24), ikCatalog);
     EXPECT_TRUE(ItemKindIs(0x24, ikCatalog));
     EXPECT_FALSE(ItemKindIs(0x24, ikDisk));
@@ -25,8 +24,7 @@ TEST(ItemRecords, KindAndFlags)
     FreeFolderRecord(f);
 }
 
-TEST(ItemRecords, BuildersSetEveryField)
-{
+TEST(ItemRecords, BuildersSetEveryField) {
     TCatalogRecord* c = NewCatalogRecord();
     EXPECT_EQ(c->KindFlags, ikCatalog); // a new catalog starts with 4
     TDiskRecord* d = NewDiskRecord();
@@ -43,15 +41,13 @@ TEST(ItemRecords, BuildersSetEveryField)
     FreeCatalogRecord(c);
 }
 
-TEST(ItemRecords, FileRecordStaysSmall)
-{
+TEST(ItemRecords, FileRecordStaysSmall) {
     // Memory goal: at most 64 bytes per loaded file beyond its name.
     EXPECT_LE(sizeof(TFileRecord) + 1, 64u);
     EXPECT_EQ(FileRecordBytes(0) % alignof(TFileRecord), 0u);
 }
 
-TEST(ItemRecords, NamesAreCutAtACharacterBoundary)
-{
+TEST(ItemRecords, NamesAreCutAtACharacterBoundary) {
     std::string name(254, 'a');
     name += "\xC3\xA9"; // a two-byte character across the 255-byte limit
     TFileRecord* r = NewFileRecord(name);
@@ -64,8 +60,7 @@ TEST(ItemRecords, NamesAreCutAtACharacterBoundary)
     FreeDiskRecord(d);
 }
 
-TEST(ItemRecords, ListSlotLookups)
-{
+TEST(ItemRecords, ListSlotLookups) {
     // A list longer than 32768 entries: the slot holds the index modulo 32768.
     std::vector<TItemHeader*> list(70000, nullptr);
     TFileRecord* r = NewFileRecord("x");
@@ -82,8 +77,7 @@ TEST(ItemRecords, ListSlotLookups)
     FreeFileRecord(r);
 }
 
-TEST(ItemRecords, LargeFilesShowNegativeButReadUnsigned)
-{
+TEST(ItemRecords, LargeFilesShowNegativeButReadUnsigned) {
     TFileRecord* r = NewFileRecord("big");
     r->Size = int32_t(uint32_t(3'000'000'000u));
     EXPECT_LT(r->Size, 0);
@@ -91,8 +85,7 @@ TEST(ItemRecords, LargeFilesShowNegativeButReadUnsigned)
     FreeFileRecord(r);
 }
 
-TEST(RecordCodec, FieldGroupsRoundTripLittleEndian)
-{
+TEST(RecordCodec, FieldGroupsRoundTripLittleEndian) {
     TFileRecord* f = NewFileRecord("a");
     f->Attributes = 0x21;
     f->CreatedOrCrc = 0x11223344;

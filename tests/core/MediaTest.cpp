@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 TEST(Media, Names) {
     EXPECT_EQ(GetMediaTypeName(5, 0x83), "Virtual Hard disk");
     EXPECT_EQ(GetMediaTypeName(20, 0x83), "Unknown");
@@ -291,6 +293,17 @@ TEST(Media, EjectAndSerialSayWhyTheyFail) {
     reason.clear();
     EXPECT_FALSE(SetVolumeSerial("/media/stick", 1, &reason));
     EXPECT_EQ(reason, d.FailReason);
+
+    // A hard disk, a share or a RAM disk is never "ejected" (unmounted).
+    for (auto [root, kind, type] : {std::tuple{"/data", TDriveKind::Fixed, mtHardDisk},
+                                    std::tuple{"/net", TDriveKind::Remote, mtNetwork},
+                                    std::tuple{"/ram", TDriveKind::RAMDisk, mtRAMDisk}}) {
+        drives.Add(root, kind, type);
+        reason.clear();
+        EXPECT_FALSE(EjectMedia(root, &reason)) << root;
+        EXPECT_TRUE(reason.contains("not removable")) << root;
+    }
+    EXPECT_EQ(drives.Ejected.size(), 1u);
 
     reason.clear();
     EXPECT_FALSE(EjectMedia("/media/gone", &reason));

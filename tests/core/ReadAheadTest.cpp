@@ -14,15 +14,13 @@ namespace {
 
 struct TVectorSink : TWriteStream {
     std::vector<uint8_t> Bytes;
-    void WriteBuffer(const void* data, size_t count) override
-    {
+    void WriteBuffer(const void* data, size_t count) override {
         auto* p = static_cast<const uint8_t*>(data);
         Bytes.insert(Bytes.end(), p, p + count);
     }
 };
 
-QByteArray Pattern(int n)
-{
+QByteArray Pattern(int n) {
     QByteArray b(n, '\0');
     for (int i = 0; i < n; ++i)
         b[i] = char(i * 7 + 3);
@@ -31,8 +29,7 @@ QByteArray Pattern(int n)
 
 } // namespace
 
-TEST(ReadAhead, OpenErrorsAndBufferCap)
-{
+TEST(ReadAhead, OpenErrorsAndBufferCap) {
     TTestDir dir;
     try {
         TReadAheadStream s(dir.StdFile("missing.ctf"), 0, 16384);
@@ -48,8 +45,7 @@ TEST(ReadAhead, OpenErrorsAndBufferCap)
 
 // A catalog name may lead to a named pipe: opening it must not wait for a
 // writer that never comes, and it reads as no catalog.
-TEST(ReadAhead, NamedPipeNeitherWaitsNorReads)
-{
+TEST(ReadAhead, NamedPipeNeitherWaitsNorReads) {
     TTestDir dir;
     const std::string fifo = dir.StdFile("pipe.ctf");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -61,16 +57,14 @@ TEST(ReadAhead, NamedPipeNeitherWaitsNorReads)
     if (read.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
         // Release the waiting open: a writer comes and goes.
         const int w = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
-        if (w >= 0)
-            ::close(w);
+        if (w >= 0) ::close(w);
         read.wait();
         FAIL() << "opening a named pipe waited for a writer";
     }
     EXPECT_EQ(read.get(), 0);
 }
 
-TEST(ReadAhead, SeekInsideBufferNeedsNoFileAccess)
-{
+TEST(ReadAhead, SeekInsideBufferNeedsNoFileAccess) {
     TTestDir dir;
     const QByteArray data = Pattern(1000);
     dir.Write("f", data);
@@ -96,8 +90,7 @@ TEST(ReadAhead, SeekInsideBufferNeedsNoFileAccess)
     EXPECT_EQ(0, memcmp(all.data(), data.constData() + 5, 990));
 }
 
-TEST(ReadAhead, ShortReadsAtEndOfFile)
-{
+TEST(ReadAhead, ShortReadsAtEndOfFile) {
     TTestDir dir;
     dir.Write("f", Pattern(20));
     TReadAheadStream s(dir.StdFile("f"), 0, 8);
@@ -111,8 +104,7 @@ TEST(ReadAhead, ShortReadsAtEndOfFile)
     EXPECT_EQ(s.Read(b, 1), 0);
 }
 
-TEST(ReadAhead, CopyTo)
-{
+TEST(ReadAhead, CopyTo) {
     TTestDir dir;
     const QByteArray data = Pattern(300);
     dir.Write("f", data);

@@ -12,20 +12,29 @@ class TRecorder : public TTreeObserver {
 public:
     std::vector<std::string> Log;
     static std::string Name(TTreeNode* n) { return n ? n->Text() : "<top>"; }
-    void NodesAboutToBeInserted(TTreeNode* p, int f, int l) override { Log.push_back("+?" + Name(p) + Range(f, l)); }
-    void NodesInserted(TTreeNode* p, int f, int l) override { Log.push_back("+" + Name(p) + Range(f, l)); }
-    void NodesAboutToBeRemoved(TTreeNode* p, int f, int l) override { Log.push_back("-?" + Name(p) + Range(f, l)); }
-    void NodesRemoved(TTreeNode* p, int f, int l) override { Log.push_back("-" + Name(p) + Range(f, l)); }
+    void NodesAboutToBeInserted(TTreeNode* p, int f, int l) override {
+        Log.push_back("+?" + Name(p) + Range(f, l));
+    }
+    void NodesInserted(TTreeNode* p, int f, int l) override {
+        Log.push_back("+" + Name(p) + Range(f, l));
+    }
+    void NodesAboutToBeRemoved(TTreeNode* p, int f, int l) override {
+        Log.push_back("-?" + Name(p) + Range(f, l));
+    }
+    void NodesRemoved(TTreeNode* p, int f, int l) override {
+        Log.push_back("-" + Name(p) + Range(f, l));
+    }
     void LayoutAboutToBeChanged(TTreeNode* p) override { Log.push_back("L?" + Name(p)); }
     void LayoutChanged(TTreeNode* p) override { Log.push_back("L" + Name(p)); }
     void NodeChanged(TTreeNode* n) override { Log.push_back("~" + Name(n)); }
-    static std::string Range(int f, int l) { return " " + std::to_string(f) + ".." + std::to_string(l); }
+    static std::string Range(int f, int l) {
+        return " " + std::to_string(f) + ".." + std::to_string(l);
+    }
 };
 
 } // namespace
 
-TEST(TreeNode, BuildNavigateAndDelete)
-{
+TEST(TreeNode, BuildNavigateAndDelete) {
     TTreeNodes tree;
     TTreeNode* cat = tree.AddChild(nullptr, "Catalog");
     TTreeNode* disk = tree.AddChild(cat, "Disk");
@@ -55,8 +64,7 @@ TEST(TreeNode, BuildNavigateAndDelete)
     EXPECT_TRUE(tree.IsConsistent());
 }
 
-TEST(TreeNode, NotifiesObserver)
-{
+TEST(TreeNode, NotifiesObserver) {
     TTreeNodes tree;
     TRecorder rec;
     tree.SetObserver(&rec);
@@ -71,17 +79,16 @@ TEST(TreeNode, NotifiesObserver)
     z->MoveTo(nullptr);
     tree.Delete(cat);
     const std::vector<std::string> expected = {
-        "+?<top> 0..0", "+<top> 0..0", "+?Cat 0..0", "+Cat 0..0", "+?Cat 1..1", "+Cat 1..1",
-        "~z",          "L?Cat",        "LCat",       "-?Cat 1..1", "-Cat 1..1", "+?<top> 1..1",
-        "+<top> 1..1", "-?<top> 0..0", "-<top> 0..0",
+        "+?<top> 0..0", "+<top> 0..0",  "+?Cat 0..0",  "+Cat 0..0",    "+?Cat 1..1",
+        "+Cat 1..1",    "~z",           "L?Cat",       "LCat",         "-?Cat 1..1",
+        "-Cat 1..1",    "+?<top> 1..1", "+<top> 1..1", "-?<top> 0..0", "-<top> 0..0",
     };
     EXPECT_EQ(rec.Log, expected);
     EXPECT_EQ(z->Index(), 0);
     EXPECT_TRUE(tree.IsConsistent());
 }
 
-TEST(TreeNode, DeepChainsFreeWithoutRecursion)
-{
+TEST(TreeNode, DeepChainsFreeWithoutRecursion) {
     TTreeNodes tree;
     TTreeNode* n = tree.AddChild(nullptr, "root");
     for (int i = 0; i < 200000; ++i)

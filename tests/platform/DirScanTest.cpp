@@ -12,8 +12,7 @@
 
 namespace {
 
-std::map<std::string, TDirEntry> ByName(const std::vector<TDirEntry>& entries)
-{
+std::map<std::string, TDirEntry> ByName(const std::vector<TDirEntry>& entries) {
     std::map<std::string, TDirEntry> m;
     for (const auto& e : entries)
         m[e.Name] = e;
@@ -22,8 +21,7 @@ std::map<std::string, TDirEntry> ByName(const std::vector<TDirEntry>& entries)
 
 } // namespace
 
-TEST(DirScan, EntriesTypesAndAttributes)
-{
+TEST(DirScan, EntriesTypesAndAttributes) {
     TTestDir dir;
     dir.Write(QStringLiteral("a.txt"), QByteArray(1234, 'x'));
     dir.Write(QStringLiteral(".hidden"), "h");
@@ -55,8 +53,7 @@ TEST(DirScan, EntriesTypesAndAttributes)
     EXPECT_EQ(m["a.txt"].Modified, st.st_mtime);
 }
 
-TEST(DirScan, RefusesLinksAndMissingFolders)
-{
+TEST(DirScan, RefusesLinksAndMissingFolders) {
     TTestDir dir;
     QDir(dir.Path()).mkdir(QStringLiteral("real"));
     ASSERT_EQ(::symlink("real", dir.StdFile(QStringLiteral("link")).c_str()), 0);
@@ -67,8 +64,7 @@ TEST(DirScan, RefusesLinksAndMissingFolders)
     EXPECT_TRUE(r.Open(dir.StdFile(QStringLiteral("real"))));
 }
 
-TEST(DirScan, MarksMountPointsOfOtherFileSystems)
-{
+TEST(DirScan, MarksMountPointsOfOtherFileSystems) {
     // /proc is always another file system than "/".
     TDirReader r;
     ASSERT_TRUE(r.Open("/"));

@@ -3,8 +3,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(MessageService, ScriptedAnswersAndRecords)
-{
+TEST(MessageService, ScriptedAnswersAndRecords) {
     TScriptedMessages messages;
     messages.Answer(mrNo, true);
     TMessageRequest r;
@@ -25,8 +24,7 @@ TEST(MessageService, ScriptedAnswersAndRecords)
     EXPECT_EQ(f.FileName, "/tmp/x.ctf");
 }
 
-TEST(MessageService, HeadlessDefaultAnswersFirstButton)
-{
+TEST(MessageService, HeadlessDefaultAnswersFirstButton) {
     EXPECT_EQ(MessageBox("x", "y", TMsgIcon::Warning, mbYesNoCancel), mrYes);
     EXPECT_EQ(MessageBox("x", "y", TMsgIcon::Warning, mbRetryCancel), mrRetry);
     TFileDialogRequest f;

@@ -11,18 +11,15 @@
 
 namespace {
 
-QProcess* StartProbe(const QString& folder, const QStringList& params, const QString& cwd = {})
-{
+QProcess* StartProbe(const QString& folder, const QStringList& params, const QString& cwd = {}) {
     auto* p = new QProcess;
-    if (!cwd.isEmpty())
-        p->setWorkingDirectory(cwd);
+    if (!cwd.isEmpty()) p->setWorkingDirectory(cwd);
     p->start(QStringLiteral(INSTANCE_PROBE), QStringList{folder} + params);
     return p;
 }
 
 // Waits for a probe while this process keeps serving its socket.
-QString Finish(QProcess* p)
-{
+QString Finish(QProcess* p) {
     for (int waited = 0; p->state() != QProcess::NotRunning && waited < 15000; waited += 10)
         QTest::qWait(10);
     const QString out = QString::fromUtf8(p->readAllStandardOutput()).trimmed();
@@ -32,8 +29,7 @@ QString Finish(QProcess* p)
 
 } // namespace
 
-TEST(SingleInstance, SecondStartsHandTheirCatalogsOver)
-{
+TEST(SingleInstance, SecondStartsHandTheirCatalogsOver) {
     TTestDir dir;
     TSingleInstance first(dir.Path());
     ASSERT_EQ(first.Start(), TSingleInstance::TRole::First);
@@ -43,7 +39,8 @@ TEST(SingleInstance, SecondStartsHandTheirCatalogsOver)
     // against the second start's own folder.
     QDir(dir.Path()).mkdir(QStringLiteral("cwd"));
     const QString cwd = dir.File(QStringLiteral("cwd"));
-    QProcess* a = StartProbe(dir.Path(), {QStringLiteral("one.ctf"), QStringLiteral("/data/with space.ctf")}, cwd);
+    QProcess* a = StartProbe(
+        dir.Path(), {QStringLiteral("one.ctf"), QStringLiteral("/data/with space.ctf")}, cwd);
     QProcess* b = StartProbe(dir.Path(), {QStringLiteral("/x/two.ctf")});
     EXPECT_EQ(Finish(a), "second");
     EXPECT_EQ(Finish(b), "second");
@@ -68,8 +65,7 @@ TEST(SingleInstance, SecondStartsHandTheirCatalogsOver)
     EXPECT_EQ(all, expected);
 }
 
-TEST(SingleInstance, SecondStartWithoutParametersOnlyRestores)
-{
+TEST(SingleInstance, SecondStartWithoutParametersOnlyRestores) {
     TTestDir dir;
     TSingleInstance first(dir.Path());
     ASSERT_EQ(first.Start(), TSingleInstance::TRole::First);
@@ -77,12 +73,12 @@ TEST(SingleInstance, SecondStartWithoutParametersOnlyRestores)
     EXPECT_EQ(Finish(StartProbe(dir.Path(), {})), "second");
     QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 5000);
     EXPECT_EQ(received.at(0).at(0).toInt(), 0);
-    EXPECT_EQ(QDir(dir.Path()).entryList({QStringLiteral("Cartovane_Params*")}, QDir::Files).size(), 0);
+    EXPECT_EQ(QDir(dir.Path()).entryList({QStringLiteral("Cartovane_Params*")}, QDir::Files).size(),
+              0);
     EXPECT_TRUE(first.ReadHandover(0).isEmpty());
 }
 
-TEST(SingleInstance, ConcurrentFirstStartsGiveOneInstance)
-{
+TEST(SingleInstance, ConcurrentFirstStartsGiveOneInstance) {
     TTestDir dir;
     QList<QProcess*> probes;
     for (int i = 0; i < 4; ++i)
@@ -93,8 +89,7 @@ TEST(SingleInstance, ConcurrentFirstStartsGiveOneInstance)
     EXPECT_EQ(roles.count(QStringLiteral("first")), 1) << roles.join(',').toStdString();
 }
 
-TEST(SingleInstance, PrivateFolderIsOwnerOnly)
-{
+TEST(SingleInstance, PrivateFolderIsOwnerOnly) {
     const QString dir = TSingleInstance::PrivateRuntimeDir();
     struct stat st;
     ASSERT_EQ(::stat(QFile::encodeName(dir).constData(), &st), 0);

@@ -375,6 +375,9 @@ TEST(ScanWalk, SerialWriteArchiveHookAndEject) {
         engine.PendingDescription = "from the archive";
         return false;
     };
+    // A removable medium: only those are ejected.
+    fx.Drive->Drive.Kind = TDriveKind::Removable;
+    fx.Drive->MediaType = 13; // "Removable drive"
     TScanEngine engine;
     engine.Options = TScanFixture::PlainOptions();
     engine.Options.EjectMediaCheck = true;

@@ -6,20 +6,17 @@
 #include <QStringList>
 #include <ostream>
 
-inline void PrintTo(const QString& s, std::ostream* os)
-{
+inline void PrintTo(const QString& s, std::ostream* os) {
     *os << '"' << s.toStdString() << '"';
 }
 
-inline void PrintTo(const QStringList& list, std::ostream* os)
-{
+inline void PrintTo(const QStringList& list, std::ostream* os) {
     *os << '{';
     for (qsizetype i = 0; i < list.size(); ++i)
         *os << (i ? ", \"" : "\"") << list[i].toStdString() << '"';
     *os << '}';
 }
 
-inline void PrintTo(const QByteArray& b, std::ostream* os)
-{
+inline void PrintTo(const QByteArray& b, std::ostream* os) {
     *os << "QByteArray(" << b.size() << " bytes: \"" << b.left(200).toStdString() << "\")";
 }

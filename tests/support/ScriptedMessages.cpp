@@ -2,50 +2,42 @@
 
 #include <gtest/gtest.h>
 
-TScriptedMessages::TScriptedMessages()
-{
+TScriptedMessages::TScriptedMessages() {
     m_previous = &Messages();
     SetMessageService(this);
 }
 
-TScriptedMessages::~TScriptedMessages()
-{
+TScriptedMessages::~TScriptedMessages() {
     SetMessageService(nullptr);
 }
 
-void TScriptedMessages::Answer(int modalResult, bool checkBox)
-{
+void TScriptedMessages::Answer(int modalResult, bool checkBox) {
     m_answers.push_back({modalResult, checkBox});
 }
 
-void TScriptedMessages::AnswerFile(const QString& fileName)
-{
+void TScriptedMessages::AnswerFile(const QString& fileName) {
     m_files.emplace_back(true, fileName);
 }
 
-void TScriptedMessages::CancelFile()
-{
+void TScriptedMessages::CancelFile() {
     m_files.emplace_back(false, QString());
 }
 
-QStringList TScriptedMessages::Texts() const
-{
+QStringList TScriptedMessages::Texts() const {
     QStringList texts;
     for (const auto& m : m_shown)
         texts << m.Text;
     return texts;
 }
 
-void TScriptedMessages::Clear()
-{
+void TScriptedMessages::Clear() {
     m_answers.clear();
     m_files.clear();
     m_shown.clear();
     m_dialogs.clear();
 }
 
-int TScriptedMessages::Show(TMessageRequest& request)
-{
+int TScriptedMessages::Show(TMessageRequest& request) {
     m_shown.push_back(request);
     if (!m_answers.empty()) {
         const TAnswer a = m_answers.front();
@@ -53,15 +45,13 @@ int TScriptedMessages::Show(TMessageRequest& request)
         request.CheckBoxChecked = a.Check;
         return a.Result;
     }
-    if (Fallback)
-        return Fallback(request);
+    if (Fallback) return Fallback(request);
     ADD_FAILURE() << "Unexpected message box: " << request.Caption.toStdString() << ": "
                   << request.Text.toStdString();
     return (request.Buttons & mbCancel) ? mrCancel : mrOk;
 }
 
-bool TScriptedMessages::ShowFileDialog(TFileDialogRequest& request)
-{
+bool TScriptedMessages::ShowFileDialog(TFileDialogRequest& request) {
     m_dialogs.push_back(request);
     if (m_files.empty()) {
         ADD_FAILURE() << "Unexpected file dialog: " << request.Title.toStdString();
@@ -69,8 +59,7 @@ bool TScriptedMessages::ShowFileDialog(TFileDialogRequest& request)
     }
     auto [ok, name] = m_files.front();
     m_files.pop_front();
-    if (!ok)
-        return false;
+    if (!ok) return false;
     request.FileName = name;
     request.FileNames = QStringList{name};
     return true;

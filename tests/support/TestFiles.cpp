@@ -6,26 +6,21 @@
 
 TTestDir::TTestDir() = default;
 
-QString TTestDir::Write(const QString& name, const QByteArray& bytes) const
-{
+QString TTestDir::Write(const QString& name, const QByteArray& bytes) const {
     const QString path = File(name);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile f(path);
-    if (f.open(QIODevice::WriteOnly))
-        f.write(bytes);
+    if (f.open(QIODevice::WriteOnly)) f.write(bytes);
     return path;
 }
 
-QByteArray ReadAll(const QString& fileName)
-{
+QByteArray ReadAll(const QString& fileName) {
     QFile f(fileName);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
+    if (!f.open(QIODevice::ReadOnly)) return {};
     return f.readAll();
 }
 
-QString FixturesDir()
-{
+QString FixturesDir() {
     const QString dir = QStringLiteral(CARTOVANE_FIXTURES_DIR);
     return QDir(dir).exists() ? QDir(dir).canonicalPath() : QString();
 }

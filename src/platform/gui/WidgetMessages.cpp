@@ -29,32 +29,34 @@ const ButtonMap kButtons[] = {
     {mbHelp, QMessageBox::Help, mrNone},
 };
 
-QMessageBox::Icon ToQtIcon(TMsgIcon icon)
-{
+QMessageBox::Icon ToQtIcon(TMsgIcon icon) {
     switch (icon) {
-    case TMsgIcon::Information: return QMessageBox::Information;
-    case TMsgIcon::Warning: return QMessageBox::Warning;
-    case TMsgIcon::Error: return QMessageBox::Critical;
-    case TMsgIcon::Question: return QMessageBox::Question;
-    case TMsgIcon::None: break;
+    case TMsgIcon::Information:
+        return QMessageBox::Information;
+    case TMsgIcon::Warning:
+        return QMessageBox::Warning;
+    case TMsgIcon::Error:
+        return QMessageBox::Critical;
+    case TMsgIcon::Question:
+        return QMessageBox::Question;
+    case TMsgIcon::None:
+        break;
     }
     return QMessageBox::NoIcon;
 }
 
 } // namespace
 
-int TWidgetMessages::Show(TMessageRequest& request)
-{
+int TWidgetMessages::Show(TMessageRequest& request) {
     QString text = request.Text;
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"))
+        .replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QMessageBox box(ToQtIcon(request.Icon), request.Caption, text, QMessageBox::NoButton,
                     QApplication::activeWindow());
     for (const auto& b : kButtons) {
-        if (!(request.Buttons & b.Button))
-            continue;
+        if (!(request.Buttons & b.Button)) continue;
         QPushButton* button = box.addButton(b.Standard);
-        if (request.DefaultButton == b.Result)
-            box.setDefaultButton(button);
+        if (request.DefaultButton == b.Result) box.setDefaultButton(button);
     }
     QCheckBox* check = nullptr;
     if (!request.CheckBoxText.isEmpty()) {
@@ -63,53 +65,46 @@ int TWidgetMessages::Show(TMessageRequest& request)
         box.setCheckBox(check);
     }
     box.exec();
-    if (check)
-        request.CheckBoxChecked = check->isChecked();
+    if (check) request.CheckBoxChecked = check->isChecked();
     const auto clicked = box.standardButton(box.clickedButton());
     for (const auto& b : kButtons)
-        if ((request.Buttons & b.Button) && b.Standard == clicked)
-            return b.Result;
+        if ((request.Buttons & b.Button) && b.Standard == clicked) return b.Result;
     return (request.Buttons & mbCancel) ? mrCancel : mrNone;
 }
 
-bool TWidgetMessages::ShowFileDialog(TFileDialogRequest& request)
-{
-    QFileDialog dialog(QApplication::activeWindow(), request.Title, request.InitialDir, request.Filter);
-    if (!request.DefaultExt.isEmpty())
-        dialog.setDefaultSuffix(request.DefaultExt);
+bool TWidgetMessages::ShowFileDialog(TFileDialogRequest& request) {
+    QFileDialog dialog(QApplication::activeWindow(), request.Title, request.InitialDir,
+                       request.Filter);
+    if (!request.DefaultExt.isEmpty()) dialog.setDefaultSuffix(request.DefaultExt);
     switch (request.Kind) {
     case TFileDialogKind::Open:
         dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        dialog.setFileMode(request.Multiple ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        dialog.setFileMode(request.Multiple ? QFileDialog::ExistingFiles
+                                            : QFileDialog::ExistingFile);
         break;
     case TFileDialogKind::Save:
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
-        if (!request.OverwritePrompt)
-            dialog.setOption(QFileDialog::DontConfirmOverwrite);
+        if (!request.OverwritePrompt) dialog.setOption(QFileDialog::DontConfirmOverwrite);
         break;
     case TFileDialogKind::Folder:
         dialog.setFileMode(QFileDialog::Directory);
         dialog.setOption(QFileDialog::ShowDirsOnly);
         break;
     }
-    if (!request.FileName.isEmpty())
-        dialog.selectFile(request.FileName);
-    if (dialog.exec() != QDialog::Accepted)
-        return false;
+    if (!request.FileName.isEmpty()) dialog.selectFile(request.FileName);
+    if (dialog.exec() != QDialog::Accepted) return false;
     request.FileNames = dialog.selectedFiles();
     request.FileName = request.FileNames.value(0);
     return !request.FileName.isEmpty();
 }
 
-TEventKeyState::TEventKeyState()
-{
+TEventKeyState::TEventKeyState() {
     qApp->installEventFilter(this);
     m_sincePoll.start();
 }
 
-bool TEventKeyState::EscapeDown()
-{
+bool TEventKeyState::EscapeDown() {
     // Pending input is looked at every 50 ms at most: a poll per sorted item
     // would cost more than the sort.
     if (m_sincePoll.elapsed() >= 50) {
@@ -119,8 +114,7 @@ bool TEventKeyState::EscapeDown()
     return m_escDown;
 }
 
-bool TEventKeyState::eventFilter(QObject* watched, QEvent* event)
-{
+bool TEventKeyState::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Escape && !key->isAutoRepeat())

@@ -7,12 +7,10 @@
 #include <QThread>
 #include <cstdio>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
-    if (args.isEmpty())
-        return 2;
+    if (args.isEmpty()) return 2;
     TSingleInstance instance(args.takeFirst());
     switch (instance.Start()) {
     case TSingleInstance::TRole::First:
