@@ -68,8 +68,8 @@ void TZipCommon::SetArcType(TArcType) {
     DetectArcType();
 }
 
-void TZipCommon::SetFileSpec(const std::string& spec) {
-    m_fileSpec = FileNamePart(SlashToBackslash(spec));
+void TZipCommon::SetFileSpec(const std::string& fileSpec) {
+    m_fileSpec = FileNamePart(SlashToBackslash(fileSpec));
 }
 
 void TZipCommon::SetZipCmntBufSize(int size) {
@@ -273,14 +273,14 @@ char Upper(char c) {
 
 } // namespace
 
-bool MatchesFileSpec(const std::string& nameIn, const std::string& specIn) {
+bool MatchesFileSpec(const std::string& nameIn, const std::string& fileSpecIn) {
     std::string name = SlashToBackslash(nameIn);
-    std::string spec = SlashToBackslash(specIn);
+    std::string fileSpec = SlashToBackslash(fileSpecIn);
     if (!name.empty() && name.back() == '\\') return false; // a folder part without a file name
     name = FileNamePart(name);
-    spec = FileNamePart(spec);
-    std::string n = name, s = spec;
-    PrepareSides(n, spec);
+    fileSpec = FileNamePart(fileSpec);
+    std::string n = name, s = fileSpec;
+    PrepareSides(n, fileSpec);
     PrepareSides(s, name);
     if (n.empty()) return !s.empty() && s[0] == '*';
     if (s.empty()) return n[0] == '*';

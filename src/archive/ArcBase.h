@@ -74,7 +74,7 @@ public:
     // Writing runs the detection again; the value written is ignored.
     void SetArcType(TArcType ignored);
     const std::string& FileSpec() const { return m_fileSpec; }
-    void SetFileSpec(const std::string& spec);
+    void SetFileSpec(const std::string& fileSpec);
     int ZipCmntBufSize() const { return m_zipCmntBufSize; }
     void SetZipCmntBufSize(int size);
     // Turns an empty FileSpec into "*.*" (done after construction, as the
@@ -193,7 +193,7 @@ private:
 
 // The member filter: symmetric wildcard match of the file-name parts
 // ('?' one character, '*' any run, on either side; case-insensitive).
-bool MatchesFileSpec(const std::string& name, const std::string& spec);
+bool MatchesFileSpec(const std::string& name, const std::string& fileSpec);
 
 // Due-ness of a progress event: percent = done * 100 / total when both are
 // non-zero; due when it differs from lastPercent and is a multiple of step

@@ -84,7 +84,7 @@ TEST(ArcErrors, RaiseFiresOnErrorThenThrowsNoticeOnlyFires) {
 TEST(ArcBase, MatchesFileSpecTable) {
     struct {
         const char* name;
-        const char* spec;
+        const char* fileSpec;
         bool match;
     } cases[] = {
         {"README", "*.*", true},
@@ -106,16 +106,16 @@ TEST(ArcBase, MatchesFileSpecTable) {
         {"x.tar.gz", "*.tar", false},
     };
     for (auto& c : cases)
-        EXPECT_EQ(MatchesFileSpec(c.name, c.spec), c.match) << c.name << " vs " << c.spec;
+        EXPECT_EQ(MatchesFileSpec(c.name, c.fileSpec), c.match) << c.name << " vs " << c.fileSpec;
 }
 
 TEST(ArcBase, MatchesFileSpecHostileStarsStayFast) {
     std::string name(2000, 'a');
-    std::string spec;
+    std::string fileSpec;
     for (int i = 0; i < 200; ++i)
-        spec += "*a";
-    spec += "b";
-    EXPECT_FALSE(MatchesFileSpec(name, spec));
+        fileSpec += "*a";
+    fileSpec += "b";
+    EXPECT_FALSE(MatchesFileSpec(name, fileSpec));
 }
 
 TEST(ArcBase, PropertiesClampAndNormalise) {

@@ -29,10 +29,10 @@ struct TEvents {
 
 // Runs an extraction and records its events; a raised error is caught.
 TEvents Extract(TUnZIP& x, const QString& archive, const QString& dir, bool keepDirs = true,
-                const std::string& spec = "*.*") {
+                const std::string& fileSpec = "*.*") {
     TEvents ev;
     x.SetArchiveFile(archive.toStdString());
-    x.SetFileSpec(spec);
+    x.SetFileSpec(fileSpec);
     x.SetExtractDir(dir.toStdString());
     x.UseStoredDirs = keepDirs;
     x.OnError = [&ev](TZipCommon&, const std::string&, const std::string&, int code) {

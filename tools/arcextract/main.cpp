@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     }
     if (i >= argc || argc - i > 2) return Usage();
     const std::string file = argv[i];
-    const std::string spec = i + 1 < argc ? argv[i + 1] : "*.*";
+    const std::string fileSpec = i + 1 < argc ? argv[i + 1] : "*.*";
 
     TDetectResult detected = DetectArchive(file);
     std::unique_ptr<TUnBase> x = ExtractorFor(detected.Type);
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     x->SetArchiveFile(file);
-    x->SetFileSpec(spec);
+    x->SetFileSpec(fileSpec);
     x->SetExtractDir(dir);
     x->UseStoredDirs = keepDirs;
     if (password) x->Passwords.push_back(*password);
