@@ -28,6 +28,9 @@ protected:
         m_files = {{"text.txt", text}, {"noise.bin", noise}, {"sub/small.txt", "hello\n"}};
         for (auto& [name, bytes] : m_files)
             m_dir.Write("in/" + QString::fromStdString(name), bytes);
+        // DOS dates keep even seconds and round odd ones; tools that read an
+        // exact time elsewhere would then differ by a minute at :59.
+        ASSERT_TRUE(Make("touch -d '2021-06-15 10:20:30' text.txt noise.bin sub sub/small.txt"));
     }
 
     // Runs a command inside the input folder; false when it failed.
