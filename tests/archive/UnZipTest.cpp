@@ -3,6 +3,7 @@
 // damage rules.
 #include "archive/UnZIP.h"
 #include "archive/Crc.h"
+#include "archive/ZipCrypt.h"
 
 #include "InflateTestTools.h"
 #include "support/TestFiles.h"
@@ -57,6 +58,37 @@ uint32_t FileCrc(const QString& path) {
 
 bool HaveZipTools() {
     return HaveTool("zip") && HaveTool("unzip");
+}
+
+uint32_t Le(const std::string& b, size_t at, int bytes) {
+    uint32_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        v = (v << 8) | uint8_t(b[at + size_t(i)]);
+    return v;
+}
+
+// A wrong password passes the one-byte header check of a member one time in
+// 256, and zip picks its encryption header at random: true when one of
+// wrong would pass for some encrypted member of archive.
+bool AWrongPasswordPasses(const QString& archive, const std::vector<std::string>& wrong) {
+    const std::string b = ReadFileBytes(archive);
+    for (size_t at = 0; at + 46 <= b.size(); ++at) {
+        if (b.compare(at, 4, "PK\x01\x02") != 0) continue;
+        const uint32_t flags = Le(b, at + 8, 2);
+        if (!(flags & 1)) continue;
+        const uint8_t check = (flags & 8) ? uint8_t(Le(b, at + 12, 2) >> 8)
+                                          : uint8_t(Le(b, at + 16, 4) >> 24);
+        const size_t local = Le(b, at + 42, 4);
+        if (local + 30 > b.size()) return true;
+        const size_t header = local + 30 + Le(b, local + 26, 2) + Le(b, local + 28, 2);
+        if (header + TZipCrypt::HeaderSize > b.size()) return true;
+        for (const std::string& w : wrong) {
+            TZipCrypt crypt;
+            if (crypt.TryPassword(w, reinterpret_cast<const uint8_t*>(b.data() + header), check))
+                return true;
+        }
+    }
+    return false;
 }
 
 // Replaces every occurrence of from by to (same length) in a file.
@@ -251,8 +283,14 @@ TEST(UnZipTest, PasswordOrderAndEvents) {
     WriteFileBytes(src.File("b.txt"), SampleData(6000, 32));
     WriteFileBytes(src.File("plain.txt"), SampleData(7000, 33));
     const QString archive = src.File("p.zip");
-    RunTool("zip", {"-q", "-P", "right", archive, "a.txt", "b.txt"}, src.Path());
-    RunTool("zip", {"-q", archive, "plain.txt"}, src.Path());
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QFile::remove(archive);
+        RunTool("zip", {"-q", "-P", "right", archive, "a.txt", "b.txt"}, src.Path());
+        RunTool("zip", {"-q", archive, "plain.txt"}, src.Path());
+        if (!AWrongPasswordPasses(archive, {"one", "two", "bad", "nope"})) break;
+    }
+    ASSERT_FALSE(AWrongPasswordPasses(archive, {"one", "two", "bad", "nope"}));
+    ASSERT_TRUE(AWrongPasswordPasses(archive, {"right"})) << "the check itself must work";
 
     {
         // The third entry opens the first member without any event; the
