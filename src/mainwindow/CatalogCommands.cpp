@@ -477,6 +477,21 @@ void TCatalogCommands::RemoveDisk(TTreeNode* diskNode, int listRow) {
 // ---------------------------------------------------------------------------
 // Renaming
 
+namespace {
+
+// A catalog takes the name as typed; a disk's name is made unique in its catalog.
+void ApplyNewName(TTreeNode* node, const std::string& text) {
+    if (KindOf(node) == ikCatalog) {
+        node->SetText(text);
+        SetCatalogModified(node, true);
+    } else {
+        node->SetText(MakeUniqueDiskName(node, text));
+        SetDiskModified(node, true);
+    }
+}
+
+} // namespace
+
 bool TCatalogCommands::DBTreeEditing(TTreeNode* node) {
     if (!IsCatalogOrDisk(node)) return false;
     // The search reads node texts while it walks.
@@ -489,13 +504,7 @@ QString TCatalogCommands::DBTreeEdited(TTreeNode* node, const QString& text) {
     if (!IsCatalogOrDisk(node)) return node ? QString::fromStdString(node->Text()) : QString();
     // A search started while the editor was open: the old name stays.
     if (text.isEmpty() || !DBTreeEditing(node)) return QString::fromStdString(node->Text());
-    if (KindOf(node) == ikCatalog) {
-        node->SetText(text.toStdString());
-        SetCatalogModified(node, true);
-    } else {
-        node->SetText(MakeUniqueDiskName(node, text.toStdString()));
-        SetDiskModified(node, true);
-    }
+    ApplyNewName(node, text.toStdString());
     m_host.SortTreeChildren(node->Parent());
     m_host.RepaintLists();
     m_host.UpdateStatusBar();
@@ -516,13 +525,7 @@ QString TCatalogCommands::ListViewEdited(int row, const QString& text) {
     TTreeNode* node = record ? record->Node : nullptr;
     if (!node || !IsCatalogOrDisk(node)) return text;
     if (text.isEmpty() || !ListViewEditing(row)) return QString::fromStdString(node->Text());
-    if (KindOf(node) == ikCatalog) {
-        node->SetText(text.toStdString());
-        SetCatalogModified(node, true);
-    } else {
-        node->SetText(MakeUniqueDiskName(node, text.toStdString()));
-        SetDiskModified(node, true);
-    }
+    ApplyNewName(node, text.toStdString());
     m_host.RepaintLists();
     m_host.UpdateStatusBar();
     return QString::fromStdString(node->Text());
