@@ -74,6 +74,9 @@ std::map<std::string, TFindEntry> RunFind(const QString& root) {
 TEST(ScanWalk, RecordsMatchFindOverTheSameTree) {
     TScanFixture fx;
     MakeTree(fx.Dir);
+    // The first reading of a new folder moves its access time (relatime), after
+    // find has reported the old one: read every folder once before comparing.
+    RunFind(fx.Root);
     const auto found = RunFind(fx.Root);
     ASSERT_TRUE(fx.Scan(TScanFixture::PlainOptions()));
 
