@@ -1,5 +1,6 @@
 // The catscan tool end to end: a catalog created, updated and added to,
 // read back with ctfdump and checked against find over the same tree.
+#include "ToolRun.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -7,27 +8,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-int RunTool(const QString& tool, const QStringList& args, const QString& home,
-            QByteArray* out = nullptr) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // An empty settings folder: the settings' first-run values.
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/.config");
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(CARTOVANE_BINARY_DIR "/tools/") + tool + "/" + tool, args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    if (out) *out = p.readAllStandardOutput();
-    const QByteArray err = p.readAllStandardError();
-    EXPECT_TRUE(err.isEmpty() || p.exitCode() != 0) << err.toStdString();
-    return p.exitCode();
-}
 
 void Totals(const QJsonObject& node, int& files, int& folders, qint64& bytes) {
     for (const QJsonValue& f : node["files"].toArray()) {

@@ -3,6 +3,7 @@
 // with descriptions carried over, saved, reopened and read back with
 // ctfdump; the serial question paths; refusals and failures.
 #include "ScanTestSupport.h"
+#include "ToolRun.h"
 
 #include "components/DirTree.h"
 #include "core/CatalogClose.h"
@@ -25,7 +26,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QStatusBar>
 
 #include <gtest/gtest.h>
@@ -106,19 +106,6 @@ protected:
     int serialQuestions = 0;
     QStringList statuses;
 };
-
-int RunTool(const QString& tool, const QStringList& args, const QString& home,
-            QByteArray* out = nullptr) {
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home);
-    env.insert("XDG_CONFIG_HOME", home + "/.config");
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(CARTOVANE_BINARY_DIR "/tools/") + tool + "/" + tool, args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    if (out) *out = p.readAllStandardOutput();
-    return p.exitCode();
-}
 
 QJsonObject Child(const QJsonArray& list, const QString& name) {
     for (const QJsonValue& v : list)
