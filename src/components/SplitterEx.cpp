@@ -76,9 +76,13 @@ void TSplitterExHandle::mousePressEvent(QMouseEvent* event) {
         return;
     }
     m_dragging = true;
-    m_grab = Along(event->position().toPoint());
+    // The toolkit widens a thin handle by margins for easier grabbing; the
+    // splitter places the handle's inner bar.
+    const QMargins margins = contentsMargins();
+    m_grab = Along(event->position().toPoint()) -
+             (orientation() == Qt::Horizontal ? margins.left() : margins.top());
     m_startSizes = m_splitter->sizes();
-    m_position = Along(pos());
+    m_position = Along(mapToParent(event->position().toPoint())) - m_grab;
     // Esc must reach the handle whichever control has the focus.
     grabKeyboard();
     if (!m_splitter->DragUpdate()) m_splitter->ShowDragLine(m_position);

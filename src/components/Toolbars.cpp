@@ -273,7 +273,7 @@ TToolbar97::~TToolbar97() {
 
 void TToolbar97::SetCaption(const QString& caption) {
     setWindowTitle(caption);
-    m_floatParent->setWindowTitle(caption);
+    if (m_floatParent) m_floatParent->setWindowTitle(caption);
 }
 
 void TToolbar97::SetCanDockLeftRight(bool can) {
@@ -290,20 +290,24 @@ void TToolbar97::setVisible(bool visible) {
 }
 
 QRect TToolbar97::FloatingWindowRect() const {
+    if (!m_floatParent) return {};
     return m_floatParent->frameGeometry();
 }
 
 int TToolbar97::FrameSize() const {
+    if (!m_floatParent) return 0;
     return std::max(0, m_floatParent->geometry().x() - m_floatParent->frameGeometry().x());
 }
 
 int TToolbar97::CaptionSize() const {
+    if (!m_floatParent) return 0;
     const int top = m_floatParent->geometry().y() - m_floatParent->frameGeometry().y();
     return std::max(0, top - FrameSize());
 }
 
 void TToolbar97::PlaceFloatingWindow() {
     // FloatingRect: the client's left edge and size, the frame's top.
+    if (!m_floatParent) return;
     const QSize size(std::max(1, FloatingRect.width()), std::max(1, FloatingRect.height()));
     m_floatParent->resize(size);
     m_floatParent->move(FloatingRect.left() - FrameSize(), FloatingRect.top());

@@ -9,6 +9,7 @@
 // on it moves it between that window and its default dock.
 #pragma once
 
+#include <QPointer>
 #include <QRect>
 #include <QToolBar>
 #include <QWidget>
@@ -158,7 +159,8 @@ private:
 
     QMainWindow* m_form;
     TDock97* m_dock = nullptr;
-    TFloatParent* m_floatParent = nullptr;
+    // The form may delete the window first when the toolbar left it.
+    QPointer<TFloatParent> m_floatParent;
     bool m_changingDock = false;
 };
 

@@ -210,10 +210,6 @@ void ApplyToolbarLayout(TToolbar97* toolbar, const std::vector<TToolbarEntry>& e
         }
     }
     const QList<QToolButton*> buttons = Buttons(toolbar);
-    for (QToolButton* button : buttons) {
-        button->setFixedSize(side, side);
-        button->setAutoRaise(!oldButtons);
-    }
     std::vector<QAction*> order;
     bool used = true;
     for (const TToolbarEntry& entry : entries) {
@@ -235,4 +231,9 @@ void ApplyToolbarLayout(TToolbar97* toolbar, const std::vector<TToolbarEntry>& e
     // Re-added in order, each goes to the end: the layout's order results.
     for (QAction* action : order)
         toolbar->addAction(action);
+    // After the moves: the toolbar makes every tool button it takes in flat.
+    for (QToolButton* button : buttons) {
+        button->setFixedSize(side, side);
+        button->setAutoRaise(!oldButtons);
+    }
 }
