@@ -22,6 +22,9 @@ namespace {
 const char* const SerialProperty = "ToolbarSerial";
 int g_nextSerial = 0;
 
+// Time the window manager gets to frame a new floating window.
+constexpr int FrameSettleMs = 200;
+
 Qt::ToolBarArea AreaOf(TDockPosition position) {
     switch (position) {
     case dpBottom:
@@ -165,7 +168,8 @@ void TDock97::ArrangeToolbars() {
 // Separators
 
 TToolbarSep97::TToolbarSep97(QWidget* parent) : QWidget(parent) {
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // Stretched across the line by the toolbar, fixed along it.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     if (auto* bar = qobject_cast<QToolBar*>(parent))
         connect(bar, &QToolBar::orientationChanged, this, [this] { updateGeometry(); });
 }
@@ -219,8 +223,8 @@ void TToolbarSep97::paintEvent(QPaintEvent*) {
 // The floating window
 
 TFloatParent::TFloatParent(TToolbar97* toolbar)
-    : QWidget(toolbar->Form(),
-              Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+    : QWidget(toolbar->Form(), Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                   Qt::WindowCloseButtonHint | Qt::WindowDoesNotAcceptFocus),
       m_toolbar(toolbar) {
     setObjectName(toolbar->objectName() + QStringLiteral("Float"));
     auto* layout = new QVBoxLayout(this);
@@ -229,6 +233,7 @@ TFloatParent::TFloatParent(TToolbar97* toolbar)
     setMinimumSize(1, 1);
     // Clicking the toolbar must not take the activation from the form.
     setAttribute(Qt::WA_ShowWithoutActivating);
+    setFocusPolicy(Qt::NoFocus);
 }
 
 void TFloatParent::closeEvent(QCloseEvent* event) {
@@ -320,6 +325,18 @@ void TToolbar97::UpdateFloatingShown() {
     if (show) {
         PlaceFloatingWindow();
         m_floatParent->show();
+        if (!m_frameKnown) {
+            // The window manager frames a window after it shows: until then
+            // its frame counts as 0, and the client would land the frame's
+            // width right of where it was. Placed again once framed.
+            m_settling = true;
+            QTimer::singleShot(FrameSettleMs, this, [this] {
+                m_settling = false;
+                m_frameKnown = true;
+                if (Floating() && m_floatParent && m_floatParent->isVisible())
+                    PlaceFloatingWindow();
+            });
+        }
     } else {
         m_floatParent->hide();
     }
@@ -375,12 +392,14 @@ void TToolbar97::SyncFromLayout() {
         m_dock = dock;
         if (OnDockChanged) OnDockChanged();
     }
-    if (!isVisible() || !m_dock) return;
+    // Only a laid-out toolbar tells its place; the form may be hidden by
+    // now (it is when it saves on closing), its layout stays as it was.
+    if (!m_laidOut || isHidden() || !m_dock) return;
     // The row is the rank of the toolbar's line among the lines of the
     // dock; the offset its place along the line.
     std::vector<int> lines;
     for (TToolbar97* bar : FormToolbars(m_form))
-        if (bar->DockedTo() == m_dock && bar->isVisible()) lines.push_back(AcrossOf(bar, m_dock));
+        if (bar->DockedTo() == m_dock && !bar->isHidden()) lines.push_back(AcrossOf(bar, m_dock));
     std::sort(lines.begin(), lines.end());
     lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
     DockRow =
@@ -461,6 +480,9 @@ bool TToolbar97::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_form) {
         switch (event->type()) {
         case QEvent::Show:
+            m_laidOut = true;
+            UpdateFloatingShown();
+            break;
         case QEvent::Hide:
         case QEvent::WindowStateChange:
             UpdateFloatingShown();
@@ -468,7 +490,8 @@ bool TToolbar97::eventFilter(QObject* watched, QEvent* event) {
         default:
             break;
         }
-    } else if (watched == m_floatParent && Floating() && m_floatParent->isVisible()) {
+    } else if (watched == m_floatParent && Floating() && m_floatParent->isVisible() &&
+               !m_settling) {
         if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
             const QRect client = m_floatParent->geometry();
             FloatingRect = QRect(client.left(), m_floatParent->frameGeometry().top(),

@@ -162,6 +162,9 @@ private:
     // The form may delete the window first when the toolbar left it.
     QPointer<TFloatParent> m_floatParent;
     bool m_changingDock = false;
+    bool m_laidOut = false;    // the form has been shown
+    bool m_frameKnown = false; // the floating window has been framed
+    bool m_settling = false;   // waiting for that
 };
 
 // The small tool window a floating toolbar lives in: the window manager's

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QEvent>
 #include <QIcon>
+#include <QMenu>
 #include <QToolButton>
 
 #include <algorithm>
@@ -154,9 +155,14 @@ void InstallMainToolbar(TMainForm& form) {
         button->setProperty("Tag", item.Tag);
         button->setToolTip(QString::fromLatin1(item.Hint));
         const QIcon icon = QIcon::fromTheme(QString::fromLatin1(item.IconName));
-        if (icon.isNull())
+        if (icon.isNull()) {
+            // Without the desktop's icon a short word stands in, small
+            // enough to fit the square.
             button->setText(QString::fromLatin1(item.Text));
-        else
+            QFont font = button->font();
+            font.setPointSizeF(font.pointSizeF() * 0.7);
+            button->setFont(font);
+        } else
             button->setIcon(icon);
         button->setAutoRaise(true);
         button->setFixedSize(25, 25);
@@ -166,6 +172,24 @@ void InstallMainToolbar(TMainForm& form) {
     }
     SetMainToolbarDesign(design);
     new TFirstShowLayout(form, bar);
+
+    // The View menu shows or hides the toolbar, so that one closed by its
+    // close box can come back.
+    QMenu* view = nullptr;
+    for (QObject* object : form.MenuBackLevel->associatedObjects())
+        if (auto* menu = qobject_cast<QMenu*>(object)) view = menu;
+    if (view) {
+        auto* item = new QAction(QStringLiteral("&Toolbar"), &form);
+        item->setObjectName(QStringLiteral("ViewToolbar"));
+        item->setCheckable(true);
+        item->setChecked(bar->Visible());
+        QAction* first = view->actions().value(0);
+        view->insertAction(first, item);
+        view->insertSeparator(first);
+        QObject::connect(item, &QAction::triggered, bar,
+                         [bar](bool checked) { bar->setVisible(checked); });
+        bar->OnVisibleChanged = [bar, item] { item->setChecked(bar->Visible()); };
+    }
 
     TMainWindowHooks& hooks = MainWindowHooks();
     hooks.LoadToolbarPositions = [&form] {

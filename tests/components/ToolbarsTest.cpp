@@ -352,3 +352,18 @@ TEST(ToolbarPositionsParse, NumbersAsTheStoreWritesThem) {
     EXPECT_EQ(ParseStoredInt("12abc", 7), 7);
     EXPECT_EQ(ParseStoredInt("4294967296", 7), 7);
 }
+
+TEST(Toolbars, AHiddenFloatingToolbarStaysHiddenWhenTheFormComesBack) {
+    TToolbarForm f;
+    f.bar->FloatingRect = QRect(200, 150, 120, 30);
+    f.bar->SetDockedTo(nullptr);
+    f.bar->setVisible(false);
+    f.form->showMinimized();
+    QApplication::processEvents();
+    f.form->showNormal();
+    QApplication::processEvents();
+    EXPECT_FALSE(f.bar->Visible());
+    EXPECT_FALSE(f.bar->FloatParent()->isVisible());
+    f.bar->setVisible(true);
+    EXPECT_TRUE(f.bar->FloatParent()->isVisible());
+}
