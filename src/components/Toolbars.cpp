@@ -156,7 +156,7 @@ void TDock97::ArrangeToolbars() {
         if (m_form->toolBarBreak(bar)) m_form->removeToolBarBreak(bar);
     int lastRow = 0;
     for (TToolbar97* bar : bars) {
-        const bool hidden = bar->isHidden();
+        const bool hidden = !bar->Visible();
         if (bar->DockRow != lastRow) m_form->addToolBarBreak(Area());
         lastRow = bar->DockRow;
         m_form->addToolBar(Area(), bar);
@@ -351,7 +351,7 @@ void TToolbar97::SetDockedTo(TDock97* dock) {
         return;
     }
     if (OnDockChanging) OnDockChanging();
-    const bool hidden = isHidden();
+    const bool hidden = !Visible();
     m_changingDock = true;
     if (dock) {
         m_floatParent->hide();
@@ -394,12 +394,12 @@ void TToolbar97::SyncFromLayout() {
     }
     // Only a laid-out toolbar tells its place; the form may be hidden by
     // now (it is when it saves on closing), its layout stays as it was.
-    if (!m_laidOut || isHidden() || !m_dock) return;
+    if (!m_laidOut || !Visible() || !m_dock) return;
     // The row is the rank of the toolbar's line among the lines of the
     // dock; the offset its place along the line.
     std::vector<int> lines;
     for (TToolbar97* bar : FormToolbars(m_form))
-        if (bar->DockedTo() == m_dock && !bar->isHidden()) lines.push_back(AcrossOf(bar, m_dock));
+        if (bar->DockedTo() == m_dock && bar->Visible()) lines.push_back(AcrossOf(bar, m_dock));
     std::sort(lines.begin(), lines.end());
     lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
     DockRow =

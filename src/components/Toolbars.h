@@ -99,7 +99,9 @@ public:
     // Shown or hidden by the user or the program. A floating toolbar is
     // also kept out of sight while its form is hidden or minimised; that
     // does not change this.
-    bool Visible() const { return !isHidden(); }
+    // A toolbar made after its form was shown waits to be shown by the
+    // layout; only an explicit hide counts as hidden.
+    bool Visible() const { return !(isHidden() && testAttribute(Qt::WA_WState_ExplicitShowHide)); }
     void setVisible(bool visible) override;
 
     // The dock a double-click on the floating toolbar returns it to.

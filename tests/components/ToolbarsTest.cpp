@@ -367,3 +367,28 @@ TEST(Toolbars, AHiddenFloatingToolbarStaysHiddenWhenTheFormComesBack) {
     f.bar->setVisible(true);
     EXPECT_TRUE(f.bar->FloatParent()->isVisible());
 }
+
+TEST(Toolbars, ADragByTheGripIsReadBackAsDockRowAndEvents) {
+    TToolbarForm f;
+    auto* second = new TToolbar97(f.form.get(), QStringLiteral("Second"), f.docks[dpTop]);
+    second->addWidget(new QToolButton(second));
+    // Rows 0 and 3 close up to 0 and 1, one line each.
+    f.bar->DockRow = 3;
+    second->DockRow = 0;
+    f.docks[dpTop]->ArrangeToolbars();
+    QApplication::processEvents();
+    EXPECT_EQ(f.bar->DockRow, 1);
+    EXPECT_TRUE(f.form->toolBarBreak(f.bar));
+    EXPECT_GT(f.bar->y(), second->y());
+
+    // What the toolkit's drag does: the toolbar lands in another area.
+    f.form->addToolBar(Qt::RightToolBarArea, f.bar);
+    QApplication::processEvents();
+    f.bar->SyncFromLayout();
+    EXPECT_EQ(f.bar->DockedTo(), f.docks[dpRight]);
+    EXPECT_EQ(f.bar->DockRow, 0);
+    EXPECT_EQ(f.changing, 1);
+    EXPECT_EQ(f.changed, 1);
+    f.bar->SyncFromLayout(); // nothing new: no events
+    EXPECT_EQ(f.changed, 1);
+}
