@@ -92,6 +92,24 @@ void TMinMax::Apply() {
     m_form->setMaximumSize(maximum);
 }
 
+TMinMax* MakeFormLimits(QWidget* form, TLimitedWindow window) {
+    struct TLimits {
+        unsigned Options;
+        QSize MinTrack;
+    };
+    static const TLimits limits[] = {
+        {opAllowResize, QSize(610, 233)},                  // search
+        {opAllowResize | opMinTrackSize, QSize(530, 230)}, // comparison
+        {opAllowResize | opMinTrackSize, QSize(300, 150)}, // user list
+        {opAllowResize, QSize(0, 0)},                      // description assistant
+        {opAllowResize | opMinTrackSize, QSize(0, 0)},     // preview
+    };
+    const TLimits& l = limits[int(window)];
+    auto* minMax = new TMinMax(form, l.Options);
+    minMax->SetMinTrackSize(l.MinTrack);
+    return minMax;
+}
+
 // ---------------------------------------------------------------------------
 
 TrhTrackBar::TrhTrackBar(QWidget* parent) : QSlider(Qt::Horizontal, parent) {

@@ -96,6 +96,12 @@ private:
     QSize m_maxTrack{0, 0};
 };
 
+// The limits of the program's windows: the search window (its layout sets
+// the real ones at run time), the comparison window, the user list, the
+// description assistant and the report preview.
+enum class TLimitedWindow { Search, Compare, UserList, DescAssistant, Preview };
+TMinMax* MakeFormLimits(QWidget* form, TLimitedWindow window);
+
 // A slider of the options dialog. EnableRange tells whether a selected range
 // is shown; the toolkit's sliders never show one, so false is how it looks.
 class TrhTrackBar : public QSlider {

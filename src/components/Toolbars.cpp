@@ -496,6 +496,9 @@ bool TToolbar97::eventFilter(QObject* watched, QEvent* event) {
             const QRect client = m_floatParent->geometry();
             FloatingRect = QRect(client.left(), m_floatParent->frameGeometry().top(),
                                  client.width(), client.height());
+            // Moved off every screen (a screen taken away, a drag too far):
+            // brought back where it can be reached.
+            if (event->type() == QEvent::Move) MoveOnScreen(true);
         }
     }
     return QToolBar::eventFilter(watched, event);

@@ -41,6 +41,19 @@ TEST(MinMax, MinimumSizesHoldAgainstResize) {
     EXPECT_EQ(form.size(), QSize(100, 100)) << "the limits go with the option";
 }
 
+TEST(MinMax, TheWindowsOwnLimits) {
+    QWidget userList, search;
+    MakeFormLimits(&userList, TLimitedWindow::UserList);
+    userList.resize(50, 50);
+    EXPECT_EQ(userList.size(), QSize(300, 150));
+    // The search window's designed minimum is not in force: its layout sets
+    // the real one at run time.
+    TMinMax* limits = MakeFormLimits(&search, TLimitedWindow::Search);
+    search.resize(200, 100);
+    EXPECT_EQ(search.size(), QSize(200, 100));
+    EXPECT_EQ(limits->MinTrackSize(), QSize(610, 233));
+}
+
 TEST(ExPageControl, GlyphsFollowThePagesAndTheMap) {
     TExPageControl pages;
     pages.addTab(new QWidget, QStringLiteral("General"));
