@@ -333,8 +333,10 @@ void TToolbar97::UpdateFloatingShown() {
             QTimer::singleShot(FrameSettleMs, this, [this] {
                 m_settling = false;
                 m_frameKnown = true;
-                if (Floating() && m_floatParent && m_floatParent->isVisible())
+                if (Floating() && m_floatParent && m_floatParent->isVisible()) {
                     PlaceFloatingWindow();
+                    MoveOnScreen(false); // now with the frame counted
+                }
             });
         }
     } else {
