@@ -2,6 +2,7 @@
 // and exits before it shows anything; a first start creates the main window
 // and the long-lived windows in their fixed order and runs the event loop.
 #include "components/WaitForms.h"
+#include "core/ArchiveKinds.h"
 #include "mainwindow/DiskCommandWiring.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainFormCommands.h"
@@ -58,6 +59,7 @@ int main(int argc, char** argv) {
     form->show();
     const int result = app.exec();
     delete form; // saves the window position
+    CleanupExtractedFiles();
     if (SettingsStore().Modified) SettingsStore().SaveSettings();
     SetWaitUI(nullptr);
     SetKeyState(nullptr);

@@ -372,7 +372,7 @@ TEST(ScanWalk, SerialWriteArchiveHookAndEject) {
     fx.Dir.Write("plain.txt", "x");
     ASSERT_EQ(::mkfifo(fx.Dir.StdFile("pipe.zip").c_str(), 0644), 0);
     std::vector<std::string> offered;
-    ScanHooks().ScanArchive = [&](TScanEngine& engine, TTreeNode*, const std::string& path,
+    ScanHooks().ScanArchive = [&](TScanEngine& engine, TFolderVisit&, const std::string& path,
                                   const TDirEntry&) {
         offered.push_back(path.substr(path.rfind('/') + 1));
         engine.PendingDescription = "from the archive";
