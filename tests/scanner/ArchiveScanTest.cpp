@@ -144,6 +144,48 @@ QByteArray TarHeader(const QByteArray& name, uint64_t size) {
     return h;
 }
 
+// A cabinet of one folder: its own files and, first, the parts continued
+// from the previous cabinet (listed there). prev/next: the set's neighbours.
+struct TCabFile {
+    QByteArray Name;
+    uint32_t Size;
+    bool Continued = false;
+};
+QByteArray Cabinet(const std::vector<TCabFile>& files, const QByteArray& prev,
+                   const QByteArray& next) {
+    QByteArray names;
+    if (!prev.isEmpty()) names += prev + '\0' + "disk" + '\0';
+    if (!next.isEmpty()) names += next + '\0' + "disk" + '\0';
+    QByteArray entries;
+    for (const TCabFile& f : files) {
+        Put32(entries, f.Size);
+        Put32(entries, 0);
+        Put16(entries, f.Continued ? 0xFFFD : 0);
+        Put16(entries, kZipDate);
+        Put16(entries, kZipTime);
+        Put16(entries, 0x20);
+        entries += f.Name + '\0';
+    }
+    const uint32_t firstFile = uint32_t(36 + names.size() + 8);
+    QByteArray h("MSCF");
+    Put32(h, 0);
+    Put32(h, uint32_t(firstFile + entries.size()));
+    Put32(h, 0);
+    Put32(h, firstFile);
+    Put32(h, 0);
+    h.append(char(3)).append(char(1));
+    Put16(h, 1);
+    Put16(h, uint16_t(files.size()));
+    Put16(h, uint16_t((prev.isEmpty() ? 0 : 1) | (next.isEmpty() ? 0 : 2)));
+    Put16(h, 77);
+    Put16(h, 0);
+    h += names;
+    Put32(h, firstFile + uint32_t(entries.size())); // the folder's data (none)
+    Put16(h, 0);
+    Put16(h, 0); // stored
+    return h + entries;
+}
+
 std::string DosText(uint32_t dos) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u:%02u", (dos >> 25) + 1980,
@@ -332,6 +374,29 @@ TEST_F(ArchiveScanTest, DescriptionsInsideArchivesAndFromComments) {
     EXPECT_FALSE(plain.Files.at("diz.zip")->KindFlags & kfArchive);
     EXPECT_EQ(plain.Folders.size(), 0u);
     EXPECT_EQ(fx.DiskRecord(1)->ArchiveFiles, 0);
+}
+
+// A cabinet set: one folder per cabinet file, each later file recorded with
+// the first and not again; a set that names itself ends in a plain file.
+TEST_F(ArchiveScanTest, CabinetSetsAndLoops) {
+    TScanFixture fx;
+    fx.Dir.Write("set1.cab", Cabinet({{"a.txt", 10}, {"spans.bin", 300}}, {}, "set2.cab"));
+    fx.Dir.Write("set2.cab",
+                 Cabinet({{"spans.bin", 300, true}, {"b.txt", 20}}, "set1.cab", "set3.cab"));
+    fx.Dir.Write("set3.cab", Cabinet({{"c.txt", 30}}, "set2.cab", {}));
+    fx.Dir.Write("loop.cab", Cabinet({{"x.txt", 1}}, {}, "loop.cab"));
+    ASSERT_TRUE(fx.Scan(AllSources()));
+    const TScannedItems items = CollectItems(fx.Disk());
+    for (const char* name : {"set1.cab/a.txt", "set1.cab/spans.bin", "set2.cab/b.txt",
+                             "set3.cab/c.txt"})
+        EXPECT_TRUE(items.Files.count(name)) << name;
+    EXPECT_EQ(items.Folders.size(), 3u);
+    EXPECT_TRUE(items.Files.count("loop.cab"));
+    EXPECT_EQ(items.Files.size(), 4u + 1u);
+    EXPECT_EQ(fx.DiskRecord()->TotalFiles, 4);
+    EXPECT_EQ(fx.DiskRecord()->ArchiveFiles, 4);
+    ASSERT_EQ(ArchiveScanner().Notices.size(), 1u);
+    EXPECT_NE(ArchiveScanner().Notices[0].find("loop.cab"), std::string::npos);
 }
 
 TEST(PrivateTempDir, IsTheProgramsOwnAndGoesWithItsContents) {
