@@ -74,7 +74,7 @@ void Put32(QByteArray& b, uint32_t v) {
     Put16(b, uint16_t(v >> 16));
 }
 
-constexpr uint16_t kZipTime = (4 << 11) | (5 << 5) | 3;           // 04:05:06
+constexpr uint16_t kZipTime = (4 << 11) | (5 << 5) | 3;            // 04:05:06
 constexpr uint16_t kZipDate = ((2001 - 1980) << 9) | (2 << 5) | 3; // 2001-02-03
 
 QByteArray StoredZip(const std::vector<TZipMember>& members, const QByteArray& comment = {}) {
@@ -84,8 +84,8 @@ QByteArray StoredZip(const std::vector<TZipMember>& members, const QByteArray& c
         const uint32_t size = m.ClaimedSize == 0xFFFFFFFF ? uint32_t(m.Data.size()) : m.ClaimedSize;
         const uint32_t offset = uint32_t(out.size());
         auto common = [&](QByteArray& b) {
-            Put16(b, 0);     // flags
-            Put16(b, 0);     // stored
+            Put16(b, 0); // flags
+            Put16(b, 0); // stored
             Put16(b, kZipTime);
             Put16(b, kZipDate);
             Put32(b, crc);
@@ -271,7 +271,8 @@ TEST_F(ArchiveScanTest, EveryKindIsAFolderOfTheMembersArclistLists) {
     ASSERT_EQ(RunTool("catscan", {catalog, folder}, home.Path()), 0);
     QByteArray json;
     ASSERT_EQ(RunTool("ctfdump", {catalog}, home.Path(), &json), 0);
-    const QJsonObject disk = QJsonDocument::fromJson(json).object()["disks"].toArray()[0].toObject();
+    const QJsonObject disk =
+        QJsonDocument::fromJson(json).object()["disks"].toArray()[0].toObject();
 
     int members = 0;
     std::map<std::string, QJsonObject> folders;
@@ -354,8 +355,7 @@ TEST_F(ArchiveScanTest, DescriptionsInsideArchivesAndFromComments) {
     EXPECT_EQ(folderText("deep.zip"), "");
     EXPECT_EQ(RecordText(items.Files.at("members.zip/one.txt")->Description), "First member");
     EXPECT_EQ(RecordText(items.Files.at("members.zip/two.txt")->Description), "Second member");
-    EXPECT_EQ(RecordText(items.Files.at("members.zip/three.txt")->Description),
-              "A member comment");
+    EXPECT_EQ(RecordText(items.Files.at("members.zip/three.txt")->Description), "A member comment");
     EXPECT_TRUE(items.Folders.at("members.zip")->KindFlags & kfDescribed);
     for (const auto& [path, file] : items.Files) {
         if (path.find(".zip/") != std::string::npos) {
@@ -387,8 +387,8 @@ TEST_F(ArchiveScanTest, CabinetSetsAndLoops) {
     fx.Dir.Write("loop.cab", Cabinet({{"x.txt", 1}}, {}, "loop.cab"));
     ASSERT_TRUE(fx.Scan(AllSources()));
     const TScannedItems items = CollectItems(fx.Disk());
-    for (const char* name : {"set1.cab/a.txt", "set1.cab/spans.bin", "set2.cab/b.txt",
-                             "set3.cab/c.txt"})
+    for (const char* name :
+         {"set1.cab/a.txt", "set1.cab/spans.bin", "set2.cab/b.txt", "set3.cab/c.txt"})
         EXPECT_TRUE(items.Files.count(name)) << name;
     EXPECT_EQ(items.Folders.size(), 3u);
     EXPECT_TRUE(items.Files.count("loop.cab"));
@@ -464,8 +464,8 @@ TEST_F(ArchiveScanTest, DamagedAndHostileArchives) {
     const QString into = target.Path() + "/in";
     QDir().mkpath(into);
     ExtractQuiet = true;
-    ExtractFromArchive(aeZIP, fx.Dir.StdFile("hostile.zip"), into.toStdString(), false, true,
-                       false, nullptr, "*.*");
+    ExtractFromArchive(aeZIP, fx.Dir.StdFile("hostile.zip"), into.toStdString(), false, true, false,
+                       nullptr, "*.*");
     ExtractQuiet = false;
     EXPECT_FALSE(QFile::exists(target.File("evil.txt")));
     EXPECT_FALSE(QFile::exists("/etc/abs.txt"));
@@ -618,8 +618,10 @@ TEST_F(ArchiveScanTest, ExtractionOnDemandGivesTheOriginalBytes) {
         int Type;
         const char* File;
         TArcType Kind;
-    } kinds[] = {{aeZIP, "m.zip", TArcType::ZIP}, {aeARJ, "m.arj", TArcType::ARJ},
-                 {aeARC, "m.arc", TArcType::ARC}, {aeTAR, "m.tar", TArcType::TAR},
+    } kinds[] = {{aeZIP, "m.zip", TArcType::ZIP},
+                 {aeARJ, "m.arj", TArcType::ARJ},
+                 {aeARC, "m.arc", TArcType::ARC},
+                 {aeTAR, "m.tar", TArcType::TAR},
                  {aeGZ, "member.txt.gz", TArcType::GZip}};
     TScriptedMessages messages;
     messages.Fallback = [](const TMessageRequest&) { return int(mrOk); };
@@ -649,8 +651,8 @@ TEST_F(ArchiveScanTest, ExtractionOnDemandGivesTheOriginalBytes) {
     // Kinds that are listed only are never extracted.
     messages.Clear();
     TTestDir into;
-    EXPECT_FALSE(ExtractFromArchive(aeCAB, arcs.StdFile("m.zip"), into.Path().toStdString(),
-                                    false, false, false, nullptr, "*.*"));
+    EXPECT_FALSE(ExtractFromArchive(aeCAB, arcs.StdFile("m.zip"), into.Path().toStdString(), false,
+                                    false, false, nullptr, "*.*"));
     EXPECT_EQ(messages.Texts().size(), 1);
 }
 
@@ -687,8 +689,8 @@ TEST_F(ArchiveScanTest, CrcFailureAndCancelAreNoSuccess) {
     ui.CancelPressed = true;
     messages.Clear();
     messages.Answer(mrNo);
-    EXPECT_TRUE(ExtractFromArchive(aeZIP, arcs.StdFile("big.zip"), into.Path().toStdString(),
-                                   true, false, false, nullptr, "*.*"));
+    EXPECT_TRUE(ExtractFromArchive(aeZIP, arcs.StdFile("big.zip"), into.Path().toStdString(), true,
+                                   false, false, nullptr, "*.*"));
     EXPECT_EQ(ui.Resets, 1);
     EXPECT_EQ(ReadAll(into.File("big.bin")), noise);
     EXPECT_TRUE(ui.Texts.contains("Extracting files"));
@@ -698,8 +700,8 @@ TEST_F(ArchiveScanTest, CrcFailureAndCancelAreNoSuccess) {
     ui.CancelPressed = true;
     messages.Clear();
     messages.Answer(mrYes);
-    EXPECT_FALSE(ExtractFromArchive(aeZIP, arcs.StdFile("big.zip"), into.Path().toStdString(),
-                                    true, false, false, nullptr, "*.*"));
+    EXPECT_FALSE(ExtractFromArchive(aeZIP, arcs.StdFile("big.zip"), into.Path().toStdString(), true,
+                                    false, false, nullptr, "*.*"));
     SetWaitUI(nullptr);
     EXPECT_EQ(ExtractError, ExtractErrorCancelled);
     // Only the question: a Cancel is not reported as an error.
