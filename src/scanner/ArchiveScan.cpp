@@ -148,8 +148,10 @@ bool TArchiveScan::ScanArchive(TScanEngine& engine, TFolderVisit& visit, const s
     if (visit.MemberNames.count(path)) return true;
     SetScanDirText(QString::fromStdString(path));
     if (engine.CurrentDiskNode != m_timeDisk) {
-        m_time = TLocalDosTime(); // this run's time zone
+        // A new scan: this run's time zone, and its own notices.
+        m_time = TLocalDosTime();
         m_timeDisk = engine.CurrentDiskNode;
+        Notices.clear();
     }
     m_engine = &engine;
     m_visit = &visit;

@@ -40,8 +40,8 @@ public:
     // Archives the lister opened so far (an update of an unchanged disk with
     // the quick scan on opens none).
     int ArchivesListed = 0;
-    // One line per archive that could not be listed and was recorded as a
-    // plain file: "PATH: reason".
+    // One line per archive of the last scan that could not be listed and
+    // was recorded as a plain file: "PATH: reason".
     std::vector<std::string> Notices;
 
     // The comment of the archive being listed (when it is to be read).
