@@ -381,6 +381,9 @@ TEST(ScanWalk, SerialWriteArchiveHookAndEject) {
     // A removable medium: only those are ejected.
     fx.Drive->Drive.Kind = TDriveKind::Removable;
     fx.Drive->MediaType = 13; // "Removable drive"
+    // A device of its own: media types are remembered per device, and the
+    // fixed fake drive of earlier tests in this binary had the same one.
+    fx.Drive->Drive.DeviceId = QStringLiteral("99:77");
     TScanEngine engine;
     engine.Options = TScanFixture::PlainOptions();
     engine.Options.EjectMediaCheck = true;
