@@ -329,6 +329,37 @@ TEST_F(ArchiveScanTest, EveryKindIsAFolderOfTheMembersArclistLists) {
     EXPECT_EQ(disk["files"].toArray()[0].toObject()["name"].toString(), "plain.txt");
 }
 
+// catscan looks into the archive kinds the settings switch on, and into
+// none when browsing archives is off.
+TEST_F(ArchiveScanTest, CatscanFollowsTheArchiveSettings) {
+    TTestDir home, tree, out;
+    tree.Write("a.zip", StoredZip({{"in.txt", "x"}}));
+    tree.Write("b.tar", TarHeader("in.txt", 1) + QByteArray(1024, '\0'));
+    const QString folder = QDir(tree.Path()).canonicalPath();
+    auto scan = [&](bool browse, bool zip) {
+        {
+            TSettingsStore store(home.File(".config/Vantorelle/Cartovane?.conf"));
+            store.Edit().BrowseInsideArchives = browse;
+            store.Edit().ArchiveSupport[size_t(aeZIP - 1)] = zip;
+            EXPECT_TRUE(store.SaveSettings());
+        }
+        const QString catalog = out.File(QStringLiteral("c%1%2.ctf").arg(browse).arg(zip));
+        EXPECT_EQ(RunTool("catscan", {catalog, folder}, home.Path()), 0);
+        QByteArray json;
+        EXPECT_EQ(RunTool("ctfdump", {catalog}, home.Path(), &json), 0);
+        const QJsonObject disk =
+            QJsonDocument::fromJson(json).object()["disks"].toArray()[0].toObject();
+        QStringList folders;
+        for (const QJsonValue& f : disk["folders"].toArray())
+            folders << f.toObject()["name"].toString();
+        folders.sort();
+        return folders;
+    };
+    EXPECT_EQ(scan(true, true), (QStringList{"a.zip", "b.tar"}));
+    EXPECT_EQ(scan(true, false), QStringList{"b.tar"});
+    EXPECT_EQ(scan(false, true), QStringList{});
+}
+
 TEST_F(ArchiveScanTest, DescriptionsInsideArchivesAndFromComments) {
     TScanFixture fx;
     const QByteArray diz = "Nice archive\r\n  second line  ";

@@ -144,5 +144,8 @@ int Run(const QStringList& args) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // The program's own settings, as the Add Disk command reads them.
+    QCoreApplication::setOrganizationName(QStringLiteral("Vantorelle"));
+    QCoreApplication::setApplicationName(QStringLiteral("Cartovane?"));
     return Run(app.arguments().mid(1));
 }
