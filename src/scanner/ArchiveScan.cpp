@@ -157,8 +157,7 @@ bool TArchiveScan::ScanArchive(TScanEngine& engine, TFolderVisit& visit, const s
     m_visit = &visit;
     m_path = path;
 
-    if (options.ArchiveQuickScan && engine.UpdateNode && visit.OldNode &&
-        ReuseOldArchive(path, entry))
+    if (options.ArchiveQuickScan && engine.UpdateNode && visit.OldNode && ReuseOldArchive(entry))
         return true;
 
     // Listing.
@@ -188,6 +187,11 @@ bool TArchiveScan::ScanArchive(TScanEngine& engine, TFolderVisit& visit, const s
         tv.Activate();
     } catch (const EStopListing&) {
         // The rest of the set was recorded with its first file.
+    } catch (const E_RAISE& e) {
+        m_listingFailed = true;
+        // Most programs hold no archive: that is no news.
+        if (!(type == aeEXE && e.Code() == ArcErr::UnknownFileType))
+            Notices.push_back(path + ": " + e.what());
     } catch (const std::exception& e) {
         m_listingFailed = true;
         Notices.push_back(path + ": " + e.what());
@@ -215,7 +219,7 @@ bool TArchiveScan::ScanArchive(TScanEngine& engine, TFolderVisit& visit, const s
     return recorded;
 }
 
-bool TArchiveScan::ReuseOldArchive(const std::string& path, const TDirEntry& entry) {
+bool TArchiveScan::ReuseOldArchive(const TDirEntry& entry) {
     TFolderVisit& visit = *m_visit;
     TTreeNode* old = visit.OldNode;
     if (!visit.OldChildNamesBuilt) {
@@ -257,7 +261,6 @@ bool TArchiveScan::ReuseOldArchive(const std::string& path, const TDirEntry& ent
         auto* folder = static_cast<TFolderRecord*>(parent);
         folder->Size = SaturatingAdd(folder->Size, record->Size);
     }
-    (void)path;
     return true;
 }
 

@@ -451,6 +451,7 @@ TEST(PrivateTempDir, IsTheProgramsOwnAndGoesWithItsContents) {
 TEST_F(ArchiveScanTest, DamagedAndHostileArchives) {
     TScanFixture fx;
     fx.Dir.Write("text.zip", "only text, no archive");
+    fx.Dir.Write("program.exe", "MZ a program without an archive inside");
     fx.Dir.Write("empty.zip", StoredZip({}));
     ASSERT_EQ(::mkfifo(fx.Dir.StdFile("pipe.zip").c_str(), 0644), 0);
     fx.Dir.Write("hostile.zip", StoredZip({{"../../evil.txt", "evil"},
@@ -465,7 +466,7 @@ TEST_F(ArchiveScanTest, DamagedAndHostileArchives) {
     fx.Dir.Write("cut.zip", cut);
     ASSERT_TRUE(fx.Scan(AllSources()));
     const TScannedItems items = CollectItems(fx.Disk());
-    for (const char* name : {"text.zip", "empty.zip", "pipe.zip", "cut.zip"}) {
+    for (const char* name : {"text.zip", "empty.zip", "pipe.zip", "cut.zip", "program.exe"}) {
         EXPECT_TRUE(items.Files.count(name)) << name;
         EXPECT_FALSE(items.Folders.count(name)) << name;
     }
@@ -486,8 +487,8 @@ TEST_F(ArchiveScanTest, DamagedAndHostileArchives) {
         longName = longName || file->NameLength == 255;
     EXPECT_TRUE(longName);
     EXPECT_EQ(items.Files.at("huge.tar/huge.bin")->FileSize(), 0xFFFFFFFFu);
-    // Five plain files and two archive folders, one file each.
-    EXPECT_EQ(fx.DiskRecord()->TotalFiles, 6);
+    // Five plain files and two archive folders, each one file of the disk.
+    EXPECT_EQ(fx.DiskRecord()->TotalFiles, 7);
     EXPECT_EQ(fx.DiskRecord()->ArchiveFiles, 5);
 
     // Extracting the hostile members again never leaves the target folder.
