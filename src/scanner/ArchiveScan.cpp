@@ -157,7 +157,8 @@ bool TArchiveScan::ScanArchive(TScanEngine& engine, TFolderVisit& visit, const s
     m_visit = &visit;
     m_path = path;
 
-    if (options.ArchiveQuickScan && engine.UpdateNode && visit.OldNode && ReuseOldArchive(entry))
+    if (options.ArchiveQuickScan && engine.UpdateNode && visit.OldNode &&
+        ReuseOldArchive(path, entry))
         return true;
 
     // Listing.
@@ -219,7 +220,7 @@ bool TArchiveScan::ScanArchive(TScanEngine& engine, TFolderVisit& visit, const s
     return recorded;
 }
 
-bool TArchiveScan::ReuseOldArchive(const TDirEntry& entry) {
+bool TArchiveScan::ReuseOldArchive(const std::string& path, const TDirEntry& entry) {
     TFolderVisit& visit = *m_visit;
     TTreeNode* old = visit.OldNode;
     if (!visit.OldChildNamesBuilt) {
@@ -246,6 +247,8 @@ bool TArchiveScan::ReuseOldArchive(const TDirEntry& entry) {
     node->SetImageIndex(oldNode->ImageIndex());
     node->SetSelectedIndex(oldNode->SelectedIndex());
     m_engine->MovedArchiveNodes.emplace_back(oldNode, node);
+    // A changed cabinet of its set, listed later, stops at this one.
+    visit.MemberNames.insert(path);
     record->Node = node;
     record->DiskNode = m_engine->CurrentDiskNode;
     for (TFileRecord* file = record->Next; file; file = file->Next)

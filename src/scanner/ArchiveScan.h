@@ -48,7 +48,7 @@ public:
     std::string ArchiveComment;
 
 private:
-    bool ReuseOldArchive(const TDirEntry& entry);
+    bool ReuseOldArchive(const std::string& path, const TDirEntry& entry);
     void ZipViewRead(TZipTV& tv);
     void NewArchiveFolder(TZipTV& tv);
     void RecordFolderCounters();

@@ -428,6 +428,26 @@ TEST_F(ArchiveScanTest, CabinetSetsAndLoops) {
     EXPECT_EQ(fx.DiskRecord()->ArchiveFiles, 4);
     ASSERT_EQ(ArchiveScanner().Notices.size(), 1u);
     EXPECT_NE(ArchiveScanner().Notices[0].find("loop.cab"), std::string::npos);
+
+    // An update whose first cabinet changed: the unchanged ones are reused,
+    // the changed one is listed, and no cabinet gets two folders, whichever
+    // the walk meets first.
+    fx.Dir.Write("set1.cab", Cabinet({{"new.txt", 11}, {"spans.bin", 300}}, {}, "set2.cab"));
+    TScanOptions quick = AllSources();
+    quick.ArchiveQuickScan = true;
+    const int listed = ArchiveScanner().ArchivesListed;
+    ASSERT_TRUE(fx.Scan(quick, fx.Disk(0), "Updated"));
+    ASSERT_EQ(fx.CatalogNode->Count(), 1);
+    const TScannedItems updated = CollectItems(fx.Disk());
+    EXPECT_EQ(updated.Folders.size(), 3u);
+    EXPECT_TRUE(updated.Files.count("set1.cab/new.txt"));
+    EXPECT_FALSE(updated.Files.count("set1.cab/a.txt"));
+    EXPECT_TRUE(updated.Files.count("set2.cab/b.txt"));
+    EXPECT_TRUE(updated.Files.count("set3.cab/c.txt"));
+    EXPECT_EQ(fx.DiskRecord()->TotalFiles, 4);
+    EXPECT_EQ(fx.DiskRecord()->ArchiveFiles, 4);
+    // set1 and loop.cab (a plain file before, so nothing to reuse).
+    EXPECT_EQ(ArchiveScanner().ArchivesListed - listed, 2);
 }
 
 TEST(PrivateTempDir, IsTheProgramsOwnAndGoesWithItsContents) {
