@@ -165,7 +165,12 @@ TSplashForm::~TSplashForm() {
 
 void TSplashForm::SetMessage(const QString& text) {
     MessageLabel->setText(text);
-    if (isVisible()) MessageLabel->repaint();
+    // Start-up is over: the splash steps aside at once (it stays on top of
+    // everything) and is freed at its next tick.
+    if (text == QLatin1String("Done."))
+        hide();
+    else if (isVisible())
+        MessageLabel->repaint();
 }
 
 void TSplashForm::SplashTimerTimer() {
