@@ -6,8 +6,11 @@
 // "error CODE TEXT" or "notice CODE TEXT"; the exit status is 1 after any
 // error.
 #include "archive/ArcBase.h"
+#include "archive/UnARJ.h"
 #include "archive/UnGZIP.h"
+#include "archive/UnLHA.h"
 #include "archive/UnZIP.h"
+#include "archive/UnZoo.h"
 
 #include <cstdio>
 #include <cstring>
@@ -29,6 +32,9 @@ void Line(const char* kind, int code) {
 std::unique_ptr<TUnBase> ExtractorFor(TArcType type) {
     if (IsZipKind(type)) return std::make_unique<TUnZIP>();
     if (type == TArcType::GZip) return std::make_unique<TUnGZIP>();
+    if (IsArjKind(type)) return std::make_unique<TUnARJ>();
+    if (IsLhaKind(type)) return std::make_unique<TUnLHA>();
+    if (type == TArcType::ZOO) return std::make_unique<TUnZOO>();
     return nullptr;
 }
 
