@@ -218,6 +218,71 @@ TEST(UnArjTest, NamedMemberStopsAfterTheFirstMatch) {
     EXPECT_EQ(w.Notices, std::vector<int>{ArcErr::SkippedFile});
 }
 
+TEST(UnArjTest, FatalErrorRemovesOnlyTheMemberBeingWritten) {
+    SKIP_WITHOUT_TOOL("arj");
+    TTestDir dir;
+    QDir().mkpath(dir.File("src"));
+    const std::string first = SampleData(100000, 31);
+    WriteFileBytes(dir.File("src/first.bin"), first);
+    WriteFileBytes(dir.File("src/second.bin"), SampleData(100000, 32));
+    int rc = 0;
+    const QString arj = dir.File("two.arj");
+    RunTool("arj", {"a", "-m1", "-y", arj, "first.bin", "second.bin"}, dir.File("src"), &rc);
+    ASSERT_EQ(rc, 0);
+    // Cut into the second member's packed data.
+    QFile f(arj);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.resize(f.size() - 2000));
+    f.close();
+    const TRun r = ExtractWith<TUnARJ>(arj.toStdString(), dir.File("out"));
+    EXPECT_EQ(r.Raised, ArcErr::ReadError);
+    EXPECT_EQ(r.Begins.size(), 2u);
+    EXPECT_EQ(Files(dir.File("out")), (std::map<std::string, std::string>{{"first.bin", first}}));
+}
+
+namespace {
+
+// An ARJ header from the id on: basic header (30 bytes of fields, name,
+// empty comment), its CRC-32 and no extended header.
+std::string ArjHeader(uint8_t fileType, uint8_t flags, const std::string& name) {
+    std::string b(30, '\0');
+    b[0] = 30;
+    b[1] = 11;
+    b[2] = 1;
+    b[4] = char(flags);
+    b[6] = char(fileType);
+    b += name + '\0' + '\0';
+    const uint32_t crc = Crc32(b.data(), b.size());
+    std::string h = "\x60\xEA";
+    h += char(b.size() & 0xFF);
+    h += char(b.size() >> 8);
+    h += b;
+    for (int i = 0; i < 4; ++i)
+        h += char(crc >> (8 * i));
+    return h + std::string(2, '\0');
+}
+
+} // namespace
+
+TEST(UnArjTest, TheThousandthVolumeIsRefused) {
+    TTestDir dir;
+    // Every volume's part of the empty member says it goes on.
+    const std::string end("\x60\xEA\0\0", 4);
+    auto volume = [&](const QString& name) {
+        WriteFileBytes(dir.File(name),
+                       ArjHeader(2, 0, "set.arj") + ArjHeader(0, 0x04, "long.txt") + end);
+    };
+    volume("set.arj");
+    for (int n = 1; n < 1000; ++n)
+        volume(n < 100 ? QStringLiteral("set.a%1").arg(n, 2, 10, QChar('0'))
+                       : QStringLiteral("set.%1").arg(n));
+    const TRun r = ExtractWith<TUnARJ>(dir.StdFile("set.arj"), dir.File("out"));
+    EXPECT_EQ(r.Raised, ArcErr::MaxVolumes);
+    EXPECT_EQ(r.Volumes.size(), 999u);
+    EXPECT_EQ(r.Volumes.back(), dir.StdFile("set.999"));
+    EXPECT_TRUE(Files(dir.File("out")).empty());
+}
+
 TEST(UnArjTest, FixturesMatchTheirListings) {
     const std::string lic = Fixture("arj/stored.arj");
     if (lic.empty()) GTEST_SKIP() << "fixtures missing";
