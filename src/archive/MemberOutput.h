@@ -12,10 +12,12 @@
 
 // Until Keep() is called, leaving the scope (an exception on the way out)
 // closes the output and deletes it: a fatal error leaves no truncated file
-// behind, while the members written before stay.
+// behind, while the members written before stay. Only a file that was
+// actually opened (fd >= 0 on construction) is ever deleted.
 class TPartialOutputGuard {
 public:
-    TPartialOutputGuard(int& fd, const std::string& name) : m_fd(fd), m_name(name) {}
+    TPartialOutputGuard(int& fd, const std::string& name)
+        : m_fd(fd), m_name(name), m_keep(fd < 0) {}
     ~TPartialOutputGuard() {
         if (m_keep) return;
         if (m_fd >= 0) {
@@ -31,7 +33,7 @@ public:
 private:
     int& m_fd;
     std::string m_name;
-    bool m_keep = false;
+    bool m_keep;
 };
 
 class TCheckedSink : public TDecodeSink {
