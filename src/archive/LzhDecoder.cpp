@@ -174,6 +174,7 @@ public:
                 blockLeft = m_in.Get(16);
                 if (blockLeft == 0) break;
                 const TDecodeStatus s = ReadTables();
+                if (m_in.Overrun()) return dsShortInput; // tables cut short read as zeros
                 if (s != dsOk) return s;
             }
             --blockLeft;
