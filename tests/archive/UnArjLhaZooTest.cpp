@@ -338,6 +338,25 @@ TEST(UnLhaTest, FixturesMatchLhasa) {
     }
 }
 
+TEST(UnLhaTest, Lh1AndLh5MembersInOneArchive) {
+    const std::string lh1 = Fixture("lha/lharc113_lh1.lzh"),
+                      lh5 = Fixture("lha/lha_unix114i_h0_lh5.lzh");
+    if (lh1.empty() || lh5.empty()) GTEST_SKIP() << "fixtures missing";
+    TTestDir dir;
+    // Both are level-0 archives: the first one's members without its end
+    // byte, then the second one whole.
+    const QByteArray a = ReadAll(QString::fromStdString(lh1));
+    const QString both =
+        dir.Write("both.lzh", a.left(a.size() - 1) + ReadAll(QString::fromStdString(lh5)));
+    const TRun r = ExtractWith<TUnLHA>(both.toStdString(), dir.File("out"));
+    EXPECT_EQ(r.Raised, 0);
+    EXPECT_EQ(r.Ends, (std::vector<bool>{true, true}));
+    const auto files = Files(dir.File("out"));
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files.at("GPL-2"), files.at("gpl-2"));
+    EXPECT_EQ(Crc16(files.at("gpl-2").data(), files.at("gpl-2").size()), 0xa33a);
+}
+
 TEST(UnLhaTest, FolderEntriesAreMadeOrPassedBy) {
     const std::string path = Fixture("lha/lha_unix114i_h2_subdir.lzh");
     if (path.empty()) GTEST_SKIP() << "fixtures missing";
