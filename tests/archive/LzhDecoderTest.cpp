@@ -32,9 +32,10 @@ struct TMemSink : TDecodeSink {
 // Most significant bit first, as the LZH family reads; Lsb() for ZOO's LZW.
 class TBits {
 public:
+    // count may exceed 32: the bits above the value's width are zeros.
     TBits& Msb(uint32_t value, unsigned count) {
         for (unsigned i = count; i-- > 0;)
-            Bit((value >> i) & 1);
+            Bit(i < 32 ? (value >> i) & 1 : 0);
         return *this;
     }
     TBits& Lsb(uint32_t value, unsigned count) {
