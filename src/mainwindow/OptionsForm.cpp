@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
+#include <QPen>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -103,6 +104,10 @@ public:
             p->setFont(bold);
             p->setPen(QColor(255, 255, 0));
             p->drawText(r, Qt::AlignCenter, QStringLiteral("Unused Buttons"));
+            if (selected) { // the place after the last used button
+                p->setPen(QPen(pal.color(QPalette::Highlight), 2));
+                p->drawRect(r.adjusted(1, 1, -1, -1));
+            }
         } else if (entry.Kind == tekSeparator) {
             const int y = r.center().y();
             p->setPen(pal.color(QPalette::Dark));
@@ -249,6 +254,8 @@ TOptionsForm::TOptionsForm(TSettingsStore& store, QWidget* parent)
     BuildAutoloadPage(Pages[7]);
     for (int i = 0; i < 8; ++i)
         PageControl->addTab(Pages[i], QString::fromLatin1(PageCaptions[i]));
+    // Every tab stays in sight: the dialog is as wide as its tabs.
+    PageControl->setUsesScrollButtons(false);
     PageControl->SetGlyphs(glyphs);
     PageControl->UpdateGlyphs();
     layout->addWidget(PageControl);
@@ -392,6 +399,7 @@ void TOptionsForm::BuildGeneralPage(QWidget* page) {
     autoSave->addWidget(new QLabel(QStringLiteral("minutes.")));
     autoSave->addStretch();
     loading->addLayout(autoSave, 3, 0, 1, 3);
+    loading->setColumnStretch(0, 1);
     connect(CatalogPathEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
         Edited.CatalogFolder = text;
         Changed();
@@ -456,10 +464,12 @@ void TOptionsForm::BuildToolbarPage(QWidget* page) {
         Check("ToolbarFloating", QStringLiteral("Toolbar &floating"), &TSettings::ToolbarFloating);
     settings->addWidget(ToolbarVisible, 0, 2);
     settings->addWidget(ToolbarFloating, 1, 2);
-    settings->addWidget(new QLabel(QStringLiteral("&Button Size:")), 3, 0);
+    auto* sizeLabel = new QLabel(QStringLiteral("&Button Size:"));
+    settings->addWidget(sizeLabel, 3, 0);
     auto* sizeRow = new QHBoxLayout;
     sizeRow->addWidget(new QLabel(QStringLiteral("Min")));
     ButtonSizeBar = Slider("ButtonSizeBar", MinButtonSize, MaxButtonSize, 1);
+    sizeLabel->setBuddy(ButtonSizeBar);
     sizeRow->addWidget(ButtonSizeBar, 1);
     sizeRow->addWidget(new QLabel(QStringLiteral("Max")));
     settings->addLayout(sizeRow, 3, 1);
@@ -477,6 +487,7 @@ void TOptionsForm::BuildToolbarPage(QWidget* page) {
     ToolbarBox->setObjectName(QStringLiteral("ToolbarBox"));
     ToolbarBox->setItemDelegate(new TToolbarBoxDelegate(*this));
     ToolbarBox->setUniformItemSizes(false);
+    ToolbarBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     ToolbarBox->installEventFilter(this);
     ToolbarBox->viewport()->installEventFilter(this);
     custom->addWidget(ToolbarBox, 0, 0, 5, 1);
@@ -509,8 +520,10 @@ void TOptionsForm::BuildToolbarPage(QWidget* page) {
 
 void TOptionsForm::BuildFontsPage(QWidget* page) {
     auto* fonts = new QGridLayout;
-    fonts->addWidget(new QLabel(QStringLiteral("C&hange font for:")), 0, 0);
+    auto* fontLabel = new QLabel(QStringLiteral("C&hange font for:"));
+    fonts->addWidget(fontLabel, 0, 0);
     FontSettingsCombo = new QComboBox;
+    fontLabel->setBuddy(FontSettingsCombo);
     FontSettingsCombo->setObjectName(QStringLiteral("FontSettingsCombo"));
     for (const char* text : FontSlotTexts)
         FontSettingsCombo->addItem(QString::fromLatin1(text));

@@ -64,7 +64,7 @@ TWizardForm::TWizardForm(TSettingsStore& store, TOptionsForm* options, QWidget* 
     IntroText = page->findChild<QLabel*>(QStringLiteral("PageText"));
     NormalConfigBtn =
         Button("NormalConfigBtn", QStringLiteral("Click here for normal configuration"));
-    page->layout()->addWidget(NormalConfigBtn);
+    static_cast<QVBoxLayout*>(page->layout())->addWidget(NormalConfigBtn, 0, Qt::AlignLeft);
     connect(NormalConfigBtn, &QPushButton::clicked, this, [this] { NormalConfigClick(); });
 
     // 2
@@ -166,7 +166,7 @@ TWizardForm::TWizardForm(TSettingsStore& store, TOptionsForm* options, QWidget* 
                                   "disks. Choose which files it should look for."));
     DescSetupBtn =
         Button("DescSetupBtn", QStringLiteral("Click here to setup Description Assistant"));
-    page->layout()->addWidget(DescSetupBtn);
+    static_cast<QVBoxLayout*>(page->layout())->addWidget(DescSetupBtn, 0, Qt::AlignLeft);
     connect(DescSetupBtn, &QPushButton::clicked, this, [this] { OpenOptionsPage(opDescriptions); });
 
     // 10
@@ -175,7 +175,7 @@ TWizardForm::TWizardForm(TSettingsStore& store, TOptionsForm* options, QWidget* 
                                   "starts."));
     AutoloadSetupBtn = Button("AutoloadSetupBtn",
                               QStringLiteral("Click here to select catalogs for auto-loading"));
-    page->layout()->addWidget(AutoloadSetupBtn);
+    static_cast<QVBoxLayout*>(page->layout())->addWidget(AutoloadSetupBtn, 0, Qt::AlignLeft);
     connect(AutoloadSetupBtn, &QPushButton::clicked, this, [this] { OpenOptionsPage(opAutoload); });
 
     // 11

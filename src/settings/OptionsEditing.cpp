@@ -157,6 +157,7 @@ bool TToolbarCustomiser::InsertAtSelected() {
 }
 
 void TToolbarCustomiser::CancelInsert() {
+    if (m_insertMode) Selected = m_insertSource; // back on the button that waited
     m_insertMode = false;
     m_insertSource = -1;
 }

@@ -51,7 +51,8 @@ public:
     // Inserts at Selected when that is not below the divider; false (and
     // still in insert mode) otherwise.
     bool InsertAtSelected();
-    // Leaves insert mode without a change.
+    // Leaves insert mode without a change; the selection goes back to the
+    // button that waited.
     void CancelInsert();
 
 private:

@@ -166,8 +166,10 @@ TEST(ToolbarCustomiserTest, AnUnusedButtonIsInsertedWhereTheUserPoints) {
     // Leaving insert mode changes nothing.
     t.Selected = 4;
     t.BeginInsert();
+    t.Selected = 1;
     t.CancelInsert();
     EXPECT_FALSE(t.InsertMode());
+    EXPECT_EQ(t.Selected, 4);
     EXPECT_EQ(Text(t.Entries()), QStringLiteral("1 4 2 # 3"));
 }
 
