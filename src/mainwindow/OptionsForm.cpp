@@ -5,6 +5,7 @@
 #include "components/WidgetUtils.h"
 #include "core/Utils.h"
 #include "mainwindow/MainToolbar.h"
+#include "mainwindow/MainWindowHooks.h"
 #include "platform/MessageService.h"
 #include "scanner/BrowseFolderForm.h"
 #include "scanner/DialogRunner.h"
@@ -362,8 +363,12 @@ void TOptionsForm::BuildInterfacePage(QWidget* page) {
                     4, 1);
     connect(DescWaitBar, &QSlider::valueChanged, this, [this](int value) {
         if (m_loading) return;
-        // The stored field holds 0..15 tenths: larger delays are kept at 1.5 s.
-        Edited.DescTipDelay = std::min(value, MaxDescTipDelay);
+        // The stored field holds 0..15 tenths: the slider stops at 1.5 s.
+        if (value > MaxDescTipDelay) {
+            DescWaitBar->setValue(MaxDescTipDelay);
+            return;
+        }
+        Edited.DescTipDelay = value;
         Changed();
     });
     connect(DescHideBar, &QSlider::valueChanged, this, [this](int value) {
@@ -728,6 +733,8 @@ void TOptionsForm::BuildDescriptionsPage(QWidget* page) {
     DescDeleteBtn = Button(QStringLiteral("Delete"), "DescDeleteBtn");
     DescUpBtn = Button(QStringLiteral("Up"), "DescUpBtn");
     DescDownBtn = Button(QStringLiteral("Down"), "DescDownBtn");
+    DescUpBtn->setProperty("HelpContext", 10503);
+    DescDownBtn->setProperty("HelpContext", 10504);
     grid->addWidget(DescDeleteBtn, 1, 1);
     grid->addWidget(DescUpBtn, 2, 1);
     grid->addWidget(DescDownBtn, 3, 1);
@@ -774,6 +781,8 @@ void TOptionsForm::BuildAutoloadPage(QWidget* page) {
     AutoloadRemoveBtn = Button(QStringLiteral("&Remove"), "AutoloadRemoveBtn");
     AutoloadUpBtn = Button(QStringLiteral("&Up"), "AutoloadUpBtn");
     AutoloadDownBtn = Button(QStringLiteral("&Down"), "AutoloadDownBtn");
+    AutoloadUpBtn->setProperty("HelpContext", 10602);
+    AutoloadDownBtn->setProperty("HelpContext", 10603);
     grid->addWidget(AutoloadAddBtn, 2, 1);
     grid->addWidget(AutoloadRemoveBtn, 3, 1);
     grid->addWidget(AutoloadUpBtn, 4, 1);
@@ -942,6 +951,19 @@ void TOptionsForm::closeEvent(QCloseEvent* event) {
         return;
     }
     QDialog::closeEvent(event);
+}
+
+void TOptionsForm::keyPressEvent(QKeyEvent* event) {
+    // F1 opens the help of the focused control (or the nearest parent that
+    // has one).
+    if (event->key() == Qt::Key_F1 && MainWindowHooks().ShowHelpContext) {
+        for (QWidget* w = focusWidget(); w && w != this; w = w->parentWidget())
+            if (const int context = w->property("HelpContext").toInt(); context > 0) {
+                MainWindowHooks().ShowHelpContext(context);
+                return;
+            }
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool TOptionsForm::eventFilter(QObject* watched, QEvent* event) {

@@ -266,3 +266,29 @@ TEST_F(OptionsFormTest, SourcePriorityMovesTextAndCheckTogether) {
     f.PriorityClick(-1); // nothing above the first
     EXPECT_EQ(f.Edited.ImportDescList[1].Id, dsFileIdDiz);
 }
+
+TEST_F(OptionsFormTest, F1OnTheListButtonsOpensTheirHelpAndTheWaitStopsAtItsField) {
+    TOptionsForm& f = ShowOptions(opAutoload);
+    std::vector<int> contexts;
+    MainWindowHooks().ShowHelpContext = [&](int context) { contexts.push_back(context); };
+    f.AutoloadCheck->setChecked(true);
+    f.AutoloadList->addItem("x");
+    f.SetupPages();
+    for (QPushButton* button : {f.AutoloadUpBtn, f.AutoloadDownBtn}) {
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_F1);
+    }
+    f.PageControl->setCurrentIndex(opDescriptions - 1);
+    f.DescList->addItem("y");
+    f.SetupPages();
+    for (QPushButton* button : {f.DescUpBtn, f.DescDownBtn}) {
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_F1);
+    }
+    EXPECT_EQ(contexts, (std::vector<int>{10602, 10603, 10503, 10504}));
+
+    // The wait before a description tip is kept in 4 bits.
+    f.DescWaitBar->setValue(20);
+    EXPECT_EQ(f.DescWaitBar->value(), MaxDescTipDelay);
+    EXPECT_EQ(f.Edited.DescTipDelay, MaxDescTipDelay);
+}
