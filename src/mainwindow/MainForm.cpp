@@ -707,7 +707,11 @@ void TMainForm::FillList(TTreeNode* node) {
     ++m_fillCount;
 
     SetBusyState(QStringLiteral("Loading files..."), 2);
-    setUpdatesEnabled(false);
+    // Only the list is held back while it is rebuilt. Held back on the whole
+    // window, a repaint request handled meanwhile (sorting passes pending
+    // events on) would be dropped and the window would paint nothing more
+    // until some other event forced it.
+    ListView->setUpdatesEnabled(false);
     ListView->SetItemCount(0);
     ListItems.clear();
     const int oldTag = m_listTag;
@@ -768,7 +772,7 @@ void TMainForm::FillList(TTreeNode* node) {
         }
         FocusAfterFill = nullptr;
     }
-    setUpdatesEnabled(true);
+    ListView->setUpdatesEnabled(true);
     ProcessMessages();
     SetBusyState(QString(), 0);
 }
