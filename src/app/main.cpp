@@ -45,11 +45,13 @@ int main(int argc, char** argv) {
     InstallCatalogCommands(form);
     form->ReadHandover = [&instance](int n) { return instance.ReadHandover(n); };
     QObject::connect(&instance, &TSingleInstance::HandoverReceived, form, [form](int n) {
-        // Restore and bring to the front, then open what was handed over.
+        // Restore and bring to the front, then open what was handed over
+        // once the window is free (the first start may still be opening its
+        // own catalogs, or show a dialog).
         if (form->isMinimized()) form->showNormal();
         form->raise();
         form->activateWindow();
-        if (n > 0) form->WMOpenParams(n);
+        if (n > 0) form->QueueOpenParams(n);
     });
     SettingsStore().LoadSettings();
     if (MainWindowHooks().CreateLongLivedWindows) MainWindowHooks().CreateLongLivedWindows();

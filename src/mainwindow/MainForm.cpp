@@ -35,6 +35,7 @@
 #include <QTimer>
 
 #include <malloc.h>
+#include <utility>
 
 TMainForm* MainForm = nullptr;
 
@@ -494,6 +495,12 @@ void TMainForm::AppIdle() {
         files.swap(m_pendingDrops);
         OpenCatalogs(&files, TOpenSource::ByName);
     }
+    if (!m_pendingHandovers.isEmpty() && Idle && isEnabled() &&
+        !QApplication::activeModalWidget() && !QApplication::activePopupWidget()) {
+        const QList<int> numbers = std::exchange(m_pendingHandovers, {});
+        for (const int n : numbers)
+            WMOpenParams(n);
+    }
     if (ListChangePending) {
         ListUpdateTimer->stop();
         ListChangePending = false;
@@ -555,6 +562,10 @@ void TMainForm::WMOpenParams(int n) {
         return;
     }
     OpenCatalogs(&list, TOpenSource::ByName);
+}
+
+void TMainForm::QueueOpenParams(int n) {
+    m_pendingHandovers << n;
 }
 
 void TMainForm::WMDropFiles(const QStringList& files) {

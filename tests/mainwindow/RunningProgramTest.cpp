@@ -7,7 +7,10 @@
 #include "mainwindow/IdleHandler.h"
 #include "support/WaitUntil.h"
 
+#include <QDirIterator>
 #include <QMouseEvent>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 namespace {
 
@@ -29,6 +32,52 @@ protected:
 private:
     QPointer<QWidget> m_widget;
 };
+
+// Writes a catalog of many disks, each with folders and files, so that
+// opening it keeps the program busy for a noticeable moment.
+QString WriteLargeCatalog(const QString& fileName, const std::string& name) {
+    const TCatalogHooks saved = CatalogHooks();
+    TTreeNodes tree;
+    CatalogHooks() = TCatalogHooks{};
+    CatalogHooks().Tree = &tree;
+    TCatalogRecord* cat = NewCatalogRecord();
+    TTreeNode* catNode = tree.AddChild(nullptr, name, cat);
+    cat->Node = catNode;
+    for (int d = 0; d < 300; ++d) {
+        TDiskRecord* disk = NewDiskRecord();
+        disk->VolumeLabel.Assign("LABEL");
+        TTreeNode* diskNode = tree.AddChild(catNode, "Disk " + std::to_string(d), disk);
+        disk->Node = diskNode;
+        for (int f = 0; f < 30; ++f) {
+            TFolderRecord* folder = NewFolderRecord();
+            folder->Attributes = 0x10;
+            TTreeNode* node = tree.AddChild(diskNode, "Folder " + std::to_string(f), folder);
+            folder->Node = node;
+            folder->DiskNode = diskNode;
+            TFileRecord* file = NewFileRecord("file.txt");
+            file->Node = node;
+            folder->Next = file;
+            folder->FileCount = 1;
+        }
+    }
+    WriteCatalogFile(catNode, fileName, false);
+    DeleteCatalogNode(catNode);
+    CatalogHooks() = saved;
+    return fileName;
+}
+
+// The catalog files a running program holds open (it keeps each open
+// catalog's file open to load folders on demand).
+QStringList OpenCatalogFiles(qint64 pid) {
+    QStringList files;
+    QDirIterator it(QStringLiteral("/proc/%1/fd").arg(pid), QDir::Files | QDir::System);
+    while (it.hasNext()) {
+        const QString target = QFileInfo(it.next()).symLinkTarget();
+        if (target.endsWith(QStringLiteral(".ctf"))) files << QFileInfo(target).fileName();
+    }
+    files.sort();
+    return files;
+}
 
 } // namespace
 
@@ -74,4 +123,87 @@ TEST_F(TMainFormTest, ClickedNodesAndTheirListsArePaintedBeforeTheNextIdlePass) 
     ASSERT_TRUE(WaitUntil([&] { return form.IdleHandler()->Passes() > passes; }, 2000));
     EXPECT_TRUE(WaitUntil([&] { return listPaints.Count > 0; }, 1000));
     EXPECT_TRUE(m_messages.Shown().empty());
+}
+
+// The real program started a second time with a catalog, once while the
+// first start still shows its wait window over its own catalogs and once
+// when it is idle: the first stays alive and opens what was handed over.
+TEST_F(TMainFormTest, SecondStartsWithACatalogLeaveTheFirstRunning) {
+    const QString program = QStringLiteral(CARTOVANE_BINARY_DIR "/src/app/cartovane");
+    if (!QFileInfo::exists(program)) GTEST_SKIP() << "program not built: " << program.toStdString();
+    if (!QFileInfo::exists(QStringLiteral("/proc/self/fd"))) GTEST_SKIP() << "no /proc";
+
+    // A private home: settings that need no setup wizard, data and runtime folders.
+    const QString config = m_dir.File(QStringLiteral("config"));
+    {
+        TRegistryEx reg(config + QStringLiteral("/Vantorelle/Cartovane?.conf"));
+        reg.OpenKey(QString::fromLatin1(SettingsKey), true);
+        const uint8_t marker = SettingsRevision;
+        reg.WriteBinaryData(QStringLiteral("RevisionMarker"), &marker, 1);
+        reg.Flush();
+    }
+    const QString runtime = m_dir.File(QStringLiteral("runtime"));
+    ASSERT_TRUE(QDir().mkpath(runtime));
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), m_dir.Path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+    env.insert(QStringLiteral("XDG_DATA_HOME"), m_dir.File(QStringLiteral("data")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    const QString socket = runtime + QStringLiteral("/cartovane/instance.socket");
+
+    // Many catalogs: the first start opens them in one go behind its wait
+    // window, for a good part of a second.
+    QStringList own{WriteLargeCatalog(m_dir.File(QStringLiteral("Own0.ctf")), "Own")};
+    for (int i = 1; i < 40; ++i) {
+        own << m_dir.File(QStringLiteral("Own%1.ctf").arg(i));
+        ASSERT_TRUE(QFile::copy(own.first(), own.last()));
+    }
+    const QString during = WriteSampleCatalog(m_dir.File("During.ctf"), "During");
+    const QString after = WriteSampleCatalog(m_dir.File("After.ctf"), "After");
+
+    auto secondStart = [&](const QString& catalog) {
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.start(program, {catalog});
+        EXPECT_TRUE(second.waitForFinished(15000));
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    };
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        QProcess first;
+        first.setProcessEnvironment(env);
+        first.start(program, own);
+        ASSERT_TRUE(first.waitForStarted(5000));
+        // As soon as the first listens, it is opening its catalogs.
+        EXPECT_TRUE(WaitUntil([&] { return QFileInfo::exists(socket); }, 10000));
+        secondStart(during);
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                return first.state() != QProcess::Running ||
+                       OpenCatalogFiles(first.processId()).size() == 41;
+            },
+            20000));
+        ASSERT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().toStdString();
+
+        secondStart(after);
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                return first.state() != QProcess::Running ||
+                       OpenCatalogFiles(first.processId()).size() == 42;
+            },
+            20000));
+        ASSERT_EQ(first.state(), QProcess::Running) << first.readAllStandardError().toStdString();
+        const QStringList open = OpenCatalogFiles(first.processId());
+        EXPECT_TRUE(open.contains("During.ctf"));
+        EXPECT_TRUE(open.contains("After.ctf"));
+
+        first.kill();
+        first.waitForFinished(5000);
+        // Killed, it leaves its socket behind: the next round waits for a new one.
+        QFile::remove(socket);
+    }
 }
