@@ -4,10 +4,12 @@
 #include "MainFormTestSupport.h"
 
 #include "components/WaitForms.h"
+#include "mainwindow/DiskCommandWiring.h"
 #include "mainwindow/IdleHandler.h"
 #include "support/WaitUntil.h"
 
 #include <QDirIterator>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -31,6 +33,14 @@ protected:
 
 private:
     QPointer<QWidget> m_widget;
+};
+
+// Installs the program's progress windows for a test, as main() does: they
+// pass pending events on while the program works.
+class TRealWaitWindows {
+public:
+    TRealWaitWindows() { InstallWaitWindows(); }
+    ~TRealWaitWindows() { SetWaitUI(nullptr); }
 };
 
 // Writes a catalog of many disks, each with folders and files, so that
@@ -83,11 +93,7 @@ QStringList OpenCatalogFiles(qint64 pid) {
 
 TEST_F(TMainFormTest, ClickedNodesAndTheirListsArePaintedBeforeTheNextIdlePass) {
     WriteRevisionMarker();
-    // The program's own progress windows: they pass pending events on.
-    InstallWaitWindows();
-    struct TRestore {
-        ~TRestore() { SetWaitUI(nullptr); }
-    } restore;
+    TRealWaitWindows waitWindows;
     TMainForm& form = MakeForm({WriteSampleCatalog(m_dir.File("Sample.ctf"))});
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     TTreeNode* disk = form.Nodes.Item(0)->Item(0);
@@ -123,6 +129,41 @@ TEST_F(TMainFormTest, ClickedNodesAndTheirListsArePaintedBeforeTheNextIdlePass) 
     ASSERT_TRUE(WaitUntil([&] { return form.IdleHandler()->Passes() > passes; }, 2000));
     EXPECT_TRUE(WaitUntil([&] { return listPaints.Count > 0; }, 1000));
     EXPECT_TRUE(m_messages.Shown().empty());
+}
+
+TEST_F(TMainFormTest, ARightClickedNodeIsShownSelectedWhileItsPopupIsOpen) {
+    WriteRevisionMarker();
+    TRealWaitWindows waitWindows;
+    TMainForm& form = MakeForm({WriteSampleCatalog(m_dir.File("Sample.ctf"))});
+    InstallDiskCommands(form); // the disk node's popup
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QTest::qWait(50);
+    TTreeNode* disk = form.Nodes.Item(0)->Item(0);
+    const QModelIndex index = form.TreeModel->IndexOf(disk);
+    ASSERT_NE(form.SelectedNode(), disk);
+
+    TPaintCounter treePaints(form.DBTree->viewport());
+    bool popupSeen = false, paintedWhileOpen = false;
+    QModelIndex currentWhileOpen;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (!popup || popupSeen) return;
+        popupSeen = true;
+        currentWhileOpen = form.DBTree->currentIndex();
+        paintedWhileOpen = WaitUntil([&] { return treePaints.Count > 0; }, 1000);
+        popup->close();
+    });
+    watch.start(10);
+    // Through the window, as the platform delivers it: the press also asks
+    // for the context menu.
+    const QPoint at =
+        form.DBTree->viewport()->mapTo(&form, form.DBTree->visualRect(index).center());
+    QTest::mouseClick(form.windowHandle(), Qt::RightButton, {}, at);
+    ASSERT_TRUE(WaitUntil([&] { return popupSeen; }, 2000));
+    EXPECT_EQ(currentWhileOpen, index);
+    EXPECT_TRUE(paintedWhileOpen);
+    EXPECT_EQ(form.ListedNode, disk);
 }
 
 // The real program started a second time with a catalog, once while the
