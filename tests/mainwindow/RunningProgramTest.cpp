@@ -9,10 +9,16 @@
 #include "support/WaitUntil.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -247,4 +253,33 @@ TEST_F(TMainFormTest, SecondStartsWithACatalogLeaveTheFirstRunning) {
         // Killed, it leaves its socket behind: the next round waits for a new one.
         QFile::remove(socket);
     }
+}
+
+// Closing the window ends the program's event loop at once: nothing in the
+// close sequence waits (no search runs, so nothing is cancelled and waited
+// for). The close runs in a process of its own, started afresh, as the
+// program's own start and exit would; the child answers through its exit
+// code.
+TEST_F(TMainFormTest, ClosingTheWindowEndsTheEventLoopAtOnce) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    WriteRevisionMarker();
+    const QString catalog = WriteSampleCatalog(m_dir.File("Sample.ctf"));
+    auto closeAndTime = [&] {
+        TRealWaitWindows waitWindows;
+        TMainForm& form = MakeForm({catalog});
+        if (form.Nodes.Count() != 1) std::exit(2);
+        form.DBTree->SetSelected(form.Nodes.Item(0)->Item(0));
+        // The program's own loop: it ends when the last window has closed.
+        QElapsedTimer closing;
+        QTimer::singleShot(50, &form, [&] {
+            closing.start();
+            form.close();
+        });
+        QTimer::singleShot(10000, qApp, &QCoreApplication::quit);
+        QApplication::exec();
+        const qint64 ms = closing.isValid() ? closing.elapsed() : -1;
+        std::fprintf(stderr, "closed in %lld ms\n", static_cast<long long>(ms));
+        std::exit(ms >= 0 && ms < 1000 && !form.isVisible() ? 0 : 3);
+    };
+    EXPECT_EXIT(closeAndTime(), ::testing::ExitedWithCode(0), "closed in");
 }
