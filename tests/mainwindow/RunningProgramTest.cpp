@@ -180,10 +180,16 @@ TEST_F(TMainFormTest, SecondStartsWithACatalogLeaveTheFirstRunning) {
     if (!QFileInfo::exists(program)) GTEST_SKIP() << "program not built: " << program.toStdString();
     if (!QFileInfo::exists(QStringLiteral("/proc/self/fd"))) GTEST_SKIP() << "no /proc";
 
-    // A private home: settings that need no setup wizard, data and runtime folders.
+    // A private home: settings that need no setup wizard and show no tip
+    // at start (a dialog left open holds handovers back), data and runtime
+    // folders.
     const QString config = m_dir.File(QStringLiteral("config"));
+    const QString settings = config + QStringLiteral("/Vantorelle/Cartovane?.conf");
     {
-        TRegistryEx reg(config + QStringLiteral("/Vantorelle/Cartovane?.conf"));
+        TSettingsStore store(settings);
+        store.Edit().ShowTipsAtStartup = false;
+        ASSERT_TRUE(store.SaveSettings());
+        TRegistryEx reg(settings);
         reg.OpenKey(QString::fromLatin1(SettingsKey), true);
         const uint8_t marker = SettingsRevision;
         reg.WriteBinaryData(QStringLiteral("RevisionMarker"), &marker, 1);
