@@ -8,6 +8,7 @@
 #include "mainwindow/IdleHandler.h"
 #include "support/WaitUntil.h"
 
+#include <QDialog>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -170,6 +171,27 @@ TEST_F(TMainFormTest, ARightClickedNodeIsShownSelectedWhileItsPopupIsOpen) {
     EXPECT_EQ(currentWhileOpen, index);
     EXPECT_TRUE(paintedWhileOpen);
     EXPECT_EQ(form.ListedNode, disk);
+}
+
+// A handover that arrives while a dialog is open waits for it to close: the
+// catalogs never open inside another window's event loop.
+TEST_F(TMainFormTest, HandedOverCatalogsOpenOnceNoDialogIsOpen) {
+    WriteRevisionMarker();
+    TMainForm& form = MakeForm();
+    const QString catalog = WriteSampleCatalog(m_dir.File("Sample.ctf"));
+    form.ReadHandover = [&](int n) { return n == 5 ? QStringList{catalog} : QStringList(); };
+
+    QDialog dialog(&form);
+    dialog.setModal(true);
+    dialog.show();
+    form.QueueOpenParams(5);
+    const int passes = form.IdleHandler()->Passes();
+    ASSERT_TRUE(WaitUntil([&] { return form.IdleHandler()->Passes() > passes + 1; }, 2000));
+    EXPECT_EQ(form.Nodes.Count(), 0);
+
+    dialog.close();
+    EXPECT_TRUE(WaitUntil([&] { return form.Nodes.Count() == 1; }, 2000));
+    EXPECT_TRUE(m_messages.Shown().empty());
 }
 
 // The real program started a second time with a catalog, once while the
