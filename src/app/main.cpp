@@ -15,6 +15,7 @@
 #include "platform/gui/DesktopShell.h"
 #include "platform/gui/WidgetMessages.h"
 #include "resources/ProgramImages.h"
+#include "results/ReportGenForm.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
         if (!name.isEmpty()) catalogs << QFileInfo(name).absoluteFilePath();
     auto* form = new TMainForm(catalogs);
     InstallCatalogCommands(form);
+    InstallReportCommand(*form);
     form->ReadHandover = [&instance](int n) { return instance.ReadHandover(n); };
     QObject::connect(&instance, &TSingleInstance::HandoverReceived, form, [form](int n) {
         // Restore and bring to the front, then open what was handed over.
