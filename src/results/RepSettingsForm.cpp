@@ -42,8 +42,7 @@ QLineEdit* NumberEdit(QWidget* parent, const char* name) {
 std::optional<double> BoxValue(const QLineEdit* edit) {
     QString text = edit->text();
     int pos = 0;
-    if (!edit->validator() ||
-        edit->validator()->validate(text, pos) != QValidator::Acceptable)
+    if (!edit->validator() || edit->validator()->validate(text, pos) != QValidator::Acceptable)
         return std::nullopt;
     bool ok = false;
     const double value = QLocale().toDouble(text, &ok);
@@ -95,7 +94,8 @@ TRepSettingsForm::TRepSettingsForm(QWidget* parent) : QDialog(parent) {
     PaperLayoutCombo->addItems({QStringLiteral("Portrait"), QStringLiteral("Landscape")});
     UnitsCombo = new QComboBox(pageBox);
     UnitsCombo->setObjectName(QStringLiteral("UnitsCombo"));
-    UnitsCombo->addItems({QStringLiteral("mm"), QStringLiteral("inches"), QStringLiteral("pixels")});
+    UnitsCombo->addItems(
+        {QStringLiteral("mm"), QStringLiteral("inches"), QStringLiteral("pixels")});
     page->addWidget(new QLabel(QStringLiteral("Paper size:"), pageBox), 0, 0);
     page->addWidget(PaperSizeCombo, 0, 1, 1, 3);
     page->addWidget(new QLabel(QStringLiteral("Layout:"), pageBox), 1, 0);
@@ -155,8 +155,8 @@ TRepSettingsForm::TRepSettingsForm(QWidget* parent) : QDialog(parent) {
     };
     connect(PaperSizeCombo, &QComboBox::currentIndexChanged, this, apply);
     connect(PaperLayoutCombo, &QComboBox::currentIndexChanged, this, apply);
-    for (QLineEdit* edit : {MarginEdits[0], MarginEdits[1], MarginEdits[2], MarginEdits[3],
-                            WidthEdit, HeightEdit})
+    for (QLineEdit* edit :
+         {MarginEdits[0], MarginEdits[1], MarginEdits[2], MarginEdits[3], WidthEdit, HeightEdit})
         connect(edit, &QLineEdit::editingFinished, this, apply);
     for (QCheckBox* c : {HeaderCheck, TitleCheck, SummaryCheck, FooterCheck})
         connect(c, &QCheckBox::toggled, this, apply);
@@ -211,7 +211,12 @@ void TRepSettingsForm::FillPaperList() {
 
 void TRepSettingsForm::LoadSettings() {
     TRegistryEx registry;
-    TReportSettings loaded = Settings;
+    // Stored values over the defaults; the paper, custom size and printer
+    // chosen stay where nothing is stored.
+    TReportSettings loaded;
+    loaded.PaperIndex = Settings.PaperIndex;
+    loaded.CustomSizeMM = Settings.CustomSizeMM;
+    loaded.Printer = Settings.Printer;
     LoadReportSettings(registry, loaded);
     // A stored printer that is gone leaves the current one.
     const QStringList printers = AvailablePrinterNames();
@@ -231,10 +236,9 @@ void TRepSettingsForm::SaveSettings() {
 }
 
 void TRepSettingsForm::ApplyToReport() {
-    Settings.Parts = (HeaderCheck->isChecked() ? rpHeader : 0) |
-                     (TitleCheck->isChecked() ? rpTitle : 0) |
-                     (SummaryCheck->isChecked() ? rpSummary : 0) |
-                     (FooterCheck->isChecked() ? rpFooter : 0);
+    Settings.Parts =
+        (HeaderCheck->isChecked() ? rpHeader : 0) | (TitleCheck->isChecked() ? rpTitle : 0) |
+        (SummaryCheck->isChecked() ? rpSummary : 0) | (FooterCheck->isChecked() ? rpFooter : 0);
     // Only what the user typed is taken back: a value shown rounded stays
     // exact until it is edited.
     for (int i = 0; i < 4; ++i)
@@ -276,8 +280,8 @@ void TRepSettingsForm::ShowValues() {
     static const char* const styles[4] = {"Bold", "Italic", "Underline", "Strike-out"};
     for (int slot = 1; slot <= ReportFontSlots; ++slot) {
         const TReportFont& font = Settings.Fonts[size_t(slot)];
-        QString text = font.Name + QStringLiteral(", ") + QString::number(font.Size) +
-                       QStringLiteral(" pt");
+        QString text =
+            font.Name + QStringLiteral(", ") + QString::number(font.Size) + QStringLiteral(" pt");
         for (int bit = 0; bit < 4; ++bit)
             if (font.Style & (1 << bit)) text += QStringLiteral(", ") + QLatin1String(styles[bit]);
         FontLabels[slot]->setText(text);

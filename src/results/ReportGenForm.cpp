@@ -38,7 +38,7 @@ void ResetReportColumnTable() {
 namespace {
 
 const char* const SourceNames[ReportSourceCount] = {"SourceCatalog", "SourceSearch", "SourceUser",
-                                                     "SourceCompareMedia", "SourceCheckFiles"};
+                                                    "SourceCompareMedia", "SourceCheckFiles"};
 const char* const SourceCaptions[ReportSourceCount] = {
     "Contents in Main Window", "Search results list", "User list", "Compare to Media results",
     "Check for Files in Catalog results"};
@@ -81,10 +81,11 @@ TReportGenForm::TReportGenForm(QWidget* parent) : QDialog(parent) {
 
     auto* typeBox = new QGroupBox(QStringLiteral("Report type"), this);
     auto* typeLayout = new QVBoxLayout(typeBox);
-    auto* fromList = new QRadioButton(QStringLiteral("Generate Report from one of the lists"), typeBox);
+    auto* fromList =
+        new QRadioButton(QStringLiteral("Generate Report from one of the lists"), typeBox);
     fromList->setChecked(true);
-    auto* custom =
-        new QRadioButton(QStringLiteral("Custom Report from Main Window (not implemented yet)"), typeBox);
+    auto* custom = new QRadioButton(
+        QStringLiteral("Custom Report from Main Window (not implemented yet)"), typeBox);
     custom->setEnabled(false);
     typeLayout->addWidget(fromList);
     typeLayout->addWidget(custom);
@@ -105,7 +106,8 @@ TReportGenForm::TReportGenForm(QWidget* parent) : QDialog(parent) {
     SelectAllButton = Button("SelectAllButton", QStringLiteral("Select &All"), columnBox);
     SelectNoneButton = Button("SelectNoneButton", QStringLiteral("Select &None"), columnBox);
     CopyFromListButton = Button("CopyFromListButton", QStringLiteral("Copy from &List"), columnBox);
-    for (QPushButton* b : {UpButton, DownButton, SelectAllButton, SelectNoneButton, CopyFromListButton})
+    for (QPushButton* b :
+         {UpButton, DownButton, SelectAllButton, SelectNoneButton, CopyFromListButton})
         columnButtons->addWidget(b);
     columnButtons->addStretch();
     columnLayout->addLayout(columnButtons);
@@ -133,7 +135,8 @@ TReportGenForm::TReportGenForm(QWidget* parent) : QDialog(parent) {
     SepTab->setObjectName(QStringLiteral("SepTab"));
     SepComma = new QRadioButton(QStringLiteral("Report with comma-separated columns"), outputBox);
     SepComma->setObjectName(QStringLiteral("SepComma"));
-    ReplaceCheck = new QCheckBox(QStringLiteral("Replace delimiter character in text with"), outputBox);
+    ReplaceCheck =
+        new QCheckBox(QStringLiteral("Replace delimiter character in text with"), outputBox);
     ReplaceCheck->setObjectName(QStringLiteral("ReplaceCheck"));
     ReplaceEdit = new QLineEdit(QStringLiteral("_"), outputBox);
     ReplaceEdit->setObjectName(QStringLiteral("ReplaceEdit"));
@@ -158,8 +161,8 @@ TReportGenForm::TReportGenForm(QWidget* parent) : QDialog(parent) {
     replaceLayout->addStretch();
     sepLayout->addLayout(replaceLayout);
     outputLayout->addLayout(sepLayout);
-    for (QAbstractButton* b :
-         std::initializer_list<QAbstractButton*>{PrintRadio, ExportRadio, SepNormal, SepTab, SepComma, ReplaceCheck})
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
+             PrintRadio, ExportRadio, SepNormal, SepTab, SepComma, ReplaceCheck})
         connect(b, &QAbstractButton::toggled, this, [this] { UpdateOutputChoices(); });
 
     PrintButton = Button("PrintButton", QStringLiteral("Print"), this);
@@ -245,8 +248,8 @@ void TReportGenForm::SaveSettings() {
                                     int(sizeof ReportColumnTable)));
     const uint32_t bits = (PrintRadio->isChecked() ? msPrint : 0) |
                           (ReplaceCheck->isChecked() ? msReplace : 0) |
-                          (SepNormal->isChecked() ? msNormal : 0) | (SepTab->isChecked() ? msTab : 0) |
-                          (SepComma->isChecked() ? msComma : 0);
+                          (SepNormal->isChecked() ? msNormal : 0) |
+                          (SepTab->isChecked() ? msTab : 0) | (SepComma->isChecked() ? msComma : 0);
     QByteArray main(4, '\0');
     main[0] = char(bits & 0xFF);
     registry.WriteBinary(QStringLiteral("MainSettings"), main);
@@ -264,7 +267,8 @@ void TReportGenForm::StoreColumnChoice(int source) {
         }
         const QListWidgetItem* item = ColumnList->item(k - 1);
         const int value = item->data(Qt::UserRole).toInt() + 1;
-        ReportColumnTable[source][k - 1] = int8_t(item->checkState() == Qt::Checked ? value : -value);
+        ReportColumnTable[source][k - 1] =
+            int8_t(item->checkState() == Qt::Checked ? value : -value);
     }
 }
 

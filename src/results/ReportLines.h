@@ -48,9 +48,9 @@ struct TReportSourceData {
 
 struct TReportLines {
     std::vector<TReportLine> Lines;
-    std::vector<int> Widths;          // per report column
-    std::array<uint32_t, 5> Count{};  // by TReportItemKind
-    std::array<int64_t, 5> Sum{};     // bytes x 10000, by TReportItemKind
+    std::vector<int> Widths;         // per report column
+    std::array<uint32_t, 5> Count{}; // by TReportItemKind
+    std::array<int64_t, 5> Sum{};    // bytes x 10000, by TReportItemKind
 
     // "Total of 2 disks (1.4 MB), 1 folder (10 kB), 3 files (5 kB)".
     QString TotalsText() const;

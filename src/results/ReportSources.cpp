@@ -40,8 +40,8 @@ TReportSourceData ReportSourceData(const TReportSource& source) {
     } else if (source.Records) {
         TItemTextOptions options = source.TextOptions ? source.TextOptions() : TItemTextOptions{};
         options.WholeDescription = true;
-        data.CellText = [records = source.Records, kind = source.Kind,
-                         options](int record, int column) {
+        data.CellText = [records = source.Records, kind = source.Kind, options](int record,
+                                                                                int column) {
             const TItemHeader* item = (*records)[size_t(record)];
             return ItemColumnText(item, ColumnIdOf(kind, column, item), options);
         };

@@ -43,8 +43,8 @@ QString ReplaceSeparator(const QString& text, QChar separator, const QString& re
 
 QString ProgramLine(const QDateTime& now) {
     const QLocale locale;
-    const QString stamp = locale.toString(now.date(), QLocale::ShortFormat) +
-                          QStringLiteral(", ") + locale.toString(now.time(), LongTimeFormat());
+    const QString stamp = locale.toString(now.date(), QLocale::ShortFormat) + QStringLiteral(", ") +
+                          locale.toString(now.time(), LongTimeFormat());
     return QStringLiteral("Cartovane? 1.0 RC1") + Spaces(62 - int(stamp.size())) + stamp;
 }
 
@@ -115,8 +115,7 @@ bool WriteReport(const std::function<void(const QString&)>& sink, const TReportL
             out += CrLf;
             break;
         case rlHeader: {
-            out += WriteTextRow(line.Fields, false, report.Widths, columns, separator,
-                                replacement);
+            out += WriteTextRow(line.Fields, false, report.Widths, columns, separator, replacement);
             // The underline has as many fields as the rows below it.
             const int k = int(report.Widths.size());
             for (int i = 0; i < k; ++i) {
@@ -127,8 +126,7 @@ bool WriteReport(const std::function<void(const QString&)>& sink, const TReportL
             break;
         }
         case rlItem:
-            out += WriteTextRow(line.Fields, true, report.Widths, columns, separator,
-                                replacement);
+            out += WriteTextRow(line.Fields, true, report.Widths, columns, separator, replacement);
             break;
         case rlSummary:
             out += QStringLiteral("---") + CrLf;
@@ -156,9 +154,8 @@ QString ReportText(const TReportLines& report, const std::vector<TReportColumn>&
                    const TTextExportOptions& options, const TTextExportProgress& progress,
                    bool* cancelled) {
     QString text;
-    const bool done =
-        WriteReport([&text](const QString& part) { text += part; }, report, columns, options,
-                    progress);
+    const bool done = WriteReport([&text](const QString& part) { text += part; }, report, columns,
+                                  options, progress);
     if (cancelled) *cancelled = !done;
     return done ? text : QString();
 }

@@ -14,7 +14,8 @@ TEST(ReportLines, LinesWidthsAndTotals) {
     EXPECT_EQ(report.Lines[0].Kind, rlTitle);
     EXPECT_EQ(report.Lines[1].Fields, (QStringList{"Name", "Size", "Description"}));
     EXPECT_EQ(report.Lines[2].Fields, (QStringList{"old.zip", "2,048", ""}));
-    EXPECT_EQ(report.Lines[4].Fields, (QStringList{"big.bin", "1,234,567", "First line\r\nSecond line"}));
+    EXPECT_EQ(report.Lines[4].Fields,
+              (QStringList{"big.bin", "1,234,567", "First line\r\nSecond line"}));
     EXPECT_EQ(report.Lines[6].Kind, rlSummary);
     EXPECT_EQ(report.Lines[6].Fields, (QStringList{"0", "0", "0"}));
     // Widths count the longest text line of every cell, the header included.
@@ -32,9 +33,11 @@ TEST(ReportLines, TotalsText) {
     } cases[] = {
         {{}, {}, "Total of 0 files (0 B)"},
         {{0, 1, 0, 0, 0}, {0, 10240000, 0, 0, 0}, "Total of 1 file (1 kB)"},
-        {{0, 0, 2, 1, 0}, {0, 0, 20480000, 10485760000, 0},
+        {{0, 0, 2, 1, 0},
+         {0, 0, 20480000, 10485760000, 0},
          "Total of 1 disk (1 MB), 2 folders (2 kB)"},
-        {{0, 3, 1, 2, 5}, {0, 30720000, 10240000, 0, 0},
+        {{0, 3, 1, 2, 5},
+         {0, 30720000, 10240000, 0, 0},
          "Total of 2 disks (0 B), 1 folder (1 kB), 3 files (3 kB)"},
     };
     for (const Case& c : cases) {
@@ -76,7 +79,8 @@ TEST(ReportLines, SplitCellLines) {
 
 TEST(ReportLines, MainListTitle) {
     TReportCatalog catalog;
-    EXPECT_EQ(MainListReportTitle(catalog.folderNode), QStringLiteral("Contents of folder \"Docs\""));
+    EXPECT_EQ(MainListReportTitle(catalog.folderNode),
+              QStringLiteral("Contents of folder \"Docs\""));
     EXPECT_EQ(MainListReportTitle(catalog.archive->Node),
               QStringLiteral("Contents of file \"old.zip\""));
     EXPECT_EQ(MainListReportTitle(catalog.diskNode), QStringLiteral("Photos"));

@@ -45,9 +45,8 @@ TEST_P(TextExport, MatchesGoldenFile) {
     const TReportSource source = catalog.Source();
     const auto columns = NameSizeDescription();
     const TReportLines lines =
-        PrepareReportLines(ReportSourceData(source), columns, c.title.isEmpty()
-                                                                  ? QStringLiteral("Cartovane? report")
-                                                                  : c.title);
+        PrepareReportLines(ReportSourceData(source), columns,
+                           c.title.isEmpty() ? QStringLiteral("Cartovane? report") : c.title);
     const QString file = dir.File(QStringLiteral("report.txt"));
     ASSERT_EQ(ExportToTextFile(file, lines, columns, Options(c.separator, c.title)).Result,
               TTextExportResult::Written);
@@ -77,7 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
                                   false},
                       TExportCase{"commas.txt", u',', QString(), false},
                       TExportCase{"empty.txt", u' ', QStringLiteral("Nothing here"), true}),
-    [](const auto& info) { return QString::fromLatin1(info.param.golden).section(u'.', 0, 0).toStdString(); });
+    [](const auto& info) {
+        return QString::fromLatin1(info.param.golden).section(u'.', 0, 0).toStdString();
+    });
 
 // The comma rows between the underline and the totals read back as CSV
 // records with one field per column, and the comma inside a name is gone.
@@ -133,10 +134,8 @@ TEST(TextExportRows, ReplacementThatHoldsTheSeparatorEnds) {
         QChar separator;
         QString replacement, result;
     } cases[] = {
-        {"a,b,c", u',', ",,", "a,,b,,c"},
-        {",,", u',', ",", ",,"},
-        {"a\tb", u'\t', "<TAB>", "a<TAB>b"},
-        {"a,b", u',', "", "ab"},
+        {"a,b,c", u',', ",,", "a,,b,,c"},    {",,", u',', ",", ",,"},
+        {"a\tb", u'\t', "<TAB>", "a<TAB>b"}, {"a,b", u',', "", "ab"},
         {"plain", u',', ",,,", "plain"},
     };
     for (const Case& c : cases)
