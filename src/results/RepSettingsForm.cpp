@@ -203,9 +203,16 @@ void TRepSettingsForm::FillPaperList() {
         // A PDF file takes every paper and any size.
         std::fill(offered.begin() + 1, offered.end(), true);
     }
-    for (int index = 1; index < PaperTableSize; ++index)
-        if (offered[size_t(index)] && !PaperName(index).isEmpty())
-            PaperSizeCombo->addItem(PaperName(index), index);
+    // Two codes of one paper (Tabloid is also "11x17") are offered once.
+    std::vector<QString> names;
+    for (int index = 1; index < PaperTableSize; ++index) {
+        const QString name = PaperName(index);
+        if (!offered[size_t(index)] || name.isEmpty() ||
+            std::find(names.begin(), names.end(), name) != names.end())
+            continue;
+        names.push_back(name);
+        PaperSizeCombo->addItem(name, index);
+    }
     m_showing = was;
 }
 

@@ -6,7 +6,11 @@
 #include "support/ScriptedMessages.h"
 #include "support/TestFiles.h"
 
+#include "core/WaitWindow.h"
+
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -329,4 +333,51 @@ TEST_F(ReportGenFormTest, ReportNeedsNoInstalledPrinter) {
     TScriptedMessages messages;
     EXPECT_TRUE(ReportPrinterAvailable(true));
     EXPECT_TRUE(messages.Shown().empty());
+}
+
+namespace {
+
+// A wait window whose Cancel is pressed after a number of event passes.
+class TCancellingWait final : public TWaitUI {
+public:
+    explicit TCancellingWait(int passes) : m_passes(passes) { SetWaitUI(this); }
+    ~TCancellingWait() override { SetWaitUI(nullptr); }
+    void ShowWaitWindow(const QString& text, bool, bool withCancel) override {
+        Shown << text;
+        CancelOffered = withCancel;
+    }
+    void AdvanceWaitProgress(double) override { ProcessMessages(); }
+    void ProcessMessages() override { m_cancelled = m_cancelled || --m_passes <= 0; }
+    bool WaitCancelled() const override { return m_cancelled; }
+    void CloseWaitWindow() override { Closed = true; }
+    QStringList Shown;
+    bool CancelOffered = false, Closed = false;
+
+private:
+    int m_passes;
+    bool m_cancelled = false;
+};
+
+} // namespace
+
+// Cancel in the wait window stops the export at once, wherever it is, and
+// leaves no file behind.
+TEST_F(ReportGenFormTest, CancelStopsTheExportAndLeavesNoFile) {
+    TReportGenForm form;
+    form.SetupFromCaller();
+    form.ExportRadio->setChecked(true);
+    const QString file = dir.File(QStringLiteral("cancelled.txt"));
+    for (int passes : {1, 3, 8}) {
+        TCancellingWait wait(passes);
+        EXPECT_FALSE(form.ExportReport(file)) << passes;
+        EXPECT_EQ(wait.Shown, QStringList{"Preparing to export report, please wait..."});
+        EXPECT_TRUE(wait.CancelOffered);
+        EXPECT_TRUE(wait.Closed);
+        EXPECT_FALSE(QFile::exists(file)) << passes;
+    }
+    TCancellingWait patient(1000);
+    EXPECT_TRUE(form.ExportReport(file));
+    EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files),
+              (QStringList{"cancelled.txt", "registry.conf"}));
 }
