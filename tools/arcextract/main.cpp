@@ -6,7 +6,9 @@
 // "error CODE TEXT" or "notice CODE TEXT"; the exit status is 1 after any
 // error.
 #include "archive/ArcBase.h"
+#include "archive/UnARC.h"
 #include "archive/UnGZIP.h"
+#include "archive/UnTar.h"
 #include "archive/UnZIP.h"
 
 #include <cstdio>
@@ -29,6 +31,8 @@ void Line(const char* kind, int code) {
 std::unique_ptr<TUnBase> ExtractorFor(TArcType type) {
     if (IsZipKind(type)) return std::make_unique<TUnZIP>();
     if (type == TArcType::GZip) return std::make_unique<TUnGZIP>();
+    if (type == TArcType::ARC || type == TArcType::ArcExe) return std::make_unique<TUnARC>();
+    if (type == TArcType::TAR) return std::make_unique<TUnTAR>();
     return nullptr;
 }
 
