@@ -8,6 +8,7 @@
 #include "archive/ArcBase.h"
 #include "archive/UnARC.h"
 #include "archive/UnGZIP.h"
+#include "archive/UnRAR.h"
 #include "archive/UnTar.h"
 #include "archive/UnZIP.h"
 
@@ -33,6 +34,7 @@ std::unique_ptr<TUnBase> ExtractorFor(TArcType type) {
     if (type == TArcType::GZip) return std::make_unique<TUnGZIP>();
     if (type == TArcType::ARC || type == TArcType::ArcExe) return std::make_unique<TUnARC>();
     if (type == TArcType::TAR) return std::make_unique<TUnTAR>();
+    if (type == TArcType::RAR || type == TArcType::RarExe) return std::make_unique<TUnRAR>();
     return nullptr;
 }
 
