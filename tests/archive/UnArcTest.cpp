@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <set>
 
@@ -77,6 +79,83 @@ TArcMember Stored(const std::string& name, const std::string& data) {
     return {2, name, data, Crc16(data.data(), data.size()), uint32_t(data.size())};
 }
 
+// Packs data as the old crunch methods do: 12-bit LZW codes, two to three
+// bytes, whose table entries sit at hashed places (method 7 hashes anew);
+// methods 6 and 7 run-length code first (data without 0x90 here).
+std::string Crunch(int method, const std::string& plain) {
+    std::string data;
+    if (method == 5) {
+        data = plain;
+    } else {
+        for (size_t i = 0; i < plain.size();) {
+            size_t run = 1;
+            while (i + run < plain.size() && plain[i + run] == plain[i] && run < 255)
+                ++run;
+            data += plain[i];
+            if (run >= 3) {
+                data += '\x90';
+                data += char(run);
+            } else {
+                run = 1;
+            }
+            i += run;
+        }
+    }
+    struct TEntry {
+        bool Used = false;
+        uint16_t Next = 0;
+    };
+    std::vector<TEntry> tab(4096);
+    std::map<std::pair<unsigned, unsigned>, unsigned> index;
+    auto hashOf = [method](unsigned pred, unsigned c) -> unsigned {
+        if (method == 7) return (((pred + c) & 0xFFFF) * 15073u) & 0xFFF;
+        uint64_t v = ((pred + c) | 0x0800) & 0xFFFF;
+        return unsigned((v * v) >> 6) & 0xFFF;
+    };
+    auto add = [&](unsigned pred, unsigned c) {
+        unsigned at = hashOf(pred, c);
+        if (tab[at].Used) {
+            while (tab[at].Next)
+                at = tab[at].Next;
+            unsigned next = (at + 101) & 0xFFF;
+            while (tab[next].Used)
+                next = (next + 1) & 0xFFF;
+            tab[at].Next = uint16_t(next);
+            at = next;
+        }
+        tab[at].Used = true;
+        index[{pred, c}] = at;
+    };
+    for (unsigned c = 0; c < 256; ++c)
+        add(0xFFFF, c);
+    int room = 4096 - 256;
+    std::vector<unsigned> codes;
+    unsigned w = index[{0xFFFF, uint8_t(data[0])}];
+    for (size_t i = 1; i < data.size(); ++i) {
+        const unsigned c = uint8_t(data[i]);
+        auto it = index.find({w, c});
+        if (it != index.end()) {
+            w = it->second;
+            continue;
+        }
+        codes.push_back(w);
+        if (room > 0) {
+            add(w, c);
+            --room;
+        }
+        w = index[{0xFFFF, c}];
+    }
+    codes.push_back(w);
+    std::string out;
+    for (size_t i = 0; i < codes.size(); i += 2) {
+        out += char(codes[i] >> 4);
+        const unsigned second = i + 1 < codes.size() ? codes[i + 1] : 0;
+        out += char(((codes[i] & 0x0F) << 4) | (second >> 8));
+        if (i + 1 < codes.size()) out += char(second & 0xFF);
+    }
+    return out;
+}
+
 } // namespace
 
 TEST(UnArcTest, ArchivesArcMakesMatchNomarch) {
@@ -133,6 +212,39 @@ TEST(UnArcTest, FixturesMatchNomarch) {
         RunExtractor<TUnARC>(FixturePath("arc/license_crushed.pak"), dir.StdFile("p"), false);
     EXPECT_EQ(ev.Raised, ArcErr::InvalidArchive);
     EXPECT_FALSE(fs::exists(dir.StdFile("p/LICENSE")));
+}
+
+// No archiver here makes the old crunch methods: members packed by the
+// test's own packer are read alike by arc, nomarch and the extractor.
+TEST(UnArcTest, OldCrunchMethodsMatchArcAndNomarch) {
+    std::string plain;
+    std::mt19937 r(11);
+    const char* words[] = {"volume ", "label ", "serial ", "\n", "aaaaaaa", "catalog "};
+    while (plain.size() < 200000)
+        plain += words[r() % 6];
+    std::vector<TArcMember> members = {Stored("FIRST.TXT", "x")};
+    for (int method : {5, 6, 7})
+        members.push_back({method, "M" + std::to_string(method) + ".TXT", Crunch(method, plain),
+                           Crc16(plain.data(), plain.size()), uint32_t(plain.size())});
+    TTestDir dir;
+    WriteFileBytes(dir.File("old.arc"), ArcBytes(members));
+    const TExtractEvents ev = RunExtractor<TUnARC>(dir.StdFile("old.arc"), dir.StdFile("o"), false);
+    EXPECT_EQ(ev.Raised, 0);
+    for (int method : {5, 6, 7})
+        EXPECT_TRUE(ReadFileBytes(dir.File(QString("o/M%1.TXT").arg(method))) == plain) << method;
+    // arc reads all three; nomarch does not know method 7.
+    if (HaveTool("arc")) {
+        QDir(dir.Path()).mkdir("ax");
+        RunTool("arc", {"x", "../old.arc"}, dir.File("ax"));
+        for (int method : {5, 6, 7})
+            EXPECT_TRUE(ReadFileBytes(dir.File(QString("ax/M%1.TXT").arg(method))) == plain)
+                << method;
+    }
+    if (HaveTool("nomarch")) {
+        members.pop_back();
+        WriteFileBytes(dir.File("old56.arc"), ArcBytes(members));
+        EXPECT_TRUE(NomarchOutput(dir.StdFile("old56.arc")) == "x" + plain + plain);
+    }
 }
 
 TEST(UnArcTest, HandMadeMembers) {
