@@ -181,6 +181,7 @@ void TUnRAR::Extract() {
         }
         int result;
         if (!extract) {
+            if (OnWaitText) OnWaitText("Scanning for file to extract...");
             result = RARProcessFile(handle, RAR_SKIP, nullptr, nullptr);
         } else {
             const size_t slash = fn.find_last_of('/');

@@ -6,6 +6,7 @@
 
 #include "archive/ArcBase.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@ public:
     // Names of the wanted members (compared without regard to case); empty:
     // FileSpec decides.
     std::vector<std::string> ExtractFileList;
+    // Text for the wait window while members are passed over ("Scanning for
+    // file to extract..."); the owner binds it to the window when shown.
+    std::function<void(const std::string& text)> OnWaitText;
 
     // Extracts the wanted members. Errors fire OnError("RAR Error") and
     // throw E_RAISE; the component's Cancel flag, set while a member is

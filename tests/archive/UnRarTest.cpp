@@ -173,11 +173,19 @@ TEST(UnRarTest, SelectionAndCancel) {
     const std::string rar3 = FixturePath("rar/Rar.solid.rar");
     if (archive.empty() || rar3.empty()) GTEST_SKIP() << "archive fixtures not found";
     TTestDir dir;
-    // One name without wildcards: the first match ends the walk.
-    TExtractEvents ev = RunExtractor<TUnRAR>(archive, dir.StdFile("one"), false,
-                                             [](TUnRAR& x) { x.SetFileSpec("test3.bin"); });
+    // One name without wildcards: the first match ends the walk; the wait
+    // window hears of every member passed over before it.
+    int waitTexts = 0;
+    TExtractEvents ev = RunExtractor<TUnRAR>(archive, dir.StdFile("one"), false, [&](TUnRAR& x) {
+        x.SetFileSpec("test3.bin");
+        x.OnWaitText = [&](const std::string& text) {
+            EXPECT_EQ(text, "Scanning for file to extract...");
+            ++waitTexts;
+        };
+    });
     EXPECT_EQ(ev.Raised, 0);
     ASSERT_EQ(ev.Ended.size(), 1u);
+    EXPECT_EQ(waitTexts, 3);
     EXPECT_EQ(FileCrc(dir.StdFile("one/test3.bin")), 0x9fb123d9u);
     // A list of two names: both, whatever their case, and nothing else.
     ev = RunExtractor<TUnRAR>(archive, dir.StdFile("two"), false, [](TUnRAR& x) {
