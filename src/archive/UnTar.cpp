@@ -350,17 +350,23 @@ void TUnTAR::ExtractFiles() {
             if (const std::string* n = pending.PaxValue("GNU.sparse.name")) name = *n;
         }
         pending.Clear();
+        // Pieces in order, inside the file, their data inside the member
+        // (checked so that no sum can overflow).
         if (sparse && !damaged) {
             int64_t stored = 0, end = 0;
+            if (realSize < 0) damaged = true;
             for (const TSparsePiece& p : pieces) {
-                if (p.Offset < end || p.Length < 0 || p.Length > realSize - p.Offset)
+                if (damaged || p.Offset < end || p.Length < 0 || p.Offset > realSize ||
+                    p.Length > realSize - p.Offset) {
                     damaged = true;
+                    break;
+                }
                 end = p.Offset + p.Length;
                 stored += p.Length;
             }
-            if (realSize < 0 || stored > size) damaged = true;
+            if (stored > size) damaged = true;
         }
-        if (size < 0) damaged = true;
+        if (size < 0 || size > (int64_t(1) << 62)) damaged = true;
         if (damaged) {
             DoError(archive, "0", ArcErr::BadFileHeader);
             break;
