@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <exception>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +20,9 @@ struct TRarRun {
     uint64_t UnpSize = 0;
     bool Extracting = false;
     bool Cancelled = false;
+    // An exception from an event (a Cancel the user confirmed) must not
+    // cross the library's C frames: it is kept and thrown again after.
+    std::exception_ptr Thrown;
 };
 TRarRun* g_run = nullptr;
 
@@ -34,7 +38,15 @@ int RarProcessDataCallback(unsigned char*, int size) {
                                 ? 100
                                 : int(std::lround(double(std::min(run->Processed, run->UnpSize)) *
                                                   100.0 / double(run->UnpSize)));
-        if (run->Extracting) x.OnProgress(x, x.ArchiveFile(), uint8_t(percent));
+        if (run->Extracting) {
+            try {
+                x.OnProgress(x, x.ArchiveFile(), uint8_t(percent));
+            } catch (...) {
+                run->Thrown = std::current_exception();
+                run->Cancelled = true;
+                return 0;
+            }
+        }
     }
     if (x.Cancel) {
         run->Cancelled = true;
@@ -45,11 +57,16 @@ int RarProcessDataCallback(unsigned char*, int size) {
 
 int RarChangeVolumeCallback(char* arcName, int mode) {
     TRarRun* run = g_run;
-    if (run && run->Owner && run->Owner->OnError) {
+    if (run && run->Owner && run->Owner->OnError && !run->Thrown) {
         TUnRAR& x = *run->Owner;
         x.ErrorIsFatal = false;
-        x.OnError(x, mode == RAR_VOL_ASK ? "RAR Insert Volume" : "RAR New Volume",
-                  arcName ? arcName : x.ArchiveFile(), ArcErr::NextVolume);
+        try {
+            x.OnError(x, mode == RAR_VOL_ASK ? "RAR Insert Volume" : "RAR New Volume",
+                      arcName ? arcName : x.ArchiveFile(), ArcErr::NextVolume);
+        } catch (...) {
+            run->Thrown = std::current_exception();
+            return 0;
+        }
     }
     return 1;
 }
@@ -148,6 +165,7 @@ void TUnRAR::Extract() {
     for (;;) {
         RARHeaderData hd;
         const int rc = RARReadHeader(handle, &hd);
+        if (run.Thrown) std::rethrow_exception(run.Thrown);
         if (rc != ERAR_SUCCESS) {
             // Encrypted headers or damage end with their code, not silently.
             if (rc != ERAR_END_ARCHIVE) CheckRarError(rc);
@@ -196,6 +214,7 @@ void TUnRAR::Extract() {
             if (result == ERAR_SUCCESS) NothingExtracted = false;
             if (OnEnd) OnEnd(*this, fn, result != ERAR_BAD_DATA);
         }
+        if (run.Thrown) std::rethrow_exception(run.Thrown);
         if (run.Cancelled) {
             if (OnError) {
                 ErrorIsFatal = true;
