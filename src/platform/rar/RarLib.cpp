@@ -476,7 +476,7 @@ bool ScanRar4Volume(TFile& f, int64_t marker, size_t volume, TSet& set, bool& ne
         set.HeadersEncrypted = true;
         return false;
     }
-    bool endSaysMore = false, sawEnd = false;
+    bool endSaysMore = false;
     int64_t pos = marker + 7 + U16(m + 5);
     const int64_t size = f.Size();
     for (int blocks = 0; blocks < 10000000 && pos + 7 <= size; ++blocks) {
@@ -495,7 +495,6 @@ bool ScanRar4Volume(TFile& f, int64_t marker, size_t volume, TSet& set, bool& ne
             break;
         }
         if (type == 0x7B) {
-            sawEnd = true;
             endSaysMore = (flags & 0x0001) != 0;
             break;
         }
@@ -563,7 +562,6 @@ bool ScanRar4Volume(TFile& f, int64_t marker, size_t volume, TSet& set, bool& ne
         if (next <= pos) break;
         pos = next;
     }
-    (void)sawEnd;
     return volumeSet && (endSaysMore || (!set.Members.empty() && set.Members.back().SplitAfter));
 }
 
