@@ -1,28 +1,57 @@
 // arclist FILE: lists FILE through the archive lister.
 //   # kind: KIND
 //   NAME<TAB>UNPACKED<TAB>PACKED<TAB>CRC<TAB>METHOD<TAB>YYYY-MM-DD HH:MM:SS<TAB>ATTR
-//   # comment: TEXT            (when there is one; line ends as \n)
+//   # comment: TEXT            (when there is one)
 //   # totals: COUNT UNPACKED
+// Names and comments are printed escaped, so that no stored byte can forge
+// a line or reach the terminal as a control sequence: "\t", "\n", "\r" and
+// "\\" for tab, line feed, carriage return and backslash (a CR LF pair in
+// a comment is one "\n"), "\xHH" for every other byte below 0x20 and 0x7F.
 // Errors and notices go to standard error as "error CODE TEXT" or
 // "notice CODE TEXT"; the exit code is 1 when the listing ended on an error.
 #include "archive/ZipTV.h"
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
 
-std::string EscapeLineEnds(const std::string& s) {
+const char* const Help =
+    "usage: arclist FILE\n"
+    "Lists the members of the archive FILE, one line each:\n"
+    "  NAME<TAB>UNPACKED<TAB>PACKED<TAB>CRC<TAB>METHOD<TAB>DATE TIME<TAB>ATTR\n"
+    "between the lines \"# kind: KIND\" and \"# totals: COUNT UNPACKED\".\n"
+    "Names and comments are escaped: \\t tab, \\n line feed, \\r carriage return,\n"
+    "\\\\ backslash, \\xHH any other control byte.\n";
+
+// commentLineEnds: a CR LF pair (or a lone CR) is one line end, "\n".
+std::string Escaped(const std::string& s, bool commentLineEnds = false) {
+    static const char hex[] = "0123456789ABCDEF";
     std::string out;
+    out.reserve(s.size());
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\r') {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\n') {
             out += "\\n";
-            if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
-        } else if (s[i] == '\n') {
-            out += "\\n";
+        } else if (c == '\r') {
+            if (commentLineEnds) {
+                out += "\\n";
+                if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
+            } else {
+                out += "\\r";
+            }
+        } else if (c < 0x20 || c == 0x7F) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
         } else {
-            out += s[i];
+            out += static_cast<char>(c);
         }
     }
     return out;
@@ -31,8 +60,12 @@ std::string EscapeLineEnds(const std::string& s) {
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(Help, stdout);
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: arclist FILE\n");
+        std::fputs(Help, stderr);
         return 2;
     }
     TZipTV tv;
@@ -43,13 +76,13 @@ int main(int argc, char** argv) {
     };
     tv.OnRead = [](TZipTV& t, int64_t, int) {
         std::printf("%s\t%" PRIu64 "\t%" PRIu64 "\t%0*" PRIx32 "\t%s\t%s\t%" PRIx32 "\n",
-                    t.FileName.c_str(), t.UnpackedSize, t.PackedSize, t.CrcBits == 16 ? 4 : 8,
+                    Escaped(t.FileName).c_str(), t.UnpackedSize, t.PackedSize, t.CrcBits == 16 ? 4 : 8,
                     t.CRC, t.MethodName.c_str(), FormatDateTime(t.DateTime).c_str(),
                     t.ExternalAttr);
     };
     tv.OnTotals = [](TZipTV& t, int count) {
         if (!t.ZipComment.empty())
-            std::printf("# comment: %s\n", EscapeLineEnds(t.ZipComment).c_str());
+            std::printf("# comment: %s\n", Escaped(t.ZipComment, true).c_str());
         std::printf("# totals: %d %" PRIu64 "\n", count, t.TotalUnpacked);
     };
     if (!FileExists(argv[1])) {
