@@ -15,6 +15,7 @@
 #include "scanner/ScanOptions.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -89,6 +90,20 @@ public:
     void ReadFilesBbsFile(TTreeNode* ownerNode, const std::string& folder, const std::string& name,
                           bool override);
 
+    // What the last scan could not catalogue: folders that could not be
+    // read (they stay empty), files whose data could not be read (left
+    // out), folders deeper than the catalog's 255 levels (left out with
+    // everything below them). None of these fails the scan.
+    uint32_t UnreadableFolders = 0;
+    uint32_t UnreadableFiles = 0;
+    uint32_t FoldersCutOff = 0;
+    // The counts above as sentences for the user ("3 folders could not be
+    // read"), one per line; empty when everything was read.
+    QStringList ScanNotes() const;
+    // Why the last scan stopped on an error: the path and the system's
+    // reason; empty when it did not.
+    std::string ScanError;
+
     // Progress as the bar sees it, and the exact count of clusters the
     // catalogued files take.
     double ProgressTotal = 0;
@@ -97,8 +112,11 @@ public:
 
 private:
     struct TWalk;
-    void ScanFolder(TTreeNode* node, TTreeNode* oldNode, bool& describedByDiz,
-                    const std::string& path, bool walk);
+    void ScanTree(TTreeNode* rootNode, TTreeNode* oldRoot, bool& describedByDiz,
+                  const std::string& rootPath);
+    void ReadFolder(TWalk& w, bool isRoot);
+    void FinishFolder(TWalk& w, bool& describedByDiz);
+    [[noreturn]] void ThrowFolderError(const std::string& path, int error);
     void PollCancel();
     void RecordFile(TTreeNode* node, TItemHeader*& first, TItemHeader*& last,
                     const struct TDirEntry& entry, std::string_view name, uint64_t& clusters);

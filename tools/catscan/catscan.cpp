@@ -119,8 +119,13 @@ int Run(const QStringList& args) {
                               : QDir(folder).dirName().toStdString();
         if (engine.DiskName.empty()) engine.DiskName = folder.toStdString();
         if (!engine.ScanDisk(drive->Root, folder) || messages.Failed)
-            throw std::runtime_error("The disk scan was terminated and canceled due to an error "
-                                     "encountered in the process.");
+            throw std::runtime_error(
+                "The disk scan was terminated and canceled due to an error "
+                "encountered in the process." +
+                (engine.ScanError.empty() ? std::string() : " " + engine.ScanError));
+        // What could not be read is said, but does not fail the run.
+        for (const QString& note : engine.ScanNotes())
+            std::fprintf(stderr, "catscan: %s\n", note.toUtf8().constData());
         WriteCatalogFile(catalogNode, out, settings.CreateBackupFiles);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "catscan: %s\n", e.what());
