@@ -7,7 +7,10 @@
 // --update the disk of the catalog whose virtual root is FOLDER is replaced
 // when there is one; otherwise the disk is added. Nothing is ejected. Any
 // message the program would show goes to standard error and ends the run
-// with exit code 1.
+// with exit code 1. What the scan could not read ("3 folders could not be
+// read") is said on standard error without failing. The catalog is locked
+// from reading to saving; a catalog another program changed meanwhile is
+// not overwritten ("... was changed by another program", exit code 1).
 #include "core/CatalogClose.h"
 #include "core/CatalogHooks.h"
 #include "core/CatalogReader.h"
@@ -23,6 +26,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <csignal>
 #include <cstdio>
 #include <stdexcept>
 
@@ -96,8 +100,13 @@ int Run(const QStringList& args) {
     CatalogHooks().Tree = &tree;
     int rc = 0;
     try {
+        // Held from reading the catalog to saving it: another catscan (or
+        // the program) saving this catalog meanwhile waits, and a save made
+        // without the lock is noticed before this one would undo it.
+        const TCatalogFileLock lock(out, -1);
+        const bool isNew = !QFileInfo::exists(out);
         TTreeNode* catalogNode = nullptr;
-        if (QFileInfo::exists(out)) {
+        if (!isNew) {
             catalogNode = OpenCatalogFile(tree, out);
         } else {
             TCatalogRecord* catalog = NewCatalogRecord();
@@ -126,7 +135,7 @@ int Run(const QStringList& args) {
         // What could not be read is said, but does not fail the run.
         for (const QString& note : engine.ScanNotes())
             std::fprintf(stderr, "catscan: %s\n", note.toUtf8().constData());
-        WriteCatalogFile(catalogNode, out, settings.CreateBackupFiles);
+        WriteCatalogFile(catalogNode, out, settings.CreateBackupFiles, isNew);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "catscan: %s\n", e.what());
         rc = 1;
@@ -142,6 +151,9 @@ int Run(const QStringList& args) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A write past the file-size limit fails (EFBIG) and is reported like any
+    // other write error, instead of killing the run half-way.
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
     return Run(app.arguments().mid(1));
 }
