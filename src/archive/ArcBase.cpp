@@ -220,9 +220,7 @@ void TUnBase::OpenMemberOutput() {
     // would destroy what is being read.
     if (IsSameFile(OutputName, ArchiveFile())) return skip(0);
     std::string folder = FolderOf(OutputName);
-    errno = 0;
-    if (!folder.empty() && !ForceDirectoriesBelow(m_extractDir, folder))
-        return skip(errno ? errno : ENOTDIR);
+    if (!folder.empty() && !ForceDirectoriesBelow(m_extractDir, folder)) return skip(errno);
     // A file already there is replaced, not written through: it may be a
     // hard link to a file outside the target, or a symbolic link. O_EXCL
     // with O_NOFOLLOW then makes a new file or fails.
@@ -450,10 +448,19 @@ bool MakeFolders(const std::string& path, size_t noLinksFrom) {
         cur += part;
         struct stat st {};
         if (::lstat(cur.c_str(), &st) == 0) {
+            // errno tells the caller why: a link refused, or no folder.
             if (S_ISLNK(st.st_mode)) {
-                if (cur.size() > noLinksFrom) return false;
-                if (::stat(cur.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+                if (cur.size() > noLinksFrom) {
+                    errno = ELOOP;
+                    return false;
+                }
+                if (::stat(cur.c_str(), &st) != 0) return false;
+                if (!S_ISDIR(st.st_mode)) {
+                    errno = ENOTDIR;
+                    return false;
+                }
             } else if (!S_ISDIR(st.st_mode)) {
+                errno = ENOTDIR;
                 return false;
             }
         } else if (::mkdir(cur.c_str(), 0755) != 0 && errno != EEXIST) {
