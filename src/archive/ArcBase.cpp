@@ -417,9 +417,10 @@ std::string NextVolumeName(const std::string& archivePath, int& counter) {
 }
 
 bool IsSameFile(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb{};
-    return !a.empty() && !b.empty() && ::stat(a.c_str(), &sa) == 0 &&
-           ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    struct stat sa {
+    }, sb{};
+    return !a.empty() && !b.empty() && ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
 bool FileExists(const std::string& name) {

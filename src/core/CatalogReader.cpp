@@ -17,8 +17,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <vector>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 

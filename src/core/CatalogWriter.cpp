@@ -17,16 +17,16 @@
 #include <QRandomGenerator>
 #include <cerrno>
 #include <chrono>
-#include <ctime>
-#include <dirent.h>
-#include <map>
-#include <sys/file.h>
-#include <tuple>
 #include <cmath>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -372,9 +372,11 @@ void RemoveStaleTemps(const QString& target, const struct timespec& lockTime) {
     std::vector<std::string> stale;
     while (const dirent* e = ::readdir(dir)) {
         const std::string name = e->d_name;
-        if (name.size() != prefix.size() + TempRandomChars || name.compare(0, prefix.size(), prefix))
+        if (name.size() != prefix.size() + TempRandomChars ||
+            name.compare(0, prefix.size(), prefix))
             continue;
-        const int fd = ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        const int fd =
+            ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         if (fd < 0) continue;
         struct stat st;
         if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
@@ -475,9 +477,9 @@ QString BackupFileName(const QString& fileName) {
 }
 
 ECatalogChanged::ECatalogChanged(const QString& fileName)
-    : std::runtime_error(("The catalog file " + fileName +
-                          QStringLiteral(" was changed by another program."))
-                             .toStdString()) {}
+    : std::runtime_error(
+          ("The catalog file " + fileName + QStringLiteral(" was changed by another program."))
+              .toStdString()) {}
 
 TCatalogFileLock::TCatalogFileLock(const QString& fileName, int waitSeconds) {
     const std::string path = ToLocal(fileName);

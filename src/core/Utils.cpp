@@ -481,7 +481,8 @@ QString FixNameCase(const QString& name) {
 QString ShownName(std::string_view name) {
     QString text = QString::fromUtf8(name.data(), qsizetype(name.size()));
     for (QChar& c : text)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F || (c.unicode() >= 0x80 && c.unicode() < 0xA0))
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F ||
+            (c.unicode() >= 0x80 && c.unicode() < 0xA0))
             c = QChar(0xFFFD);
     return text;
 }

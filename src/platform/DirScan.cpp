@@ -101,9 +101,8 @@ bool TDirReader::Next(TDirEntry& entry) {
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
         struct statx st;
         int fault = InjectedFault(TDirFault::ReadEntry, name);
-        if (fault ||
-            ::statx(m_fd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
-                    STATX_BASIC_STATS | STATX_BTIME, &st) != 0) {
+        if (fault || ::statx(m_fd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
+                             STATX_BASIC_STATS | STATX_BTIME, &st) != 0) {
             // Vanished since the listing: nothing to record. Anything else
             // (a folder that may be listed but not searched) is counted.
             if ((fault ? fault : errno) != ENOENT) ++m_unreadable;

@@ -121,11 +121,11 @@ void MenuAddDiskClick(TAddDiskSender sender, TTreeNode* target) {
     if (!form.ScanCompleted && !form.ScanCancelled) {
         // The reason, when the walk knows it (the folder and the system's
         // word), follows the general text.
-        QString text = QStringLiteral(
-            "The disk scan was terminated and canceled due to an error "
-            "encountered in the process. Please check if data on the media "
-            "is valid, and there is no damage to media itself (like "
-            "scratches on CD-ROM surface).");
+        QString text =
+            QStringLiteral("The disk scan was terminated and canceled due to an error "
+                           "encountered in the process. Please check if data on the media "
+                           "is valid, and there is no damage to media itself (like "
+                           "scratches on CD-ROM surface).");
         if (!engine.ScanError.empty())
             text += QStringLiteral("\r\r") + QString::fromStdString(engine.ScanError);
         MessageBox(text, QStringLiteral("Error"), TMsgIcon::Error);

@@ -20,12 +20,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <fcntl.h>
-#include <memory>
-#include <unistd.h>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
+#include <memory>
 #include <stdexcept>
+#include <unistd.h>
 #include <unordered_map>
 
 TScanHooks& ScanHooks() {
@@ -170,9 +170,9 @@ void TScanEngine::RecordFile(TTreeNode* node, TItemHeader*& first, TItemHeader*&
 struct TScanEngine::TWalk {
     TTreeNode* Node = nullptr;
     TTreeNode* OldNode = nullptr;
-    std::string Path;  // as shown and stored: the folder's absolute path
-    int Handle = -1;   // the folder's handle while its sub-folders are walked
-    int Level = 0;     // the disk 0, its folders 1, ...
+    std::string Path; // as shown and stored: the folder's absolute path
+    int Handle = -1;  // the folder's handle while its sub-folders are walked
+    int Level = 0;    // the disk 0, its folders 1, ...
     TItemHeader* First = nullptr;
     TItemHeader* Last = nullptr;
     uint64_t Clusters = 0;
@@ -312,7 +312,8 @@ void TScanEngine::ScanTree(TTreeNode* rootNode, TTreeNode* oldRoot, bool& descri
             TItemHeader* owner = stack.back()->Node->Data;
             if (ItemKind(owner->KindFlags) == ikFolder) {
                 auto* self = static_cast<TFolderRecord*>(owner);
-                self->Size = SaturatingAdd(self->Size, static_cast<TFolderRecord*>(done->Data)->Size);
+                self->Size =
+                    SaturatingAdd(self->Size, static_cast<TFolderRecord*>(done->Data)->Size);
             }
             continue;
         }

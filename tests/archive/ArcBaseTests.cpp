@@ -19,8 +19,8 @@ class TTestUnBase : public TUnBase {
 public:
     using TUnBase::BeginMember;
     using TUnBase::CloseMemberOutput;
-    using TUnBase::OpenMemberOutput;
     using TUnBase::MemberSkipped;
+    using TUnBase::OpenMemberOutput;
     using TUnBase::WantMember;
     using TUnBase::WriteOutput;
 };

@@ -179,8 +179,8 @@ TEST_F(HostileArchive, MemberThatCannotBeWrittenIsReportedWithTheSystemsReason) 
     // Too long a name: skipped, the rest extracted.
     TRun r = Shell("\"$ARCEXTRACT\" -d out t.zip", dir.Path());
     EXPECT_EQ(r.Exit, 1);
-    EXPECT_EQ(r.Err, "error 25134 Error opening file: " + QString(300, 'x') +
-                         ": File name too long\n");
+    EXPECT_EQ(r.Err,
+              "error 25134 Error opening file: " + QString(300, 'x') + ": File name too long\n");
     EXPECT_EQ(ReadFileBytes(dir.File("out/small.txt")), "small");
     EXPECT_EQ(QFileInfo(dir.File("out/big.bin")).size(), 200000);
 
@@ -198,7 +198,8 @@ TEST_F(HostileArchive, ListingEscapesControlBytesInNames) {
     EXPECT_EQ(r.Exit, 0);
     const QList<QByteArray> lines = r.Out.split('\n');
     ASSERT_EQ(lines.size(), 4); // kind, the member, totals, and the end
-    EXPECT_TRUE(lines[1].startsWith("a\\tb\\nfake\\t1\\r\\x1B[31m\\\\x\\x7F\t1\t")) << lines[1].data();
+    EXPECT_TRUE(lines[1].startsWith("a\\tb\\nfake\\t1\\r\\x1B[31m\\\\x\\x7F\t1\t"))
+        << lines[1].data();
     EXPECT_TRUE(Shell("\"$ARCLIST\" --help", dir.Path()).Out.contains("\\xHH"));
 }
 
@@ -217,8 +218,8 @@ TEST_F(HostileArchive, GzipNameThatNeverEndsIsCapped) {
 TEST_F(HostileArchive, KindsWithoutAnExtractorSaySo) {
     const std::string cab = FixturePath("cab/test_read_format_cab_1.cab");
     if (cab.empty()) GTEST_SKIP() << "no cabinet fixture";
-    const TRun r = Shell(QStringLiteral("\"$ARCEXTRACT\" -d out '%1'").arg(QString::fromStdString(cab)),
-                         dir.Path());
+    const TRun r = Shell(
+        QStringLiteral("\"$ARCEXTRACT\" -d out '%1'").arg(QString::fromStdString(cab)), dir.Path());
     EXPECT_EQ(r.Exit, 1);
     EXPECT_EQ(r.Err, "error CAB: extraction of this kind is not supported\n");
 }

@@ -76,8 +76,8 @@ bool AWrongPasswordPasses(const QString& archive, const std::vector<std::string>
         if (b.compare(at, 4, "PK\x01\x02") != 0) continue;
         const uint32_t flags = Le(b, at + 8, 2);
         if (!(flags & 1)) continue;
-        const uint8_t check = (flags & 8) ? uint8_t(Le(b, at + 12, 2) >> 8)
-                                          : uint8_t(Le(b, at + 16, 4) >> 24);
+        const uint8_t check =
+            (flags & 8) ? uint8_t(Le(b, at + 12, 2) >> 8) : uint8_t(Le(b, at + 16, 4) >> 24);
         const size_t local = Le(b, at + 42, 4);
         if (local + 30 > b.size()) return true;
         const size_t header = local + 30 + Le(b, local + 26, 2) + Le(b, local + 28, 2);

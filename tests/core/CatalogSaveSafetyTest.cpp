@@ -97,8 +97,8 @@ TEST(CatalogSaveSafety, StaleTemporaryFilesOfTheCatalogAreRemoved) {
     const QString file = SampleFile(dir, "s.ctf");
     // Left by a killed save of s.ctf, one of a save still running (locked),
     // and files that only look alike.
-    for (const char* name : {".s.ctf.Ab3xY9", ".s.ctf.live01", ".o.ctf.Ab3xY9", ".s.ctf.toolong1",
-                             "s.ctf.Ab3xY9"})
+    for (const char* name :
+         {".s.ctf.Ab3xY9", ".s.ctf.live01", ".o.ctf.Ab3xY9", ".s.ctf.toolong1", "s.ctf.Ab3xY9"})
         dir.Write(name, "x");
     const struct timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
     for (const char* name : {".s.ctf.Ab3xY9", ".s.ctf.live01", ".o.ctf.Ab3xY9"})

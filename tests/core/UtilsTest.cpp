@@ -667,7 +667,12 @@ TEST(TextHelpers, Names) {
 
 TEST(Utils, ShownNameReplacesControlCharacters) {
     EXPECT_EQ(ShownName("plain name.txt"), "plain name.txt");
-    EXPECT_EQ(ShownName("a\tb\nc\r\x1b[31m\x7f"), QString::fromUtf8("a\xEF\xBF\xBD" "b\xEF\xBF\xBD"
-                                                                   "c\xEF\xBF\xBD\xEF\xBF\xBD[31m\xEF\xBF\xBD"));
-    EXPECT_EQ(ShownName("Gr\xC3\xBC\xC3\x9F" "e"), QString::fromUtf8("Gr\xC3\xBC\xC3\x9F" "e"));
+    EXPECT_EQ(ShownName("a\tb\nc\r\x1b[31m\x7f"),
+              QString::fromUtf8("a\xEF\xBF\xBD"
+                                "b\xEF\xBF\xBD"
+                                "c\xEF\xBF\xBD\xEF\xBF\xBD[31m\xEF\xBF\xBD"));
+    EXPECT_EQ(ShownName("Gr\xC3\xBC\xC3\x9F"
+                        "e"),
+              QString::fromUtf8("Gr\xC3\xBC\xC3\x9F"
+                                "e"));
 }

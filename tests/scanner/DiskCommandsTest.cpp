@@ -329,8 +329,8 @@ TEST_F(DiskCommandsTest, FoldersThatCannotBeReadAreSaidWhenTheScanEnds) {
     SetDirScanFault(nullptr);
     EXPECT_EQ(CatalogNode->Count(), 1);
     ASSERT_FALSE(messages.Shown().empty());
-    EXPECT_TRUE(messages.Shown().back().Text.endsWith(
-        "\r\rCannot read the folder " + QDir(Root + "/docs").absolutePath() +
-        ": Input/output error"))
+    EXPECT_TRUE(messages.Shown().back().Text.endsWith("\r\rCannot read the folder " +
+                                                      QDir(Root + "/docs").absolutePath() +
+                                                      ": Input/output error"))
         << messages.Texts().join("|").toStdString();
 }

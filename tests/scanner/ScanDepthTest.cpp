@@ -135,8 +135,8 @@ TEST(ScanDepth, UnreadableFoldersAndFilesAreCountedAndTheScanGoesOn) {
     const bool ok2 = failing.ScanDisk(fx2.Root, QString());
     SetDirScanFault(nullptr);
     EXPECT_FALSE(ok2);
-    EXPECT_EQ(failing.ScanError, "Cannot read the folder " + fx2.Root.toStdString() +
-                                     ": Input/output error");
+    EXPECT_EQ(failing.ScanError,
+              "Cannot read the folder " + fx2.Root.toStdString() + ": Input/output error");
 }
 
 TEST(ScanDepth, CatscanSaysWhatItLeftOutWithoutFailing) {
@@ -150,7 +150,8 @@ TEST(ScanDepth, CatscanSaysWhatItLeftOutWithoutFailing) {
     p.start(QStringLiteral(CARTOVANE_BINARY_DIR "/tools/catscan/catscan"),
             {out.File("d.ctf"), QDir(data.Path()).canonicalPath()});
     ASSERT_TRUE(p.waitForFinished(60000));
-    RemoveTree(data.Path() + "/" + QDir(data.Path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)[0]);
+    RemoveTree(data.Path() + "/" +
+               QDir(data.Path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot)[0]);
     EXPECT_EQ(p.exitCode(), 0);
     EXPECT_EQ(QString::fromUtf8(p.readAllStandardError()),
               "catscan: 1 folder lies more than 255 levels deep and was left out\n");

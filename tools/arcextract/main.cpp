@@ -99,8 +99,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "error %s: extraction of this kind is not supported\n",
                          ArcTypeName(detected.Type));
         else
-            Line("error", detected.Type == TArcType::FileError ? ArcErr::OpenError
-                                                                : ArcErr::InvalidArchive);
+            Line("error",
+                 detected.Type == TArcType::FileError ? ArcErr::OpenError : ArcErr::InvalidArchive);
         return 1;
     }
     x->SetArchiveFile(file);

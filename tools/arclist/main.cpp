@@ -76,9 +76,9 @@ int main(int argc, char** argv) {
     };
     tv.OnRead = [](TZipTV& t, int64_t, int) {
         std::printf("%s\t%" PRIu64 "\t%" PRIu64 "\t%0*" PRIx32 "\t%s\t%s\t%" PRIx32 "\n",
-                    Escaped(t.FileName).c_str(), t.UnpackedSize, t.PackedSize, t.CrcBits == 16 ? 4 : 8,
-                    t.CRC, t.MethodName.c_str(), FormatDateTime(t.DateTime).c_str(),
-                    t.ExternalAttr);
+                    Escaped(t.FileName).c_str(), t.UnpackedSize, t.PackedSize,
+                    t.CrcBits == 16 ? 4 : 8, t.CRC, t.MethodName.c_str(),
+                    FormatDateTime(t.DateTime).c_str(), t.ExternalAttr);
     };
     tv.OnTotals = [](TZipTV& t, int count) {
         if (!t.ZipComment.empty())
