@@ -511,6 +511,7 @@ TCatalogFileLock::TCatalogFileLock(const QString& fileName, int waitSeconds) {
                 ::close(fd);
                 throw ECatalogWriteError("The catalog file is in use by another program.");
             }
+            ProcessMessages(); // the window stays alive while it waits
             ::usleep(20000);
         }
         // The holder may have replaced the file meanwhile: then the lock
