@@ -37,10 +37,16 @@ void MakeDeepTree(const std::string& root, std::initializer_list<int> filesAt) {
         fd = next;
         for (int at : filesAt)
             if (at == level) {
-                const int f = ::openat(fd, "here.txt", O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-                ASSERT_GE(f, 0);
-                ASSERT_EQ(::write(f, "deep", 4), 4);
-                ::close(f);
+                // A file, and a description file that names it.
+                for (const char* file : {"here.txt", "DESCRIPT.ION"}) {
+                    const int f = ::openat(fd, file, O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+                    ASSERT_GE(f, 0);
+                    const std::string text =
+                        file[0] == 'h' ? "deep"
+                                       : "here.txt level " + std::to_string(level) + "\r\n";
+                    ASSERT_EQ(::write(f, text.data(), text.size()), ssize_t(text.size()));
+                    ::close(f);
+                }
             }
     }
     ::close(fd);
@@ -52,12 +58,19 @@ void RemoveTree(const QString& path) {
     QProcess::execute("rm", {"-rf", path});
 }
 
-int DepthAndFiles(TTreeNode* disk, std::vector<int>& filesAt) {
+// The depth of the chain of first sub-folders; filesAt gets the depths of
+// the folders holding here.txt, descriptions its texts.
+int DepthAndFiles(TTreeNode* disk, std::vector<int>& filesAt,
+                  std::vector<std::string>& descriptions) {
     int depth = 0;
     for (TTreeNode* node = disk; node->Count() > 0; node = node->Item(0)) {
         ++depth;
         const TFolderRecord* folder = static_cast<TFolderRecord*>(node->Item(0)->Data);
-        if (folder->Next) filesAt.push_back(depth);
+        for (const TFileRecord* f = folder->Next; f; f = f->Next)
+            if (f->Name() == "here.txt") {
+                filesAt.push_back(depth);
+                descriptions.push_back(f->Description ? f->Description : "");
+            }
     }
     return depth;
 }
@@ -80,6 +93,7 @@ TEST(ScanDepth, TreeDeeperThanTheFormatAndPathMaxKeeps255Levels) {
 
     TScanEngine engine;
     engine.Options = TScanFixture::PlainOptions();
+    engine.Options.Import4DOSCheck = true;
     engine.CatalogNode = fx.CatalogNode;
     engine.DiskName = "Deep";
     const bool ok = engine.ScanDisk(fx.Root, QString());
@@ -93,8 +107,12 @@ TEST(ScanDepth, TreeDeeperThanTheFormatAndPathMaxKeeps255Levels) {
     // "deep" is level 1, so the chain's level 254 is the last one stored;
     // the files down there are catalogued, and the catalog saves.
     std::vector<int> filesAt;
-    EXPECT_EQ(DepthAndFiles(fx.Disk(), filesAt), 255);
+    std::vector<std::string> descriptions;
+    EXPECT_EQ(DepthAndFiles(fx.Disk(), filesAt, descriptions), 255);
     EXPECT_EQ(filesAt, (std::vector<int>{101, 255}));
+    // Their description files are read too, though their paths are far
+    // longer than PATH_MAX.
+    EXPECT_EQ(descriptions, (std::vector<std::string>{"level 100", "level 254"}));
     EXPECT_EQ(fx.DiskRecord()->TotalFolders, 255);
     TTestDir out;
     EXPECT_NO_THROW(WriteCatalogFile(fx.CatalogNode, out.File("deep.ctf"), false));
