@@ -5,7 +5,11 @@
 //
 // The walk reads one folder at a time (one statx per entry, no link
 // followed, no step into another mounted file system) and descends only
-// after the folder is closed. When a disk is updated, the new disk replaces
+// after the folder's listing is closed. It keeps its own stack and opens
+// each folder through its parent's handle, so neither the depth of a tree
+// nor the length of its paths limits it; folders deeper than the catalog's
+// 255 levels are left out and counted, and folders or files that cannot be
+// read are counted without failing the scan (ScanNotes). When a disk is updated, the new disk replaces
 // the old one only after the whole scan succeeded; a failure or Cancel
 // removes what was built and leaves the old disk, and the catalog, as they
 // were.
