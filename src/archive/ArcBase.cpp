@@ -215,6 +215,7 @@ void TUnBase::OpenMemberOutput() {
         ErrorSkipsMember = true;
         DoError(OutputName, "0", ArcErr::OpenError);
         ErrorSkipsMember = false;
+        SysError = 0;
     };
     // A member named like the archive, extracted into the archive's folder,
     // would destroy what is being read.
@@ -296,6 +297,7 @@ void TUnBase::ReportProgress(bool force, int64_t total, int64_t done) {
 }
 
 void TUnBase::FinishExtraction() {
+    SysError = 0;
     if (NothingExtracted) {
         CloseArchiveFile();
         RaiseError(ArchiveFile(), "0", ArcErr::NothingToDo);
@@ -414,6 +416,36 @@ std::string NextVolumeName(const std::string& archivePath, int& counter) {
     else
         ext = std::to_string(counter);
     return base + "." + ext;
+}
+
+std::string EscapedText(const std::string& s, bool commentLineEnds) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            if (commentLineEnds) {
+                out += "\\n";
+                if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
+            } else {
+                out += "\\r";
+            }
+        } else if (c < 0x20 || c == 0x7F) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
 }
 
 bool IsSameFile(const std::string& a, const std::string& b) {

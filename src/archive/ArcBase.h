@@ -211,6 +211,13 @@ private:
     int64_t m_written = 0;
 };
 
+// A stored name or comment made safe to print on a line of its own:
+// "\t", "\n", "\r" and "\\" for tab, line feed, carriage return and
+// backslash, "\xHH" for every other byte below 0x20 and 0x7F, so that no
+// name can forge a line or send a terminal control sequence.
+// commentLineEnds: a CR LF pair or a lone CR is one line end, "\n".
+std::string EscapedText(const std::string& text, bool commentLineEnds = false);
+
 // True when both paths name one existing file (same device and inode).
 bool IsSameFile(const std::string& a, const std::string& b);
 

@@ -201,6 +201,16 @@ TEST_F(HostileArchive, ListingEscapesControlBytesInNames) {
     EXPECT_TRUE(lines[1].startsWith("a\\tb\\nfake\\t1\\r\\x1B[31m\\\\x\\x7F\t1\t"))
         << lines[1].data();
     EXPECT_TRUE(Shell("\"$ARCLIST\" --help", dir.Path()).Out.contains("\\xHH"));
+
+    // Errors name such a member escaped too: one line per error.
+    ASSERT_TRUE(Python("with zipfile.ZipFile('e.zip', 'w') as z:\n"
+                       "    z.writestr('x' * 300 + '\\nerror 0 forged', b'x')\n",
+                       dir.Path()));
+    const TRun e = Shell("\"$ARCEXTRACT\" -d out e.zip", dir.Path());
+    EXPECT_EQ(e.Exit, 1);
+    EXPECT_EQ(e.Err, "error 25134 Error opening file: " + QString(300, 'x') +
+                         "\\nerror 0 forged: File name too long\n"
+                         "error 26999 Nothing to do\n");
 }
 
 TEST_F(HostileArchive, GzipNameThatNeverEndsIsCapped) {

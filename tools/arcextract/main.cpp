@@ -4,7 +4,8 @@
 // extractor for FILE's kind into DIR (default the current folder); -k keeps
 // the stored folders. Errors and notices go to standard error as
 // "error CODE TEXT" or "notice CODE TEXT"; an error about one member adds
-// ": MEMBER" (its path below DIR) and, when the system gave one, ": REASON".
+// ": MEMBER" (its path below DIR, escaped as arclist escapes names) and,
+// when the system gave one, ": REASON".
 // A member that cannot be written is reported as an error and skipped; the
 // rest is still extracted. The exit status is 1 after any error. A kind
 // that is known but has no extractor here gets "error KIND: extraction of
@@ -38,7 +39,8 @@ struct TReport {
 
 void Line(const char* kind, const TReport& r) {
     std::string text = ArcErrorMessage(r.Code);
-    if (!r.Member.empty()) text += ": " + r.Member;
+    // Names come from the archive: escaped, so that none forges a line.
+    if (!r.Member.empty()) text += ": " + EscapedText(r.Member);
     if (r.SysError) text += std::string(": ") + std::strerror(r.SysError);
     std::fprintf(stderr, "%s %d %s\n", kind, r.Code, text.c_str());
 }

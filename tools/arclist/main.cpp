@@ -26,37 +26,6 @@ const char* const Help =
     "Names and comments are escaped: \\t tab, \\n line feed, \\r carriage return,\n"
     "\\\\ backslash, \\xHH any other control byte.\n";
 
-// commentLineEnds: a CR LF pair (or a lone CR) is one line end, "\n".
-std::string Escaped(const std::string& s, bool commentLineEnds = false) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c == '\\') {
-            out += "\\\\";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            if (commentLineEnds) {
-                out += "\\n";
-                if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
-            } else {
-                out += "\\r";
-            }
-        } else if (c < 0x20 || c == 0x7F) {
-            out += "\\x";
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -76,13 +45,13 @@ int main(int argc, char** argv) {
     };
     tv.OnRead = [](TZipTV& t, int64_t, int) {
         std::printf("%s\t%" PRIu64 "\t%" PRIu64 "\t%0*" PRIx32 "\t%s\t%s\t%" PRIx32 "\n",
-                    Escaped(t.FileName).c_str(), t.UnpackedSize, t.PackedSize,
+                    EscapedText(t.FileName).c_str(), t.UnpackedSize, t.PackedSize,
                     t.CrcBits == 16 ? 4 : 8, t.CRC, t.MethodName.c_str(),
                     FormatDateTime(t.DateTime).c_str(), t.ExternalAttr);
     };
     tv.OnTotals = [](TZipTV& t, int count) {
         if (!t.ZipComment.empty())
-            std::printf("# comment: %s\n", Escaped(t.ZipComment, true).c_str());
+            std::printf("# comment: %s\n", EscapedText(t.ZipComment, true).c_str());
         std::printf("# totals: %d %" PRIu64 "\n", count, t.TotalUnpacked);
     };
     if (!FileExists(argv[1])) {
