@@ -80,9 +80,14 @@ TEST_F(HostileArchive, HugeMemberNamesAreListedAndExtractedWithoutCrash) {
                        "t = tarfile.open('pax.tar', 'w', format=tarfile.PAX_FORMAT)\n"
                        "i = tarfile.TarInfo('p' * 60000); i.size = 3\n"
                        "t.addfile(i, io.BytesIO(b'pax'))\n"
-                       "t.close()\n",
+                       "t.close()\n"
+                       // LHA level 2: the name in an extended header of its own.
+                       "ext = b'\\x01' + b'l' * 60000 + struct.pack('<H', 0)\n"
+                       "h = struct.pack('<H5sIIIBBHBH', 26 + len(ext), b'-lh0-', 3, 3, 0, "
+                       "0x20, 2, 0, 0x55, len(ext))\n"
+                       "open('long.lzh', 'wb').write(h + ext + b'lha' + b'\\0')\n",
                        dir.Path()));
-    for (const char* name : {"long.zip", "long.tar", "pax.tar"}) {
+    for (const char* name : {"long.zip", "long.tar", "pax.tar", "long.lzh"}) {
         const TListing l = ListArchive(dir.StdFile(name));
         ASSERT_EQ(l.Members.size(), 1u) << name;
         EXPECT_GE(l.Members[0].Name.size(), 60000u) << name;
