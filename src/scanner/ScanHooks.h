@@ -14,6 +14,9 @@ struct TScanHooks {
     // Archive members in the scan: looks into the archive at path (a file of
     // the folder node owner) and records it as an archive folder. True when
     // the archive was entered as a folder; false records it as a plain file.
+    // path opens the file; in a folder whose own path is longer than the
+    // system allows it leads there through the folder's handle
+    // ("/proc/self/fd/N/NAME"), so it is not the path to show or store.
     // Default: every archive is recorded as a file.
     std::function<bool(TScanEngine& engine, TTreeNode* owner, const std::string& path,
                        const TDirEntry& entry)>
