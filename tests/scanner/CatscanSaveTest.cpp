@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,6 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -98,6 +102,39 @@ TEST(CatscanSave, TwoSavesAtOnceNeverLoseADisk) {
         EXPECT_EQ(disks.count(QDir(base).dirName()), 1u);
     }
     EXPECT_EQ(TempFilesOf(out.Path()), QStringList());
+}
+
+TEST(CatscanSave, WaitsForAnotherSaveAndReadsWhatItSaved) {
+    TTestDir home, data, out;
+    const QString catalog = out.File("cat.ctf");
+    const QString other = out.File("other.ctf");
+    auto run = [&](const QStringList& args) {
+        QProcess p;
+        Prepare(p, home.Path());
+        p.start(Tool("catscan"), args);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        return p.exitCode();
+    };
+    ASSERT_EQ(run({catalog, MakeFolder(data, "base", 5)}), 0);
+    ASSERT_TRUE(QFile::copy(catalog, other));
+    ASSERT_EQ(run({other, MakeFolder(data, "b", 5)}), 0);
+
+    // Another program is saving: it holds the lock, then replaces the file.
+    const int lock = ::open(catalog.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+    QProcess p;
+    Prepare(p, home.Path());
+    p.start(Tool("catscan"), {catalog, MakeFolder(data, "a", 5)});
+    ASSERT_TRUE(p.waitForStarted());
+    QThread::msleep(300);
+    EXPECT_FALSE(p.state() == QProcess::NotRunning) << "catscan did not wait for the lock";
+    ASSERT_EQ(::rename(other.toLocal8Bit().constData(), catalog.toLocal8Bit().constData()), 0);
+    ::close(lock);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    std::map<QString, int> disks;
+    ASSERT_TRUE(ReadDisks(catalog, home.Path(), disks));
+    EXPECT_EQ(disks, (std::map<QString, int>{{"base", 5}, {"b", 5}, {"a", 5}}));
 }
 
 TEST(CatscanSave, KilledSavesLeaveAWholeCatalogAndNoTemporaryFileSurvives) {
