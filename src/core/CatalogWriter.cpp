@@ -581,10 +581,22 @@ void WriteCatalogFile(TTreeNode* catalogNode, const QString& target, bool keepBa
         newReader = std::make_unique<TReadAheadStream>(tempLocal, 0, ReaderBufferBytes);
         if (keepBackup && QFileInfo::exists(destination)) KeepBackup(destination);
         if (mustBeNew) {
-            // Never over a catalog another program made meanwhile.
-            if (::renameat2(AT_FDCWD, tempLocal.c_str(), AT_FDCWD, ToLocal(destination).c_str(),
-                            RENAME_NOREPLACE) != 0) {
-                if (errno == EEXIST) throw ECatalogChanged(destination);
+            // Never over a catalog another program made meanwhile. File
+            // systems without the no-replace rename get a link, and those
+            // without links a last look before the rename.
+            const std::string dest = ToLocal(destination);
+            int rc =
+                ::renameat2(AT_FDCWD, tempLocal.c_str(), AT_FDCWD, dest.c_str(), RENAME_NOREPLACE);
+            if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+                rc = ::link(tempLocal.c_str(), dest.c_str());
+                if (rc == 0)
+                    ::unlink(tempLocal.c_str());
+                else if (errno != EEXIST && !QFileInfo::exists(destination))
+                    rc = ::rename(tempLocal.c_str(), dest.c_str());
+            }
+            if (rc != 0) {
+                if (errno == EEXIST || QFileInfo::exists(destination))
+                    throw ECatalogChanged(destination);
                 throw ECatalogWriteError(std::strerror(errno));
             }
         } else if (::rename(tempLocal.c_str(), ToLocal(destination).c_str()) != 0) {
