@@ -1,5 +1,6 @@
 #include "mainwindow/MainForm.h"
 
+#include "components/SplitterEx.h"
 #include "components/WaitForms.h"
 #include "core/CatalogClose.h"
 #include "core/CatalogFormat.h"
@@ -9,11 +10,13 @@
 #include "core/Utils.h"
 #include "core/WaitWindow.h"
 #include "mainwindow/IdleHandler.h"
+#include "mainwindow/MainToolbar.h"
 #include "mainwindow/MainWindowHooks.h"
 #include "mainwindow/WindowPos.h"
 #include "platform/FileType.h"
 #include "platform/MessageService.h"
 #include "platform/Registry.h"
+#include "resources/ProgramImages.h"
 #include "settings/Settings.h"
 
 #include <QAction>
@@ -126,6 +129,7 @@ TMainForm::TMainForm(const QStringList& commandLine, QWidget* parent)
     HelpFile = ProgramDir + QStringLiteral("Cartovane.hlp");
 
     BuildControls();
+    InstallMainToolbar(*this);
     m_idle = new TIdleHandler([this] { AppIdle(); }, this);
 
     SmallIcons = std::make_unique<TIconImageList>(QSize(16, 16));
@@ -151,7 +155,7 @@ TMainForm::TMainForm(const QStringList& commandLine, QWidget* parent)
     m_backRecord->Node = m_backNode;
     Idle = true;
 
-    RegisterCatalogFileType();
+    RegisterCatalogFileType({}, ProgramIconSvg());
     SortState = TMainSortState{};
     CompareEnv().BackRecord = m_backRecord;
     CompareEnv().ItemText = [this](const TItemHeader* item, int columnId) {
@@ -201,8 +205,12 @@ TMainForm::~TMainForm() {
 
 void TMainForm::BuildControls() {
     resize(722, 432);
-    GrabBar = new QSplitter(Qt::Horizontal, this);
-    GrabBar->setChildrenCollapsible(false);
+    // The panes resize live; neither falls under 30 pixels.
+    auto* splitter = new TSplitterEx(Qt::Horizontal, this);
+    splitter->SetMinSize(30);
+    splitter->setHandleWidth(2);
+    splitter->SetDragUpdate(true);
+    GrabBar = splitter;
     DBTree = new THETreeView(GrabBar);
     TreeModel = new TCatalogTreeModel(&Nodes, this);
     DBTree->SetTreeModel(TreeModel);
@@ -265,6 +273,9 @@ void TMainForm::BuildControls() {
     MenuBackLevel = view->addAction(QStringLiteral("&Back"), this, [this] { ButtonBackClick(); });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    MenuTips = help->addAction(QStringLiteral("&Tip of the Day..."), this, [] {
+        if (MainWindowHooks().ShowTipOfDay) MainWindowHooks().ShowTipOfDay();
+    });
     help->addAction(QStringLiteral("&About..."), this, [] {
         if (MainWindowHooks().ShowAbout) MainWindowHooks().ShowAbout();
     });

@@ -182,6 +182,7 @@ struct TScanEngine::TWalk {
     bool ChildDescribedByDiz = false;
     std::unordered_map<std::string_view, TTreeNode*> OldChildren;
     bool OldChildrenLoaded = false;
+    TFolderVisit Visit; // what the archive scan shares of this folder
 
     TWalk() = default;
     TWalk(const TWalk&) = delete;
@@ -200,6 +201,8 @@ struct TScanEngine::TWalk {
 void TScanEngine::ReadFolder(TWalk& w, bool isRoot) {
     ++m_folderVisits;
     w.First = w.Last = w.Node->Data;
+    w.Visit.Node = w.Node;
+    w.Visit.OldNode = w.OldNode;
     const std::string shownPath = w.Path + "/";
     SetScanDirText(QString::fromUtf8(shownPath.data(), qsizetype(shownPath.size())));
     if (w.Handle < 0) return;
@@ -235,7 +238,7 @@ void TScanEngine::ReadFolder(TWalk& w, bool isRoot) {
         // block the lister.
         if (Options.BrowseArchiveCheck && entry.Type == TEntryType::File &&
             ScanHooks().ScanArchive &&
-            ScanHooks().ScanArchive(*this, w.Node, w.OpenPath() + "/" + entry.Name, entry))
+            ScanHooks().ScanArchive(*this, w.Visit, w.OpenPath() + "/" + entry.Name, entry))
             continue;
         RecordFile(w.Node, w.First, w.Last, entry, entry.Name, w.Clusters);
         // Only regular files are read as description files: a FIFO or
@@ -249,6 +252,11 @@ void TScanEngine::ReadFolder(TWalk& w, bool isRoot) {
                 w.DizName = entry.Name;
         }
     }
+    // Archives recorded as folders count towards this folder's clusters;
+    // one that took its description from its own FILE_ID.DIZ goes on for
+    // the sub-folders.
+    w.Clusters += w.Visit.Clusters;
+    w.ChildDescribedByDiz = w.Visit.ChildDescribedByDiz;
     UnreadableFiles += uint32_t(reader.Unreadable());
     // A listing that fails part-way keeps what it found.
     if (reader.Error() != 0) {
@@ -557,6 +565,13 @@ void TScanEngine::RollBack(TTreeNode* newNode) {
         if (!record) continue;
         oldNode->Data = record;
         record->Node = oldNode;
+        if (ItemKind(record->KindFlags) == ikFolder) {
+            TTreeNode* oldDisk = oldNode;
+            while (oldDisk->Parent() && oldDisk->Parent()->Data &&
+                   ItemKind(oldDisk->Parent()->Data->KindFlags) != ikCatalog)
+                oldDisk = oldDisk->Parent();
+            static_cast<TFolderRecord*>(record)->DiskNode = oldDisk;
+        }
         for (TFileRecord* file = record->Next; file; file = file->Next)
             file->Node = oldNode;
     }

@@ -9,10 +9,9 @@
 // each folder through its parent's handle, so neither the depth of a tree
 // nor the length of its paths limits it; folders deeper than the catalog's
 // 255 levels are left out and counted, and folders or files that cannot be
-// read are counted without failing the scan (ScanNotes). When a disk is updated, the new disk replaces
-// the old one only after the whole scan succeeded; a failure or Cancel
-// removes what was built and leaves the old disk, and the catalog, as they
-// were.
+// read are counted without failing the scan (ScanNotes). When a disk is updated, the new disk
+// replaces the old one only after the whole scan succeeded; a failure or Cancel removes what was
+// built and leaves the old disk, and the catalog, as they were.
 #pragma once
 
 #include "scanner/LocalDosTime.h"
@@ -93,6 +92,11 @@ public:
                              const std::string& name, bool override);
     void ReadFilesBbsFile(TTreeNode* ownerNode, const std::string& folder, const std::string& name,
                           bool override);
+
+    // Names written wholly in capitals are re-cased on this medium.
+    bool RecasesNames() const { return m_recase; }
+    // The disk being built; nil outside a scan.
+    TDiskRecord* ScannedDisk() const { return m_disk; }
 
     // What the last scan could not catalogue: folders that could not be
     // read (they stay empty), files whose data could not be read (left

@@ -86,6 +86,13 @@ TFontSetting DefaultFont(int slot) {
     return font;
 }
 
+TFontSetting GetFontSetting(int slot) {
+    if (slot < 0 || slot >= FontSlotCount) return DefaultFont(fsListFont);
+    const TFontSetting& stored = Settings().FontSlots[size_t(slot)];
+    if (stored.UseCustom == 1) return stored;
+    return DefaultFont(slot);
+}
+
 QString DescSourceText(int id) {
     switch (id) {
     case dsFileIdDiz:
@@ -364,6 +371,14 @@ void TSettingsStore::ReadToolbar(const QByteArray* stored) {
             entries.push_back(item == 0 ? TToolbarEntry{tekSeparator, 0}
                                         : TToolbarEntry{tekButton, item});
         entries.push_back(TToolbarEntry{tekDivider, 0});
+        return;
+    }
+    // A layout that is only the divider was saved while the toolbar had no
+    // buttons to name; it would put every button under "Unused Buttons".
+    const bool loneDivider = std::all_of(stored->begin(), stored->end(),
+                                         [](char c) { return uint8_t(c) == DividerByte; });
+    if (loneDivider && !design.empty()) {
+        ReadToolbar(nullptr);
         return;
     }
     const std::set<uint8_t> buttons(design.begin(), design.end());

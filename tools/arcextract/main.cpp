@@ -12,8 +12,7 @@
 // this kind is not supported".
 #include "archive/ArcBase.h"
 #include "archive/ArcTypes.h"
-#include "archive/UnGZIP.h"
-#include "archive/UnZIP.h"
+#include "archive/Extractors.h"
 
 #include <csignal>
 #include <cstdio>
@@ -61,12 +60,6 @@ bool HasNoExtractor(TArcType type) {
     }
 }
 
-std::unique_ptr<TUnBase> ExtractorFor(TArcType type) {
-    if (IsZipKind(type)) return std::make_unique<TUnZIP>();
-    if (type == TArcType::GZip) return std::make_unique<TUnGZIP>();
-    return nullptr;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -95,7 +88,7 @@ int main(int argc, char** argv) {
     const std::string fileSpec = i + 1 < argc ? argv[i + 1] : "*.*";
 
     TDetectResult detected = DetectArchive(file);
-    std::unique_ptr<TUnBase> x = ExtractorFor(detected.Type);
+    std::unique_ptr<TUnBase> x = NewExtractor(detected.Type);
     if (!x) {
         if (HasNoExtractor(detected.Type))
             std::fprintf(stderr, "error %s: extraction of this kind is not supported\n",

@@ -2,15 +2,18 @@
 //
 // Scans FOLDER as a virtual disk into the catalog OUT.ctf and saves it,
 // with the program's own scan engine and the settings of the settings
-// store, as the Add Disk command does, headless. OUT.ctf is created when
+// store, as the Add Disk command does, headless (archives are looked into
+// as the settings say). OUT.ctf is created when
 // missing (NAME: the new catalog's name, else the file's base name). With
 // --update the disk of the catalog whose virtual root is FOLDER is replaced
 // when there is one; otherwise the disk is added. Nothing is ejected. Any
 // message the program would show goes to standard error and ends the run
-// with exit code 1. What the scan could not read ("3 folders could not be
-// read") is said on standard error without failing. The catalog is locked
-// from reading to saving; a catalog another program changed meanwhile is
-// not overwritten ("... was changed by another program", exit code 1).
+// with exit code 1. An archive that could not be listed is catalogued as a
+// plain file and named on standard output ("notice: PATH: reason"). What
+// the scan could not read ("3 folders could not be read") is said on
+// standard error without failing. The catalog is locked from reading to
+// saving; a catalog another program changed meanwhile is not overwritten
+// ("... was changed by another program", exit code 1).
 #include "core/CatalogClose.h"
 #include "core/CatalogHooks.h"
 #include "core/CatalogReader.h"
@@ -19,6 +22,7 @@
 #include "core/TreeNode.h"
 #include "platform/Drives.h"
 #include "platform/MessageService.h"
+#include "scanner/ArchiveScan.h"
 #include "scanner/ScanEngine.h"
 #include "settings/Settings.h"
 
@@ -96,6 +100,7 @@ int Run(const QStringList& args) {
 
     TToolMessages messages;
     SetMessageService(&messages);
+    InstallArchiveScan();
     TTreeNodes tree;
     CatalogHooks().Tree = &tree;
     int rc = 0;
@@ -132,6 +137,8 @@ int Run(const QStringList& args) {
                 "The disk scan was terminated and canceled due to an error "
                 "encountered in the process." +
                 (engine.ScanError.empty() ? std::string() : " " + engine.ScanError));
+        for (const std::string& notice : ArchiveScanner().Notices)
+            std::printf("notice: %s\n", notice.c_str());
         // What could not be read is said, but does not fail the run.
         for (const QString& note : engine.ScanNotes())
             std::fprintf(stderr, "catscan: %s\n", note.toUtf8().constData());
@@ -155,5 +162,8 @@ int main(int argc, char** argv) {
     // other write error, instead of killing the run half-way.
     std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
+    // The program's own settings, as the Add Disk command reads them.
+    QCoreApplication::setOrganizationName(QStringLiteral("Vantorelle"));
+    QCoreApplication::setApplicationName(QStringLiteral("Cartovane?"));
     return Run(app.arguments().mid(1));
 }
