@@ -9,7 +9,6 @@
 
 #include <functional>
 
-class QObject;
 class TExtListView;
 class TMainForm;
 
@@ -76,9 +75,6 @@ struct TMainWindowHooks {
     // Recent-catalogs list.
     std::function<void(const QString&)> AddRecentCatalog;
     std::function<void(const QString&)> RemoveRecentCatalog;
-
-    // The Report command (menu item or a window's Report button as sender).
-    std::function<void(QObject* sender)> ReportGen;
 };
 
 TMainWindowHooks& MainWindowHooks();

@@ -4,7 +4,7 @@
 #include "core/WaitWindow.h"
 #include "mainwindow/CatalogCommands.h"
 #include "mainwindow/MainForm.h"
-#include "mainwindow/MainWindowHooks.h"
+#include "mainwindow/MainToolbar.h"
 #include "platform/MessageService.h"
 #include "platform/Registry.h"
 #include "platform/Seams.h"
@@ -23,6 +23,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -542,5 +543,10 @@ void InstallReportCommand(TMainForm& form) {
     }
     SetCommandAvailable("MenuReportGen", true);
     action->setEnabled(form.Nodes.Count() > 0);
-    MainWindowHooks().ReportGen = [](QObject* sender) { ButtonPrintClick(sender); };
+    if (QToolButton* button = MainToolbarButton(form, "ButtonPrint")) {
+        QObject::connect(button, &QToolButton::clicked, &form,
+                         [button] { ButtonPrintClick(button); });
+        SetCommandAvailable("ButtonPrint", true);
+        button->setEnabled(form.Nodes.Count() > 0);
+    }
 }
