@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -171,6 +172,10 @@ TReportGenForm::TReportGenForm(QWidget* parent) : QDialog(parent) {
     PreviewButton = Button("PreviewButton", QStringLiteral("Print Preview"), this);
     SetupButton = Button("SetupButton", QStringLiteral("Report Setup"), this);
     CloseButton = Button("CloseButton", QStringLiteral("Close"), this);
+    // Generic glyphs of the desktop's icon theme.
+    PrintButton->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
+    PreviewButton->setIcon(QIcon::fromTheme(QStringLiteral("document-print-preview")));
+    SetupButton->setIcon(QIcon::fromTheme(QStringLiteral("document-page-setup")));
     connect(PrintButton, &QPushButton::clicked, this, [this] { PrintOrExport(); });
     connect(PreviewButton, &QPushButton::clicked, this, [this] { PreviewClick(); });
     connect(SetupButton, &QPushButton::clicked, this, [this] { ReportSetupClick(); });
