@@ -56,7 +56,10 @@ QColor ColorOf(uint32_t c) {
 
 } // namespace
 
+TRepSettingsForm* RepSettingsForm = nullptr;
+
 TRepSettingsForm::TRepSettingsForm(QWidget* parent) : QDialog(parent) {
+    RepSettingsForm = this;
     setObjectName(QStringLiteral("RepSettingsForm"));
     setWindowTitle(QStringLiteral("Report Settings"));
 
@@ -170,6 +173,10 @@ TRepSettingsForm::TRepSettingsForm(QWidget* parent) : QDialog(parent) {
     Settings.Units = ruMM;
     FillPaperList();
     LoadSettings();
+}
+
+TRepSettingsForm::~TRepSettingsForm() {
+    if (RepSettingsForm == this) RepSettingsForm = nullptr;
 }
 
 QString TRepSettingsForm::Number(double mm) const {

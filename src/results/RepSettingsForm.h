@@ -19,6 +19,7 @@ class TRepSettingsForm : public QDialog {
     Q_OBJECT
 public:
     explicit TRepSettingsForm(QWidget* parent = nullptr);
+    ~TRepSettingsForm() override;
 
     // The report's page, parts and fonts as applied.
     TReportSettings Settings;
@@ -59,3 +60,7 @@ private:
     QString Number(double mm) const;
     bool m_showing = false;
 };
+
+// The report settings of the report dialog that is open (the report writer
+// takes its page, parts and fonts from here).
+extern TRepSettingsForm* RepSettingsForm;

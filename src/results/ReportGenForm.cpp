@@ -30,6 +30,7 @@
 #include <algorithm>
 
 int8_t ReportColumnTable[ReportSourceCount][ReportColumnSlots];
+TReportGenForm* ReportGenForm = nullptr;
 
 void ResetReportColumnTable() {
     for (auto& row : ReportColumnTable)
@@ -205,7 +206,9 @@ TReportGenForm::TReportGenForm(QWidget* parent) : QDialog(parent) {
     main->addLayout(top, 1);
     main->addLayout(buttons);
 
-    RepSettingsForm = new TRepSettingsForm(this);
+    ReportGenForm = this;
+    // The report settings live as long as the dialog.
+    new TRepSettingsForm(this);
     CurrentSource = -1;
     ResetReportColumnTable();
     LoadSettings();
@@ -215,6 +218,7 @@ TReportGenForm::TReportGenForm(QWidget* parent) : QDialog(parent) {
 TReportGenForm::~TReportGenForm() {
     if (CurrentSource >= 0) StoreColumnChoice(CurrentSource);
     SaveSettings();
+    if (ReportGenForm == this) ReportGenForm = nullptr;
 }
 
 const TReportSource& TReportGenForm::Current() const {
@@ -442,7 +446,7 @@ TReportJob TReportGenForm::MakeJob() const {
     job.Data = ReportSourceData(Current());
     job.Columns = ReportColumns();
     job.Title = ReportTitle();
-    job.Settings = RepSettingsForm->Settings;
+    if (RepSettingsForm) job.Settings = RepSettingsForm->Settings;
     return job;
 }
 
@@ -507,7 +511,7 @@ void TReportGenForm::PreviewClick() {
 }
 
 void TReportGenForm::ReportSetupClick() {
-    RepSettingsForm->exec();
+    if (RepSettingsForm) RepSettingsForm->exec();
 }
 
 void ButtonPrintClick(QObject* sender) {

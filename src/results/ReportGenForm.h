@@ -17,7 +17,6 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
-class TRepSettingsForm;
 
 // Rows per source of 15 signed bytes: |byte k| is the list column index + 1
 // of report position k, positive when the column is included.
@@ -79,12 +78,14 @@ public:
     QPushButton* PreviewButton = nullptr;
     QPushButton* SetupButton = nullptr;
     QPushButton* CloseButton = nullptr;
-    TRepSettingsForm* RepSettingsForm = nullptr;
 
 private:
     const TReportSource& Current() const;
     bool m_filling = false;
 };
+
+// The dialog while it is shown (it lives for one Report command).
+extern TReportGenForm* ReportGenForm;
 
 // The report command of the main window and the Report buttons of the other
 // windows: shows the dialog modally for that caller.
