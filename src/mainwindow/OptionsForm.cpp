@@ -815,7 +815,7 @@ int TOptionsForm::Execute(int page, bool restricted) {
 
 void TOptionsForm::FormShow() {
     if (m_store.Modified) m_store.SaveSettings();
-    RunWizardRequested = false;
+    m_store.RunWizardRequested = false;
     Edited = m_store.Current();
     Customiser.SetEntries(Edited.ToolbarEntries);
     m_loading = true;
@@ -928,7 +928,7 @@ void TOptionsForm::OKClick() {
 
 void TOptionsForm::WizardClick() {
     ApplyClick();
-    RunWizardRequested = true;
+    m_store.RunWizardRequested = true;
     done(1);
 }
 

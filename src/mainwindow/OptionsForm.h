@@ -47,15 +47,15 @@ public:
     // Shows the dialog modally at a page (TOptionsPage). restricted: only
     // that page and no "Run Setup Wizard" button (the wizard's use).
     // Returns the modal result; after OK the store holds the edits and is
-    // marked modified.
+    // marked modified. "Run Setup Wizard" sets the store's
+    // RunWizardRequested.
     int Execute(int page, bool restricted = false);
 
     // Applies the store's settings to the windows (set by the program).
     std::function<void()> OnApplySettings;
 
-    TSettings Edited;                // the settings being edited
-    bool Modified = false;           // Edited differs from the store
-    bool RunWizardRequested = false; // "Run Setup Wizard" was pressed
+    TSettings Edited;      // the settings being edited
+    bool Modified = false; // Edited differs from the store
     TToolbarCustomiser Customiser;
 
     // Pages and buttons.

@@ -17,8 +17,8 @@ void MenuSettingsClick(TMainForm& form, int page) {
     if (!OptionsForm) return;
     if (OptionsForm->Execute(page) != 1) return;
     if (SettingsStore().Modified) ApplySettings(SettingsStore(), &form);
-    if (OptionsForm->RunWizardRequested) {
-        OptionsForm->RunWizardRequested = false;
+    if (SettingsStore().RunWizardRequested) {
+        SettingsStore().RunWizardRequested = false;
         form.MenuSetupWizardClick(OptionsForm);
     }
 }

@@ -16,6 +16,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+TWizardForm* WizardForm = nullptr;
+
 namespace {
 
 const QString FirstRunText = QStringLiteral(
@@ -50,6 +52,7 @@ QPushButton* Button(const char* name, const QString& caption) {
 
 TWizardForm::TWizardForm(TSettingsStore& store, TOptionsForm* options, QWidget* parent)
     : QDialog(parent), m_store(store), m_options(options) {
+    WizardForm = this;
     setObjectName(QStringLiteral("WizardForm"));
     setWindowTitle(QStringLiteral("Quick-Setup Wizard"));
     auto* layout = new QVBoxLayout(this);
@@ -205,6 +208,10 @@ TWizardForm::TWizardForm(TSettingsStore& store, TOptionsForm* options, QWidget* 
     // Each page's controls stand at its top.
     for (int i = 0; i < Notebook->count(); ++i)
         static_cast<QVBoxLayout*>(Notebook->widget(i)->layout())->addStretch();
+}
+
+TWizardForm::~TWizardForm() {
+    if (WizardForm == this) WizardForm = nullptr;
 }
 
 QWidget* TWizardForm::AddPage(const QString& heading, const QString& text) {

@@ -25,6 +25,7 @@ public:
     // options: the options dialog the "Click here" buttons open (may be
     // nullptr).
     TWizardForm(TSettingsStore& store, TOptionsForm* options, QWidget* parent = nullptr);
+    ~TWizardForm() override;
 
     bool FirstRun = false;           // set by the caller before showing
     bool OpenNormalSettings = false; // out: the user asked for the options dialog
@@ -77,3 +78,6 @@ private:
     bool m_actionTouched = false;
     bool m_closing = false;
 };
+
+// The wizard while it runs (nullptr otherwise).
+extern TWizardForm* WizardForm;

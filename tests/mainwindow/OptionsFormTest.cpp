@@ -292,3 +292,43 @@ TEST_F(OptionsFormTest, F1OnTheListButtonsOpensTheirHelpAndTheWaitStopsAtItsFiel
     EXPECT_EQ(f.DescWaitBar->value(), MaxDescTipDelay);
     EXPECT_EQ(f.Edited.DescTipDelay, MaxDescTipDelay);
 }
+
+TEST_F(OptionsFormTest, SettingsMenuOpensThePageOfItsTagAndTheWizardWhenAsked) {
+    TMainForm& form = MakeSettingsForm();
+    const char* const items[8] = {"MenuSettingsInterface", "MenuSettings",
+                                  "MenuSettingsToolbar",   "MenuSettingsFonts",
+                                  "MenuSettingsImage",     "MenuSettingsExtract",
+                                  "MenuSettingsDesc",      "MenuSettingsAutoload"};
+    int shownPage = 0;
+    bool pressWizard = false, wizardRan = false;
+    SetDialogRunner([&](QDialog& dialog) {
+        if (auto* options = qobject_cast<TOptionsForm*>(&dialog)) {
+            shownPage = options->PageControl->currentIndex() + 1;
+            if (pressWizard)
+                options->WizardBtn->click();
+            else
+                options->reject();
+            return options->result();
+        }
+        wizardRan = true;
+        dialog.done(2);
+        return 2;
+    });
+    for (int tag = 1; tag <= 8; ++tag) {
+        QAction* item = form.findChild<QAction*>(QString::fromLatin1(items[tag - 1]));
+        ASSERT_TRUE(item) << items[tag - 1];
+        EXPECT_EQ(item->property("Tag").toInt(), tag);
+        item->trigger();
+        EXPECT_EQ(shownPage, tag) << items[tag - 1];
+    }
+    EXPECT_FALSE(wizardRan);
+
+    // "Run Setup Wizard" applies, closes with OK and the wizard follows.
+    pressWizard = true;
+    form.findChild<QAction*>("MenuSettings")->trigger();
+    EXPECT_TRUE(wizardRan);
+    EXPECT_FALSE(m_store->RunWizardRequested);
+    wizardRan = false;
+    form.findChild<QAction*>("MenuSetupWizard")->trigger();
+    EXPECT_TRUE(wizardRan);
+}
