@@ -18,6 +18,7 @@
 #include "platform/gui/WidgetMessages.h"
 #include "resources/ProgramImages.h"
 #include "results/ReportGenForm.h"
+#include "results/UserListWiring.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
     // their fixed order; windows still to come join here.
     MainWindowHooks().CreateLongLivedWindows = [form] {
         InstallDiskCommands(*form); // Add Disk dialog, folder browser
+        InstallUserList(*form);     // column setup, user list
         EnsureEditForm();
     };
     MainWindowHooks().CreateLongLivedWindows();
