@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 
 #include <algorithm>
@@ -762,6 +763,9 @@ void TUserListForm::changeEvent(QEvent* event) {
 
 void TUserListForm::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
+    // Fitted widths measured while the window was hidden are short: they
+    // are measured again once the window is laid out.
+    QTimer::singleShot(0, this, [this] { SetupListColumns(*UserListView); });
     UpdateButtons(true);
     UpdateStatus();
 }
