@@ -631,7 +631,7 @@ void TAddDiskForm::OKBtnClick() {
                     "Disk with the same serial number, label and capacity is\ralready in "
                     "the catalog as \"") +
                 QString::fromStdString(UpdateNode->Text()) +
-                QStringLiteral("\". \r\rWould like to update the disk currently in the "
+                QStringLiteral("\". \r\rWould you like to update the disk currently in the "
                                "catalog?\r(selecting \"No\" will add a new disk to the catalog)");
             const int answer = MessageBox(text, QStringLiteral("Update Old Data?"),
                                           TMsgIcon::Question, mbYesNoCancel);

@@ -26,9 +26,14 @@ bool IsDiskCandidate(const TDiskRecord& disk, const TMediumQuery& query) {
     if (!SameVolume(disk, medium)) return false;
     const bool diskVirtual = disk.KindFlags & kfVirtual;
     if (diskVirtual != query.VirtualRootChecked) return false;
+    // Two folders of one file system share serial, label and capacity: a
+    // virtual disk is the same disk only when it stands for the same folder.
     // The chosen folder is looked up as it is: an absolute path, never glued
     // to the drive's root.
-    if (diskVirtual && !DirectoryExistsEx(query.VirtualRoot)) return false;
+    if (diskVirtual &&
+        (!SameVirtualRoot(QString::fromUtf8(RecordText(disk.VirtualRoot)), query.VirtualRoot) ||
+         !DirectoryExistsEx(query.VirtualRoot)))
+        return false;
     if (!query.VirtualRootChecked && !diskVirtual && !(disk.KindFlags & kfArchive))
         return GetDiskSpace(&disk, dsCapacity) == GetDiskSpace(&medium, dsCapacity);
     return true;

@@ -25,7 +25,8 @@ struct TMediumQuery {
 
 // True when the catalogued disk has the medium's serial number, volume label
 // (case counts) and a compatible media type, is virtual exactly when a
-// virtual root is chosen (whose folder must exist), and, unless either side
+// virtual root is chosen (then for the same folder, which must exist), and,
+// unless either side
 // is virtual or the disk carries flag 0x10, has the same capacity.
 bool IsDiskCandidate(const TDiskRecord& disk, const TMediumQuery& query);
 

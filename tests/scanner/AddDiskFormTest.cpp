@@ -196,7 +196,7 @@ TEST_F(AddDiskTest, OneMatchAsksUpdateOldData) {
         EXPECT_EQ(box.Caption, "Update Old Data?");
         EXPECT_EQ(box.Text,
                   "Disk with the same serial number, label and capacity is\ralready in the "
-                  "catalog as \"Holiday stick\". \r\rWould like to update the disk "
+                  "catalog as \"Holiday stick\". \r\rWould you like to update the disk "
                   "currently in the catalog?\r(selecting \"No\" will add a new disk to the "
                   "catalog)");
         EXPECT_EQ(box.Buttons, unsigned(mbYesNoCancel));
