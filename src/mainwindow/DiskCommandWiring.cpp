@@ -11,9 +11,11 @@
 #include "scanner/AddDiskHooks.h"
 #include "scanner/BrowseFolderForm.h"
 #include "scanner/DiskCommands.h"
+#include "scanner/ScanHooks.h"
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 
 QAction* MenuAddDisk = nullptr;
 
@@ -102,6 +104,16 @@ void InstallDiskCommands(TMainForm& form) {
                              menu.exec(form.ListView->DetailsView()->viewport()->mapToGlobal(pos));
                          });
     }
+
+    // The scan re-sorts the catalog's disks as the tree shows them, and the
+    // tree hears of a new disk's folders once, when the disk is complete.
+    QPointer<TMainForm> window(&form);
+    ScanHooks().SortDiskNodes = [window](TTreeNode* catalogNode) {
+        if (window) SortTreeChildren(window->SortState, window->SortHooks(), catalogNode);
+    };
+    ScanHooks().HoldDiskNode = [window](TTreeNode* diskNode) {
+        if (window) window->TreeModel->HoldSubtree(diskNode);
+    };
 
     if (!AddDiskForm) AddDiskForm = new TAddDiskForm(&form);
     GetBrowseFolderForm();

@@ -340,6 +340,7 @@ bool TScanEngine::ScanDisk(const QString& root, const QString& virtualRoot) {
             SetVolumeSerial(root, QRandomGenerator::global()->bounded(0xFFFFFFFFu));
 
         newNode = CatalogNode->Owner()->AddChild(CatalogNode, name);
+        if (ScanHooks().HoldDiskNode) ScanHooks().HoldDiskNode(newNode);
 
         // Volume data read again (a new serial is read back); a rescan keeps
         // the disk's description.
@@ -382,7 +383,9 @@ bool TScanEngine::ScanDisk(const QString& root, const QString& virtualRoot) {
         }
         SetScanTopText(QStringLiteral("Scanning disk, please wait..."));
         SetScanBottomText(QStringLiteral("Reading file data in:"));
-        ShowScanProgressBar();
+        // A folder's share of its drive's used space is not known before
+        // the walk: the bar then only runs.
+        ShowScanProgressBar(virtualRoot.isEmpty() && ProgressTotal > 0);
 
         // The walk: whenever the root can be read, whatever the volume says
         // of its used space (tmpfs reports none).
@@ -401,6 +404,7 @@ bool TScanEngine::ScanDisk(const QString& root, const QString& virtualRoot) {
 
         if (ScanCancelled) throw EScanAborted();
         SetScanProgressPosition(100);
+        if (ScanHooks().HoldDiskNode) ScanHooks().HoldDiskNode(nullptr);
         disk->TotalFolders =
             uint16_t(std::min<uint64_t>(m_folderVisits ? m_folderVisits - 1 : 0, 65535));
 
@@ -439,6 +443,7 @@ bool TScanEngine::ScanDisk(const QString& root, const QString& virtualRoot) {
     } catch (...) {
         RollBack(newNode);
     }
+    if (ScanHooks().HoldDiskNode) ScanHooks().HoldDiskNode(nullptr);
     m_disk = nullptr;
     CurrentDiskNode = ScanCompleted ? CurrentDiskNode : nullptr;
     MovedArchiveNodes.clear();
