@@ -5,6 +5,7 @@
 #include "components/ExtListView.h"
 #include "core/ItemRecords.h"
 #include "core/TreeNode.h"
+#include "mainwindow/CatalogPopups.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainWindowHooks.h"
 #include "scanner/AddDiskForm.h"
@@ -79,14 +80,14 @@ void InstallDiskCommands(TMainForm& form) {
                          [&form] { MenuAddDisk->setEnabled(form.Nodes.Count() > 0); });
     }
 
-    // Popups of the disk items until the window has its own.
+    // The popups of the tree and the list: the catalog and disk items.
     if (form.DBTree->contextMenuPolicy() == Qt::DefaultContextMenu) {
         form.DBTree->setContextMenuPolicy(Qt::CustomContextMenu);
         QObject::connect(form.DBTree, &QWidget::customContextMenuRequested, &form,
                          [&form](const QPoint& pos) {
                              TTreeNode* node = form.TreeModel->NodeOf(form.DBTree->indexAt(pos));
                              QMenu menu;
-                             AddDiskPopupItems(menu, form, node, true);
+                             BuildTreePopup(menu, form, node);
                              if (!menu.isEmpty())
                                  menu.exec(form.DBTree->viewport()->mapToGlobal(pos));
                          });
@@ -94,15 +95,14 @@ void InstallDiskCommands(TMainForm& form) {
     QWidget* details = form.ListView->DetailsView();
     if (details->contextMenuPolicy() == Qt::DefaultContextMenu) {
         details->setContextMenuPolicy(Qt::CustomContextMenu);
-        QObject::connect(details, &QWidget::customContextMenuRequested, &form,
-                         [&form](const QPoint& pos) {
-                             const int row = form.ListView->HitTest(pos);
-                             TItemHeader* record = row >= 0 ? form.ListItems[size_t(row)] : nullptr;
-                             if (!record || ItemKind(record->KindFlags) != ikDisk) return;
-                             QMenu menu;
-                             AddDiskPopupItems(menu, form, record->Node, false);
-                             menu.exec(form.ListView->DetailsView()->viewport()->mapToGlobal(pos));
-                         });
+        QObject::connect(
+            details, &QWidget::customContextMenuRequested, &form, [&form](const QPoint& pos) {
+                const int row = form.ListView->HitTest(pos);
+                QMenu menu;
+                BuildListPopup(menu, form, row);
+                if (!menu.isEmpty())
+                    menu.exec(form.ListView->DetailsView()->viewport()->mapToGlobal(pos));
+            });
     }
 
     // The scan re-sorts the catalog's disks as the tree shows them, and the

@@ -14,6 +14,7 @@
 #include "core/ItemCompare.h"
 #include "core/TreeNode.h"
 #include "mainwindow/ItemText.h"
+#include "mainwindow/ListColumnLayouts.h"
 
 #include <QMainWindow>
 #include <QPoint>
@@ -118,6 +119,11 @@ public:
     void ListUpdateTimerTimeout();
     void TreeOrListEnter(QWidget* control);
     void ButtonBackClick();
+    // A click on a column header (-1: beside the columns) sorts by that
+    // column, or reverses the order when it is the sort column already.
+    void ListViewColumnClick(int column);
+    // The header shows the sort column and direction of the listed level.
+    void UpdateSortIndicator();
     void UpdateCommands(int groups);
     void UpdateStatusBar();
 
@@ -175,6 +181,10 @@ private:
     QPoint m_dragStartPoint;
     QObject* m_watched[4] = {}; // tree, its viewport, the list's two views
     int m_fillCount = 0;
+    // The column sets as the user left them, while no column setup keeps them.
+    TListColumnLayouts m_columnLayouts;
+    void StoreColumnLayout(int layout);
+    void ApplyColumnLayout(int layout);
 };
 
 // The program's main window.

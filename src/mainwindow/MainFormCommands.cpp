@@ -4,6 +4,7 @@
 #include "core/CatalogHooks.h"
 #include "core/ItemCompare.h"
 #include "mainwindow/CatalogCommands.h"
+#include "mainwindow/CatalogPopups.h"
 #include "mainwindow/EditForm.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainWindowHooks.h"
@@ -168,6 +169,7 @@ TCatalogCommands* InstallCatalogCommands(TMainForm* form) {
         MainWindowHooks().RemoveRecentCatalog = nullptr;
         CommandHooks().UpdateSortCommands = nullptr;
     });
+    InstallCatalogKeys(*form);
     commands->UpdateCommands(cgAll);
     return commands;
 }

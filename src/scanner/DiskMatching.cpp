@@ -4,6 +4,8 @@
 #include "core/TreeNode.h"
 #include "core/Utils.h"
 
+#include <QDir>
+
 #include <algorithm>
 
 namespace {
@@ -77,6 +79,17 @@ bool DriveFits(bool addMode, int driveMediaType, int oldMediaType) {
     const auto small = {2, 7, 9};
     return (in(driveMediaType, wide) && in(oldMediaType, wide)) ||
            (in(driveMediaType, small) && in(oldMediaType, small));
+}
+
+bool MediaCanBeEjected(int mediaType) {
+    return mediaType >= 0 && mediaType <= 15 && mediaType != mtHardDisk && mediaType != mtNetwork &&
+           mediaType != mtRAMDisk;
+}
+
+QString VirtualDiskName(const QString& folder) {
+    const QString path = StripTrailingSlash(folder);
+    const QString name = QDir(path).dirName();
+    return name.isEmpty() ? path : name;
 }
 
 QString FormatVolumeSerial(uint32_t serial) {

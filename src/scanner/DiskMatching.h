@@ -49,6 +49,14 @@ bool SameVirtualRoot(const QString& a, const QString& b);
 // diskettes of the same family (5.25"/8": 0, 1, 3, 4; 3.5": 2, 7, 9).
 bool DriveFits(bool addMode, int driveMediaType, int oldMediaType);
 
+// Whether a medium of the type can be taken out of its drive (and so be
+// ejected): every type but hard disks, network drives and RAM disks.
+bool MediaCanBeEjected(int mediaType);
+
+// The name a folder catalogued as a disk gets at first: the folder's own
+// name, or the whole path for the root folder.
+QString VirtualDiskName(const QString& folder);
+
 // "1234-ABCD": two groups of four upper-case hex digits, high word first.
 QString FormatVolumeSerial(uint32_t serial);
 

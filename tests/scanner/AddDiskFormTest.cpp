@@ -150,7 +150,10 @@ TEST_F(AddDiskTest, SelectingANewMediumAndDeselectingIt) {
     Click("/media/stick");
     EXPECT_EQ(f.CurrentButton, f.ButtonFor("/media/stick"));
     EXPECT_TRUE(f.OKBtn->isEnabled());
-    EXPECT_TRUE(f.DiskInfoBtn->isEnabled());
+    // No properties dialog to show the disk in: Disk Info is not offered.
+    EXPECT_TRUE(f.DiskInfoBtn->isHidden());
+    EXPECT_FALSE(f.DiskInfoBtn->isEnabled());
+    EXPECT_TRUE(f.EjectMediaCheck->isEnabled()); // a stick can be ejected
     EXPECT_EQ(f.DiskName->text(), "Stick");
     EXPECT_EQ(f.UpdateNode, nullptr);
     EXPECT_EQ(Status(),
@@ -461,23 +464,36 @@ TEST_F(AddDiskTest, VirtualRootFromTheFolderBrowser) {
         EXPECT_NE(browser, nullptr);
         if (!browser) return 2;
         EXPECT_EQ(browser->windowTitle(), "Select virtual root folder");
-        EXPECT_EQ(browser->DirTree->SelectDrive, dir.Path());
-        EXPECT_EQ(browser->DirTree->TreeModel()->rowCount(), 1);
+        // Every drive is offered, whichever drive button was pressed.
+        EXPECT_TRUE(browser->DirTree->SelectDrive.isEmpty());
+        EXPECT_EQ(browser->DirTree->TreeModel()->rowCount(), 3);
         EXPECT_TRUE(browser->ReadOnlyMode);
         if (chosen.isEmpty()) return 2;
         browser->DirTree->OpenPath(chosen);
         return 1;
     });
     TAddDiskForm& f = Open();
-    Click(dir.Path());
+    // Nothing selected yet: the folder's own drive is selected with it.
+    EXPECT_TRUE(f.VirtualRootCheck->isEnabled());
     f.VirtualRootCheck->click();
     const QString root = dir.Path() + "/photos/";
+    EXPECT_EQ(f.CurrentButton, f.ButtonFor(dir.Path()));
     EXPECT_EQ(f.CurrentButton->VirtualRoot, root);
     EXPECT_TRUE(f.VirtualRootCheck->isChecked());
     EXPECT_TRUE(f.VirtualRootLabel->isEnabled());
     EXPECT_EQ(f.VirtualRootLabel->text(), root);
+    EXPECT_EQ(f.DiskName->text(), "photos");      // the folder's name, not the volume's
+    EXPECT_FALSE(f.EjectMediaCheck->isEnabled()); // a hard disk is not ejected
     EXPECT_EQ(Status(), "Virtual Hard disk (" + dir.Path() +
                             "), Serial num: 0BAD-F00D, not found in catalog");
+
+    // From another drive's button: the folder still decides the drive.
+    Click("/media/stick");
+    EXPECT_EQ(f.CurrentButton, f.ButtonFor("/media/stick"));
+    EXPECT_TRUE(f.EjectMediaCheck->isEnabled());
+    f.VirtualRootCheck->click();
+    EXPECT_EQ(f.CurrentButton, f.ButtonFor(dir.Path()));
+    EXPECT_EQ(f.CurrentButton->VirtualRoot, root);
 
     // The drive's root itself means the whole drive.
     f.VirtualRootCheck->click(); // unchecks
@@ -487,6 +503,7 @@ TEST_F(AddDiskTest, VirtualRootFromTheFolderBrowser) {
     EXPECT_TRUE(f.CurrentButton->VirtualRoot.isEmpty());
     EXPECT_FALSE(f.VirtualRootCheck->isChecked());
     EXPECT_EQ(f.VirtualRootLabel->text(), "(none)");
+    EXPECT_EQ(f.DiskName->text(), "Data");
     // Cancel in the browser: none either.
     chosen.clear();
     f.VirtualRootCheck->click();

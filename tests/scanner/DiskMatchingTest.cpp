@@ -201,3 +201,13 @@ TEST(DiskMatching, ShortcutsFromCaptions) {
     EXPECT_EQ(keys[4], QChar('1'));
     EXPECT_EQ(keys[5], QChar('B'));
 }
+
+TEST(DiskMatching, FolderDiskNamesAndEjectableMedia) {
+    EXPECT_EQ(VirtualDiskName("/home/u/photos"), "photos");
+    EXPECT_EQ(VirtualDiskName("/home/u/photos/"), "photos");
+    EXPECT_EQ(VirtualDiskName("/"), "/");
+    for (int type : {mtFloppy35HD, mtCDROM, mtRemovable, mtZip100})
+        EXPECT_TRUE(MediaCanBeEjected(type)) << type;
+    for (int type : {int(mtHardDisk), int(mtNetwork), int(mtRAMDisk), 255})
+        EXPECT_FALSE(MediaCanBeEjected(type)) << type;
+}
