@@ -709,6 +709,14 @@ void TMainForm::FillList(TTreeNode* node) {
     // A nil node stands for the selected one: resolve it before the
     // comparison, or a list already showing it would be built again.
     if (!node) node = SelectedNode();
+    if (!node && Nodes.Count() == 0 && m_listTag != ikCatalog && ListView->ColumnCount() > 0) {
+        // The last catalog closed: the list is as at start-up, with the
+        // disk columns.
+        StoreColumnLayout(1);
+        SetListColumns(true);
+        ApplyColumnLayout(0);
+        UpdateSortIndicator();
+    }
     if (node == ListedNode) return;
     ListedNode = node;
     ++m_fillCount;
@@ -749,12 +757,6 @@ void TMainForm::FillList(TTreeNode* node) {
             if (child->Data) ListItems.push_back(child->Data);
         for (const TFileRecord* file = first; file; file = file->Next)
             ListItems.push_back(const_cast<TFileRecord*>(file));
-    } else if (Nodes.Count() == 0 && m_listTag != ikCatalog && ListView->ColumnCount() > 0) {
-        // The last catalog closed: the list is as at start-up, with the
-        // disk columns.
-        StoreColumnLayout(1);
-        SetListColumns(true);
-        ApplyColumnLayout(0);
     } else {
         m_listTag = oldTag;
     }

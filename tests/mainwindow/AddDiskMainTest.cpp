@@ -105,7 +105,7 @@ TEST_F(TAddDiskMainTest, NewCatalogAddFolderUpdateSaveReopen) {
               "Virtual Hard disk (" + root + "), Serial num: CAFE-0001, not found in catalog");
     ASSERT_EQ(catNode->Count(), 1);
     TTreeNode* disk = catNode->Item(0);
-    EXPECT_EQ(disk->Text(), "Media");
+    EXPECT_EQ(disk->Text(), "music"); // named after the folder
     // The new disk is selected and listed: its folders, then its file.
     EXPECT_EQ(form.SelectedNode(), disk);
     form.DBTreeChange(nullptr, disk);
@@ -145,7 +145,7 @@ TEST_F(TAddDiskMainTest, NewCatalogAddFolderUpdateSaveReopen) {
     ASSERT_EQ(CloseCatalog(catNode, false), 6);
     TTreeNode* reopened = OpenCatalogFile(form.Nodes, file);
     ASSERT_EQ(reopened->Count(), 1);
-    EXPECT_EQ(reopened->Item(0)->Text(), "Media");
+    EXPECT_EQ(reopened->Item(0)->Text(), "music");
 
     QProcess dump;
     dump.start(QStringLiteral(CARTOVANE_BINARY_DIR "/tools/ctfdump/ctfdump"), {file});
