@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QTimer>
 
 namespace {
 
@@ -26,7 +27,12 @@ QAction* AddItem(QMenu& menu, const char* name, const QString& text, int tag, QO
     action->setObjectName(QString::fromLatin1(name));
     action->setProperty("Tag", tag);
     action->setEnabled(CommandAvailable(name));
-    QObject::connect(action, &QAction::triggered, context, std::move(handler));
+    // The command runs once the popup has closed and its event loop is
+    // gone: a command asks questions and changes the tree the popup was
+    // opened on.
+    QObject::connect(action, &QAction::triggered, context, [context, handler = std::move(handler)] {
+        QTimer::singleShot(0, context, handler);
+    });
     return action;
 }
 

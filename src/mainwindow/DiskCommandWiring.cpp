@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTimer>
 
 QAction* MenuAddDisk = nullptr;
 
@@ -38,16 +39,21 @@ std::vector<QIcon> SmallIconsOf(const TMainForm& form) {
 void AddDiskPopupItems(QMenu& menu, TMainForm& form, TTreeNode* node, bool fromTree) {
     const uint8_t kind = KindOf(node);
     if (fromTree && kind == ikCatalog) {
+        // The dialog runs once the popup has closed.
         menu.addAction(QStringLiteral("New Disk..."), &form, [&form, node] {
-            // The dialog offers the selected node's catalog first.
-            form.DBTree->SetSelected(node);
-            MenuAddDiskClick(TAddDiskSender::TreeMenuNewDisk, node);
+            QTimer::singleShot(0, &form, [&form, node] {
+                // The dialog offers the selected node's catalog first.
+                form.DBTree->SetSelected(node);
+                MenuAddDiskClick(TAddDiskSender::TreeMenuNewDisk, node);
+            });
         });
     } else if (kind == ikDisk) {
-        menu.addAction(QStringLiteral("Update Disk Data"), &form, [node, fromTree] {
-            MenuAddDiskClick(fromTree ? TAddDiskSender::TreeMenuUpdateDisk
-                                      : TAddDiskSender::ListMenuUpdateDisk,
-                             node);
+        menu.addAction(QStringLiteral("Update Disk Data"), &form, [&form, node, fromTree] {
+            QTimer::singleShot(0, &form, [node, fromTree] {
+                MenuAddDiskClick(fromTree ? TAddDiskSender::TreeMenuUpdateDisk
+                                          : TAddDiskSender::ListMenuUpdateDisk,
+                                 node);
+            });
         });
     }
 }

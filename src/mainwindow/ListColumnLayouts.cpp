@@ -12,8 +12,8 @@ namespace {
 // capacity, free space, last updated, description) and file set (name,
 // extension, size, date, time, attributes, description).
 constexpr int FirstChars[2][7] = {
-    {24, 14, 14, 11, 11, 18, 40},
-    {30, 6, 13, 11, 9, 5, 44},
+    {24, 20, 14, 12, 12, 22, 40},
+    {30, 6, 13, 14, 10, 5, 44},
 };
 
 } // namespace

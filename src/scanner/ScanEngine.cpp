@@ -334,6 +334,9 @@ bool TScanEngine::ScanDisk(const QString& root, const QString& virtualRoot) {
         // replaced does not clash with itself).
         std::string name = DiskName.empty() ? "Disk " + root.toStdString() : DiskName;
         name = MakeUniqueDiskName(UpdateNode ? UpdateNode : CatalogNode, name);
+        // The old disk is collapsed before it goes; its replacement is
+        // shown as the user left it.
+        const bool wasExpanded = UpdateNode && UpdateNode->Expanded();
         if (UpdateNode) UpdateNode->SetExpanded(false);
 
         if (ChangeSerial == 1)
@@ -434,6 +437,7 @@ bool TScanEngine::ScanDisk(const QString& root, const QString& virtualRoot) {
             scan::DeleteCatalogNode(oldNode);
         }
         hooks::SelectNode(newNode);
+        if (wasExpanded) newNode->SetExpanded(true);
         if (ScanHooks().SortDiskNodes) ScanHooks().SortDiskNodes(CatalogNode);
         if (Options.EjectMediaCheck) {
             SetScanTopText(QStringLiteral("Finished, ejecting media..."));

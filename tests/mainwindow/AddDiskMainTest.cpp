@@ -128,6 +128,7 @@ TEST_F(TAddDiskMainTest, NewCatalogAddFolderUpdateSaveReopen) {
     ASSERT_EQ(popup.actions().size(), 1);
     EXPECT_EQ(popup.actions()[0]->text(), "Update Disk Data");
     popup.actions()[0]->trigger();
+    QApplication::processEvents(); // the command runs once the popup has closed
     EXPECT_TRUE(m_messages.Shown().empty()) << m_messages.Texts().join("|").toStdString();
     EXPECT_EQ(status, "Virtual Hard disk (" + root + "), media match confirmed, ready to update");
     ASSERT_EQ(catNode->Count(), 1);

@@ -69,6 +69,12 @@ protected:
             if (a->text() == text) return a;
         return nullptr;
     }
+    // A popup item's command runs once the popup has closed.
+    void Run(QAction* action) {
+        ASSERT_NE(action, nullptr);
+        action->trigger();
+        QApplication::processEvents();
+    }
     void Key(QWidget* widget, Qt::Key key) {
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
         QApplication::sendEvent(widget, &press);
@@ -218,17 +224,18 @@ TEST_F(TMainListTest, PopupsAndKeysRemoveAndRenameDisks) {
               (QStringList{"Update Disk Data", "Re&name", "&Remove Disk..."}));
     TScriptedEditForm edit;
     edit.Answer(QString("Disk one")); // a sibling's name: made unique
-    Item(treeMenu, "Re&name")->trigger();
+    Run(Item(treeMenu, "Re&name"));
     EXPECT_EQ(second->Text(), "Disk one (2)");
     m_messages.Answer(mrCancel);
-    Item(treeMenu, "&Remove Disk...")->trigger();
+    Run(Item(treeMenu, "&Remove Disk..."));
     ASSERT_EQ(m_messages.Shown().size(), 1u);
     EXPECT_EQ(m_messages.Shown()[0].Text,
               "Please confirm removing all data for disk \"Disk one (2)\" from the catalog.");
     EXPECT_EQ(catalog->Count(), 3);
     m_messages.Answer(mrOk);
-    Item(treeMenu, "&Remove Disk...")->trigger();
+    Run(Item(treeMenu, "&Remove Disk..."));
     EXPECT_EQ(catalog->Count(), 2);
+    EXPECT_TRUE(form.updatesEnabled());
 
     // Del on a disk node of the tree.
     form.DBTree->SetSelected(third);
@@ -262,7 +269,7 @@ TEST_F(TMainListTest, PopupsAndKeysRemoveAndRenameDisks) {
     QMenu folderMenu;
     BuildListPopup(folderMenu, form, 0);
     EXPECT_EQ(PopupTexts(folderMenu), QStringList{"&Open"});
-    folderMenu.actions()[0]->trigger();
+    Run(folderMenu.actions()[0]);
     EXPECT_EQ(form.SelectedNode()->Parent(), disk);
     QMenu emptyMenu;
     BuildTreePopup(emptyMenu, form, nullptr);

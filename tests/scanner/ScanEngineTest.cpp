@@ -338,6 +338,7 @@ TEST(ScanWalk, UpdateKeepsTheDiskDescriptionAndNamesNewDisksUniquely) {
     ASSERT_TRUE(fx.Scan(TScanFixture::PlainOptions(), nullptr, "Same"));
     ASSERT_EQ(fx.CatalogNode->Count(), 2);
     EXPECT_EQ(fx.Disk(1)->Text(), "Same (2)");
+    fx.Disk(0)->SetExpanded(true); // the user had it open
     ASSERT_TRUE(fx.Scan(TScanFixture::PlainOptions(), fx.Disk(0), "Same"));
     ASSERT_EQ(fx.CatalogNode->Count(), 2);
     int described = 0;
@@ -345,6 +346,7 @@ TEST(ScanWalk, UpdateKeepsTheDiskDescriptionAndNamesNewDisksUniquely) {
         if (RecordText(static_cast<TDiskRecord*>(d->Data)->Description) == "my disk") {
             ++described;
             EXPECT_EQ(d->Text(), "Same");
+            EXPECT_TRUE(d->Expanded()); // the new disk is shown as the old one was
         }
     EXPECT_EQ(described, 1);
 }
