@@ -8,6 +8,7 @@
 #include "mainwindow/EditForm.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainWindowHooks.h"
+#include "mainwindow/SortCommands.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -170,6 +171,7 @@ TCatalogCommands* InstallCatalogCommands(TMainForm* form) {
         CommandHooks().UpdateSortCommands = nullptr;
     });
     InstallCatalogKeys(*form);
+    InstallSortCommands(*form);
     commands->UpdateCommands(cgAll);
     return commands;
 }

@@ -328,3 +328,44 @@ TEST_F(TMainListTest, EveryEnabledControlIsBound) {
     AddDiskForm->hide();
     CloseAllCatalogs(false);
 }
+
+TEST_F(TMainListTest, SortButtonsAndArrangeItemsFollowTheKey) {
+    TMainForm& form = Open();
+    auto* size = form.findChild<QAbstractButton*>("ButtonSort3");
+    auto* reverse = form.findChild<QAbstractButton*>("ButtonReverseSort");
+    ASSERT_NE(size, nullptr);
+    ASSERT_NE(reverse, nullptr);
+    EXPECT_TRUE(size->isEnabled());
+    EXPECT_EQ(size->toolTip(), "Sort by Size");
+    size->click();
+    EXPECT_EQ(form.SortState.FileSortKey, 2);
+    EXPECT_TRUE(size->isChecked());
+    EXPECT_EQ(Header()->sortIndicatorSection(), 2);
+    EXPECT_EQ(Column(0).mid(3), (QStringList{"readme.txt", "big.bin"}));
+    reverse->click();
+    EXPECT_TRUE(form.SortState.ReverseSort);
+    EXPECT_EQ(Column(0).first(), "big.bin");
+
+    QAction* byName = form.findChild<QAction*>("MenuSort1");
+    QAction* menuReverse = form.findChild<QAction*>("MenuReverseSort");
+    ASSERT_NE(byName, nullptr);
+    ASSERT_NE(menuReverse, nullptr);
+    EXPECT_EQ(byName->text(), "Arrange by &Filename");
+    EXPECT_TRUE(menuReverse->isChecked());
+    menuReverse->trigger();
+    EXPECT_FALSE(form.SortState.ReverseSort);
+    EXPECT_FALSE(reverse->isChecked());
+    byName->trigger();
+    EXPECT_EQ(form.SortState.FileSortKey, 0);
+    EXPECT_TRUE(byName->isChecked());
+    EXPECT_FALSE(size->isChecked());
+    EXPECT_EQ(Column(0), (QStringList{"Alpha", "Beta", "Gamma", "big.bin", "readme.txt"}));
+
+    // The disks level: its own captions and hints.
+    form.DBTree->SetSelected(catalog);
+    form.DBTreeChange(nullptr, catalog);
+    EXPECT_EQ(byName->text(), "Arrange by &Disk Name");
+    EXPECT_EQ(size->toolTip(), "Sort by Volume Label");
+    CloseAllCatalogs(false);
+    EXPECT_FALSE(size->isEnabled()); // nothing listed, nothing to sort
+}
