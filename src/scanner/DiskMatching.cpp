@@ -135,7 +135,6 @@ std::vector<QChar> AssignDriveShortcuts(const QStringList& captions) {
                 (c >= QLatin1Char('0') && c <= QLatin1Char('9'))) &&
                !taken.contains(c);
     };
-    static const QString all = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
     for (const QString& caption : captions) {
         QChar key;
         for (QChar c : caption)
@@ -143,12 +142,6 @@ std::vector<QChar> AssignDriveShortcuts(const QStringList& captions) {
                 key = c.toUpper();
                 break;
             }
-        if (key.isNull())
-            for (QChar c : all)
-                if (usable(c)) {
-                    key = c;
-                    break;
-                }
         if (!key.isNull()) taken += key;
         keys.push_back(key);
     }

@@ -76,6 +76,7 @@ TDriveGrid DriveButtonGrid(int fittingCount, int screenWidth);
 
 // One shortcut key per drive caption, so that a key (alone or with Alt)
 // selects a drive as a drive letter once did: the first letter or digit of
-// the caption not taken by an earlier drive, else the first free letter or
-// digit. Upper case; a null QChar when all 36 are taken.
+// the caption not taken by an earlier drive. Upper case; a null QChar when
+// the caption has none left (a key the caption does not show would read as
+// a drive letter).
 std::vector<QChar> AssignDriveShortcuts(const QStringList& captions);

@@ -131,7 +131,8 @@ TEST_F(AddDiskTest, OneButtonPerDriveWithCaptionHintAndKey) {
     EXPECT_EQ(stick->Shortcut, QChar('S'));
     EXPECT_TRUE(stick->toolTip().startsWith("Removable drive (/media/stick)"));
     EXPECT_EQ(f.ButtonFor("/")->Caption, "/");
-    EXPECT_FALSE(f.ButtonFor("/")->Shortcut.isNull());
+    EXPECT_TRUE(f.ButtonFor("/")->Shortcut.isNull()); // "/" has no letter to press
+    EXPECT_EQ(f.ButtonFor("/")->toolTip(), "Hard disk (/)");
     EXPECT_EQ(f.windowTitle(), "Add New Disk");
     EXPECT_EQ(Status(), "No drive selected");
     EXPECT_FALSE(f.OKBtn->isEnabled());

@@ -195,11 +195,11 @@ TEST(DiskMatching, ShortcutsFromCaptions) {
     const auto keys = AssignDriveShortcuts({"Stick", "/", "SD card", "/media/sam", "1", "1"});
     ASSERT_EQ(keys.size(), 6u);
     EXPECT_EQ(keys[0], QChar('S'));
-    EXPECT_EQ(keys[1], QChar('A')); // no letter in "/": first free one
+    EXPECT_TRUE(keys[1].isNull()); // no letter in "/": no key that reads as a drive letter
     EXPECT_EQ(keys[2], QChar('D'));
     EXPECT_EQ(keys[3], QChar('M'));
     EXPECT_EQ(keys[4], QChar('1'));
-    EXPECT_EQ(keys[5], QChar('B'));
+    EXPECT_TRUE(keys[5].isNull());
 }
 
 TEST(DiskMatching, FolderDiskNamesAndEjectableMedia) {
