@@ -37,6 +37,17 @@ std::vector<QIcon> SmallIconsOf(const TMainForm& form) {
     return icons;
 }
 
+// A catalog or disk node is still in the tree (the popup's command runs a
+// moment after the popup chose it).
+bool InTree(const TMainForm& form, const TTreeNode* node) {
+    for (const TTreeNode* catalog : form.Nodes.TopLevel()) {
+        if (catalog == node) return true;
+        for (const TTreeNode* disk : catalog->Children())
+            if (disk == node) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void AddDiskPopupItems(QMenu& menu, TMainForm& form, TTreeNode* node, bool fromTree) {
@@ -45,6 +56,7 @@ void AddDiskPopupItems(QMenu& menu, TMainForm& form, TTreeNode* node, bool fromT
         // The dialog runs once the popup has closed.
         menu.addAction(QStringLiteral("New Disk..."), &form, [&form, node] {
             QTimer::singleShot(0, &form, [&form, node] {
+                if (!InTree(form, node)) return;
                 // The dialog offers the selected node's catalog first.
                 form.DBTree->SetSelected(node);
                 MenuAddDiskClick(TAddDiskSender::TreeMenuNewDisk, node);
@@ -52,7 +64,8 @@ void AddDiskPopupItems(QMenu& menu, TMainForm& form, TTreeNode* node, bool fromT
         });
     } else if (kind == ikDisk) {
         menu.addAction(QStringLiteral("Update Disk Data"), &form, [&form, node, fromTree] {
-            QTimer::singleShot(0, &form, [node, fromTree] {
+            QTimer::singleShot(0, &form, [&form, node, fromTree] {
+                if (!InTree(form, node)) return;
                 MenuAddDiskClick(fromTree ? TAddDiskSender::TreeMenuUpdateDisk
                                           : TAddDiskSender::ListMenuUpdateDisk,
                                  node);
