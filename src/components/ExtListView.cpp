@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QFontMetrics>
-#include <QHelpEvent>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QListView>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -112,8 +112,7 @@ public:
         // With a grid every cell takes the grid's size, so names get the
         // whole cell rather than the width of the first row's text.
         const QSize grid = m_view->gridSize();
-        if (grid.isValid())
-            return grid - QSize(4, 2);
+        if (grid.isValid()) return grid - QSize(4, 2);
         return QStyledItemDelegate::sizeHint(option,
                                              index.row() == 0 ? index : index.siblingAtRow(0));
     }
@@ -350,7 +349,8 @@ void TExtListView::SetViewStyle(TViewStyle style) {
         const QFontMetrics fm(m_icons->font());
         const int iconSize = m_icons->iconSize().height();
         if (style == vsIcon) {
-            m_icons->setGridSize(QSize(std::max(iconSize * 3, 96), iconSize + 2 * fm.height() + 12));
+            m_icons->setGridSize(
+                QSize(std::max(iconSize * 3, 96), iconSize + 2 * fm.height() + 12));
             m_icons->setWordWrap(true);
         } else {
             m_icons->setGridSize(QSize(std::max(fm.averageCharWidth() * 28, 160),

@@ -3,10 +3,10 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <QToolTip>
-#include <QHelpEvent>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -248,8 +248,7 @@ TEST_F(ExtListViewTest, UserWidthsStayAndCutCellsShowTheirWholeText) {
         QToolTip::hideText();
         QApplication::processEvents();
         QWidget* viewport = view.DetailsView()->viewport();
-        const QRect cell =
-            view.DetailsView()->visualRect(view.Model()->index(row, column));
+        const QRect cell = view.DetailsView()->visualRect(view.Model()->index(row, column));
         QHelpEvent help(QEvent::ToolTip, cell.center(), viewport->mapToGlobal(cell.center()));
         QApplication::sendEvent(viewport, &help);
         return help.isAccepted() ? QToolTip::text() : QString();
