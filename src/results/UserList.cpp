@@ -23,11 +23,14 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolButton>
@@ -138,6 +141,15 @@ bool ArchiveFolder(const TItemHeader* record) {
     return record && ItemKind(record->KindFlags) == ikFolder && (record->KindFlags & kfArchive);
 }
 
+struct TDropSource {
+    QPointer<QWidget> Source;
+    QPointer<QAbstractButton> AddButton;
+};
+std::vector<TDropSource>& DropSources() {
+    static std::vector<TDropSource> sources;
+    return sources;
+}
+
 void MainCommands(int groups) {
     if (const auto& hook = UserListHooks().UpdateMainCommands)
         hook(groups);
@@ -202,8 +214,10 @@ TUserListForm::TUserListForm(QWidget* parent) : QMainWindow(parent, Qt::Window) 
     for (QWidget* view : {static_cast<QWidget*>(UserListView->DetailsView()),
                           static_cast<QWidget*>(UserListView->IconView())}) {
         view->installEventFilter(this);
-        if (auto* area = qobject_cast<QAbstractItemView*>(view))
+        if (auto* area = qobject_cast<QAbstractItemView*>(view)) {
             area->viewport()->installEventFilter(this);
+            area->viewport()->setAcceptDrops(true);
+        }
     }
 
     for (int i = 0; i < 3; ++i) {
@@ -734,6 +748,26 @@ bool TUserListForm::eventFilter(QObject* watched, QEvent* event) {
     if (view && event->type() == QEvent::KeyPress) return KeyPress(static_cast<QKeyEvent*>(event));
     const bool viewport = watched == UserListView->DetailsView()->viewport() ||
                           watched == UserListView->IconView()->viewport();
+    if (viewport && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)) {
+        auto* drag = static_cast<QDropEvent*>(event);
+        QAbstractButton* add = UserListDropButton(drag->source());
+        if (add && add->isEnabled())
+            drag->acceptProposedAction();
+        else
+            drag->ignore();
+        return true;
+    }
+    if (viewport && event->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        QAbstractButton* add = UserListDropButton(drop->source());
+        if (add && add->isEnabled()) {
+            drop->acceptProposedAction();
+            add->click();
+        } else {
+            drop->ignore();
+        }
+        return true;
+    }
     if (viewport && event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton) {
@@ -751,6 +785,29 @@ bool TUserListForm::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TUserListForm::ApplySettings(const QFont& listFont) {
+    ApplyButtonSettings(UserListToolbar, Settings().ButtonSize, Settings().OldStyleButtons);
+    UserListView->setFont(listFont);
+    if (isVisible()) UserListView->Invalidate();
+}
+
+void RegisterUserListDropSource(QWidget* source, QAbstractButton* addButton) {
+    UnregisterUserListDropSource(source);
+    DropSources().push_back({source, addButton});
+}
+
+void UnregisterUserListDropSource(QWidget* source) {
+    std::erase_if(DropSources(),
+                  [source](const TDropSource& s) { return !s.Source || s.Source == source; });
+}
+
+QAbstractButton* UserListDropButton(const QObject* dragSource) {
+    for (const TDropSource& s : DropSources())
+        for (const QObject* o = dragSource; o; o = o->parent())
+            if (s.Source && o == s.Source) return s.AddButton;
+    return nullptr;
 }
 
 void TUserListForm::changeEvent(QEvent* event) {

@@ -19,6 +19,7 @@
 #include <functional>
 #include <vector>
 
+class QAbstractButton;
 class QLabel;
 class QMenu;
 class QToolButton;
@@ -115,6 +116,9 @@ public:
 
     // The record of the focused row; nil when none.
     TItemHeader* FocusedRecord() const;
+    // The settings applied again: button sizes, size formatting and the
+    // main list's font.
+    void ApplySettings(const QFont& listFont);
     // The popup's items by name (tests).
     QAction* PopupItem(const char* name) const;
 
@@ -131,6 +135,16 @@ private:
     bool KeyPress(QKeyEvent* key);
     TListSelectionMemory m_selection;
 };
+
+// Dragging onto the user list: a drag that starts in source (or a widget
+// inside it) is taken while addButton is enabled, and a drop presses it.
+// The main window's tree and list, the search results and the comparison
+// results register here.
+void RegisterUserListDropSource(QWidget* source, QAbstractButton* addButton);
+void UnregisterUserListDropSource(QWidget* source);
+// The add button of the source a drag came from; nullptr when the drag
+// cannot be taken.
+QAbstractButton* UserListDropButton(const QObject* dragSource);
 
 // The program's user list; nullptr until something is added or the window
 // is asked for.

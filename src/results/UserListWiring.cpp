@@ -2,6 +2,7 @@
 
 #include "core/CatalogHooks.h"
 #include "core/ItemRecords.h"
+#include "mainwindow/ApplySettings.h"
 #include "mainwindow/CatalogCommands.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainToolbar.h"
@@ -126,6 +127,10 @@ void InstallUserList(TMainForm& form) {
     // The window goes before the main window it registered its list with.
     QObject::connect(&form, &QObject::destroyed, [] { FreeUserListForm(); });
 
+    ApplySettingsHooks().UserListWindow = [](const TSettings&, const QFont& listFont) {
+        if (UserListForm) UserListForm->ApplySettings(listFont);
+    };
+
     // The main window's commands.
     auto* userList = new QAction(QStringLiteral("&User List"), &form);
     userList->setObjectName(QStringLiteral("MenuUserList"));
@@ -153,8 +158,12 @@ void InstallUserList(TMainForm& form) {
         SetCommandAvailable(name, true);
     if (QToolButton* button = MainToolbarButton(form, "ButtonUserList"))
         QObject::connect(button, &QToolButton::clicked, &form, [] { ShowUserList(); });
-    if (QToolButton* button = MainToolbarButton(form, "ButtonAddList"))
+    if (QToolButton* button = MainToolbarButton(form, "ButtonAddList")) {
         QObject::connect(button, &QToolButton::clicked, &form,
                          [&form, button] { ButtonAddListClick(form, button); });
+        // A drag from the tree or the list adds what the button would add.
+        RegisterUserListDropSource(form.DBTree, button);
+        RegisterUserListDropSource(form.ListView, button);
+    }
     form.UpdateCommands(ucAll);
 }

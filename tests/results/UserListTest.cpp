@@ -86,6 +86,10 @@ TEST_F(TUserListTest, AddsFromTheMainListOnceRemovesAndClears) {
     ASSERT_TRUE(UserListForm);
     TUserListForm& list = *UserListForm;
     EXPECT_EQ(Names(list), (QStringList{"b1", "b2"}));
+    // A drag from the list or the tree is dropped through the same button.
+    EXPECT_EQ(UserListDropButton(form.ListView->DetailsView()->viewport()), add);
+    EXPECT_EQ(UserListDropButton(form.DBTree), add);
+    EXPECT_EQ(UserListDropButton(list.UserListView), nullptr);
 
     // Records of the other catalog join; one already there is skipped.
     AddRecordsToUserList({File("Second", "", "readme.txt"), File("Second", "Alpha", "a1.doc"),
