@@ -52,6 +52,12 @@ void ChainResultListHooks() {
             UserListForm->UpdateButtons(true);
         }
     };
+    // The last catalog closed: the (empty) user list goes out of sight.
+    auto close = h.CloseResultWindows;
+    h.CloseResultWindows = [close] {
+        if (close) close();
+        if (UserListForm) UserListForm->close();
+    };
     auto enable = h.EnableResultWindows;
     h.EnableResultWindows = [enable](bool on) {
         if (enable) enable(on);

@@ -145,6 +145,7 @@ TEST_F(TUserListTest, ClosingACatalogTakesItsRecordsOutAndRenumbers) {
                           Child(Catalog("Sample")->Item(0), "Alpha")->Data,
                           Catalog("Sample")->Item(0)->Data, Catalog("Second")->Data});
     TUserListForm& list = *UserListForm;
+    list.show();
     ASSERT_EQ(list.List.size(), 7u);
     std::vector<TItemHeader*> kept;
     for (TItemHeader* record : list.List)
@@ -162,9 +163,11 @@ TEST_F(TUserListTest, ClosingACatalogTakesItsRecordsOutAndRenumbers) {
         for (int column = 0; column < 8; ++column)
             (void)list.UserListView->Model()->data(list.UserListView->Model()->index(row, column),
                                                    Qt::DisplayRole);
+    EXPECT_TRUE(list.isVisible());
     CloseCatalog(Catalog("Second"), false);
     EXPECT_TRUE(list.List.empty());
     EXPECT_EQ(form.Nodes.Count(), 0);
+    EXPECT_FALSE(list.isVisible()); // closed with the last catalog
 }
 
 TEST_F(TUserListTest, SlotsWrapAt32768AndEveryRecordIsFound) {
