@@ -193,19 +193,8 @@ TUserListForm::TUserListForm(QWidget* parent) : QMainWindow(parent, Qt::Window) 
         UserListView->OnVMFindItem = [this](TExtListView*, const TVMFindInfo& info, int& found) {
             found = List.empty() ? -1 : FindNextByPrefix(List, info.Text, info.Start);
         };
-        UserListView->SetSmallImages([] {
-            std::vector<QIcon> icons;
-            for (int i = 0; i < MainForm->SmallIcons->Count(); ++i)
-                icons.push_back(MainForm->SmallIcons->Icon(i));
-            return icons;
-        }());
-        UserListView->SetLargeImages([] {
-            std::vector<QIcon> icons;
-            for (int i = 0; i < MainForm->LargeIcons->Count(); ++i)
-                icons.push_back(MainForm->LargeIcons->Icon(i));
-            return icons;
-        }());
     }
+    TakeImages();
     UserListView->OnColumnClick = [this](TExtListView*, int column) { ColumnClick(column); };
     UserListView->OnSelectionChanged = [this](TExtListView* view) {
         if (view->GetFocusedIndex() >= 0) UpdateRequest = 2;
@@ -400,6 +389,19 @@ void TUserListForm::AddItem(TItemHeader* record) {
     record->ListSlots[slotUserList] = ListSlotFor(int(List.size()) - 1);
 }
 
+void TUserListForm::TakeImages() {
+    if (!MainForm || MainForm->SmallIcons->Count() == m_imageCount) return;
+    // The main window's image lists grow as new file types are met.
+    m_imageCount = MainForm->SmallIcons->Count();
+    std::vector<QIcon> small, large;
+    for (int i = 0; i < MainForm->SmallIcons->Count(); ++i)
+        small.push_back(MainForm->SmallIcons->Icon(i));
+    for (int i = 0; i < MainForm->LargeIcons->Count(); ++i)
+        large.push_back(MainForm->LargeIcons->Icon(i));
+    UserListView->SetSmallImages(std::move(small));
+    UserListView->SetLargeImages(std::move(large));
+}
+
 void TUserListForm::RefreshList() {
     UserListView->setUpdatesEnabled(false);
     SaveListSelection(*UserListView, List, m_selection);
@@ -417,6 +419,7 @@ void TUserListForm::RefreshList() {
     SetupListColumns(*UserListView);
     if (UserListView->GetFocusedIndex() < 0 && !List.empty()) UserListView->FocusItem(0, true);
     UserListView->setUpdatesEnabled(true);
+    TakeImages();
     UserListView->Invalidate();
     UpdateButtons(true);
 }

@@ -6,6 +6,7 @@
 #include "mainwindow/MainFormCommands.h"
 #include "mainwindow/MainFormTestSupport.h"
 #include "results/ColumnsSetup.h"
+#include "results/ReportSources.h"
 #include "results/UserListWiring.h"
 
 #include <QAction>
@@ -136,6 +137,12 @@ TEST_F(TUserListTest, AddsFromTheMainListOnceRemovesAndClears) {
     for (TItemHeader* record : left)
         EXPECT_EQ(record->ListSlots[slotUserList], NoListSlot);
     EXPECT_FALSE(list.BtnClear->isEnabled());
+    // The report dialog offers the list while it holds records.
+    EXPECT_EQ(ReportSource(rsUser).ReportButton, list.BtnReport);
+    EXPECT_FALSE(ReportSource(rsUser).Offered());
+    AddRecordsToUserList({File("Sample", "Beta", "b1")});
+    EXPECT_TRUE(ReportSource(rsUser).Offered());
+    EXPECT_EQ(ReportSourceData(ReportSource(rsUser)).CellText(0, 0), "b1");
 }
 
 TEST_F(TUserListTest, ClosingACatalogTakesItsRecordsOutAndRenumbers) {
