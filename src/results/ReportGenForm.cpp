@@ -8,6 +8,7 @@
 #include "platform/MessageService.h"
 #include "platform/Registry.h"
 #include "platform/Seams.h"
+#include "results/QRForm.h"
 #include "results/RepSettingsForm.h"
 #include "results/TextExport.h"
 
@@ -207,7 +208,8 @@ TReportGenForm::TReportGenForm(QWidget* parent) : QDialog(parent) {
     main->addLayout(buttons);
 
     ReportGenForm = this;
-    // The report settings live as long as the dialog.
+    // The report form and the report settings live as long as the dialog.
+    new TQRForm(this);
     new TRepSettingsForm(this);
     CurrentSource = -1;
     ResetReportColumnTable();
@@ -533,6 +535,7 @@ void ButtonPrintClick(QObject* sender) {
 }
 
 void InstallReportCommand(TMainForm& form) {
+    InstallReportWriter();
     TReportSource& main = ReportSource(rsCatalog);
     main.View = form.ListView;
     main.Records = &form.ListItems;
