@@ -507,7 +507,10 @@ void TReportGenForm::PrintOrExport() {
 
 void TReportGenForm::PreviewClick() {
     if (!ReportWriterHooks().PreviewReport || ReportColumns().empty()) return;
-    hide();
+    // Out of sight but still running: hiding a dialog the usual way would
+    // end its modal loop, and the dialog would be gone after the preview.
+    // Hidden, it stops being modal, so the preview takes input.
+    QWidget::setVisible(false);
     ReportWriterHooks().PreviewReport(MakeJob());
     show();
 }
