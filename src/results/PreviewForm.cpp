@@ -31,8 +31,8 @@ namespace {
 
 constexpr int MaxTypedZoom = 300;
 
-QToolButton* ToolButton(const char* name, const QString& hint, const char* icon,
-                        QWidget* parent, const QString& caption = {}) {
+QToolButton* ToolButton(const char* name, const QString& hint, const char* icon, QWidget* parent,
+                        const QString& caption = {}) {
     auto* button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setToolTip(hint);
@@ -59,7 +59,8 @@ TPreviewForm::TPreviewForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     panel->setObjectName(QStringLiteral("ToolPanel"));
     auto* tools = new QHBoxLayout(panel);
     tools->setContentsMargins(4, 2, 4, 2);
-    BtnFirstPage = ToolButton("BtnFirstPage", QStringLiteral("Go to First Page"), "go-first", panel);
+    BtnFirstPage =
+        ToolButton("BtnFirstPage", QStringLiteral("Go to First Page"), "go-first", panel);
     BtnPrevPage = ToolButton("BtnPrevPage", QStringLiteral("Previous Page"), "go-previous", panel);
     BtnPrevPage->setProperty("Tag", -1);
     BtnNextPage = ToolButton("BtnNextPage", QStringLiteral("Next Page"), "go-next", panel);
@@ -69,11 +70,11 @@ TPreviewForm::TPreviewForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     PageCombo->setObjectName(QStringLiteral("PageCombo"));
     PageCombo->setToolTip(QStringLiteral("Go to Page..."));
     PageCombo->setMinimumContentsLength(5);
-    BtnZoomPage = ToolButton("BtnZoomPage", QStringLiteral("Zoom to Whole Page"), "zoom-fit-best",
-                             panel);
+    BtnZoomPage =
+        ToolButton("BtnZoomPage", QStringLiteral("Zoom to Whole Page"), "zoom-fit-best", panel);
     BtnZoom100 = ToolButton("BtnZoom100", QStringLiteral("Zoom to 100%"), "zoom-original", panel);
-    BtnZoomWidth = ToolButton("BtnZoomWidth", QStringLiteral("Zoom to Full Width"), "zoom-fit-width",
-                              panel);
+    BtnZoomWidth =
+        ToolButton("BtnZoomWidth", QStringLiteral("Zoom to Full Width"), "zoom-fit-width", panel);
     ZoomCombo = new QComboBox(panel);
     ZoomCombo->setObjectName(QStringLiteral("ZoomCombo"));
     ZoomCombo->setToolTip(QStringLiteral("Custom Zoom"));
@@ -132,24 +133,20 @@ TPreviewForm::TPreviewForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     connect(BtnFirstPage, &QToolButton::clicked, this, [this] { GotoPage(1); });
     connect(BtnLastPage, &QToolButton::clicked, this, [this] { GotoPage(PageCombo->count()); });
     for (QToolButton* b : {BtnPrevPage, BtnNextPage})
-        connect(b, &QToolButton::clicked, this, [this, b] {
-            GotoPage(QRPreview->PageNumber() + b->property("Tag").toInt());
-        });
+        connect(b, &QToolButton::clicked, this,
+                [this, b] { GotoPage(QRPreview->PageNumber() + b->property("Tag").toInt()); });
     connect(PageCombo, &QComboBox::activated, this, [this](int index) { GotoPage(index + 1); });
     auto zoom = [this](auto apply) {
         QRPreview->verticalScrollBar()->setValue(0);
         apply();
         UpdateZoomCombo();
     };
-    connect(BtnZoomPage, &QToolButton::clicked, this, [=, this] {
-        zoom([this] { QRPreview->ZoomToFit(); });
-    });
-    connect(BtnZoom100, &QToolButton::clicked, this, [=, this] {
-        zoom([this] { QRPreview->SetZoom(100); });
-    });
-    connect(BtnZoomWidth, &QToolButton::clicked, this, [=, this] {
-        zoom([this] { QRPreview->ZoomToWidth(); });
-    });
+    connect(BtnZoomPage, &QToolButton::clicked, this,
+            [=, this] { zoom([this] { QRPreview->ZoomToFit(); }); });
+    connect(BtnZoom100, &QToolButton::clicked, this,
+            [=, this] { zoom([this] { QRPreview->SetZoom(100); }); });
+    connect(BtnZoomWidth, &QToolButton::clicked, this,
+            [=, this] { zoom([this] { QRPreview->ZoomToWidth(); }); });
     connect(ZoomCombo, &QComboBox::activated, this, [this] { ZoomTyped(); });
     connect(QRPreview, &TQRPreview::PageClicked, this,
             [this](Qt::MouseButton button) { ZoomStep(button == Qt::LeftButton ? 1 : -1); });
@@ -163,6 +160,9 @@ TPreviewForm::TPreviewForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     QRPreview->viewport()->installEventFilter(this);
     QRPreview->widget()->installEventFilter(this);
     PageCombo->installEventFilter(this);
+    // Keys typed into the zoom box reach the box first, which hands them on
+    // to its editor without passing any filter of the editor.
+    ZoomCombo->installEventFilter(this);
     ZoomCombo->lineEdit()->installEventFilter(this);
 
     BtnPrint->setEnabled(false);
@@ -322,15 +322,15 @@ void TPreviewForm::resizeEvent(QResizeEvent* event) {
 bool TPreviewForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
-    if (watched == ZoomCombo->lineEdit()) {
+    if (watched == ZoomCombo || watched == ZoomCombo->lineEdit()) {
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             ZoomTyped();
             return true; // swallowed
         }
-        if (key->key() == Qt::Key_Escape) {
-            CloseClick();
-            return true;
-        }
+        // Paging and Esc act on the window; the rest edits the zoom.
+        if (key->key() == Qt::Key_Escape || key->key() == Qt::Key_PageUp ||
+            key->key() == Qt::Key_PageDown)
+            return HandleKey(key);
         return false;
     }
     return HandleKey(key) || QWidget::eventFilter(watched, event);

@@ -26,9 +26,9 @@ TQRForm* QRForm = nullptr;
 namespace {
 
 QFont FontOf(const TReportFont& font) {
-    QFont result = ReportFont(font.Name, FontPixelHeight(font), font.Style & rfBold,
-                              font.Style & rfItalic, font.Style & rfUnderline,
-                              font.Style & rfStrikeOut);
+    QFont result =
+        ReportFont(font.Name, FontPixelHeight(font), font.Style & rfBold, font.Style & rfItalic,
+                   font.Style & rfUnderline, font.Style & rfStrikeOut);
     return result;
 }
 
@@ -47,7 +47,7 @@ QPageSize DefaultPageSize(const QString& printer) {
     const QPrinterInfo info = QPrinterInfo::printerInfo(printer);
     if (!info.isNull() && info.defaultPageSize().isValid()) return info.defaultPageSize();
     return QPageSize(QLocale().measurementSystem() == QLocale::ImperialUSSystem ? QPageSize::Letter
-                                                                               : QPageSize::A4);
+                                                                                : QPageSize::A4);
 }
 
 bool Installed(const QString& printer) {
@@ -58,7 +58,8 @@ bool Installed(const QString& printer) {
 QString DefaultPdfName(const QString& title) {
     QString name = title;
     for (QChar& c : name)
-        if (c == u'/' || c == u'\\' || c == u':' || c == u'"' || c.category() == QChar::Other_Control)
+        if (c == u'/' || c == u'\\' || c == u':' || c == u'"' ||
+            c.category() == QChar::Other_Control)
             c = u'_';
     name = name.simplified();
     if (name.isEmpty()) name = QStringLiteral("report");
@@ -112,8 +113,8 @@ TQRForm::TQRForm(QObject* parent) : QObject(parent) {
     ApplySettings(TReportSettings{});
     r.OnNeedData = [this] { return NeedData(); };
     r.OnEndPage = [this](int page) {
-        if (Printing) WaitUI().SetWaitText(QStringLiteral("Printing report, page ") +
-                                           QString::number(page));
+        if (Printing)
+            WaitUI().SetWaitText(QStringLiteral("Printing report, page ") + QString::number(page));
         PollCancel();
     };
     r.OnProgress = [this] {
@@ -196,7 +197,8 @@ void TQRForm::CreateColumnLabels() {
         if (ColumnCount == MaxReportColumns) break;
         const int i = ++ColumnCount;
         for (bool header : {false, true}) {
-            TQRLabel* label = header ? r.ColHeaderBand.Add<TQRLabel>() : r.DetailBand.Add<TQRLabel>();
+            TQRLabel* label =
+                header ? r.ColHeaderBand.Add<TQRLabel>() : r.DetailBand.Add<TQRLabel>();
             label->AutoStretch = true;
             // A text wider than its column wraps inside it.
             label->WordWrap = true;
@@ -281,10 +283,8 @@ void TQRForm::PrepareLines() {
     if (RecordIndex >= records) return;
     for (int i = 1; i <= ColumnCount; ++i)
         ColumnWidth[i] = 0;
-    std::vector<TReportColumn> columns(m_job.Columns.begin(),
-                                       m_job.Columns.begin() + ColumnCount);
-    const QString title =
-        LineIndex == 0 && RecordIndex == 0 ? QuickReport->ReportTitle : QString();
+    std::vector<TReportColumn> columns(m_job.Columns.begin(), m_job.Columns.begin() + ColumnCount);
+    const QString title = LineIndex == 0 && RecordIndex == 0 ? QuickReport->ReportTitle : QString();
     // The captions come first and are measured in the header's font, the
     // cells in the detail font; a measured width leaves 5 pixels to spare.
     const QFontMetricsF headerMetrics(m_headerFont), detailMetrics(m_detailFont);
@@ -396,9 +396,8 @@ QPrinter* TQRForm::MakePrinter() const {
         printer->setPrinterName(name);
     else if (!(name.isEmpty() && !QPrinterInfo::defaultPrinterName().isEmpty())) {
         printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(DefaultPdfName(QuickReport->ReportTitle.isEmpty()
-                                                      ? m_job.Title
-                                                      : QuickReport->ReportTitle));
+        printer->setOutputFileName(DefaultPdfName(
+            QuickReport->ReportTitle.isEmpty() ? m_job.Title : QuickReport->ReportTitle));
     }
     printer->setPageLayout(QuickReport->Page);
     printer->setDocName(m_job.Title);
@@ -418,9 +417,9 @@ bool TQRForm::PrintReport(QWidget* parent) {
     if (!ReportPrintDialog()(*printer, parent, QStringLiteral("Print"))) return false;
     // The paper and orientation chosen in the dialog, the report's margins.
     const QPageLayout chosen = printer->pageLayout();
-    QuickReport->Page = QPageLayout(chosen.pageSize(), chosen.orientation(),
-                                    QuickReport->Page.margins(QPageLayout::Millimeter),
-                                    QPageLayout::Millimeter);
+    QuickReport->Page =
+        QPageLayout(chosen.pageSize(), chosen.orientation(),
+                    QuickReport->Page.margins(QPageLayout::Millimeter), QPageLayout::Millimeter);
     ShowWaitWindow(QStringLiteral("Preparing to print report, please wait..."), true, true);
     ProcessMessages();
     Printing = true;
@@ -477,8 +476,7 @@ bool TQRForm::PrintPages(const std::vector<QPicture>& pages, QWidget* parent) {
                 break;
             }
             painter->drawPicture(0, 0, pages[i]);
-            WaitUI().SetWaitText(QStringLiteral("Printing report, page ") +
-                                 QString::number(i + 1));
+            WaitUI().SetWaitText(QStringLiteral("Printing report, page ") + QString::number(i + 1));
             PollCancel();
         }
         if (!out.Finish()) ok = false;

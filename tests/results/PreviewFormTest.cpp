@@ -98,13 +98,13 @@ TEST(PreviewFormTest, ZoomStepsTypedValuesAndClicks) {
         const char* shown;
     };
     const Case cases[] = {
-        {"450", 300, "300%", "300%"}, {"75", 75, "70%", "75%"},  {"120%", 120, "120%", "120%"},
-        {"", 120, "120%", "120%"},    {"5", 5, "10%", "5%"},     {"0", 1, "10%", "1%"},
+        {"450", 300, "300%", "300%"}, {"75", 75, "70%", "75%"}, {"120%", 120, "120%", "120%"},
+        {"", 120, "120%", "120%"},    {"5", 5, "10%", "5%"},    {"0", 1, "10%", "1%"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         p.ZoomCombo->lineEdit()->setText(QLatin1String(c.typed));
-        QTest::keyClick(p.ZoomCombo->lineEdit(), Qt::Key_Return);
+        QTest::keyClick(p.ZoomCombo, Qt::Key_Return);
         EXPECT_EQ(p.QRPreview->Zoom(), c.zoom);
         EXPECT_EQ(p.ZoomCombo->itemText(p.ZoomCombo->currentIndex()), QLatin1String(c.step));
         EXPECT_EQ(p.ZoomCombo->currentText(), QLatin1String(c.shown));
@@ -164,8 +164,7 @@ TEST(PreviewFormTest, ClosingWhilePagesAreProducedStopsProduction) {
         ASSERT_TRUE(PreviewForm);
         EXPECT_TRUE(PreviewForm->isVisible());
         // Close while page 3 is being produced.
-        if (page == 2)
-            QTimer::singleShot(0, PreviewForm, [] { PreviewForm->BtnClose->click(); });
+        if (page == 2) QTimer::singleShot(0, PreviewForm, [] { PreviewForm->BtnClose->click(); });
     });
     // The window goes within the close timer's period of the writer's stop.
     QTimer watch;

@@ -29,9 +29,7 @@ protected:
         form.SetJob(job);
         return form.PrintReport();
     }
-    QStringList Leftovers() const {
-        return QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden);
-    }
+    QStringList Leftovers() const { return QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden); }
 };
 
 // A wait window whose Cancel is pressed once the report has printed a page.
@@ -70,16 +68,19 @@ TEST_F(QRFormTest, EveryPageHasItsBands) {
         SCOPED_TRACE(i + 1);
         EXPECT_TRUE(page.contains(QStringLiteral("Cartovane? 1.0 RC1")));
         EXPECT_EQ(page.contains(QStringLiteral("Test Report")), i == 0);
-        EXPECT_TRUE(page.contains(QRegularExpression(QStringLiteral("Name\\s+Size\\s+Description"))));
+        EXPECT_TRUE(
+            page.contains(QRegularExpression(QStringLiteral("Name\\s+Size\\s+Description"))));
         EXPECT_TRUE(page.contains(QStringLiteral("Page %1").arg(i + 1)));
         EXPECT_EQ(page.contains(QStringLiteral("Total of ")), i == pages.size() - 1);
         rowsSeen += int(page.count(QRegularExpression(QStringLiteral("file\\d{4}\\.txt"))));
     }
     EXPECT_EQ(rowsSeen, rows);
     // Rows keep their order and their cells stay on one line.
-    EXPECT_TRUE(pages[0].contains(QRegularExpression(QStringLiteral("file0001.txt\\s+100\\s+Row 1 of 150"))));
+    EXPECT_TRUE(pages[0].contains(
+        QRegularExpression(QStringLiteral("file0001.txt\\s+100\\s+Row 1 of 150"))));
     EXPECT_TRUE(pages.last().contains(QStringLiteral("Total of 150 files (")));
-    EXPECT_TRUE(Leftovers() == QStringList{QStringLiteral("report.pdf")}) << Leftovers().join(u' ').toStdString();
+    EXPECT_TRUE(Leftovers() == QStringList{QStringLiteral("report.pdf")})
+        << Leftovers().join(u' ').toStdString();
 }
 
 TEST_F(QRFormTest, PageAndPartsFollowTheSettings) {
@@ -137,11 +138,11 @@ TEST_F(QRFormTest, LongTextsWrapInsideTheirColumnOnThePage) {
     };
     ASSERT_TRUE(Print(job, pdf));
     // Every word is printed, in order, and inside the page's margins.
-    const QString boxes = RunTool(QStringLiteral("pdftotext"),
-                                  {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const QString boxes =
+        RunTool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
     const double pageWidth = 595.276, margin = 10 / 25.4 * 72;
-    const QRegularExpression word(
-        QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+    const QRegularExpression word(QStringLiteral(
+        "<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
     int next = 1, xs = 0, second = 0;
     for (auto it = word.globalMatch(boxes); it.hasNext();) {
         const auto m = it.next();
@@ -157,6 +158,37 @@ TEST_F(QRFormTest, LongTextsWrapInsideTheirColumnOnThePage) {
     EXPECT_EQ(xs, unbroken);
 }
 
+TEST_F(QRFormTest, ARowTallerThanAPageGoesOnOverThePages) {
+    QString words;
+    for (int i = 1; i <= 2500; ++i)
+        words += QStringLiteral("w%1 ").arg(i);
+    TReportJob job = MakeReportJob(2);
+    job.Data = GeneratedRows(2, false, words.trimmed());
+    ASSERT_TRUE(Print(job, pdf));
+    const QStringList pages = PdfPages(pdf);
+    ASSERT_GE(pages.size(), 3);
+    // Every word once and in order (nothing hidden under the footer or
+    // printed twice); each page keeps its header and footer.
+    int next = 1, rounds = 0, seen = 0;
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+        EXPECT_TRUE(pages[i].contains(QStringLiteral("Page %1").arg(i + 1)));
+        EXPECT_TRUE(pages[i].contains(QStringLiteral("Cartovane? 1.0 RC1")));
+        for (const QString& word : pages[i].split(QRegularExpression(QStringLiteral("\\s+")))) {
+            if (!word.startsWith(u'w')) continue;
+            ++seen;
+            EXPECT_EQ(word, QStringLiteral("w%1").arg(next));
+            ++next;
+            if (next > 2500) {
+                next = 1;
+                ++rounds;
+            }
+        }
+    }
+    EXPECT_EQ(rounds, 2);
+    EXPECT_EQ(seen, 5000);
+    EXPECT_TRUE(pages.last().contains(QStringLiteral("Total of 2 files")));
+}
+
 TEST_F(QRFormTest, ColumnWidthsAreCutToThePage) {
     struct Case {
         std::vector<int> measured;
@@ -164,10 +196,10 @@ TEST_F(QRFormTest, ColumnWidthsAreCutToThePage) {
         std::vector<int> fitted;
     };
     const Case cases[] = {
-        {{50, 60, 70}, 300, {50, 60, 70}},         // fits
-        {{50, 1000}, 500, {50, 440}},              // the wide one takes the rest
-        {{1000, 50, 900}, 700, {315, 50, 315}},    // the wide ones share it
-        {{400, 400, 400}, 320, {100, 100, 100}},   // all cut equally
+        {{50, 60, 70}, 300, {50, 60, 70}},       // fits
+        {{50, 1000}, 500, {50, 440}},            // the wide one takes the rest
+        {{1000, 50, 900}, 700, {315, 50, 315}},  // the wide ones share it
+        {{400, 400, 400}, 320, {100, 100, 100}}, // all cut equally
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TQRForm::FitColumnWidths(c.measured, c.page), c.fitted);

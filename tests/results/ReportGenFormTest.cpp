@@ -419,7 +419,8 @@ TEST_F(ReportGenFormTest, PrintsAndPreviewsThroughTheReportWriter) {
     form.PrintButton->click();
     const QString text = PdfPages(pdf).join(u'\f');
     EXPECT_TRUE(text.contains(QStringLiteral("Contents of folder \"Docs\"")));
-    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("big\\.bin.*First line\\n.*Second line"))))
+    EXPECT_TRUE(
+        text.contains(QRegularExpression(QStringLiteral("big\\.bin.*First line\\n.*Second line"))))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Total of 4 files (1.17 MB)")));
 }

@@ -26,8 +26,9 @@ inline TReportSourceData GeneratedRows(int count, bool backFirst = false,
         case 2:
             return QString::number((record + 1) * 100);
         default:
-            return longDescription.isEmpty() ? QStringLiteral("Row %1 of %2").arg(record + 1).arg(count)
-                                             : longDescription;
+            return longDescription.isEmpty()
+                       ? QStringLiteral("Row %1 of %2").arg(record + 1).arg(count)
+                       : longDescription;
         }
     };
     data.Total = [backFirst](int record) -> TReportItemTotal {
@@ -56,8 +57,7 @@ inline TReportJob MakeReportJob(int rows, const QString& title = QStringLiteral(
 // Answers the print dialog with a PDF file (or cancels it) for a scope.
 class TPdfPrintDialog {
 public:
-    explicit TPdfPrintDialog(QString fileName, bool accept = true)
-        : m_saved(ReportPrintDialog()) {
+    explicit TPdfPrintDialog(QString fileName, bool accept = true) : m_saved(ReportPrintDialog()) {
         ReportPrintDialog() = [this, fileName, accept](QPrinter& printer, QWidget*,
                                                        const QString& title) {
             ++Shown;

@@ -120,8 +120,8 @@ bool TReportOutput::Commit() {
     if (ok)
         QFile::setPermissions(name, QFileInfo::exists(m_target)
                                         ? QFile::permissions(m_target)
-                                        : QFile::ReadOwner | QFile::WriteOwner |
-                                              QFile::ReadGroup | QFile::ReadOther);
+                                        : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                              QFile::ReadOther);
     if (ok && std::rename(QFile::encodeName(name).constData(),
                           QFile::encodeName(m_target).constData()) != 0) {
         ok = false;

@@ -73,6 +73,8 @@ void TQRPreview::SetPageNumber(int page) {
     page = std::clamp(page, PageCount() > 0 ? 1 : 0, PageCount());
     if (page == m_page) return;
     m_page = page;
+    // A new page is read from its top.
+    verticalScrollBar()->setValue(verticalScrollBar()->minimum());
     m_pageWidget->update();
     emit PageChanged(page);
 }
@@ -104,11 +106,12 @@ void TQRPreview::ReapplyFit() {
     if (m_mode == TZoomMode::Percent) return;
     const QSize view = maximumViewportSize() - QSize(2 * DeskMargin, 2 * DeskMargin);
     // Full width leaves room for the vertical scroll bar it will need.
-    const double width = view.width() - (m_mode == TZoomMode::FitWidth
-                                             ? verticalScrollBar()->sizeHint().width()
-                                             : 0);
+    const double width =
+        view.width() -
+        (m_mode == TZoomMode::FitWidth ? verticalScrollBar()->sizeHint().width() : 0);
     double zoom = width * 100.0 / m_paper.width();
-    if (m_mode == TZoomMode::FitPage) zoom = std::min(zoom, view.height() * 100.0 / m_paper.height());
+    if (m_mode == TZoomMode::FitPage)
+        zoom = std::min(zoom, view.height() * 100.0 / m_paper.height());
     m_zoom = std::clamp(int(std::floor(zoom)), 1, 1000);
     UpdatePageWidget();
 }

@@ -2,6 +2,7 @@
 
 #include "platform/Seams.h"
 
+#include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QLocale>
@@ -10,6 +11,7 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -91,7 +93,8 @@ void TQRLabel::LineSpans(std::vector<std::pair<int, int>>& spans,
     const int lines = int(LaidOutLines(context).size());
     const double height = LineHeight();
     for (int i = 0; i < lines; ++i)
-        spans.emplace_back(Top + int(std::floor(i * height)), Top + int(std::ceil((i + 1) * height)));
+        spans.emplace_back(Top + int(std::floor(i * height)),
+                           Top + int(std::ceil((i + 1) * height)));
 }
 
 void TQRLabel::Print(QPainter& painter, int bandWidth, int bandHeight,
@@ -102,15 +105,17 @@ void TQRLabel::Print(QPainter& painter, int bandWidth, int bandHeight,
     const double width = Width > 0 ? Width : bandWidth - Left;
     painter.setFont(Font);
     painter.setPen(Color);
-    double y = Top + metrics.ascent();
-    for (const QString& line : lines) {
+    const double height = metrics.height();
+    for (int i = 0; i < int(lines.size()); ++i) {
+        const QString& line = lines[i];
+        if (!context.Visible(Top + int(std::floor(i * height)))) continue;
+        const double y = Top + i * height + metrics.ascent();
         double x = Left;
         if (Alignment & (Qt::AlignRight | Qt::AlignHCenter)) {
             const double free = width - metrics.horizontalAdvance(line);
             x += (Alignment & Qt::AlignRight) ? free : free / 2;
         }
         if (!line.isEmpty()) painter.drawText(QPointF(x, y), line);
-        y += metrics.height();
     }
 }
 
@@ -132,16 +137,19 @@ QString TQRSysData::Text(const TQRPrintContext& context) const {
 
 void TQRShape::Print(QPainter& painter, int bandWidth, int bandHeight,
                      const TQRPrintContext& context) const {
-    (void)bandHeight, (void)context;
+    (void)bandHeight;
+    if (!context.Visible(Top)) return;
     const int width = Width > 0 ? Width : bandWidth - Left;
     painter.setPen(QPen(Color, PenWidth));
     painter.setBrush(Qt::NoBrush);
     switch (Shape) {
     case qrsHorLine:
-        painter.drawLine(QPointF(Left, Top + Height / 2.0), QPointF(Left + width, Top + Height / 2.0));
+        painter.drawLine(QPointF(Left, Top + Height / 2.0),
+                         QPointF(Left + width, Top + Height / 2.0));
         break;
     case qrsVertLine:
-        painter.drawLine(QPointF(Left + width / 2.0, Top), QPointF(Left + width / 2.0, Top + Height));
+        painter.drawLine(QPointF(Left + width / 2.0, Top),
+                         QPointF(Left + width / 2.0, Top + Height));
         break;
     case qrsRectangle:
         painter.drawRect(QRectF(Left, Top, width, Height));
@@ -230,9 +238,8 @@ void PlayPage(QPainter& painter, const QPicture& page, double deviceDpi) {
 // ---- The report ----
 
 TQuickRep::TQuickRep(QObject* parent)
-    : QObject(parent),
-      Page(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
-           QPageLayout::Millimeter) {}
+    : QObject(parent), Page(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                            QMarginsF(10, 10, 10, 10), QPageLayout::Millimeter) {}
 
 TQuickRep::~TQuickRep() = default;
 
@@ -258,17 +265,25 @@ int TQuickRep::BottomLimit() const {
     return bottom;
 }
 
-void TQuickRep::PaintBand(const TQRBand& band, int top, int height, int sliceTop,
-                          int sliceHeight) {
+void TQuickRep::PaintBand(const TQRBand& band, int top, int height, int sliceTop, int sliceHeight) {
     const QRectF area = PrintableRectPixels();
     const int width = int(area.width());
     QPainter& p = *m_painter;
     p.save();
     p.translate(area.left(), top - sliceTop);
     const bool sliced = sliceTop > 0 || sliceHeight < height;
-    if (sliced) p.setClipRect(QRect(0, sliceTop, width, sliceHeight));
+    TQRPrintContext context = m_context;
+    if (sliced) {
+        p.setClipRect(QRect(0, sliceTop, width, sliceHeight));
+        context.VisibleTop = sliceTop;
+        context.VisibleBottom = sliceTop + sliceHeight;
+        // The last slice takes whatever lies below its top.
+        if (sliceTop + sliceHeight >= height)
+            context.VisibleBottom = std::numeric_limits<int>::max();
+        if (sliceTop == 0) context.VisibleTop = std::numeric_limits<int>::min();
+    }
     for (const auto& item : band.Items)
-        if (item->Enabled) item->Print(p, width, height, m_context);
+        if (item->Enabled) item->Print(p, width, height, context);
     p.setPen(QPen(Qt::black, 1));
     if (band.LineAbove && sliceTop == 0) p.drawLine(QPointF(0, 0.5), QPointF(width, 0.5));
     if (band.LineBelow && sliceTop + sliceHeight >= height)
@@ -311,7 +326,9 @@ bool TQuickRep::PrintBand(TQRPageTarget& target, const TQRBand& band, bool break
     int contentTop = pageTop;
     for (const TQRBand* b : {&PageHeaderBand, &ColHeaderBand})
         if (b->Enabled) contentTop += b->NeededHeight(m_context);
-    if (m_y + height > BottomLimit() && m_y > contentTop) {
+    // A band that fits on a new page goes there whole; one taller than any
+    // page starts here and goes on over the pages.
+    if (m_y + height > BottomLimit() && m_y > contentTop && contentTop + height <= BottomLimit()) {
         if (!FinishPage(target) || m_cancelled || !StartPage(target, false)) return false;
     }
     if (m_y + height <= BottomLimit()) {
@@ -385,9 +402,12 @@ QString ResolveFontFamily(const QString& family) {
     if (QFontDatabase::hasFamily(family)) return family;
     // Stand-ins with the same character widths, so columns keep their fit.
     static const std::pair<const char*, const char*> substitutes[] = {
-        {"Times New Roman", "Liberation Serif"}, {"Times", "Liberation Serif"},
-        {"Arial", "Liberation Sans"},            {"Helvetica", "Liberation Sans"},
-        {"Courier New", "Liberation Mono"},      {"Courier", "Liberation Mono"},
+        {"Times New Roman", "Liberation Serif"},
+        {"Times", "Liberation Serif"},
+        {"Arial", "Liberation Sans"},
+        {"Helvetica", "Liberation Sans"},
+        {"Courier New", "Liberation Mono"},
+        {"Courier", "Liberation Mono"},
     };
     for (const auto& [name, substitute] : substitutes)
         if (family.compare(QLatin1String(name), Qt::CaseInsensitive) == 0 &&
@@ -414,6 +434,11 @@ TPrintDialogFunction& ReportPrintDialog() {
                                             const QString& title) {
         QPrintDialog box(&printer, parent);
         if (!title.isEmpty()) box.setWindowTitle(title);
+        // Choosing a printer prints nothing yet: its button says so.
+        if (title == QLatin1String("Printer Setup"))
+            if (auto* buttons = box.findChild<QDialogButtonBox*>())
+                if (QPushButton* ok = buttons->button(QDialogButtonBox::Ok))
+                    ok->setText(QStringLiteral("OK"));
         return box.exec() == QDialog::Accepted;
     };
     return dialog;

@@ -22,6 +22,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,12 @@ inline constexpr double ReportPixelsPerInchF = 96.0;
 struct TQRPrintContext {
     int PageNumber = 1;
     QDateTime Now;
+    // The part of the band on this page (band coordinates): a band taller
+    // than a page is printed in slices, and each text line and shape goes
+    // on the page where its top is.
+    int VisibleTop = std::numeric_limits<int>::min();
+    int VisibleBottom = std::numeric_limits<int>::max();
+    bool Visible(int top) const { return top >= VisibleTop && top < VisibleBottom; }
 };
 
 class TQRPrintable {
@@ -245,6 +252,6 @@ QString ResolveFontFamily(const QString& family);
 // The print dialog of the report writer, as a seam: the default shows the
 // platform's print dialog for printer; tests install their own. Returns
 // false when the user cancelled.
-using TPrintDialogFunction = std::function<bool(class QPrinter& printer, class QWidget* parent,
-                                                const QString& title)>;
+using TPrintDialogFunction =
+    std::function<bool(class QPrinter& printer, class QWidget* parent, const QString& title)>;
 TPrintDialogFunction& ReportPrintDialog();
