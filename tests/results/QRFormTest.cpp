@@ -211,6 +211,24 @@ TEST_F(QRFormTest, ColumnWidthsAreCutToThePage) {
     }
 }
 
+TEST_F(QRFormTest, HeaderLabelsStandAboveTheirColumns) {
+    TQRForm form;
+    form.SetJob(MakeReportJob(3));
+    TQRPictureTarget pages;
+    ASSERT_EQ(form.Run(pages), TQuickRep::TResult::Finished);
+    ASSERT_EQ(form.ColumnCount, 3);
+    for (int i = 1; i <= 3; ++i) {
+        EXPECT_EQ(form.HeaderLabels[i]->Left, form.DetailLabels[i]->Left);
+        EXPECT_EQ(form.HeaderLabels[i]->Width, form.DetailLabels[i]->Width);
+        if (i > 1) {
+            EXPECT_EQ(form.DetailLabels[i]->Left,
+                      form.DetailLabels[i - 1]->Left + form.DetailLabels[i - 1]->Width + 10);
+        }
+    }
+    EXPECT_EQ(form.DetailLabels[1]->Left, 0);
+    EXPECT_EQ(form.DetailLabels[2]->Alignment, Qt::AlignRight);
+}
+
 TEST_F(QRFormTest, CancelledDialogPrintsNothing) {
     TPdfPrintDialog dialog(pdf, false);
     TQRForm form;
