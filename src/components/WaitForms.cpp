@@ -2,12 +2,14 @@
 
 #include "components/DiskAnimation.h"
 #include "platform/MessageService.h"
+#include "platform/gui/WidgetMessages.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -97,9 +99,12 @@ TWaitForm::TWaitForm() : QWidget(nullptr, kProgressWindowFlags) {
     connect(CancelBtn, &QPushButton::clicked, this, &TWaitForm::CancelBtnClick);
     setFixedSize(kWidth, kFullHeight);
     m_fullHeight = height();
+    setProperty(NoMessageParentProperty, true);
+    qApp->installEventFilter(this);
 }
 
 TWaitForm::~TWaitForm() {
+    qApp->removeEventFilter(this);
     m_disabled.Restore();
     if (WaitForm == this) WaitForm = nullptr;
 }
@@ -132,6 +137,9 @@ void TWaitForm::Setup(const QString& text, bool withProgress, bool withCancel) {
 }
 
 void TWaitForm::Dispose() {
+    m_disposed = true;
+    m_steppedAside = false;
+    m_modalsOver.clear();
     m_disabled.Restore();
     hide();
     deleteLater();
@@ -175,6 +183,30 @@ void TWaitForm::hideEvent(QHideEvent* event) {
     if (!event->spontaneous()) m_disabled.Restore();
 }
 
+bool TWaitForm::eventFilter(QObject* watched, QEvent* event) {
+    // A message box over the wait window would hide the wait window's title
+    // and text and leave an empty frame around the box: the wait window
+    // steps out of sight while modal windows are shown and comes back after.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Show && type != QEvent::Hide) return false;
+    auto* window = qobject_cast<QWidget*>(watched);
+    if (!window || window == this || !window->isWindow() || !window->isModal()) return false;
+    if (type == QEvent::Show) {
+        if (isVisible()) {
+            m_steppedAside = true;
+            hide();
+        }
+        if (m_steppedAside) m_modalsOver.emplace_back(window);
+        return false;
+    }
+    std::erase_if(m_modalsOver, [window](const QPointer<QWidget>& w) { return !w || w == window; });
+    if (m_steppedAside && m_modalsOver.empty()) {
+        m_steppedAside = false;
+        if (!m_hiddenByProgram && !m_disposed) show();
+    }
+    return false;
+}
+
 void TWaitForm::CancelBtnClick() {
     Cancelled = true;
     WaitLabel->setText(QStringLiteral("Canceled..."));
@@ -184,12 +216,33 @@ void TWaitForm::CancelBtnClick() {
 
 // ---- TWaitUpdateForm ----
 
+namespace {
+
+// A one-line label that keeps its whole text and shows it elided in the
+// middle, so a deep path shows its start and its last folders.
+class TMiddleElidedLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(area, int(alignment()) | Qt::TextSingleLine,
+                         fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width()));
+    }
+};
+
+} // namespace
+
 TWaitUpdateForm::TWaitUpdateForm() : QWidget(nullptr, kProgressWindowFlags) {
     setObjectName(QStringLiteral("WaitUpdateForm"));
     setWindowTitle(QCoreApplication::applicationName());
     TopLabel = new QLabel(QStringLiteral("Scanning disk, please wait..."), this);
     BottomLabel = new QLabel(QStringLiteral("Reading folder:"), this);
-    DirLabel = new QLabel(this);
+    DirLabel = new TMiddleElidedLabel(this);
     DirLabel->setTextFormat(Qt::PlainText);
     DirLabel->setMinimumWidth(300);
     DirLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -240,7 +293,14 @@ void TWaitUpdateForm::AdvanceProgress(float delta) {
     QCoreApplication::processEvents();
 }
 
+void TWaitUpdateForm::ShowProgressBar(bool determinate) {
+    ProgressBar->setRange(0, determinate ? 100 : 0);
+    ProgressBar->setValue(0);
+    ProgressBar->show();
+}
+
 void TWaitUpdateForm::SetPosition(int percent) {
+    if (ProgressBar->maximum() == 0) ProgressBar->setRange(0, 100);
     ProgressBar->setValue(qBound(0, percent, 100));
     ProgressBar->repaint();
 }
@@ -347,6 +407,10 @@ void TWidgetWaitUI::AdvanceScanProgress(double delta) {
 
 void TWidgetWaitUI::SetScanProgressPosition(int percent) {
     if (WaitUpdateForm) WaitUpdateForm->SetPosition(percent);
+}
+
+void TWidgetWaitUI::ShowScanProgressBar(bool determinate) {
+    if (WaitUpdateForm) WaitUpdateForm->ShowProgressBar(determinate);
 }
 
 bool TWidgetWaitUI::ScanCancelRequested() const {

@@ -89,6 +89,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CancelBtnClick();
@@ -96,6 +97,11 @@ private:
     int m_fullHeight;
     TWindowDisabler m_disabled;
     bool m_hiddenByProgram = false;
+    // Modal windows (message boxes, dialogs) shown over the wait window: it
+    // stays out of sight until the last of them has closed.
+    std::vector<QPointer<QWidget>> m_modalsOver;
+    bool m_steppedAside = false;
+    bool m_disposed = false;
     float m_progressMax = 0;
     float m_progressSum = 0;
 };
@@ -108,6 +114,9 @@ public:
 
     void AdvanceProgress(float delta);
     void SetPosition(int percent);
+    // Determinate: the bar shows ProgressDone as a share of ProgressTotal;
+    // otherwise it runs without a share until SetPosition. Starts at 0.
+    void ShowProgressBar(bool determinate);
     // As TWaitForm::Dispose.
     void Dispose();
 
@@ -120,7 +129,7 @@ public:
 
     QLabel* TopLabel;
     QLabel* BottomLabel;
-    QLabel* DirLabel;
+    QLabel* DirLabel; // the whole path; shown elided in the middle
     QLabel* DescFoundLabel;
     TDiskAnimation* Animation;
     QProgressBar* ProgressBar;
@@ -162,6 +171,7 @@ public:
     void SetScanProgressTotal(double total) override;
     void AdvanceScanProgress(double delta) override;
     void SetScanProgressPosition(int percent) override;
+    void ShowScanProgressBar(bool determinate) override;
     bool ScanCancelRequested() const override;
 
     void SetBusyState(const QString& text, int flags) override;

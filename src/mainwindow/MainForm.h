@@ -14,6 +14,7 @@
 #include "core/ItemCompare.h"
 #include "core/TreeNode.h"
 #include "mainwindow/ItemText.h"
+#include "mainwindow/ListColumnLayouts.h"
 
 #include <QMainWindow>
 #include <QPoint>
@@ -93,6 +94,10 @@ public:
 
     // A second start handed over the catalogs of handover file n.
     void WMOpenParams(int n);
+    // The same, for a handover that may arrive inside other work (a wait
+    // window, a dialog): the next idle pass that finds the window free runs
+    // WMOpenParams.
+    void QueueOpenParams(int n);
     // Files dropped on the window, in drop order.
     void WMDropFiles(const QStringList& files);
 
@@ -119,6 +124,11 @@ public:
     void ListUpdateTimerTimeout();
     void TreeOrListEnter(QWidget* control);
     void ButtonBackClick();
+    // A click on a column header (-1: beside the columns) sorts by that
+    // column, or reverses the order when it is the sort column already.
+    void ListViewColumnClick(int column);
+    // The header shows the sort column and direction of the listed level.
+    void UpdateSortIndicator();
     void UpdateCommands(int groups);
     void UpdateStatusBar();
 
@@ -135,6 +145,8 @@ public:
     QString GetListItemCaption(TExtListView* view, int row);
 
     TItemTextOptions TextOptions() const;
+    // What the sort commands need of the window (list, selection, tree).
+    TSortHooks SortHooks();
     TTreeNode* SelectedNode() const;
     // Number of list fills so far (tests follow the deferred refill with it).
     int FillCount() const { return m_fillCount; }
@@ -155,7 +167,6 @@ private:
     void SetNodeIcons(TTreeNode* node);
     void OpenDroppedOrHanded(QStringList files);
     bool SearchRunning() const;
-    TSortHooks SortHooks();
     void RunSortFileList();
 
     struct TRegisteredList {
@@ -169,12 +180,17 @@ private:
     TTreeNode* m_backNode = nullptr;
     std::string m_backDescription;
     QStringList m_pendingDrops;
+    QList<int> m_pendingHandovers;
     TListSelectionMemory m_selectionMemory;
     bool m_shown = false;
     int m_listTag = 0; // kind of the listed node; the disk columns show for 4
     QPoint m_dragStartPoint;
     QObject* m_watched[4] = {}; // tree, its viewport, the list's two views
     int m_fillCount = 0;
+    // The column sets as the user left them, while no column setup keeps them.
+    TListColumnLayouts m_columnLayouts;
+    void StoreColumnLayout(int layout);
+    void ApplyColumnLayout(int layout);
 };
 
 // The program's main window.
