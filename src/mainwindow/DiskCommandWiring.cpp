@@ -7,6 +7,7 @@
 #include "core/ItemRecords.h"
 #include "core/TreeNode.h"
 #include "mainwindow/CatalogCommands.h"
+#include "mainwindow/ItemCommands.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainWindowHooks.h"
 #include "scanner/AddDiskForm.h"
@@ -75,16 +76,18 @@ void InstallDiskCommands(TMainForm& form) {
     QMenu* file =
         form.menuBar()->actions().value(0) ? form.menuBar()->actions()[0]->menu() : nullptr;
     MenuAddDisk = new QAction(QStringLiteral("Add &Disk..."), &form);
+    // Enabled with the catalog-wide commands (an open catalog is needed).
+    MenuAddDisk->setObjectName(QStringLiteral("MenuAddDisk"));
+    MenuAddDisk->setProperty("Tag", 3);
+    SetCommandAvailable("MenuAddDisk", true);
     QObject::connect(MenuAddDisk, &QAction::triggered, &form,
                      [] { MenuAddDiskClick(TAddDiskSender::MenuAddDisk, nullptr); });
     if (file) {
         const QList<QAction*> items = file->actions();
         const qsizetype exit = items.indexOf(form.MenuExit);
         file->insertAction(exit > 0 ? items[exit - 1] : form.MenuExit, MenuAddDisk);
-        // Nothing to add a disk to without an open catalog.
-        QObject::connect(file, &QMenu::aboutToShow, &form,
-                         [&form] { MenuAddDisk->setEnabled(form.Nodes.Count() > 0); });
     }
+    form.UpdateCommands(ucCatalog);
 
     // Popups of the disk items until the window has its own.
     if (form.DBTree->contextMenuPolicy() == Qt::DefaultContextMenu) {
@@ -94,6 +97,7 @@ void InstallDiskCommands(TMainForm& form) {
                              TTreeNode* node = form.TreeModel->NodeOf(form.DBTree->indexAt(pos));
                              QMenu menu;
                              AddDiskPopupItems(menu, form, node, true);
+                             if (node) AddItemPopupItems(menu, form, true);
                              if (!menu.isEmpty())
                                  menu.exec(form.DBTree->viewport()->mapToGlobal(pos));
                          });
@@ -101,15 +105,18 @@ void InstallDiskCommands(TMainForm& form) {
     QWidget* details = form.ListView->DetailsView();
     if (details->contextMenuPolicy() == Qt::DefaultContextMenu) {
         details->setContextMenuPolicy(Qt::CustomContextMenu);
-        QObject::connect(details, &QWidget::customContextMenuRequested, &form,
-                         [&form](const QPoint& pos) {
-                             const int row = form.ListView->HitTest(pos);
-                             TItemHeader* record = row >= 0 ? form.ListItems[size_t(row)] : nullptr;
-                             if (!record || ItemKind(record->KindFlags) != ikDisk) return;
-                             QMenu menu;
-                             AddDiskPopupItems(menu, form, record->Node, false);
-                             menu.exec(form.ListView->DetailsView()->viewport()->mapToGlobal(pos));
-                         });
+        QObject::connect(
+            details, &QWidget::customContextMenuRequested, &form, [&form](const QPoint& pos) {
+                const int row = form.ListView->HitTest(pos);
+                TItemHeader* record = row >= 0 ? form.ListItems[size_t(row)] : nullptr;
+                if (!record) return;
+                QMenu menu;
+                if (ItemKind(record->KindFlags) == ikDisk)
+                    AddDiskPopupItems(menu, form, record->Node, false);
+                AddItemPopupItems(menu, form, false);
+                if (!menu.isEmpty())
+                    menu.exec(form.ListView->DetailsView()->viewport()->mapToGlobal(pos));
+            });
     }
 
     if (!AddDiskForm) AddDiskForm = new TAddDiskForm(&form);
