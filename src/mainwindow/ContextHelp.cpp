@@ -67,14 +67,13 @@ void TContextHelp::ButtonHelpClick() {
     qApp->installEventFilter(this);
 }
 
-void TContextHelp::EndWhatsThis(const QPoint& globalPos, bool open) {
+void TContextHelp::EndWhatsThis(QWidget* target, bool open) {
     if (!m_whatsThis) return;
     m_whatsThis = false;
     qApp->removeEventFilter(this);
     QApplication::restoreOverrideCursor();
     if (QToolButton* button = MainToolbarButton(m, "ButtonHelp")) button->setChecked(false);
     if (!open) return;
-    QWidget* target = QApplication::widgetAt(globalPos);
     if (!target || target->window() != &m) return;
     if (const int context = HelpContextOf(target))
         if (const auto& show = MainWindowHooks().ShowHelpContext) show(context);
@@ -88,14 +87,14 @@ bool TContextHelp::eventFilter(QObject* watched, QEvent* event) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         // Only the first press, whichever widget gets it, ends the mode.
         if (!watched->isWidgetType()) return false;
-        EndWhatsThis(mouse->globalPosition().toPoint(), mouse->button() == Qt::LeftButton);
+        EndWhatsThis(static_cast<QWidget*>(watched), mouse->button() == Qt::LeftButton);
         return true;
     }
     case QEvent::MouseButtonRelease:
         return watched->isWidgetType();
     case QEvent::KeyPress:
         if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            EndWhatsThis({}, false);
+            EndWhatsThis(nullptr, false);
             return true;
         }
         break;

@@ -25,8 +25,9 @@ public:
     // ButtonHelpClick: the help cursor until the next click.
     void ButtonHelpClick();
     bool WhatsThisMode() const { return m_whatsThis; }
-    // The click that ends the mode, at a global position (FormMouseDown).
-    void EndWhatsThis(const QPoint& globalPos, bool open);
+    // The click that ends the mode, on the innermost control under the
+    // pointer (FormMouseDown); open: show its help.
+    void EndWhatsThis(QWidget* target, bool open);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -172,10 +172,17 @@ THintTiming HintTimingFor(bool overRecordList) {
 QString DescriptionHintText(const QString& description) {
     if (description.isEmpty()) return {};
     QString text = description;
-    if (WrapText(text, 80, 15)) text += QStringLiteral("\r\n(more...)");
-    // The tooltip breaks lines at LF only.
+    bool cut = WrapText(text, 80, 15);
+    // The tooltip breaks lines at LF only. Short lines at the end are not
+    // counted by the wrap: the cut after 15 lines is made here too.
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return text;
+    QStringList lines = text.split(u'\n');
+    if (lines.size() > 15) {
+        lines = lines.mid(0, 15);
+        cut = true;
+    }
+    if (cut) lines << QStringLiteral("(more...)");
+    return lines.join(u'\n');
 }
 
 QString ButtonShortcutText(const QString& name) {
@@ -204,6 +211,7 @@ QString ButtonShortcutText(const QString& name) {
 TMainStatusBar::TMainStatusBar(TMainForm& form) : QObject(&form), m(form) {
     StatusInstance = this;
     QStatusBar* bar = form.statusBar();
+    m_bar = bar;
     m_leds[0] = MakeLed(QColor(40, 170, 60));
     m_leds[1] = MakeLed(QColor(210, 40, 30));
     m_leds[2] = MakeLed(QColor(230, 170, 20));
@@ -291,12 +299,13 @@ void TMainStatusBar::Click(int x) {
 }
 
 bool TMainStatusBar::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m.statusBar() && event->type() == QEvent::Resize) Resize();
-    if (event->type() == QEvent::MouseButtonRelease) {
+    // Compared by pointer only: the bar may be coming apart.
+    if (watched == m_bar && event->type() == QEvent::Resize) Resize();
+    if (event->type() == QEvent::MouseButtonRelease && m_bar) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton) {
             auto* widget = static_cast<QWidget*>(watched);
-            Click(widget->mapTo(m.statusBar(), mouse->position().toPoint()).x());
+            Click(widget->mapTo(m_bar, mouse->position().toPoint()).x());
         }
     }
     return QObject::eventFilter(watched, event);
@@ -450,6 +459,8 @@ TMainStatusBar* InstallStatusBar(TMainForm& form) {
         MainWindowHooks().UpdateStatusBar = nullptr;
         MainWindowHooks().UpdateBusyLight = nullptr;
     });
+    // Installed after the first idle pass (tests): the hints come at once.
+    if (!form.FirstIdle && !HintsInstance) new TDescriptionHints(form);
     bar->Update();
     return bar;
 }

@@ -63,6 +63,7 @@ protected:
 
 private:
     TMainForm& m;
+    QPointer<QWidget> m_bar;
     QLabel* m_light = nullptr;
     QPixmap m_leds[3];
     int m_lightState = -1;
