@@ -116,6 +116,19 @@ QString MemberRelativePath(const QString& stored) {
     return parts.join(u'/');
 }
 
+// The file an extraction wrote for path: the catalog may keep a member's
+// name in another case than the archive stores it ("Tool.exe" for
+// "TOOL.EXE"), so a name that differs only in case counts too.
+QString ExtractedFile(const QString& path) {
+    if (QFileInfo::exists(path)) return path;
+    const QFileInfo info(path);
+    const QStringList names = info.dir().entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : names)
+        if (name.compare(info.fileName(), Qt::CaseInsensitive) == 0)
+            return info.dir().filePath(name);
+    return path;
+}
+
 // The program's own folder for files extracted to be launched or viewed:
 // private to the user (0700) and kept until the clean-up at exit.
 QString PrivateExtractFolder() {
@@ -408,7 +421,7 @@ QString TItemCommands::ExtractToTemp(TTreeNode* archiveNode, const QString& arch
     if (!ExtractFromArchive(type, archivePath.toStdString(), WithSlash(sub.path()).toStdString(),
                             false, false, true, nullptr, member))
         return {};
-    return QDir(sub.path()).filePath(MemberBaseName(QString::fromStdString(member)));
+    return ExtractedFile(QDir(sub.path()).filePath(MemberBaseName(QString::fromStdString(member))));
 }
 
 bool TItemCommands::ExtractWholeArchive(TTreeNode* archiveNode, const QString& archivePath,
@@ -483,8 +496,8 @@ QString TItemCommands::LocalFileOf(TFileRecord* file, bool launching) {
             QString target;
             bool keep = false;
             if (!ExtractWholeArchive(archive, archivePath, target, keep)) return {};
-            return QDir(target).filePath(keep ? MemberRelativePath(member)
-                                              : MemberBaseName(member));
+            return ExtractedFile(
+                QDir(target).filePath(keep ? MemberRelativePath(member) : MemberBaseName(member)));
         }
     }
     return ExtractToTemp(archive, archivePath, member.toStdString());

@@ -1,9 +1,11 @@
 // Item commands, status bar, description tips and context help in the main
 // window, over a catalogued folder of real files on a fake drive.
+#include "mainwindow/ItemCommands.h"
 #include "MainFormTestSupport.h"
 #include "archive/Crc.h"
 #include "archive/Extractors.h"
 #include "components/CatalogTreeModel.h"
+#include "components/DirTree.h"
 #include "components/ExtListView.h"
 #include "components/ListSelection.h"
 #include "core/ArchiveKinds.h"
@@ -11,7 +13,6 @@
 #include "core/VolumeInfo.h"
 #include "mainwindow/CatalogCommands.h"
 #include "mainwindow/ContextHelp.h"
-#include "mainwindow/ItemCommands.h"
 #include "mainwindow/MainFormCommands.h"
 #include "mainwindow/StatusBar.h"
 #include "platform/FakeDrives.h"
@@ -19,7 +20,6 @@
 #include "platform/gui/HelpWindow.h"
 #include "scanner/BrowseFolderForm.h"
 #include "scanner/DialogRunner.h"
-#include "components/DirTree.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -109,11 +109,15 @@ protected:
         m_media.Write("-rf; echo hi.txt", "dash");
         m_media.Write("Docs/note.txt", "note");
         m_media.Write("pack.zip", StoredZip({{"docs/readme.txt", "inside the zip"},
-                                            {"../escape.txt", "must stay inside"}}));
+                                             {"../escape.txt", "must stay inside"},
+                                             {"TOOL.EXE", "a program"}}));
         TFakeDrive& d = m_drives.Add(m_media.Path(), TDriveKind::Fixed, 5);
         d.Drive.Label = "MEDIA";
         d.Drive.Serial = 0x1234ABCD;
         TMainForm& form = MakeForm();
+        // Files extracted on demand go below the test's own folder.
+        QDir().mkpath(m_dir.File("temp"));
+        SettingsStore().Edit().TempFolder = m_dir.File("temp");
         InstallCatalogCommands(&form);
         m_commands = InstallItemCommands(form);
         m_status = InstallStatusBar(form);
@@ -175,6 +179,8 @@ protected:
         m_zip = AddFolder(m_disk, "pack.zip", kfArchive);
         m_readme = AddFile(m_zip, "docs\\readme.txt", 14, kfArchive);
         m_escape = AddFile(m_zip, "..\\escape.txt", 16, kfArchive);
+        // The catalog keeps this name in another case than the archive.
+        m_tool = AddFile(m_zip, "Tool.exe", 9, kfArchive);
     }
 
     // Lists node and focuses the row of record.
@@ -194,7 +200,8 @@ protected:
     TMainStatusBar* m_status = nullptr;
     TTreeNode *m_catalog = nullptr, *m_disk = nullptr, *m_upper = nullptr, *m_lower = nullptr,
               *m_zip = nullptr;
-    TFileRecord *m_dash = nullptr, *m_note = nullptr, *m_readme = nullptr, *m_escape = nullptr;
+    TFileRecord *m_dash = nullptr, *m_note = nullptr, *m_readme = nullptr, *m_escape = nullptr,
+                *m_tool = nullptr;
 };
 
 } // namespace
@@ -244,7 +251,8 @@ TEST_F(ItemCommandsTest, LaunchViewAndExplorerHandTheShellOnePath) {
     m_shell.OpenResult = false;
     m_messages.Answer(mrOk);
     m_commands->MenuLaunchClick(ListSender("ListMenuLaunchFile"));
-    EXPECT_EQ(m_messages.Shown().back().Text, "No program is associated with this file type (txt).");
+    EXPECT_EQ(m_messages.Shown().back().Text,
+              "No program is associated with this file type (txt).");
 }
 
 TEST_F(ItemCommandsTest, ArchiveMembersAreExtractedToLaunchAndIntoAChosenFolder) {
@@ -254,8 +262,18 @@ TEST_F(ItemCommandsTest, ArchiveMembersAreExtractedToLaunchAndIntoAChosenFolder)
     ASSERT_EQ(m_shell.Opened.size(), 1);
     EXPECT_TRUE(m_shell.Opened[0].endsWith("/readme.txt"));
     EXPECT_EQ(ReadAll(m_shell.Opened[0]), "inside the zip");
-    EXPECT_EQ(QFileInfo(QFileInfo(m_shell.Opened[0]).path()).path().section('/', -1).left(10),
-              "cartovane-");
+    EXPECT_TRUE(m_shell.Opened[0].startsWith(m_dir.File("temp/cartovane-")));
+
+    // A program inside an archive: asked first; No launches it alone.
+    FocusRow(m_zip, m_tool);
+    m_messages.Answer(mrNo);
+    m_commands->MenuLaunchClick(ListSender("ListMenuLaunchFile"));
+    ASSERT_EQ(m_messages.Shown().size(), 1u);
+    EXPECT_EQ(m_messages.Shown()[0].Caption, "Launching executable File");
+    ASSERT_EQ(m_shell.Opened.size(), 2);
+    EXPECT_TRUE(m_shell.Opened[1].endsWith("/TOOL.EXE"));
+    EXPECT_EQ(ReadAll(m_shell.Opened[1]), "a program");
+    m_messages.Clear();
 
     // Extract the whole archive from the tree, keeping its folders: a
     // member named "../escape.txt" lands inside the chosen folder.
@@ -268,7 +286,8 @@ TEST_F(ItemCommandsTest, ArchiveMembersAreExtractedToLaunchAndIntoAChosenFolder)
     SetDialogRunner([&](QDialog& dialog) {
         auto& browser = static_cast<TBrowseFolderForm&>(dialog);
         title = browser.windowTitle();
-        EXPECT_EQ(browser.CustomCheckBox->text(), "Keep folder structure stored in compressed file");
+        EXPECT_EQ(browser.CustomCheckBox->text(),
+                  "Keep folder structure stored in compressed file");
         browser.DirTree->OpenPath(target("out"));
         browser.CustomCheckBox->setChecked(true);
         return 1;
@@ -292,7 +311,7 @@ TEST_F(ItemCommandsTest, ArchiveMembersAreExtractedToLaunchAndIntoAChosenFolder)
     FocusRow(m_zip, m_readme);
     m_form->ListView->SelectRange(0, m_form->ListView->ItemCount() - 1);
     m_commands->MenuExtractToClick(ListSender("ListMenuExtractTo"));
-    EXPECT_EQ(title, "Extract \"2 selected items\" to:");
+    EXPECT_EQ(title, "Extract \"3 selected items\" to:");
     EXPECT_EQ(ReadAll(flat("readme.txt")), "inside the zip");
     EXPECT_EQ(ReadAll(flat("escape.txt")), "must stay inside");
 }
@@ -318,7 +337,8 @@ TEST_F(ItemCommandsTest, CataloguedTarMemberIsExtracted) {
 TEST_F(ItemCommandsTest, DoubleClickAndGoToItemFindNodesByRecord) {
     // "docs" and "Docs" differ only in case: the row's own node is taken.
     FocusRow(m_disk, m_lower->Data);
-    m_commands->ListViewDblClick();
+    QTest::keyClick(m_form->ListView->DetailsView(),
+                    Qt::Key_Return); // Enter acts as a double-click
     EXPECT_EQ(m_form->SelectedNode(), m_lower);
     EXPECT_EQ(m_form->ListedNode, m_lower);
 
@@ -381,9 +401,10 @@ TEST_F(ItemCommandsTest, StatusBarSummarisesEachKind) {
     EXPECT_EQ(GetItemSummary("Media", m_catalog->Data), "Media (no filename), total disks: 1");
     EXPECT_TRUE(GetItemSummary("Media disk", m_disk->Data).startsWith("Media disk ("));
     EXPECT_TRUE(GetItemSummary("Media disk", m_disk->Data).contains(", free "));
-    EXPECT_EQ(GetItemSummary("Docs", m_upper->Data), "Docs (folder), 1.20 kB in 0 subfolders, 1 file");
+    EXPECT_EQ(GetItemSummary("Docs", m_upper->Data),
+              "Docs (folder), 1.20 kB in 0 subfolders, 1 file");
     EXPECT_EQ(GetItemSummary("pack.zip", m_zip->Data),
-              "pack.zip (compressed archive file), 1.20 kB includes 0 subfolders, 2 files");
+              "pack.zip (compressed archive file), 1.20 kB includes 0 subfolders, 3 files");
     EXPECT_TRUE(GetItemSummary("docs\\readme.txt", m_readme)
                     .startsWith("docs\\readme.txt (compressed file), 14 B, "));
     EXPECT_EQ(GetItemSummary("..", m_form->BackRecord()), "Previous folder...");
