@@ -932,10 +932,10 @@ void AddItemPopupItems(QMenu& menu, TMainForm& form, bool fromTree) {
                     void (TItemCommands::*handler)(QObject*)) {
         const std::string name = std::string(prefix) + suffix;
         QAction* sender = commands->Action(name);
-        if (!Available(name.c_str())) return;
+        // A command whose window is not there yet shows, disabled.
         QAction* action = menu.addAction(
             text, commands, [commands, sender, handler] { (commands->*handler)(sender); });
-        action->setEnabled(enabled(command));
+        action->setEnabled(Available(name.c_str()) && enabled(command));
     };
     if (!menu.isEmpty()) menu.addSeparator();
     item("OpenExplorer", QStringLiteral("Open Folder"), "ButtonExplorer",

@@ -108,8 +108,8 @@ QString GetItemSummary(const QString& name, TItemHeader* record, bool mayLoad) {
         if (file->KindFlags & kfArchive) text += QStringLiteral(" (compressed file)");
         text += QStringLiteral(", ") + FormatSize(file->FileSize());
         const QDateTime when = DosDateTimeToQDateTime(file->Modified);
-        text += QStringLiteral(", ") +
-                (when.isValid() ? QLocale().toString(when, QLocale::ShortFormat) : QString());
+        if (when.isValid())
+            text += QStringLiteral(", ") + QLocale().toString(when, QLocale::ShortFormat);
         return text;
     }
     case ikFolder: {
@@ -430,6 +430,18 @@ bool TDescriptionHints::eventFilter(QObject* watched, QEvent* event) {
             if (!Arm(widget, pos) && QToolTip::isVisible() && m_viewport == widget)
                 QToolTip::hideText();
         }
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::ContextMenu:
+    case QEvent::KeyPress:
+    case QEvent::Wheel:
+        // A click, a key or a popup ends the tip.
+        if (m_viewport && (m_timer->isActive() || QToolTip::isVisible()) &&
+            QToolTip::text() == m_text) {
+            m_timer->stop();
+            QToolTip::hideText();
+        }
+        m_timer->stop();
         break;
     case QEvent::Leave:
         if (widget == m_viewport) {

@@ -76,7 +76,7 @@ QString HelpPageFor(int context) {
 
 THelpWindow::THelpWindow(QWidget* parent) : QMainWindow(parent, Qt::Window) {
     setObjectName(QStringLiteral("HelpWindow"));
-    setWindowTitle(QStringLiteral("Cartovane? Help"));
+    setWindowTitle(QStringLiteral("Help"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     m_browser = new QTextBrowser(this);
     m_browser->setOpenExternalLinks(true);
@@ -95,9 +95,10 @@ THelpWindow::THelpWindow(QWidget* parent) : QMainWindow(parent, Qt::Window) {
     connect(m_browser, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
     connect(m_browser, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
     connect(m_browser, &QTextBrowser::sourceChanged, this, [this] {
+        // The application's name follows the title on its own.
         const QString title = m_browser->documentTitle();
-        setWindowTitle(title.isEmpty() ? QStringLiteral("Cartovane? Help")
-                                       : QStringLiteral("Cartovane? Help - ") + title);
+        setWindowTitle(title.isEmpty() ? QStringLiteral("Help")
+                                       : QStringLiteral("Help - ") + title);
     });
     resize(560, 480);
 }
