@@ -10,6 +10,7 @@
 #include "core/CatalogReader.h"
 #include "core/DescFiles.h"
 #include "core/ItemRecords.h"
+#include "core/Media.h"
 #include "core/TreeNode.h"
 #include "core/Utils.h"
 #include "core/WaitWindow.h"
@@ -34,6 +35,7 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QToolButton>
 
 #include <memory>
@@ -192,7 +194,9 @@ void SyncItemCommandAvailability() {
     set({"MenuImport"}, bool(h.ImportDatabase));
     set({"MenuCatManager", "TreeMenuCatManager"}, bool(h.CatalogManager));
     set({"MenuColumnsSetup"}, bool(h.ColumnSetup));
-    set({"MenuSettings"}, bool(h.Settings));
+    set({"MenuSettings", "MenuSettingsInterface", "MenuSettingsToolbar", "MenuSettingsFonts",
+         "MenuSettingsImage", "MenuSettingsExtract", "MenuSettingsDesc", "MenuSettingsAutoload"},
+        bool(h.Settings));
     set({"MenuSetupWizard"}, bool(h.SetupWizard));
     set({"ButtonSearch", "MenuSearch", "MenuDuplicates"}, bool(h.Search));
     set({"ButtonPrint", "MenuReportGen"}, bool(h.Report));
@@ -715,7 +719,58 @@ void TItemCommands::ButtonCompareClick() {
     if (!hook) return;
     TItemHeader* record = ExplorerRecord(nullptr);
     if (TTreeNode* archive = ArchiveNodeOf(record)) record = archive->Parent()->Data;
-    if (record && record->Node && KindOf(record) != ikFile) hook(record->Node);
+    const uint8_t kind = KindOf(record);
+    if (!record || !record->Node || (kind != ikFolder && kind != ikDisk)) return;
+    QString word = QStringLiteral("folder");
+    if (kind == ikDisk) {
+        const auto* disk = static_cast<const TDiskRecord*>(record);
+        word = GetMediaTypeName(disk->MediaType, disk->KindFlags);
+        // CD-ROM and RAM disk keep their capitals.
+        if (disk->MediaType != 10 && disk->MediaType != 12) word = word.toLower();
+    }
+    const QString quoted = u'"' + QString::fromStdString(record->Node->Text()) + u'"';
+    if (MessageBox(QStringLiteral("About to compare ") + word + u' ' + quoted +
+                       QStringLiteral(" in catalog to original media, please confirm."),
+                   QStringLiteral("Compare to media"), TMsgIcon::Warning, mbOK | mbCancel) != mrOk)
+        return;
+    QString drive;
+    FindMediaDrive(record->Node, drive, false, true);
+    if (drive.isEmpty()) return;
+    SetBusyState(QStringLiteral("Comparing data in catalog to media, please wait"), 3);
+    const int changes = hook(record->Node, drive);
+    SetBusyState(QString(), 0);
+    if (changes == 0)
+        MessageBox(QStringLiteral("No changes have been detected on the media. Catalog data for ") +
+                       word + u' ' + quoted + QStringLiteral(" is up to date."),
+                   QStringLiteral("No changes detected"), TMsgIcon::Information);
+}
+
+void TItemCommands::MenuExportDescClick() {
+    const auto& hook = ItemWindowHooks().ExportDescriptions;
+    TCatalogCommands* commands = CatalogCommands();
+    TTreeNode* node = nullptr;
+    bool fromTree = false;
+    TFileRecord* file = nullptr;
+    if (!hook || !commands || !commands->GetCommandTarget(MainMenuItem, node, fromTree, file))
+        return;
+    if (file) node = file->Node;
+    if (!node || KindOf(node->Data) == ikCatalog) return;
+    QString drive;
+    FindMediaDrive(node, drive, false, true);
+    if (drive.isEmpty()) return;
+    // The medium must take a file: a temporary one is made at its root.
+    TTreeNode* disk = DiskNodeOf(node);
+    QTemporaryFile probe(
+        QDir(MediaFolderPath(disk ? disk : node, drive)).filePath(QStringLiteral("DSCXXXXXX.TMP")));
+    if (!probe.open()) {
+        MessageBox(QStringLiteral("This media seems to be read-only, writing has failed.\r\n"
+                                  "Descriptions can not be exported to this media."),
+                   QStringLiteral("Can't Write to Media"), TMsgIcon::Error);
+        return;
+    }
+    probe.close();
+    probe.remove();
+    hook(node, drive);
 }
 
 void TItemCommands::MenuSearchClick(bool duplicates) {
@@ -800,15 +855,8 @@ void TItemCommands::BuildMenus() {
     item->addSeparator();
     add(item, "MenuCompare", QStringLiteral("Co&mpare with Media..."),
         [this](QObject*) { ButtonCompareClick(); });
-    add(item, "MenuExportDesc", QStringLiteral("E&xport Descriptions..."), [this](QObject*) {
-        TTreeNode* node = nullptr;
-        bool fromTree = false;
-        TFileRecord* file = nullptr;
-        if (CatalogCommands() &&
-            CatalogCommands()->GetCommandTarget(MainMenuItem, node, fromTree, file) &&
-            ItemWindowHooks().ExportDescriptions)
-            ItemWindowHooks().ExportDescriptions(node);
-    });
+    add(item, "MenuExportDesc", QStringLiteral("E&xport Descriptions..."),
+        [this](QObject*) { MenuExportDescClick(); });
 
     QMenu* tools = insertBefore(QStringLiteral("&Tools"));
     add(tools, "MenuSearch", QStringLiteral("&Search..."),
@@ -846,9 +894,26 @@ void TItemCommands::BuildMenus() {
     });
 
     QMenu* options = insertBefore(QStringLiteral("&Options"));
-    add(options, "MenuSettings", QStringLiteral("&Settings..."), [](QObject*) {
-        if (ItemWindowHooks().Settings) ItemWindowHooks().Settings(1);
-    });
+    // The options dialog, and its pages by the items' Tags.
+    const std::pair<const char*, const char*> pages[8] = {
+        {"MenuSettings", "&Settings..."},
+        {"MenuSettingsInterface", "&User Interface..."},
+        {"MenuSettingsToolbar", "&Toolbar..."},
+        {"MenuSettingsFonts", "Customize &Fonts..."},
+        {"MenuSettingsImage", "&Disk Image Settings..."},
+        {"MenuSettingsExtract", "&Archive Files..."},
+        {"MenuSettingsDesc", "D&escriptions..."},
+        {"MenuSettingsAutoload", "Auto &Load..."},
+    };
+    for (int page = 1; page <= 8; ++page) {
+        QAction* action = add(options, pages[page - 1].first,
+                              QString::fromLatin1(pages[page - 1].second), [page](QObject*) {
+                                  if (ItemWindowHooks().Settings) ItemWindowHooks().Settings(page);
+                              });
+        action->setProperty("Tag", page);
+        if (page == 1) options->addSeparator();
+    }
+    options->addSeparator();
     add(options, "MenuColumnsSetup", QStringLiteral("&Columns Setup..."), [this](QObject*) {
         if (ItemWindowHooks().ColumnSetup)
             ItemWindowHooks().ColumnSetup(KindOf(m.SelectedNode()) == ikCatalog ? 0 : 1);

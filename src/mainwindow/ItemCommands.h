@@ -47,11 +47,16 @@ struct TItemWindowHooks {
     // Set category dialog (source list or none) and the category editor.
     std::function<void(TExtListView* sourceList, TTreeNode* node, TFileRecord* file)> SetCategory;
     std::function<bool(TTreeNode* node)> EditCategories;
-    // Compare with the media; check files against the catalog.
-    std::function<void(TTreeNode* node)> CompareWithMedia;
+    // Compare with the media once the user confirmed and the medium was
+    // found at drive: the wait window, the comparison and, when it found
+    // differences, the compare window. Returns the number of new, changed
+    // and deleted items (-1: cancelled).
+    std::function<int(TTreeNode* node, const QString& drive)> CompareWithMedia;
+    // Check files against the catalog.
     std::function<void()> CheckFiles;
-    // Export descriptions to the media, import an old database.
-    std::function<void(TTreeNode* node)> ExportDescriptions;
+    // Export descriptions to the medium at drive (found writable), import
+    // an old database.
+    std::function<void(TTreeNode* node, const QString& drive)> ExportDescriptions;
     std::function<void()> ImportDatabase;
     // Catalog manager, column setup (layout 0 disks, 1 files), options
     // dialog at a page (1..8), setup wizard.
@@ -121,6 +126,7 @@ public:
     void MenuSetCatClick(QObject* sender);
     void MenuCategoriesClick();
     void ButtonCompareClick();
+    void MenuExportDescClick();
     void MenuSearchClick(bool duplicates);
     void ButtonPrintClick(QObject* sender);
     void ButtonAddListClick(QObject* sender);

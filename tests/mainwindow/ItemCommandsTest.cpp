@@ -529,3 +529,40 @@ TEST_F(ItemCommandsTest, HelpOpensThePageOfAContext) {
     MainWindowHooks().QuitHelp();
     EXPECT_EQ(HelpWindow(), nullptr);
 }
+
+TEST_F(ItemCommandsTest, CompareAndExportCheckTheMediaBeforeTheirWindows) {
+    std::vector<std::pair<TTreeNode*, QString>> compared;
+    int changes = 0;
+    ItemWindowHooks().CompareWithMedia = [&](TTreeNode* node, const QString& drive) {
+        compared.emplace_back(node, drive);
+        return changes;
+    };
+    m_form->DBTree->SetSelected(m_upper);
+    m_form->DBTree->setFocus();
+    m_messages.Answer(mrCancel);
+    m_commands->ButtonCompareClick();
+    EXPECT_TRUE(compared.empty());
+    ASSERT_EQ(m_messages.Shown().size(), 1u);
+    EXPECT_EQ(m_messages.Shown()[0].Text,
+              "About to compare folder \"Docs\" in catalog to original media, please confirm.");
+
+    m_messages.Answer(mrOk);
+    m_messages.Answer(mrOk);
+    m_commands->ButtonCompareClick();
+    ASSERT_EQ(compared.size(), 1u);
+    EXPECT_EQ(compared[0].first, m_upper);
+    EXPECT_EQ(compared[0].second, m_media.Path());
+    EXPECT_EQ(m_messages.Shown().back().Caption, "No changes detected");
+    EXPECT_EQ(m_messages.Shown().back().Text, "No changes have been detected on the media. "
+                                              "Catalog data for folder \"Docs\" is up to date.");
+
+    // Export: a medium that takes a file hands over; the probe is gone again.
+    std::vector<TTreeNode*> exported;
+    ItemWindowHooks().ExportDescriptions = [&](TTreeNode* node, const QString&) {
+        exported.push_back(node);
+    };
+    m_commands->MenuExportDescClick();
+    ASSERT_EQ(exported.size(), 1u);
+    EXPECT_EQ(exported[0], m_upper);
+    EXPECT_EQ(QDir(m_media.Path()).entryList({"DSC*"}, QDir::Files), QStringList());
+}
