@@ -4,6 +4,7 @@
 #include "components/WaitForms.h"
 #include "core/ArchiveKinds.h"
 #include "mainwindow/AboutForms.h"
+#include "mainwindow/ApplySettings.h"
 #include "mainwindow/ContextHelp.h"
 #include "mainwindow/DiskCommandWiring.h"
 #include "mainwindow/EditForm.h"
@@ -11,6 +12,7 @@
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainFormCommands.h"
 #include "mainwindow/MainWindowHooks.h"
+#include "mainwindow/SettingsWiring.h"
 #include "mainwindow/StatusBar.h"
 #include "platform/MessageService.h"
 #include "platform/Shell.h"
@@ -18,13 +20,19 @@
 #include "platform/gui/DesktopShell.h"
 #include "platform/gui/WidgetMessages.h"
 #include "resources/ProgramImages.h"
+#include "results/ReportGenForm.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
 
+#include <csignal>
+
 int main(int argc, char** argv) {
+    // A save past the file-size limit fails with an ordinary write error
+    // (EFBIG) and keeps the old catalog, instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Vantorelle"));
     QApplication::setApplicationName(QStringLiteral("Cartovane?"));
@@ -48,6 +56,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Cartovane?"));
     QApplication::setWindowIcon(QIcon(QString::fromLatin1(ProgramIconResource)));
     InstallAboutWindows();
+    // Before anything reads a font slot, so that none is ever empty.
+    InstallDefaultFontProvider();
 
     // The main window first: it checks the settings revision before the
     // settings store reads the settings.
@@ -58,16 +68,20 @@ int main(int argc, char** argv) {
         if (!name.isEmpty()) catalogs << QFileInfo(name).absoluteFilePath();
     auto* form = new TMainForm(catalogs);
     InstallCatalogCommands(form);
+    InstallSettingsWindows(*form);
+    InstallReportCommand(*form);
     InstallItemCommands(*form);
     InstallStatusBar(*form);
     InstallContextHelp(*form);
     form->ReadHandover = [&instance](int n) { return instance.ReadHandover(n); };
     QObject::connect(&instance, &TSingleInstance::HandoverReceived, form, [form](int n) {
-        // Restore and bring to the front, then open what was handed over.
+        // Restore and bring to the front, then open what was handed over
+        // once the window is free (the first start may still be opening its
+        // own catalogs, or show a dialog).
         if (form->isMinimized()) form->showNormal();
         form->raise();
         form->activateWindow();
-        if (n > 0) form->WMOpenParams(n);
+        if (n > 0) form->QueueOpenParams(n);
     });
     SettingsStore().LoadSettings();
     // The long-lived windows after the main window and the settings, in
