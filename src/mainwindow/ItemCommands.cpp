@@ -36,6 +36,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QToolButton>
 
 #include <memory>
@@ -194,12 +195,7 @@ void SyncItemCommandAvailability() {
     set({"MenuImport"}, bool(h.ImportDatabase));
     set({"MenuCatManager", "TreeMenuCatManager"}, bool(h.CatalogManager));
     set({"MenuColumnsSetup"}, bool(h.ColumnSetup));
-    set({"MenuSettings", "MenuSettingsInterface", "MenuSettingsToolbar", "MenuSettingsFonts",
-         "MenuSettingsImage", "MenuSettingsExtract", "MenuSettingsDesc", "MenuSettingsAutoload"},
-        bool(h.Settings));
-    set({"MenuSetupWizard"}, bool(h.SetupWizard));
     set({"ButtonSearch", "MenuSearch", "MenuDuplicates"}, bool(h.Search));
-    set({"ButtonPrint", "MenuReportGen"}, bool(h.Report));
     set({"ButtonUserList", "MenuUserList"}, bool(h.UserList));
     set({"ButtonAddList", "MenuAddUser", "TreeMenuAddList", "ListMenuAddList"},
         bool(h.AddToUserList));
@@ -777,12 +773,6 @@ void TItemCommands::MenuSearchClick(bool duplicates) {
     if (const auto& hook = ItemWindowHooks().Search) hook(duplicates);
 }
 
-void TItemCommands::ButtonPrintClick(QObject* sender) {
-    const auto& hook = ItemWindowHooks().Report;
-    if (!hook || !CheckPrinterInstalled(true)) return;
-    hook(sender);
-}
-
 void TItemCommands::ButtonAddListClick(QObject* sender) {
     const auto& hook = ItemWindowHooks().AddToUserList;
     TCatalogCommands* commands = CatalogCommands();
@@ -869,8 +859,6 @@ void TItemCommands::BuildMenus() {
             if (ItemWindowHooks().UserList) ItemWindowHooks().UserList();
         },
         {QKeySequence(Qt::CTRL | Qt::Key_U)});
-    add(tools, "MenuReportGen", QStringLiteral("&Report..."),
-        [this](QObject* s) { ButtonPrintClick(s); }, {QKeySequence(Qt::CTRL | Qt::Key_R)});
     add(tools, "MenuCheckCat", QStringLiteral("&Check Files Against Catalog..."), [](QObject*) {
         if (ItemWindowHooks().CheckFiles) ItemWindowHooks().CheckFiles();
     });
@@ -893,33 +881,9 @@ void TItemCommands::BuildMenus() {
             ItemWindowHooks().ImportDatabase();
     });
 
-    QMenu* options = insertBefore(QStringLiteral("&Options"));
-    // The options dialog, and its pages by the items' Tags.
-    const std::pair<const char*, const char*> pages[8] = {
-        {"MenuSettings", "&Settings..."},
-        {"MenuSettingsInterface", "&User Interface..."},
-        {"MenuSettingsToolbar", "&Toolbar..."},
-        {"MenuSettingsFonts", "Customize &Fonts..."},
-        {"MenuSettingsImage", "&Disk Image Settings..."},
-        {"MenuSettingsExtract", "&Archive Files..."},
-        {"MenuSettingsDesc", "D&escriptions..."},
-        {"MenuSettingsAutoload", "Auto &Load..."},
-    };
-    for (int page = 1; page <= 8; ++page) {
-        QAction* action = add(options, pages[page - 1].first,
-                              QString::fromLatin1(pages[page - 1].second), [page](QObject*) {
-                                  if (ItemWindowHooks().Settings) ItemWindowHooks().Settings(page);
-                              });
-        action->setProperty("Tag", page);
-        if (page == 1) options->addSeparator();
-    }
-    options->addSeparator();
-    add(options, "MenuColumnsSetup", QStringLiteral("&Columns Setup..."), [this](QObject*) {
+    add(tools, "MenuColumnsSetup", QStringLiteral("Co&lumns Setup..."), [this](QObject*) {
         if (ItemWindowHooks().ColumnSetup)
             ItemWindowHooks().ColumnSetup(KindOf(m.SelectedNode()) == ikCatalog ? 0 : 1);
-    });
-    add(options, "MenuSetupWizard", QStringLiteral("Setup &Wizard..."), [](QObject*) {
-        if (ItemWindowHooks().SetupWizard) ItemWindowHooks().SetupWizard();
     });
 
     // Context help leads the Help menu.
@@ -955,7 +919,6 @@ void TItemCommands::BuildMenus() {
         {"ButtonExtract", [this](QObject* s) { MenuExtractToClick(s); }},
         {"ButtonCompare", [this](QObject*) { ButtonCompareClick(); }},
         {"ButtonSearch", [this](QObject*) { MenuSearchClick(false); }},
-        {"ButtonPrint", [this](QObject* s) { ButtonPrintClick(s); }},
         {"ButtonUserList",
          [](QObject*) {
              if (ItemWindowHooks().UserList) ItemWindowHooks().UserList();
@@ -998,8 +961,12 @@ void AddItemPopupItems(QMenu& menu, TMainForm& form, bool fromTree) {
         const std::string name = std::string(prefix) + suffix;
         QAction* sender = commands->Action(name);
         // A command whose window is not there yet shows, disabled.
-        QAction* action = menu.addAction(
-            text, commands, [commands, sender, handler] { (commands->*handler)(sender); });
+        // The command runs once the popup has closed: it may ask questions
+        // and change the tree the popup was opened on.
+        QAction* action = menu.addAction(text, commands, [commands, sender, handler] {
+            QTimer::singleShot(0, commands,
+                               [commands, sender, handler] { (commands->*handler)(sender); });
+        });
         action->setEnabled(Available(name.c_str()) && enabled(command));
     };
     if (!menu.isEmpty()) menu.addSeparator();

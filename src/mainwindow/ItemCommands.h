@@ -1,7 +1,7 @@
 // The main window's commands on the items of a catalog (properties, edit
 // description, open the folder, launch, view, extract) and the commands that
-// open the program's other windows (search, user list, compare, reports,
-// categories, catalog manager, column setup, settings, wizard), plus the
+// open the program's other windows (search, user list, compare, categories,
+// catalog manager, column setup), plus the
 // routines other windows use to reach an item (GoToItem) or store an edit.
 //
 // A command whose window is not part of the program yet calls a hook of
@@ -58,16 +58,11 @@ struct TItemWindowHooks {
     // an old database.
     std::function<void(TTreeNode* node, const QString& drive)> ExportDescriptions;
     std::function<void()> ImportDatabase;
-    // Catalog manager, column setup (layout 0 disks, 1 files), options
-    // dialog at a page (1..8), setup wizard.
+    // Catalog manager, column setup (layout 0 disks, 1 files).
     std::function<void()> CatalogManager;
     std::function<void(int layout)> ColumnSetup;
-    std::function<void(int page)> Settings;
-    std::function<void()> SetupWizard;
-    // Search window (duplicates mode or normal), report dialog for a caller,
-    // user-list window, adding records to the user list.
+    // Search window (duplicates mode or normal), user-list window.
     std::function<void(bool duplicates)> Search;
-    std::function<void(QObject* caller)> Report;
     std::function<void()> UserList;
     std::function<void(const std::vector<TItemHeader*>& records)> AddToUserList;
     // The search, user-list or compare window whose control sent a command:
@@ -128,7 +123,6 @@ public:
     void ButtonCompareClick();
     void MenuExportDescClick();
     void MenuSearchClick(bool duplicates);
-    void ButtonPrintClick(QObject* sender);
     void ButtonAddListClick(QObject* sender);
 
     // The record a command of sender acts on, chosen as for Explorer.

@@ -320,7 +320,7 @@ TEST_F(ItemCommandsTest, CataloguedTarMemberIsExtracted) {
     const QString fixtures = FixturesDir();
     if (fixtures.isEmpty()) GTEST_SKIP() << "no archive fixtures";
     if (!NewExtractor(TArcType::TAR)) GTEST_SKIP() << "no TAR extractor in this build";
-    QFile::copy(fixtures + "/tar/license.tar", m_media.File("license.tar"));
+    ASSERT_TRUE(QFile::copy(fixtures + "/archives/tar/license.tar", m_media.File("license.tar")));
     TTreeNode* tar = AddFolder(m_disk, "license.tar", kfArchive);
     TFileRecord* member = AddFile(tar, "LICENSE", 11357, kfArchive);
     QDir().mkpath(m_media.File("tar-out"));

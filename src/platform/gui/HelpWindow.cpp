@@ -26,7 +26,7 @@ QString HelpPageFor(int context) {
         {5000, "catalogs.html#new"},
         {5001, "catalogs.html#open"},
         {5002, "catalogs.html#save"},
-        {5006, "later.html"},
+        {5006, "reports.html"},
         {5010, "later.html"},
         {5012, "later.html"},
         {5013, "browsing.html#back"},
@@ -67,6 +67,10 @@ QString HelpPageFor(int context) {
         {10019, "adddisk.html#archives"},
         {10020, "adddisk.html#archives"},
         {10404, "later.html"},
+        {10503, "settings.html#descriptions"},
+        {10504, "settings.html#descriptions"},
+        {10602, "settings.html#autoload"},
+        {10603, "settings.html#autoload"},
         {10405, "later.html"},
     };
     const auto it = pages.find(context);
