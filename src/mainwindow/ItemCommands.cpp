@@ -816,9 +816,12 @@ void TItemCommands::BuildMenus() {
         m_actions.emplace_back(name, action);
         return action;
     };
+    // The item menus go before the Settings menu (when there is one) and Help.
+    QMenu* settingsMenu = m.findChild<QMenu*>(QStringLiteral("MenuSettingsGroup"));
+    QMenu* before = settingsMenu ? settingsMenu : helpMenu;
     auto insertBefore = [&](const QString& title) {
         auto* menu = new QMenu(title, &m);
-        bar->insertMenu(helpMenu ? helpMenu->menuAction() : nullptr, menu);
+        bar->insertMenu(before ? before->menuAction() : nullptr, menu);
         return menu;
     };
 

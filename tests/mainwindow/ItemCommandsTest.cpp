@@ -490,6 +490,15 @@ TEST_F(ItemCommandsTest, DescriptionTipsFollowTheSettings) {
     EXPECT_FALSE(DescriptionHints()->Arm(view->viewport(), onOther));
     EXPECT_EQ(DescriptionHints()->PendingDelay(), -1);
 
+    // In the tree only the node's label and icon count, not the row beside it.
+    SetRecordText(static_cast<TFolderRecord*>(m_upper->Data)->Description, "Folder notes");
+    m_form->DBTree->expand(m_form->TreeModel->IndexOf(m_disk));
+    const QRect label = m_form->DBTree->visualRect(m_form->TreeModel->IndexOf(m_upper));
+    QWidget* tree = m_form->DBTree->viewport();
+    EXPECT_TRUE(DescriptionHints()->Arm(tree, label.topLeft() + QPoint(4, label.height() / 2)));
+    EXPECT_EQ(DescriptionHints()->PendingText(), "Folder notes");
+    EXPECT_FALSE(DescriptionHints()->Arm(tree, QPoint(tree->width() - 3, label.center().y())));
+
     EXPECT_EQ(ButtonShortcutText("ButtonProperties"), "Ctrl+P, Alt-Enter, F4");
     EXPECT_EQ(ButtonShortcutText("ButtonSort1"), "");
 }
