@@ -9,6 +9,7 @@
 #include "components/ExtListView.h"
 #include "components/ListSelection.h"
 #include "core/ArchiveKinds.h"
+#include "core/CatalogReader.h"
 #include "core/Media.h"
 #include "core/VolumeInfo.h"
 #include "mainwindow/CatalogCommands.h"
@@ -25,7 +26,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QStatusBar>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -423,6 +426,19 @@ TEST_F(ItemCommandsTest, StatusBarSummarisesEachKind) {
     EXPECT_EQ(m_form->StatusPanels[0]->text(), "Empty");
     EXPECT_FALSE(m_form->MenuSave->isEnabled());
 
+    // A click on the item panel runs Properties for the selected item.
+    std::vector<TTreeNode*> shown;
+    ItemWindowHooks().PropertiesDialog = [&](TTreeNode* node, TFileRecord*) {
+        shown.push_back(node);
+        return std::optional<TItemEdits>();
+    };
+    m_form->UpdateCommands(255);
+    m_form->DBTree->SetSelected(m_upper);
+    QLabel* panel = m_form->StatusPanels[1];
+    m_status->Click(panel->mapTo(m_form->statusBar(), QPoint(5, 5)).x());
+    m_status->Click(m_form->StatusPanels[0]->mapTo(m_form->statusBar(), QPoint(5, 5)).x());
+    EXPECT_EQ(shown, std::vector<TTreeNode*>{m_upper});
+
     // The busy light follows the busy state.
     EXPECT_EQ(m_status->LightState(), 0);
     m_form->Idle = false;
@@ -574,4 +590,30 @@ TEST_F(ItemCommandsTest, CompareAndExportCheckTheMediaBeforeTheirWindows) {
     ASSERT_EQ(exported.size(), 1u);
     EXPECT_EQ(exported[0], m_upper);
     EXPECT_EQ(QDir(m_media.Path()).entryList({"DSC*"}, QDir::Files), QStringList());
+}
+
+TEST_F(ItemCommandsTest, KeyboardMovesInTheTreeReadNoLevelForTheStatusBar) {
+    QStringList files{WriteSampleCatalog(m_dir.File("Sample.ctf"))};
+    OpenCatalogs(&files, TOpenSource::ByName);
+    TTreeNode* sample = m_form->Nodes.Item(m_form->Nodes.Count() - 1);
+    TTreeNode* disk = sample->Item(0);
+    LoadSubfolders(disk, false, false);
+    TTreeNode* alpha = Child(disk, "Alpha");
+    ASSERT_NE(alpha, nullptr);
+    ASSERT_EQ(alpha->Count(), 0);                                 // its level is still in the file
+    static_cast<TFolderRecord*>(alpha->Data)->Size = 100 * 10000; // counted when not empty
+
+    // A navigation key takes the update lock and the refill waits for its
+    // timer: meanwhile the summary counts what is loaded.
+    m_form->LockUpdates(false);
+    m_form->DBTree->SetSelected(alpha);
+    m_form->ListUpdateTimer->start();
+    m_form->UpdateStatusBar();
+    EXPECT_EQ(alpha->Count(), 0);
+    EXPECT_TRUE(m_form->StatusPanels[1]->text().startsWith("Alpha (folder)"));
+
+    m_form->ListUpdateTimer->stop();
+    m_form->LockUpdates(true);
+    m_form->UpdateStatusBar();
+    EXPECT_EQ(alpha->Count(), 2);
 }
