@@ -396,6 +396,7 @@ void TDescriptionHints::ShowPending() {
     m_timer->stop();
     if (!m_viewport || m_text.isEmpty()) return;
     QToolTip::setFont(FontFromSetting(Settings().FontSlots[fsDescTipFont]));
+    m_descriptionFont = true;
     // The tip stays while the pointer is on the row, for the hide delay or,
     // with no delay, until the pointer leaves.
     const int hide = m_hide < 0 ? std::numeric_limits<int>::max() : m_hide;
@@ -410,13 +411,18 @@ bool TDescriptionHints::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::ToolTip: {
         if (IsRecordView(widget, &list)) return true; // our own timer shows these
+        // Other tips keep the ordinary font (the description font is set
+        // only for description tips).
+        if (m_descriptionFont) {
+            QToolTip::setFont(QApplication::font("QTipLabel"));
+            m_descriptionFont = false;
+        }
         auto* help = static_cast<QHelpEvent*>(event);
         auto* button = qobject_cast<QToolButton*>(widget);
         const QString shortcut = button && Settings().ShowShortcutsInTooltips
                                      ? ButtonShortcutText(button->objectName())
                                      : QString();
         if (shortcut.isEmpty() || button->toolTip().isEmpty()) return false;
-        QToolTip::setFont(QApplication::font("QTipLabel"));
         QToolTip::showText(help->globalPos(),
                            button->toolTip() + QStringLiteral(" (") + shortcut + u')', button,
                            QRect(), HintTimingFor(false).Hide);

@@ -102,6 +102,7 @@ private:
     QString m_text;
     int m_hide = -1;
     qint64 m_lastShown = 0;
+    bool m_descriptionFont = false; // the tip font is the description font
 };
 
 // Installs the status bar (now) and the hint handlers (at the first idle
