@@ -14,6 +14,7 @@
 #include "core/VolumeInfo.h"
 #include "mainwindow/CatalogCommands.h"
 #include "mainwindow/ContextHelp.h"
+#include "mainwindow/DiskCommandWiring.h"
 #include "mainwindow/MainFormCommands.h"
 #include "mainwindow/StatusBar.h"
 #include "platform/FakeDrives.h"
@@ -616,4 +617,15 @@ TEST_F(ItemCommandsTest, KeyboardMovesInTheTreeReadNoLevelForTheStatusBar) {
     m_form->LockUpdates(true);
     m_form->UpdateStatusBar();
     EXPECT_EQ(alpha->Count(), 2);
+}
+
+TEST_F(ItemCommandsTest, AddDiskFollowsTheCatalogWideCommands) {
+    InstallDiskCommands(*m_form);
+    ASSERT_NE(MenuAddDisk, nullptr);
+    m_form->UpdateCommands(255);
+    EXPECT_TRUE(MenuAddDisk->isEnabled());
+    m_form->DBTree->SetSelected(nullptr);
+    CloseAllCatalogs(false);
+    m_form->UpdateCommands(255);
+    EXPECT_FALSE(MenuAddDisk->isEnabled());
 }
