@@ -53,6 +53,8 @@ TContextHelp::TContextHelp(TMainForm& form) : QObject(&form), m(form) {}
 
 TContextHelp::~TContextHelp() {
     if (m_whatsThis) QApplication::restoreOverrideCursor();
+    for (const char* name : {"ButtonHelp", "MenuWhatIsHelp", "MenuHelpIndex"})
+        SetCommandAvailable(name, false);
     if (qApp) qApp->removeEventFilter(this);
 }
 

@@ -146,6 +146,14 @@ QString PrivateExtractFolder() {
     return folder;
 }
 
+// The commands built here, without a window of their own to wait for.
+const char* const BuiltHere[] = {
+    "ButtonExplorer", "MenuOpenExplorer", "TreeMenuOpenExplorer", "ListMenuOpenExplorer",
+    "ButtonLaunch",   "MenuLaunchFile",   "TreeMenuLaunchFile",   "ListMenuLaunchFile",
+    "ButtonView",     "MenuViewFile",     "TreeMenuViewFile",     "ListMenuViewFile",
+    "ButtonExtract",  "MenuExtractTo",    "TreeMenuExtractTo",    "ListMenuExtractTo",
+};
+
 bool Available(const char* name) {
     return CommandAvailable(name);
 }
@@ -200,11 +208,8 @@ void SyncItemCommandAvailability() {
     set({"ButtonAddList", "MenuAddUser", "TreeMenuAddList", "ListMenuAddList"},
         bool(h.AddToUserList));
     // Built here and always there.
-    set({"ButtonExplorer", "MenuOpenExplorer", "TreeMenuOpenExplorer", "ListMenuOpenExplorer",
-         "ButtonLaunch", "MenuLaunchFile", "TreeMenuLaunchFile", "ListMenuLaunchFile", "ButtonView",
-         "MenuViewFile", "TreeMenuViewFile", "ListMenuViewFile", "ButtonExtract", "MenuExtractTo",
-         "TreeMenuExtractTo", "ListMenuExtractTo", "ListMenuSwitch", "MenuAddDisk"},
-        true);
+    for (const char* name : BuiltHere)
+        SetCommandAvailable(name, true);
 }
 
 void RecomputeDescribedFlag(TItemHeader* folder) {
@@ -254,6 +259,8 @@ TItemCommands::TItemCommands(TMainForm& form) : QObject(&form), m(form) {
 
 TItemCommands::~TItemCommands() {
     if (Instance == this) Instance = nullptr;
+    for (const char* name : BuiltHere)
+        SetCommandAvailable(name, false);
 }
 
 QAction* TItemCommands::Action(const std::string& name) const {
