@@ -185,24 +185,43 @@ QString DescriptionHintText(const QString& description) {
     return lines.join(u'\n');
 }
 
-QString ButtonShortcutText(const QString& name) {
+QString ButtonShortcutText(const QString& name, bool inPreview) {
+    // The report preview's buttons; their names mean other buttons elsewhere.
+    static const std::map<QString, QString> preview = {
+        {QStringLiteral("BtnClose"), QStringLiteral("Esc")},
+        {QStringLiteral("BtnFirstPage"), QStringLiteral("Ctrl-PgUp")},
+        {QStringLiteral("BtnLastPage"), QStringLiteral("Ctrl-PgDn")},
+        {QStringLiteral("BtnPrevPage"), QStringLiteral("PgUp")},
+        {QStringLiteral("BtnNextPage"), QStringLiteral("PgDn")},
+        {QStringLiteral("BtnPrint"), QStringLiteral("Ctrl-P")},
+    };
+    // The main toolbar's buttons and those of the result windows.
     static const std::map<QString, QString> table = {
         {QStringLiteral("ButtonNew"), QStringLiteral("Ctrl+N")},
         {QStringLiteral("ButtonOpen"), QStringLiteral("Ctrl+O")},
         {QStringLiteral("ButtonSave"), QStringLiteral("Ctrl+S")},
         {QStringLiteral("ButtonPrint"), QStringLiteral("Ctrl+R")},
+        {QStringLiteral("BtnReport"), QStringLiteral("Ctrl+R")},
         {QStringLiteral("ButtonAddDisk"), QStringLiteral("Ctrl+A")},
         {QStringLiteral("ButtonSearch"), QStringLiteral("Ctrl+F, F3")},
         {QStringLiteral("ButtonUserList"), QStringLiteral("Ctrl+U")},
         {QStringLiteral("ButtonBack"), QStringLiteral("Backspace")},
         {QStringLiteral("ButtonProperties"), QStringLiteral("Ctrl+P, Alt-Enter, F4")},
+        {QStringLiteral("BtnProperties"), QStringLiteral("Ctrl+P, Alt-Enter, F4")},
         {QStringLiteral("ButtonEditDesc"), QStringLiteral("Ctrl+E")},
+        {QStringLiteral("BtnEditDesc"), QStringLiteral("Ctrl+E")},
         {QStringLiteral("ButtonView"), QStringLiteral("Ctrl+I")},
+        {QStringLiteral("BtnView"), QStringLiteral("Ctrl+I")},
         {QStringLiteral("ButtonAddList"), QStringLiteral("Ctrl+L")},
+        {QStringLiteral("BtnAddList"), QStringLiteral("Ctrl+L")},
         {QStringLiteral("ButtonHelp"), QStringLiteral("F1")},
+        {QStringLiteral("BtnDelete"), QStringLiteral("Del")},
+        {QStringLiteral("BtnClear"), QStringLiteral("Shift-Del")},
+        {QStringLiteral("BtnTarget"), QStringLiteral("Ctrl-T")},
     };
-    const auto it = table.find(name);
-    return it == table.end() ? QString() : it->second;
+    const std::map<QString, QString>& map = inPreview ? preview : table;
+    const auto it = map.find(name);
+    return it == map.end() ? QString() : it->second;
 }
 
 // ---------------------------------------------------------------------------
@@ -419,9 +438,11 @@ bool TDescriptionHints::eventFilter(QObject* watched, QEvent* event) {
         }
         auto* help = static_cast<QHelpEvent*>(event);
         auto* button = qobject_cast<QToolButton*>(widget);
-        const QString shortcut = button && Settings().ShowShortcutsInTooltips
-                                     ? ButtonShortcutText(button->objectName())
-                                     : QString();
+        const QString shortcut =
+            button && Settings().ShowShortcutsInTooltips
+                ? ButtonShortcutText(button->objectName(),
+                                     button->window()->inherits("TPreviewForm"))
+                : QString();
         if (shortcut.isEmpty() || button->toolTip().isEmpty()) return false;
         QToolTip::showText(help->globalPos(),
                            button->toolTip() + QStringLiteral(" (") + shortcut + u')', button,

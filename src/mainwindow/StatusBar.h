@@ -36,8 +36,8 @@ QString DescriptionHintText(const QString& description);
 QString RecordDescription(const TItemHeader* record);
 
 // The shortcut shown after a toolbar button's hint ("Ctrl+N"), empty when
-// the button has none.
-QString ButtonShortcutText(const QString& buttonName);
+// the button has none; inPreview: a button of the report preview.
+QString ButtonShortcutText(const QString& buttonName, bool inPreview = false);
 
 class TMainStatusBar : public QObject {
     Q_OBJECT

@@ -518,6 +518,8 @@ TEST_F(ItemCommandsTest, DescriptionTipsFollowTheSettings) {
 
     EXPECT_EQ(ButtonShortcutText("ButtonProperties"), "Ctrl+P, Alt-Enter, F4");
     EXPECT_EQ(ButtonShortcutText("ButtonSort1"), "");
+    EXPECT_EQ(ButtonShortcutText("BtnPrint", true), "Ctrl-P");
+    EXPECT_EQ(ButtonShortcutText("BtnPrint"), "");
 }
 
 TEST_F(ItemCommandsTest, HelpOpensThePageOfAContext) {
