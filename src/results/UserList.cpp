@@ -494,8 +494,9 @@ void TUserListForm::UpdateButtons(bool full) {
     const bool explorer =
         target && focused && kind != ikCatalog && !(kind == ikFile && InArchive(focused));
     const bool launch = explorer && (kind == ikFile || ArchiveFolder(focused));
-    auto enable = [](QToolButton* button, bool on, bool hooked) {
-        button->setEnabled(on && hooked);
+    auto enable = [&hooks](QToolButton* button, bool on, bool hooked) {
+        const int tag = button->property("Tag").toInt();
+        button->setEnabled(on && hooked && (!hooks.Offered || hooks.Offered(tag)));
     };
     enable(BtnTarget, target, true);
     enable(BtnEditDesc, target, bool(hooks.EditDescription));

@@ -46,6 +46,9 @@ struct TUserListHooks {
     std::function<bool(TExtListView* list, TTreeNode* node, TFileRecord* file)> SetCategory;
     // The one-line summary of a record for the status bar.
     std::function<QString(TItemHeader* record)> ItemSummary;
+    // Whether the command of a toolbar tag is part of the program (unset:
+    // every command whose hook is set).
+    std::function<bool(int tag)> Offered;
     // The main window's command refresh (groups, 2: item commands).
     std::function<void(int groups)> UpdateMainCommands;
     // The search window, when it exists, refreshes at its next idle pass

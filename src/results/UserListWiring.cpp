@@ -4,15 +4,14 @@
 #include "core/ItemRecords.h"
 #include "mainwindow/ApplySettings.h"
 #include "mainwindow/CatalogCommands.h"
+#include "mainwindow/ItemCommands.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainToolbar.h"
 #include "mainwindow/MainWindowHooks.h"
+#include "mainwindow/StatusBar.h"
 #include "results/ColumnsSetup.h"
 #include "results/UserList.h"
 
-#include <QAction>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPointer>
 #include <QToolButton>
 
@@ -65,33 +64,117 @@ void ChainResultListHooks() {
     };
 }
 
-QMenu* MenuNamed(TMainForm& form, const QString& title) {
-    for (QAction* action : form.menuBar()->actions())
-        if (action->menu() && action->text() == title) return action->menu();
-    return nullptr;
+TFileRecord* AsFile(TItemHeader* record) {
+    return record && ItemKind(record->KindFlags) == ikFile ? static_cast<TFileRecord*>(record)
+                                                           : nullptr;
+}
+
+// The user list's Properties or Edit Description on its focused record.
+bool UserListItemDialog(bool description) {
+    TItemCommands* commands = ItemCommands();
+    TItemHeader* record = UserListForm ? UserListForm->FocusedRecord() : nullptr;
+    if (!commands || !record) return false;
+    // A file is named by its record: its node is its folder's.
+    TFileRecord* file = AsFile(record);
+    if (description)
+        commands->EditItemDescription(file ? nullptr : record->Node, file);
+    else
+        commands->ShowItemProperties(file ? nullptr : record->Node, file);
+    return true;
+}
+
+// The main window's commands that open or fill the user list and the
+// column setup, and the item commands run for the user list.
+void InstallUserListCommands(TMainForm& form) {
+    TItemWindowHooks& items = ItemWindowHooks();
+    items.UserList = [] { ShowUserList(); };
+    items.AddToUserList = [](const std::vector<TItemHeader*>& records) {
+        AddRecordsToUserList(records);
+    };
+    items.ColumnSetup = [](int layout) {
+        if (ColumnsForm) ColumnsForm->Execute(layout);
+    };
+    auto listOf = items.ListOfSender;
+    items.ListOfSender = [listOf](QObject* sender) -> TExtListView* {
+        if (UserListForm && sender)
+            for (QToolButton* button : UserListForm->Buttons)
+                if (button && button == sender) return UserListForm->UserListView;
+        return listOf ? listOf(sender) : nullptr;
+    };
+    auto active = items.ActiveResultWindowItemDialog;
+    items.ActiveResultWindowItemDialog = [active](bool description) {
+        if (UserListForm && UserListForm->isActiveWindow()) {
+            QToolButton* button =
+                description ? UserListForm->BtnEditDesc : UserListForm->BtnProperties;
+            if (button->isEnabled()) UserListItemDialog(description);
+            return true;
+        }
+        return active ? active(description) : false;
+    };
+    auto rows = items.RefreshResultRows;
+    items.RefreshResultRows = [rows](TItemHeader* record) {
+        if (rows) rows(record);
+        if (UserListForm && UserListForm->isVisible()) UserListForm->UserListView->Invalidate();
+    };
+    SyncItemCommandAvailability();
+
+    TUserListHooks& hooks = UserListHooks();
+    hooks.Offered = [](int tag) {
+        const TItemWindowHooks& h = ItemWindowHooks();
+        switch (tag) {
+        case 9: // edit description
+            return bool(h.DescriptionAssistant);
+        case 10: // properties
+            return bool(h.PropertiesDialog);
+        case 11: // set category and flags
+            return bool(h.SetCategory);
+        case 8: // locate, explorer, view, launch, extract
+        case 12:
+        case 13:
+        case 14:
+        case 15:
+            return ItemCommands() != nullptr;
+        default:
+            return true;
+        }
+    };
+    hooks.GoToItem = [](TItemHeader* record) {
+        if (TItemCommands* commands = ItemCommands()) commands->GoToItem(record);
+    };
+    hooks.Properties = [](QObject*) { UserListItemDialog(false); };
+    hooks.EditDescription = [](QObject*) { UserListItemDialog(true); };
+    hooks.Explorer = [](QObject* sender) {
+        if (TItemCommands* commands = ItemCommands()) commands->MenuOpenExplorerClick(sender);
+    };
+    hooks.View = [](QObject* sender) {
+        if (TItemCommands* commands = ItemCommands()) commands->MenuViewClick(sender);
+    };
+    hooks.Launch = [](QObject* sender) {
+        if (TItemCommands* commands = ItemCommands()) commands->MenuLaunchClick(sender);
+    };
+    hooks.Extract = [](QObject* sender) {
+        if (TItemCommands* commands = ItemCommands()) commands->MenuExtractToClick(sender);
+    };
+    hooks.SetCategory = [](TExtListView* list, TTreeNode* node, TFileRecord* file) {
+        const auto& dialog = ItemWindowHooks().SetCategory;
+        if (!dialog) return false;
+        dialog(list, node, file);
+        return true;
+    };
+    hooks.ItemSummary = [](TItemHeader* record) {
+        return GetItemSummary(GetListItemCaption(UserListForm->UserListView, -1), record);
+    };
+    hooks.UpdateMainCommands = [&form](int groups) { form.UpdateCommands(groups); };
+
+    // A drag from the tree or the list adds what the Add to User List
+    // button would add.
+    if (QToolButton* button = MainToolbarButton(form, "ButtonAddList")) {
+        RegisterUserListDropSource(form.DBTree, button);
+        RegisterUserListDropSource(form.ListView, button);
+    }
 }
 
 } // namespace
-
-void ButtonAddListClick(TMainForm& form, QObject* sender) {
-    TCatalogCommands* commands = CatalogCommands();
-    if (!commands) return;
-    TTreeNode* node = nullptr;
-    bool fromTree = false;
-    TFileRecord* file = nullptr;
-    if (!commands->GetCommandTarget(SenderOf(sender), node, fromTree, file)) return;
-    std::vector<TItemHeader*> records;
-    if (fromTree) {
-        if (node && node->Data) records.push_back(node->Data);
-    } else {
-        form.ListView->ForEachSelectedRange([&](int first, int last) {
-            for (int row = first; row <= last && row < int(form.ListItems.size()); ++row)
-                if (TItemHeader* r = form.ListItems[size_t(row)]; r && r != form.BackRecord())
-                    records.push_back(r);
-        });
-    }
-    AddRecordsToUserList(records);
-}
 
 void InstallUserList(TMainForm& form) {
     // The list goes before the window's children when the window is freed.
@@ -137,39 +220,5 @@ void InstallUserList(TMainForm& form) {
         if (UserListForm) UserListForm->ApplySettings(listFont);
     };
 
-    // The main window's commands.
-    auto* userList = new QAction(QStringLiteral("&User List"), &form);
-    userList->setObjectName(QStringLiteral("MenuUserList"));
-    userList->setProperty("Tag", 3);
-    userList->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_U));
-    QObject::connect(userList, &QAction::triggered, &form, [] { ShowUserList(); });
-    auto* addUser = new QAction(QStringLiteral("&Add to User List"), &form);
-    addUser->setObjectName(QStringLiteral("MenuAddUser"));
-    addUser->setProperty("Tag", 3);
-    addUser->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
-    QObject::connect(addUser, &QAction::triggered, &form,
-                     [&form, addUser] { ButtonAddListClick(form, addUser); });
-    auto* columns = new QAction(QStringLiteral("&Columns Setup..."), &form);
-    columns->setObjectName(QStringLiteral("MenuColumnsSetup"));
-    QObject::connect(columns, &QAction::triggered, &form, [&form] {
-        if (ColumnsForm) ColumnsForm->Execute(MainListLayout(form.ListView) == 0 ? 0 : 1);
-    });
-    if (QMenu* view = MenuNamed(form, QStringLiteral("&View"))) {
-        view->addSeparator();
-        view->addAction(userList);
-        view->addAction(addUser);
-        view->addAction(columns);
-    }
-    for (const char* name : {"MenuUserList", "ButtonUserList", "MenuAddUser", "ButtonAddList"})
-        SetCommandAvailable(name, true);
-    if (QToolButton* button = MainToolbarButton(form, "ButtonUserList"))
-        QObject::connect(button, &QToolButton::clicked, &form, [] { ShowUserList(); });
-    if (QToolButton* button = MainToolbarButton(form, "ButtonAddList")) {
-        QObject::connect(button, &QToolButton::clicked, &form,
-                         [&form, button] { ButtonAddListClick(form, button); });
-        // A drag from the tree or the list adds what the button would add.
-        RegisterUserListDropSource(form.DBTree, button);
-        RegisterUserListDropSource(form.ListView, button);
-    }
-    form.UpdateCommands(ucAll);
+    InstallUserListCommands(form);
 }

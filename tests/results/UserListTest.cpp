@@ -3,6 +3,7 @@
 #include "results/UserList.h"
 #include "core/CatalogReader.h"
 #include "mainwindow/CatalogCommands.h"
+#include "mainwindow/ItemCommands.h"
 #include "mainwindow/MainFormCommands.h"
 #include "mainwindow/MainFormTestSupport.h"
 #include "results/ColumnsSetup.h"
@@ -30,6 +31,7 @@ protected:
         EXPECT_EQ(ColumnsForm, nullptr);
         UserListHooks() = TUserListHooks{};
         ColumnListHooks() = TColumnListHooks{};
+        ItemWindowHooks() = TItemWindowHooks{};
         TMainFormTest::TearDown();
     }
 
@@ -39,6 +41,7 @@ protected:
         TMainForm& form = MakeForm({WriteSampleCatalog(m_dir.File("Sample.ctf"), "Sample"),
                                     WriteSampleCatalog(m_dir.File("Second.ctf"), "Second")});
         InstallCatalogCommands(&form);
+        InstallItemCommands(form);
         InstallUserList(form);
         return form;
     }
@@ -203,7 +206,7 @@ TEST_F(TUserListTest, SlotsWrapAt32768AndEveryRecordIsFound) {
         FreeFileRecord(record);
 }
 
-TEST_F(TUserListTest, SetCategoryNamesTheFileItself) {
+TEST_F(TUserListTest, ItemDialogsNameTheFileItself) {
     Open();
     TFileRecord* file = File("Sample", "Beta", "b1");
     TItemHeader* folder = Child(Catalog("Sample")->Item(0), "Alpha")->Data;
@@ -212,11 +215,11 @@ TEST_F(TUserListTest, SetCategoryNamesTheFileItself) {
     TTreeNode* givenNode = nullptr;
     TFileRecord* givenFile = nullptr;
     TExtListView* givenList = nullptr;
-    UserListHooks().SetCategory = [&](TExtListView* view, TTreeNode* node, TFileRecord* f) {
+    // The set-category dialog as the main window's item commands know it.
+    ItemWindowHooks().SetCategory = [&](TExtListView* view, TTreeNode* node, TFileRecord* f) {
         givenList = view;
         givenNode = node;
         givenFile = f;
-        return true;
     };
     const int fileRow = list.List[0] == file ? 0 : 1;
     list.UserListView->FocusItem(fileRow, false);
@@ -227,6 +230,20 @@ TEST_F(TUserListTest, SetCategoryNamesTheFileItself) {
     EXPECT_EQ(givenFile, file);
     EXPECT_EQ(givenNode, nullptr);
     EXPECT_EQ(list.UpdateRequest, 1);
+
+    // Properties likewise; the main window's commands find this list by
+    // the button that sent them.
+    TFileRecord* propertiesFile = nullptr;
+    ItemWindowHooks().PropertiesDialog = [&](TTreeNode*, TFileRecord* f) {
+        propertiesFile = f;
+        return std::optional<TItemEdits>();
+    };
+    list.UpdateButtons(true);
+    ASSERT_TRUE(list.BtnProperties->isEnabled());
+    list.BtnProperties->click();
+    EXPECT_EQ(propertiesFile, file);
+    EXPECT_EQ(ItemWindowHooks().ListOfSender(list.BtnExplorer), list.UserListView);
+    EXPECT_EQ(ItemWindowHooks().ListOfSender(nullptr), nullptr);
 
     list.UserListView->ClearSelection();
     list.UserListView->FocusItem(1 - fileRow, false);
