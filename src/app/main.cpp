@@ -8,6 +8,7 @@
 #include "mainwindow/EditForm.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainFormCommands.h"
+#include "mainwindow/MainMenus.h"
 #include "mainwindow/MainWindowHooks.h"
 #include "platform/MessageService.h"
 #include "platform/Shell.h"
@@ -60,6 +61,7 @@ int main(int argc, char** argv) {
         if (!name.isEmpty()) catalogs << QFileInfo(name).absoluteFilePath();
     auto* form = new TMainForm(catalogs);
     InstallCatalogCommands(form);
+    InstallMainMenus(*form);
     form->ReadHandover = [&instance](int n) { return instance.ReadHandover(n); };
     QObject::connect(&instance, &TSingleInstance::HandoverReceived, form, [form](int n) {
         // Restore and bring to the front, then open what was handed over.

@@ -135,6 +135,8 @@ public:
     QString GetListItemCaption(TExtListView* view, int row);
 
     TItemTextOptions TextOptions() const;
+    // What the sort commands need of the window.
+    TSortHooks SortHooks();
     TTreeNode* SelectedNode() const;
     // Number of list fills so far (tests follow the deferred refill with it).
     int FillCount() const { return m_fillCount; }
@@ -155,7 +157,6 @@ private:
     void SetNodeIcons(TTreeNode* node);
     void OpenDroppedOrHanded(QStringList files);
     bool SearchRunning() const;
-    TSortHooks SortHooks();
     void RunSortFileList();
 
     struct TRegisteredList {
