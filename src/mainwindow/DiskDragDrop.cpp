@@ -17,6 +17,7 @@
 #include <QDropEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 
 #include <algorithm>
@@ -84,7 +85,10 @@ public:
             if (!tree) break;
             auto* drag = static_cast<QDragMoveEvent*>(event);
             if (!drag->mimeData()->hasFormat(QString::fromLatin1(DiskDragFormat))) break;
-            if (CanDropDisks(m_dragNode, m_dragCatalog, TargetAt(drag->position().toPoint())))
+            // Entering takes the drag in; each move says whether a drop
+            // would be taken there.
+            if (event->type() == QEvent::DragEnter ||
+                CanDropDisks(m_dragNode, m_dragCatalog, TargetAt(drag->position().toPoint())))
                 drag->acceptProposedAction();
             else
                 drag->ignore();
@@ -133,10 +137,18 @@ private:
         auto* data = new QMimeData;
         data->setData(QString::fromLatin1(DiskDragFormat), QByteArray());
         drag->setMimeData(data);
+        // The disk's own picture; several disks show two of them.
         const int count = fromTree ? 1 : m_form.ListView->SelectedCount();
-        drag->setPixmap(QIcon::fromTheme(count > 1 ? QStringLiteral("edit-copy")
-                                                   : QStringLiteral("drive-harddisk"))
-                            .pixmap(24, 24));
+        const QPixmap picture = m_form.SmallIcons->Icon(m_dragNode->ImageIndex()).pixmap(16, 16);
+        if (!picture.isNull()) {
+            QPixmap image(count > 1 ? 24 : 16, count > 1 ? 24 : 16);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            if (count > 1) painter.drawPixmap(8, 8, picture);
+            painter.drawPixmap(0, 0, picture);
+            painter.end();
+            drag->setPixmap(image);
+        }
         drag->exec(Qt::MoveAction);
         // The move runs once the drag has ended, outside the drag's loop.
         TTreeNode* target = m_dropTarget;
