@@ -62,17 +62,16 @@ bool Enabled(const char* name) {
     return it != states.end() && it->second;
 }
 
-// A menu item of a popup or the menu bar: made unless the window has one
-// of that name already; its Tag is the sender kind.
+// A menu item of a popup or the menu bar with its Tag (the sender kind). An
+// item the window has already (made by the code of its command) stays where
+// that code put it.
 QAction* Item(QMenu* menu, TMainForm& form, const char* name, const char* caption, int tag,
               QKeySequence shortcut = {}) {
-    QAction* action = Find(form, QString::fromLatin1(name));
-    if (!action) {
-        action = new QAction(QString::fromLatin1(caption), menu);
-        action->setObjectName(QString::fromLatin1(name));
-        if (!shortcut.isEmpty()) action->setShortcut(shortcut);
-        action->setEnabled(CommandAvailable(name));
-    }
+    if (QAction* existing = Find(form, QString::fromLatin1(name))) return existing;
+    auto* action = new QAction(QString::fromLatin1(caption), menu);
+    action->setObjectName(QString::fromLatin1(name));
+    if (!shortcut.isEmpty()) action->setShortcut(shortcut);
+    action->setEnabled(CommandAvailable(name));
     action->setProperty("Tag", tag);
     menu->addAction(action);
     return action;
@@ -238,9 +237,16 @@ void InstallToolbarMenus(TMainForm& form, TMainMenus& menus) {
         QObject::connect(view, &QAction::triggered, &form,
                          [&form](bool checked) { ShowToolbar(form, checked); });
     }
-    bar->OnVisibleChanged = [&form] { MirrorToolbarVisible(form); };
-    bar->OnClose = [&form] { ShowToolbar(form, false); };
-    bar->OnDockChanged = [&form] { ToolbarDockChanged(form); };
+    // After what others hooked in (the settings follow the toolbar too).
+    auto chain = [](std::function<void()> previous, std::function<void()> next) {
+        return [previous, next] {
+            if (previous) previous();
+            next();
+        };
+    };
+    bar->OnVisibleChanged = chain(bar->OnVisibleChanged, [&form] { MirrorToolbarVisible(form); });
+    bar->OnClose = chain(bar->OnClose, [&form] { ShowToolbar(form, false); });
+    bar->OnDockChanged = chain(bar->OnDockChanged, [&form] { ToolbarDockChanged(form); });
     // The state as it stands, without touching the settings.
     const bool applying = SettingsStore().Applying;
     SettingsStore().Applying = true;
@@ -390,6 +396,13 @@ void BuildMenuBar(TMainForm& form) {
                                  [&form, i] { SetViewStyle(form, i); });
             }
         InstallSortCommands(form, view, form.MenuBackLevel);
+        if (!Find(form, QStringLiteral("MenuColumnsSetup"))) {
+            auto* columns = new QAction(QStringLiteral("Colu&mns..."), view);
+            columns->setObjectName(QStringLiteral("MenuColumnsSetup"));
+            columns->setProperty("Tag", 3);
+            columns->setEnabled(CommandAvailable("MenuColumnsSetup"));
+            view->insertAction(form.MenuBackLevel, columns);
+        }
         view->insertSeparator(form.MenuBackLevel);
     }
 
@@ -421,48 +434,6 @@ void BuildMenuBar(TMainForm& form) {
     tools->addSeparator();
     Item(tools, form, "MenuCatManager", "Catalog &Manager...", 3);
     Item(tools, form, "MenuCategories", "Edit Ca&tegories...", 3);
-
-    // Settings: the dialog at each of its pages.
-    QMenu* settings = TopMenu(form, QStringLiteral("&Settings"), helpMenu);
-    static const struct {
-        const char* Name;
-        const char* Caption;
-        int Page;
-    } pages[] = {
-        {"MenuSettingsInterface", "&User Interface...", 1},
-        {"MenuSettings", "&General...", 2},
-        {"MenuSettingsToolbar", "&Toolbar...", 3},
-        {"MenuSettingsFonts", "Customize &Fonts...", 4},
-        {"MenuSettingsImage", "Disk &Image Settings...", 5},
-        {"MenuSettingsExtract", "&Archive Files...", 6},
-        {"MenuSettingsDesc", "&Descriptions...", 7},
-        {"MenuSettingsAutoload", "Auto &Load...", 8},
-    };
-    for (const auto& page : pages) {
-        QAction* action = Item(settings, form, page.Name, page.Caption, 3);
-        action->setProperty("Tag", page.Page);
-    }
-    settings->addSeparator();
-    Item(settings, form, "MenuColumnsSetup", "&Columns...", 3);
-    QAction* wizard = Item(settings, form, "MenuSetupWizard", "Setup &Wizard...", 3);
-    QObject::connect(wizard, &QAction::triggered, &form,
-                     [&form, wizard] { form.MenuSetupWizardClick(wizard); });
-    // The settings dialog and the wizard come with their own code: offered
-    // while it is there.
-    QObject::connect(settings, &QMenu::aboutToShow, &form, [&form] {
-        const bool dialog = bool(MainWindowHooks().OpenSettings);
-        for (const auto& page : pages)
-            if (QAction* a = Find(form, QString::fromLatin1(page.Name)))
-                a->setEnabled(dialog || CommandAvailable(page.Name));
-        if (QAction* a = Find(form, QStringLiteral("MenuSetupWizard")))
-            a->setEnabled(bool(MainWindowHooks().RunSetupWizard));
-    });
-    for (const auto& page : pages)
-        if (QAction* a = Find(form, QString::fromLatin1(page.Name)))
-            if (!CommandAvailable(page.Name))
-                QObject::connect(a, &QAction::triggered, &form, [] {
-                    if (MainWindowHooks().OpenSettings) MainWindowHooks().OpenSettings();
-                });
 
     // Help: the manual and the context help before the tips and the about box.
     if (help) {
@@ -757,12 +728,12 @@ void SetViewStyle(TMainForm& form, int style) {
 }
 
 void SetToolbarDockSetting(TMainForm& form, int tag) {
-    if (SettingsStore().Applying || tag < 0 || tag > 4) return;
-    if (tag == 0) return; // floating: the dock items keep the last dock
+    if (tag < 1 || tag > 4) return; // floating: the dock items keep the last dock
     static const char* const items[4] = {"DockToTop1", "DockToBottom1", "DockToLeftSide1",
                                          "DockToRightSide1"};
+    // The menu shows where the toolbar is, also when the settings put it there.
     if (QAction* item = Find(form, QString::fromLatin1(items[tag - 1]))) item->setChecked(true);
-    SettingsStore().Edit().ToolbarDock = tag - 1;
+    if (!SettingsStore().Applying) SettingsStore().Edit().ToolbarDock = tag - 1;
 }
 
 void InstallMainMenus(TMainForm& form) {

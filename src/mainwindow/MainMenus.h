@@ -32,6 +32,7 @@ void ListViewPopupPopup(TMainForm& form);
 // 0 large icons, 1 small icons, 2 list, 3 details.
 void SetViewStyle(TMainForm& form, int style);
 
-// The toolbar's dock by its tag (0 floating, 1 top ... 4 right) into the
-// dock radio items and, unless settings are applied, into the settings.
+// The toolbar's dock by its tag (1 top ... 4 right; 0 floating changes
+// nothing) into the dock items and, unless the settings are being applied,
+// into the settings.
 void SetToolbarDockSetting(TMainForm& form, int tag);

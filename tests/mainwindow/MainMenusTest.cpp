@@ -191,8 +191,10 @@ TEST_F(MainMenusTest, GlyphsHintsStylesAndSorting) {
     // Menu items take the glyph of their row: a button's or a menu picture.
     for (QAction* top : form.menuBar()->actions())
         if (top->menu()) emit top->menu()->aboutToShow();
-    for (const char* name : {"MenuSave", "MenuSettings", "MenuTips", "MenuBackLevel"})
+    for (const char* name : {"MenuSave", "MenuCatManager", "MenuTips", "MenuBackLevel"}) {
+        ASSERT_TRUE(Action(name)) << name;
         EXPECT_FALSE(Action(name)->icon().isNull()) << name;
+    }
     EXPECT_TRUE(Action("MenuCloseAll")->icon().isNull());
     EXPECT_EQ(Action("MenuSave")->statusTip(), QStringLiteral("Save Catalog"));
 
