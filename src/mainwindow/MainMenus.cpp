@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -139,11 +140,41 @@ void SetHints(const TMainForm& form, QMenu* menu) {
 // Every menu of the window gets its glyphs, hints and style when it opens.
 void Dress(TMainForm& form, QMenu* menu) {
     UseMenuStyle(menu);
+    menu->setProperty("Dressed", true);
     QObject::connect(menu, &QMenu::aboutToShow, menu, [&form, menu] {
         SetGlyphs(form, menu);
         SetHints(form, menu);
     });
 }
+
+// The menus of the other windows (search, comparison, user list, disk
+// chooser) take glyphs the same way: every menu of the program is dressed
+// before it first shows.
+class TMenuDresser : public QObject {
+public:
+    explicit TMenuDresser(TMainForm& form) : QObject(&form), m_form(form) {
+        qApp->installEventFilter(this);
+    }
+    ~TMenuDresser() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Polish && watched->isWidgetType())
+            if (auto* menu = qobject_cast<QMenu*>(watched))
+                if (!menu->property("Dressed").toBool()) {
+                    menu->setProperty("Dressed", true);
+                    SetGlyphs(m_form, menu);
+                    SetHints(m_form, menu);
+                    TMainForm& form = m_form;
+                    QObject::connect(menu, &QMenu::aboutToShow, menu, [&form, menu] {
+                        SetGlyphs(form, menu);
+                        SetHints(form, menu);
+                    });
+                }
+        return false;
+    }
+
+private:
+    TMainForm& m_form;
+};
 
 // ---------------------------------------------------------------------------
 // Toolbar state
@@ -420,7 +451,11 @@ void BuildMenuBar(TMainForm& form) {
     Item(item, form, "MenuAddUser", "&Add to User List", 3, QKeySequence(Qt::CTRL | Qt::Key_U));
 
     // Search, comparison, lists, reports and catalog tools.
-    QMenu* tools = TopMenu(form, QStringLiteral("&Tools"), helpMenu);
+    QAction* settingsMenu = nullptr;
+    for (QAction* action : form.menuBar()->actions())
+        if (action->menu() && action->menu()->objectName() == QLatin1String("MenuSettingsGroup"))
+            settingsMenu = action;
+    QMenu* tools = TopMenu(form, QStringLiteral("&Tools"), settingsMenu ? settingsMenu : helpMenu);
     Item(tools, form, "MenuSearch", "&Search for Files...", 3, QKeySequence(Qt::CTRL | Qt::Key_F));
     Item(tools, form, "MenuDuplicates", "Find D&uplicates...", 3);
     Item(tools, form, "MenuUserList", "User &List", 3);
@@ -744,6 +779,7 @@ void InstallMainMenus(TMainForm& form) {
     BuildListPopup(form, *menus);
     InstallToolbarMenus(form, *menus);
     InstallDiskDragDrop(form);
+    new TMenuDresser(form);
     for (QAction* action : form.menuBar()->actions())
         if (action->menu()) SetGlyphs(form, action->menu());
     UpdateSortButtons(form);

@@ -178,3 +178,40 @@ TEST_F(DiskDragDropTest, ADiskThatCannotBeReadStaysAndStopsTheMove) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DiskDragDropTest, ACopiedDiskLeavesTheSourceAndItsResultEntriesAlone) {
+    Open({QStringLiteral("A"), QStringLiteral("B")});
+    std::vector<TItemHeader*> results;
+    CatalogHooks().ResultListCount = [&](int list) { return list == 0 ? int(results.size()) : -1; };
+    CatalogHooks().ResultListAt = [&](int, int i) { return results[size_t(i)]; };
+    CatalogHooks().SetResultListEntry = [&](int, int i, TItemHeader* r) { results[size_t(i)] = r; };
+    TTreeNode* disk = Catalog("A")->Item(0);
+    const std::string expected = Contents(disk);
+    TTreeNode* beta = Child(disk, "Beta");
+    results = {beta->Data};
+    beta->Data->ListSlots[slotSearch] = 0;
+
+    TTreeNode* copy = m_form->Nodes.AddChild(Catalog("B"), disk->Text());
+    CopyDiskNode(disk, copy, false);
+    EXPECT_EQ(copy->Text(), "Disk one (2)");
+    EXPECT_EQ(Contents(copy), expected);
+    EXPECT_EQ(Contents(disk), expected);
+    EXPECT_EQ(results[0], beta->Data);
+    EXPECT_FALSE(InList(Child(copy, "Beta")->Data, slotSearch));
+    // The copies are records of their own.
+    EXPECT_NE(Child(copy, "Beta")->Data->Next, beta->Data->Next);
+    EXPECT_TRUE(static_cast<TCatalogRecord*>(Catalog("B")->Data)->Modified);
+    CatalogHooks().SetResultListEntry = nullptr;
+    CatalogHooks().ResultListCount = nullptr;
+    CatalogHooks().ResultListAt = nullptr;
+    beta->Data->ListSlots[slotSearch] = NoListSlot;
+
+    SaveAllAndReopen();
+    ASSERT_EQ(Catalog("B")->Count(), 2);
+    EXPECT_EQ(Contents(Catalog("B")->Item(1)), expected);
+    EXPECT_EQ(Catalog("A")->Count(), 1);
+}
+
+} // namespace

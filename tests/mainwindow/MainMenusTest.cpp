@@ -197,6 +197,15 @@ TEST_F(MainMenusTest, GlyphsHintsStylesAndSorting) {
     }
     EXPECT_TRUE(Action("MenuCloseAll")->icon().isNull());
     EXPECT_EQ(Action("MenuSave")->statusTip(), QStringLiteral("Save Catalog"));
+    // Another window's menu gets its glyphs before it shows.
+    QWidget other;
+    auto* menu = new QMenu(&other);
+    QAction* update = menu->addAction(QStringLiteral("Update This Disk"));
+    update->setObjectName(QStringLiteral("DiskUpdateMenu"));
+    QAction* plain = menu->addAction(QStringLiteral("Other"));
+    menu->ensurePolished();
+    EXPECT_FALSE(update->icon().isNull());
+    EXPECT_TRUE(plain->icon().isNull());
 
     // View styles from the menu check their buttons.
     form.MenuViewStyles[vsIcon]->trigger();
