@@ -22,10 +22,14 @@ TMenuStyle::TMenuStyle() : QProxyStyle() {}
 
 QSize TMenuStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                                    const QWidget* widget) const {
-    QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
-    if (type != CT_MenuItem) return result;
     const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
-    if (!item || item->menuItemType == QStyleOptionMenuItem::Separator) return result;
+    if (type == CT_MenuItem && item && item->menuItemType == QStyleOptionMenuItem::Separator) {
+        QStyleOptionMenuItem line = *item;
+        line.text.clear();
+        return QProxyStyle::sizeFromContents(type, &line, size, widget);
+    }
+    QSize result = QProxyStyle::sizeFromContents(type, option, size, widget);
+    if (type != CT_MenuItem || !item) return result;
     // The caption and the shortcut travel tab-separated.
     const QString caption = item->text.section(u'\t', 0, 0);
     const QString shortcut = item->text.section(u'\t', 1);
@@ -36,6 +40,19 @@ QSize TMenuStyle::sizeFromContents(ContentsType type, const QStyleOption* option
     const int glyphColumn = std::max(item->maxIconWidth, 16) + 6;
     return {std::max(result.width(), rule.width() + glyphColumn),
             std::max(result.height(), rule.height())};
+}
+
+void TMenuStyle::drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                             const QWidget* widget) const {
+    const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
+    if (element == CE_MenuItem && item && item->menuItemType == QStyleOptionMenuItem::Separator &&
+        !item->text.isEmpty()) {
+        QStyleOptionMenuItem line = *item;
+        line.text.clear();
+        QProxyStyle::drawControl(element, &line, painter, widget);
+        return;
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
 }
 
 TMenuStyle* MenuStyle() {

@@ -20,13 +20,17 @@ QSize MeasureMenuItem(const QFontMetrics& metrics, const QString& caption, const
                       int menuButtonHeight);
 
 // Lays menu items out no smaller than MeasureMenuItem (plus the icon
-// column); everything else as the style below it does.
+// column), and draws a separator as a line even when its item carries a
+// text ("-" in the recent-catalogs list); everything else as the style
+// below it does.
 class TMenuStyle : public QProxyStyle {
     Q_OBJECT
 public:
     TMenuStyle();
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                            const QWidget* widget) const override;
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override;
 };
 // The style every menu of the program's windows uses (made on first use).
 TMenuStyle* MenuStyle();

@@ -71,7 +71,11 @@ QAction* Item(QMenu* menu, TMainForm& form, const char* name, const char* captio
     if (QAction* existing = Find(form, QString::fromLatin1(name))) return existing;
     auto* action = new QAction(QString::fromLatin1(caption), menu);
     action->setObjectName(QString::fromLatin1(name));
-    if (!shortcut.isEmpty()) action->setShortcut(shortcut);
+    if (!shortcut.isEmpty()) {
+        // The window's own key handling runs these keys; the item names them.
+        action->setShortcut(shortcut);
+        action->setShortcutContext(Qt::WidgetShortcut);
+    }
     action->setEnabled(CommandAvailable(name));
     action->setProperty("Tag", tag);
     menu->addAction(action);
@@ -439,16 +443,16 @@ void BuildMenuBar(TMainForm& form) {
 
     // The commands on items.
     QMenu* item = TopMenu(form, QStringLiteral("&Item"), view ? view->menuAction() : helpMenu);
-    Item(item, form, "MenuProperties", "&Properties...", 3, QKeySequence(Qt::ALT | Qt::Key_Return));
-    Item(item, form, "MenuEditDesc", "Edit &Description...", 3, QKeySequence(Qt::CTRL | Qt::Key_D));
+    Item(item, form, "MenuProperties", "&Properties...", 3, QKeySequence(Qt::Key_F4));
+    Item(item, form, "MenuEditDesc", "Edit &Description...", 3);
     Item(item, form, "MenuSetCat", "Set Ca&tegory and Flags...", 3);
     item->addSeparator();
-    Item(item, form, "MenuOpenExplorer", "Open &Folder", 3, QKeySequence(Qt::CTRL | Qt::Key_E));
-    Item(item, form, "MenuViewFile", "&View File", 3, QKeySequence(Qt::Key_F3));
-    Item(item, form, "MenuLaunchFile", "&Launch File", 3, QKeySequence(Qt::CTRL | Qt::Key_L));
+    Item(item, form, "MenuOpenExplorer", "Open &Folder", 3);
+    Item(item, form, "MenuViewFile", "&View File", 3);
+    Item(item, form, "MenuLaunchFile", "&Launch File", 3);
     Item(item, form, "MenuExtractTo", "E&xtract To...", 3);
     item->addSeparator();
-    Item(item, form, "MenuAddUser", "&Add to User List", 3, QKeySequence(Qt::CTRL | Qt::Key_U));
+    Item(item, form, "MenuAddUser", "&Add to User List", 3);
 
     // Search, comparison, lists, reports and catalog tools.
     QAction* settingsMenu = nullptr;
@@ -456,14 +460,14 @@ void BuildMenuBar(TMainForm& form) {
         if (action->menu() && action->menu()->objectName() == QLatin1String("MenuSettingsGroup"))
             settingsMenu = action;
     QMenu* tools = TopMenu(form, QStringLiteral("&Tools"), settingsMenu ? settingsMenu : helpMenu);
-    Item(tools, form, "MenuSearch", "&Search for Files...", 3, QKeySequence(Qt::CTRL | Qt::Key_F));
+    Item(tools, form, "MenuSearch", "&Search for Files...", 3, QKeySequence(Qt::Key_F3));
     Item(tools, form, "MenuDuplicates", "Find D&uplicates...", 3);
     Item(tools, form, "MenuUserList", "User &List", 3);
     tools->addSeparator();
     Item(tools, form, "MenuCompare", "&Compare with Media...", 3);
     Item(tools, form, "MenuCheckCat", "Chec&k Files...", 3);
     tools->addSeparator();
-    Item(tools, form, "MenuReportGen", "&Print Report...", 3, QKeySequence(Qt::CTRL | Qt::Key_P));
+    Item(tools, form, "MenuReportGen", "&Print Report...", 3);
     Item(tools, form, "MenuExportDesc", "E&xport Descriptions...", 3);
     Item(tools, form, "MenuImport", "&Import Catalog...", 3);
     tools->addSeparator();
@@ -476,6 +480,7 @@ void BuildMenuBar(TMainForm& form) {
         auto* index = new QAction(QStringLiteral("&Contents"), help);
         index->setObjectName(QStringLiteral("MenuHelpIndex"));
         index->setShortcut(QKeySequence(Qt::Key_F1));
+        index->setShortcutContext(Qt::WidgetShortcut);
         index->setProperty("Tag", 3);
         help->insertAction(first, index);
         QObject::connect(index, &QAction::triggered, &form, [] {
@@ -486,6 +491,7 @@ void BuildMenuBar(TMainForm& form) {
         QAction* whatsThis = new QAction(QStringLiteral("&What's This?"), help);
         whatsThis->setObjectName(QStringLiteral("MenuWhatIsHelp"));
         whatsThis->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F1));
+        whatsThis->setShortcutContext(Qt::WidgetShortcut);
         whatsThis->setProperty("Tag", 3);
         whatsThis->setEnabled(CommandAvailable("MenuWhatIsHelp"));
         help->insertAction(first, whatsThis);
