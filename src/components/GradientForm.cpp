@@ -55,13 +55,30 @@ protected:
         QPainter painter(this);
         m_form->PaintCaption(painter, rect(), m_form->isActiveWindow());
     }
-    void mousePressEvent(QMouseEvent* event) override { m_form->BandPressed(event); }
+    void mousePressEvent(QMouseEvent* event) override {
+        m_press = event->position().toPoint();
+        m_pressed = event->button() == Qt::LeftButton;
+        if (event->button() == Qt::RightButton) m_form->BandPressed(event);
+    }
+    // The move starts once the pointer travels, so that a double-click
+    // still reaches the band.
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (!m_pressed || !(event->buttons() & Qt::LeftButton)) return;
+        if ((event->position().toPoint() - m_press).manhattanLength() <
+            QApplication::startDragDistance())
+            return;
+        m_pressed = false;
+        m_form->BandPressed(event);
+    }
+    void mouseReleaseEvent(QMouseEvent*) override { m_pressed = false; }
     void mouseDoubleClickEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton) m_form->BandDoubleClicked();
     }
 
 private:
     TGradientForm* m_form;
+    QPoint m_press;
+    bool m_pressed = false;
 };
 
 TGradientForm::TGradientForm(QWidget* parent) : QMainWindow(parent) {
@@ -297,7 +314,7 @@ void TGradientForm::BandPressed(QMouseEvent* event) {
         ShowWindowMenu(event->globalPosition().toPoint());
         return;
     }
-    if (event->button() != Qt::LeftButton || !windowHandle()) return;
+    if (!(event->buttons() & Qt::LeftButton) || !windowHandle()) return;
     // A window manager that will not move the window for the program gets
     // its own title bar back.
     if (!windowHandle()->startSystemMove()) UseSystemTitleBar();
