@@ -35,8 +35,11 @@ QSize TMenuStyle::sizeFromContents(ContentsType type, const QStyleOption* option
     const QString shortcut = item->text.section(u'\t', 1);
     QFont font = item->font;
     if (item->menuItemType == QStyleOptionMenuItem::DefaultItem) font.setBold(true);
-    const QSize rule = MeasureMenuItem(QFontMetrics(font), caption, shortcut,
-                                       pixelMetric(PM_MenuButtonIndicator, option, widget));
+    // The menu bar's button height: a line of text and the bar's margins.
+    const int barButton = QFontMetrics(item->font).height() +
+                          2 * pixelMetric(PM_MenuBarVMargin, option, widget) +
+                          2 * pixelMetric(PM_MenuBarPanelWidth, option, widget);
+    const QSize rule = MeasureMenuItem(QFontMetrics(font), caption, shortcut, barButton);
     const int glyphColumn = std::max(item->maxIconWidth, 16) + 6;
     return {std::max(result.width(), rule.width() + glyphColumn),
             std::max(result.height(), rule.height())};
