@@ -15,6 +15,7 @@
 #include "core/ItemCompare.h"
 #include "core/TreeNode.h"
 #include "mainwindow/ItemText.h"
+#include "mainwindow/ListColumnLayouts.h"
 
 #include <QMainWindow>
 #include <QPoint>
@@ -124,6 +125,11 @@ public:
     void ListUpdateTimerTimeout();
     void TreeOrListEnter(QWidget* control);
     void ButtonBackClick();
+    // A click on a column header (-1: beside the columns) sorts by that
+    // column, or reverses the order when it is the sort column already.
+    void ListViewColumnClick(int column);
+    // The header shows the sort column and direction of the listed level.
+    void UpdateSortIndicator();
     void UpdateCommands(int groups);
     void UpdateStatusBar();
 
@@ -143,7 +149,7 @@ public:
     // The program's mark in the title bar: the caption in bold italic,
     // yellow while the window is active. Moves rect's left edge past it.
     bool OnGradientPaint(QPainter& canvas, QRect& rect, bool active);
-    // What the sort commands need of the window.
+    // What the sort commands need of the window (list, selection, tree).
     TSortHooks SortHooks();
     TTreeNode* SelectedNode() const;
     // Number of list fills so far (tests follow the deferred refill with it).
@@ -185,6 +191,10 @@ private:
     QPoint m_dragStartPoint;
     QObject* m_watched[4] = {}; // tree, its viewport, the list's two views
     int m_fillCount = 0;
+    // The column sets as the user left them, while no column setup keeps them.
+    TListColumnLayouts m_columnLayouts;
+    void StoreColumnLayout(int layout);
+    void ApplyColumnLayout(int layout);
 };
 
 // The program's main window.

@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -41,8 +42,6 @@ public:
     QMenu* ListPopup = nullptr;
     QMenu* BarPopup = nullptr;
     TTreeNode* PopupNode = nullptr;
-    TSortButtonsView SortView;
-    bool ReverseDown = false;
 };
 
 TMainMenus* MenusOf(const TMainForm& form) {
@@ -292,103 +291,22 @@ void InstallToolbarMenus(TMainForm& form, TMainMenus& menus) {
 // ---------------------------------------------------------------------------
 // Sorting
 
-void ApplySortView(TMainForm& form, const TSortButtonsView& view) {
-    static const char* const buttons[4] = {"ButtonSort1", "ButtonSort2", "ButtonSort3",
-                                           "ButtonSort4"};
-    for (int i = 0; i < 4; ++i)
-        if (QToolButton* b = MainToolbarButton(form, buttons[i])) {
-            b->setEnabled(view.Enabled);
-            b->setCheckable(true);
-            b->setChecked(view.ButtonDown == i);
-            if (view.LevelChanged) b->setToolTip(view.Hints[i]);
-        }
-    if (QToolButton* b = MainToolbarButton(form, "ButtonReverseSort")) {
-        b->setEnabled(view.Enabled);
-        b->setCheckable(true);
-        b->setChecked(view.ReverseChecked);
-    }
-    if (QAction* sortItems = Find(form, QStringLiteral("MenuSortItems")))
-        sortItems->setEnabled(view.Enabled);
-    if (QAction* reverse = Find(form, QStringLiteral("MenuReverseSort")))
-        reverse->setChecked(view.ReverseChecked);
-    for (int tag = 0; tag < 6; ++tag)
-        if (QAction* item = Find(form, QStringLiteral("MenuSort%1").arg(tag + 1))) {
-            item->setChecked(view.MenuChecked == tag);
-            if (view.LevelChanged) item->setText(view.MenuCaptions[tag]);
-        }
-    if (view.LevelChanged) {
-        // Buttons 2 and 4 sort by other keys at the disks level.
-        const bool disks = view.Level == 1;
-        if (QToolButton* b = MainToolbarButton(form, "ButtonSort2"))
-            b->setIcon(QIcon(GlyphResource(disks ? "SORTPICT2B" : "ButtonSort2")));
-        if (QToolButton* b = MainToolbarButton(form, "ButtonSort4"))
-            b->setIcon(QIcon(GlyphResource(disks ? "SORTPICT4B" : "ButtonSort4")));
-    }
+// Buttons 2 and 4 sort by other keys at the disks level and show it.
+void ShowSortGlyphs(TMainForm& form) {
+    const bool disks = form.SortState.SortLevelShown == 1;
+    if (QToolButton* b = MainToolbarButton(form, "ButtonSort2"))
+        b->setIcon(QIcon(GlyphResource(disks ? "SORTPICT2B" : "ButtonSort2")));
+    if (QToolButton* b = MainToolbarButton(form, "ButtonSort4"))
+        b->setIcon(QIcon(GlyphResource(disks ? "SORTPICT4B" : "ButtonSort4")));
 }
 
-void UpdateSortButtons(TMainForm& form) {
-    TMainMenus* menus = MenusOf(form);
-    if (!menus) return;
-    TSortButtonsView view;
-    UpdateSortCommands(form.SortState, form.SelectedNode(), int(form.ListItems.size()), view);
-    menus->ReverseDown = view.ReverseChecked;
-    ApplySortView(form, view);
-}
-
-void InstallSortCommands(TMainForm& form, QMenu* view, QAction* before) {
-    QMenu* arrange = new QMenu(QStringLiteral("Arrange &Icons"), view);
-    QAction* sortItems = arrange->menuAction();
-    sortItems->setObjectName(QStringLiteral("MenuSortItems"));
-    sortItems->setProperty("Tag", 3);
-    view->insertMenu(before, arrange);
-    auto* group = new QActionGroup(arrange);
-    static const char* const captions[6] = {"Arrange by &Filename", "Arrange by &Extension",
-                                            "Arrange by &Size",     "Arrange by &Date",
-                                            "Arrange by &Time",     "Arrange by &Attributes"};
-    for (int tag = 0; tag < 6; ++tag) {
-        auto* item = new QAction(QString::fromLatin1(captions[tag]), arrange);
-        item->setObjectName(QStringLiteral("MenuSort%1").arg(tag + 1));
-        item->setProperty("Tag", tag);
-        item->setCheckable(true);
-        group->addAction(item);
-        arrange->addAction(item);
-        QObject::connect(item, &QAction::triggered, &form,
-                         [&form, tag] { MenuSortClick(form.SortState, form.SortHooks(), tag); });
-    }
-    arrange->addSeparator();
-    auto* reverse = new QAction(QStringLiteral("&Reverse Order"), arrange);
-    reverse->setObjectName(QStringLiteral("MenuReverseSort"));
-    reverse->setProperty("Tag", 3);
-    reverse->setCheckable(true);
-    arrange->addAction(reverse);
-    QObject::connect(reverse, &QAction::triggered, &form, [&form] {
-        TMainMenus* menus = MenusOf(form);
-        ButtonReverseSortClick(form.SortState, form.SortHooks(), menus->ReverseDown, true);
-        UpdateSortButtons(form);
-    });
-    QObject::connect(arrange, &QMenu::aboutToShow, &form, [&form] { UpdateSortButtons(form); });
-
-    for (int i = 0; i < 4; ++i) {
-        QToolButton* b = MainToolbarButton(
-            form, QStringLiteral("ButtonSort%1").arg(i + 1).toLatin1().constData());
-        if (!b) continue;
-        const int tag = b->property("Tag").toInt();
-        QObject::connect(b, &QToolButton::clicked, &form, [&form, tag] {
-            ButtonSortClick(form.SortState, form.SortHooks(), tag);
-            UpdateSortButtons(form);
-        });
-        SetCommandAvailable(b->objectName().toStdString(), true);
-    }
-    if (QToolButton* b = MainToolbarButton(form, "ButtonReverseSort")) {
-        b->setCheckable(true);
-        QObject::connect(b, &QToolButton::clicked, &form, [&form, b] {
-            bool down = b->isChecked();
-            ButtonReverseSortClick(form.SortState, form.SortHooks(), down, false);
-            UpdateSortButtons(form);
-        });
-        SetCommandAvailable("ButtonReverseSort", true);
-    }
-    MainWindowHooks().UpdateSortButtons = [&form] { UpdateSortButtons(form); };
+void InstallSortGlyphs(TMainForm& form) {
+    auto previous = MainWindowHooks().UpdateSortButtons;
+    MainWindowHooks().UpdateSortButtons = [&form, previous] {
+        if (previous) previous();
+        ShowSortGlyphs(form);
+    };
+    ShowSortGlyphs(form);
 }
 
 // ---------------------------------------------------------------------------
@@ -430,7 +348,6 @@ void BuildMenuBar(TMainForm& form) {
                 QObject::connect(style, &QAction::triggered, &form,
                                  [&form, i] { SetViewStyle(form, i); });
             }
-        InstallSortCommands(form, view, form.MenuBackLevel);
         if (!Find(form, QStringLiteral("MenuColumnsSetup"))) {
             auto* columns = new QAction(QStringLiteral("Colu&mns..."), view);
             columns->setObjectName(QStringLiteral("MenuColumnsSetup"));
@@ -512,9 +429,25 @@ void BuildMenuBar(TMainForm& form) {
 
 void RunHandler(TMainForm& form, const char* name, std::function<void()> handler) {
     if (QAction* action = Find(form, QString::fromLatin1(name))) {
-        QObject::connect(action, &QAction::triggered, &form, std::move(handler));
+        // The command runs once the popup has closed: it asks questions and
+        // changes the tree the popup was opened on.
+        QObject::connect(action, &QAction::triggered, &form, [&form, handler = std::move(handler)] {
+            QTimer::singleShot(0, &form, handler);
+        });
         SetCommandAvailable(name, true);
     }
+}
+
+// The popup's node, while it is still in the tree (a command run before may
+// have removed it).
+TTreeNode* LivePopupNode(TMainForm& form) {
+    TTreeNode* node = PopupNode(form);
+    for (TTreeNode* catalog : form.Nodes.TopLevel()) {
+        if (catalog == node) return node;
+        for (TTreeNode* disk : catalog->Children())
+            if (disk == node) return node;
+    }
+    return nullptr;
 }
 
 TTreeNode* FocusedRowNode(TMainForm& form) {
@@ -532,15 +465,15 @@ void BuildTreePopup(TMainForm& form, TMainMenus& menus) {
     Item(p, form, "TreeMenuSaveCat", "&Save Catalog", 1);
     Item(p, form, "TreeMenuCloseCat", "&Close Catalog", 1);
     p->addSeparator();
-    Item(p, form, "TreeMenuNewDisk", "&Add Disk...", 1);
-    Item(p, form, "TreeMenuUpdateDisk", "&Update Disk...", 1);
-    Item(p, form, "TreeMenuDeleteDisk", "Re&move Disk", 1);
+    Item(p, form, "TreeMenuNewDisk", "&New Disk...", 1);
+    Item(p, form, "TreeMenuUpdateDisk", "&Update Disk Data", 1);
+    Item(p, form, "TreeMenuDeleteDisk", "&Remove Disk...", 1);
     Item(p, form, "TreeMenuRename", "Re&name", 1);
     Separator(p, "TreeMenuSeparator1");
     Item(p, form, "TreeMenuEditGroups", "Edit Ca&tegories...", 1);
     Item(p, form, "TreeMenuCatManager", "Catalog &Manager...", 1);
     p->addSeparator();
-    Item(p, form, "TreeMenuCompare", "Com&pare with Media...", 1);
+    Item(p, form, "TreeMenuCompare", "&Compare with Media...", 1);
     Item(p, form, "TreeMenuOpenExplorer", "Open &Folder", 1);
     Item(p, form, "TreeMenuViewFile", "&View File", 1);
     Item(p, form, "TreeMenuLaunchFile", "&Launch", 1);
@@ -549,7 +482,7 @@ void BuildTreePopup(TMainForm& form, TMainMenus& menus) {
     Item(p, form, "TreeMenuSetCat", "Set Ca&tegory and Flags...", 1);
     Separator(p, "TreeMenuSeparator2");
     Item(p, form, "TreeMenuDescription", "Edit &Description...", 1);
-    Item(p, form, "TreeMenuProperties", "P&roperties...", 1);
+    Item(p, form, "TreeMenuProperties", "&Properties...", 1);
     Dress(form, p);
 
     RunHandler(form, "TreeMenuAddCat", [] {
@@ -570,10 +503,17 @@ void BuildTreePopup(TMainForm& form, TMainMenus& menus) {
     RunHandler(form, "TreeMenuRename", [] {
         if (TCatalogCommands* c = CatalogCommands()) c->RenameClick();
     });
-    RunHandler(form, "TreeMenuNewDisk",
-               [&form] { MenuAddDiskClick(TAddDiskSender::TreeMenuNewDisk, PopupNode(form)); });
-    RunHandler(form, "TreeMenuUpdateDisk",
-               [&form] { MenuAddDiskClick(TAddDiskSender::TreeMenuUpdateDisk, PopupNode(form)); });
+    RunHandler(form, "TreeMenuNewDisk", [&form] {
+        if (TTreeNode* node = LivePopupNode(form)) {
+            // The dialog offers the selected node's catalog first.
+            form.DBTree->SetSelected(node);
+            MenuAddDiskClick(TAddDiskSender::TreeMenuNewDisk, node);
+        }
+    });
+    RunHandler(form, "TreeMenuUpdateDisk", [&form] {
+        if (TTreeNode* node = LivePopupNode(form))
+            MenuAddDiskClick(TAddDiskSender::TreeMenuUpdateDisk, node);
+    });
 
     form.DBTree->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(
@@ -599,11 +539,11 @@ void BuildListPopup(TMainForm& form, TMainMenus& menus) {
     menus.ListPopup = p;
     Item(p, form, "ListMenuSwitch", "&Open", 2);
     p->addSeparator();
-    Item(p, form, "ListMenuUpdateDisk", "&Update Disk...", 2);
-    Item(p, form, "ListMenuDeleteDisk", "Re&move Disk", 2);
+    Item(p, form, "ListMenuUpdateDisk", "&Update Disk Data", 2);
+    Item(p, form, "ListMenuDeleteDisk", "&Remove Disk...", 2);
     Item(p, form, "ListMenuRename", "Re&name", 2);
     p->addSeparator();
-    Item(p, form, "ListMenuCompare", "Com&pare with Media...", 2);
+    Item(p, form, "ListMenuCompare", "&Compare with Media...", 2);
     Item(p, form, "ListMenuOpenExplorer", "Open &Folder", 2);
     Item(p, form, "ListMenuViewFile", "&View File", 2);
     Item(p, form, "ListMenuLaunchFile", "&Launch", 2);
@@ -612,7 +552,7 @@ void BuildListPopup(TMainForm& form, TMainMenus& menus) {
     Item(p, form, "ListMenuSetCat", "Set Ca&tegory and Flags...", 2);
     p->addSeparator();
     Item(p, form, "ListMenuDescription", "Edit &Description...", 2);
-    Item(p, form, "ListMenuProperties", "P&roperties...", 2);
+    Item(p, form, "ListMenuProperties", "&Properties...", 2);
     Dress(form, p);
 
     RunHandler(form, "ListMenuSwitch", [&form] {
@@ -625,7 +565,9 @@ void BuildListPopup(TMainForm& form, TMainMenus& menus) {
         if (TCatalogCommands* c = CatalogCommands()) c->ListMenuRenameClick();
     });
     RunHandler(form, "ListMenuUpdateDisk", [&form] {
-        MenuAddDiskClick(TAddDiskSender::ListMenuUpdateDisk, FocusedRowNode(form));
+        TTreeNode* node = FocusedRowNode(form);
+        if (node && ItemKind(node->Data->KindFlags) == ikDisk)
+            MenuAddDiskClick(TAddDiskSender::ListMenuUpdateDisk, node);
     });
 
     for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(form.ListView->DetailsView()),
@@ -788,7 +730,7 @@ void InstallMainMenus(TMainForm& form) {
     new TMenuDresser(form);
     for (QAction* action : form.menuBar()->actions())
         if (action->menu()) SetGlyphs(form, action->menu());
-    UpdateSortButtons(form);
+    InstallSortGlyphs(form);
     form.UpdateCommands(ucAll);
     QObject::connect(menus, &QObject::destroyed, [] {
         MainWindowHooks().UpdateSortButtons = nullptr;

@@ -6,11 +6,15 @@
 #include "mainwindow/CatalogCommands.h"
 #include "mainwindow/MainFormCommands.h"
 #include "mainwindow/MainToolbar.h"
+#include "support/WaitUntil.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -238,6 +242,56 @@ TEST_F(MainMenusTest, GlyphsHintsStylesAndSorting) {
     MainToolbarButton(form, "ButtonReverseSort")->click();
     EXPECT_FALSE(form.SortState.ReverseSort);
     EXPECT_FALSE(Action("MenuReverseSort")->isChecked());
+}
+
+class TPaints final : public QObject {
+public:
+    explicit TPaints(QWidget* widget) : m_widget(widget) { widget->installEventFilter(this); }
+    ~TPaints() override {
+        if (m_widget) m_widget->removeEventFilter(this);
+    }
+    int Count = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_widget && event->type() == QEvent::Paint) ++Count;
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_widget;
+};
+
+TEST_F(MainMenusTest, ARightClickedNodeIsSelectedAndPaintedBeforeItsPopupOpens) {
+    TMainForm& form = Make();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    TTreeNode* disk = form.Nodes.Item(0)->Item(0);
+    const QModelIndex index = form.TreeModel->IndexOf(disk);
+    ASSERT_NE(form.SelectedNode(), disk);
+    TPaints paints(form.DBTree->viewport());
+    QWidget* seen = nullptr;
+    QModelIndex currentWhileOpen;
+    int paintsWhenOpen = 0;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (!popup || seen) return;
+        seen = popup;
+        currentWhileOpen = form.DBTree->currentIndex();
+        paintsWhenOpen = paints.Count;
+        popup->close();
+    });
+    watch.start(10);
+    const QPoint at =
+        form.DBTree->viewport()->mapTo(&form, form.DBTree->visualRect(index).center());
+    QTest::mouseClick(form.windowHandle(), Qt::RightButton, {}, at);
+    ASSERT_TRUE(WaitUntil([&] { return seen != nullptr; }, 2000));
+    EXPECT_EQ(seen, TreeViewPopup(form));
+    EXPECT_EQ(currentWhileOpen, index);
+    EXPECT_GT(paintsWhenOpen, 0);
+    EXPECT_EQ(form.ListedNode, disk);
+    EXPECT_EQ(PopupNode(form), disk);
+    EXPECT_TRUE(Action("TreeMenuUpdateDisk")->isVisible());
 }
 
 TEST(MenuMeasureTest, ShortcutsWidenItemsByTheirTextAnd25) {
