@@ -41,6 +41,7 @@ public:
     QMenu* TreePopup = nullptr;
     QMenu* ListPopup = nullptr;
     QMenu* BarPopup = nullptr;
+    int LastDock = 1; // the dock the toolbar last had (its tag)
     TTreeNode* PopupNode = nullptr;
 };
 
@@ -208,7 +209,9 @@ void ToolbarDockChanged(TMainForm& form) {
     } else {
         if (floating) floating->setText(QStringLiteral("Floating Toolbar"));
         bar->setToolTip(QStringLiteral("Doubleclick To Make Floating..."));
-        SetToolbarDockSetting(form, bar->DockedTo()->property("Tag").toInt());
+        const int tag = bar->DockedTo()->property("Tag").toInt();
+        if (TMainMenus* menus = MenusOf(form); menus && tag >= 1 && tag <= 4) menus->LastDock = tag;
+        SetToolbarDockSetting(form, tag);
     }
     if (!SettingsStore().Applying) SettingsStore().Edit().ToolbarFloating = bar->Floating();
 }
@@ -224,8 +227,9 @@ void InstallToolbarMenus(TMainForm& form, TMainMenus& menus) {
     QObject::connect(floating, &QAction::triggered, &form, [&form] {
         TToolbar97* b = MainToolbar(form);
         if (!b) return;
+        // A floating toolbar goes back to the dock it last had.
         if (b->Floating())
-            b->SetDockedTo(b->DefaultDock ? b->DefaultDock : MainDock(form, 1));
+            b->SetDockedTo(MainDock(form, MenusOf(form) ? MenusOf(form)->LastDock : 1));
         else
             b->ToggleDocking();
     });

@@ -163,6 +163,11 @@ TEST_F(MainMenusTest, ToolbarDockAndVisibilityMirrorIntoTheSettings) {
     EXPECT_TRUE(Settings().ToolbarFloating);
     EXPECT_EQ(Action("ToolMenuFloating")->text(), QStringLiteral("Dock Toolbar"));
     EXPECT_EQ(bar->toolTip(), QStringLiteral("Doubleclick Caption to Dock..."));
+    // Docked again from the popup: to the dock it had, then floating anew.
+    Action("ToolMenuFloating")->trigger();
+    EXPECT_EQ(bar->DockedTo(), MainDock(form, 4));
+    Action("ToolMenuFloating")->trigger();
+    ASSERT_TRUE(bar->Floating());
 
     // The floating window's close box hides it, unchecks the View item and
     // stores the toolbar as hidden.
