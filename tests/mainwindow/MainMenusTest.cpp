@@ -4,6 +4,7 @@
 #include "components/Toolbars.h"
 #include "core/CatalogReader.h"
 #include "mainwindow/CatalogCommands.h"
+#include "mainwindow/ItemCommands.h"
 #include "mainwindow/MainFormCommands.h"
 #include "mainwindow/MainToolbar.h"
 #include "support/WaitUntil.h"
@@ -83,6 +84,38 @@ TEST_F(MainMenusTest, TreePopupOffersWhatTheNodeKindAllows) {
     TreeViewPopupShow(form, folder);
     EXPECT_FALSE(Action("TreeMenuAddList")->isEnabled());
     folder->Data->ListSlots[slotUserList] = NoListSlot;
+}
+
+TEST_F(MainMenusTest, TheItemCommandsJoinThePopupsAndKeepTheirMenus) {
+    WriteRevisionMarker();
+    TMainForm& form = MakeForm({WriteSampleCatalog(m_dir.File(QStringLiteral("s.ctf")))});
+    InstallCatalogCommands(&form);
+    TItemCommands* commands = InstallItemCommands(form);
+    InstallMainMenus(form);
+    // The popups show the item commands' own senders, once each.
+    for (const char* name :
+         {"TreeMenuProperties", "TreeMenuOpenExplorer", "ListMenuProperties", "ListMenuSwitch"}) {
+        QMenu* popup = QString::fromLatin1(name).startsWith(u"Tree") ? TreeViewPopup(form)
+                                                                     : ListViewPopup(form);
+        EXPECT_EQ(popup->actions().count(commands->Action(name)), 1) << name;
+    }
+    // Their menus stay as they made them: one of each item in the bar.
+    int helpIndex = 0, properties = 0;
+    for (QAction* top : form.menuBar()->actions())
+        if (top->menu())
+            for (QAction* action : top->menu()->actions()) {
+                helpIndex += action->objectName() == u"MenuHelpIndex";
+                properties += action->objectName() == u"MenuProperties";
+            }
+    EXPECT_EQ(helpIndex, 1);
+    EXPECT_EQ(properties, 1);
+
+    // A popup's Open Folder runs their command with the popup's sender.
+    TTreeNode* disk = form.Nodes.Item(0)->Item(0);
+    form.DBTree->SetSelected(disk);
+    TreeViewPopupShow(form, disk);
+    EXPECT_TRUE(MainMenuAction(form, "TreeMenuOpenExplorer")->isVisible());
+    EXPECT_EQ(MainMenuAction(form, "TreeMenuOpenExplorer")->property("Tag").toInt(), 1);
 }
 
 TEST_F(MainMenusTest, ListPopupFollowsTheRowAndTheDoubleClickSetting) {
