@@ -11,8 +11,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPointer>
 #include <QStatusBar>
 #include <QTimer>
@@ -330,6 +332,30 @@ TEST_F(MainMenusTest, ARightClickedNodeIsSelectedAndPaintedBeforeItsPopupOpens) 
     EXPECT_EQ(form.ListedNode, disk);
     EXPECT_EQ(PopupNode(form), disk);
     EXPECT_TRUE(Action("TreeMenuUpdateDisk")->isVisible());
+}
+
+TEST_F(MainMenusTest, TheTitleBarCarriesTheMarkInYellowWhileActive) {
+    TMainForm& form = Make(false);
+    EXPECT_EQ(form.GradientColors(), 64);
+    auto yellowPixels = [&](bool active) {
+        QImage image(400, 24, QImage::Format_RGB32);
+        QPainter painter(&image);
+        form.PaintCaption(painter, image.rect(), active);
+        painter.end();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixel(x, y) == qRgb(255, 255, 0);
+        return count;
+    };
+    EXPECT_GT(yellowPixels(true), 20);
+    EXPECT_EQ(yellowPixels(false), 0);
+    // The mark moves the text area past itself.
+    QImage image(400, 24, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QRect rect(0, 0, 400, 24);
+    EXPECT_TRUE(form.OnGradientPaint(painter, rect, true));
+    EXPECT_GT(rect.left(), 20);
 }
 
 TEST(MenuMeasureTest, ShortcutsWidenItemsByTheirTextAnd25) {
