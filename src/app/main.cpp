@@ -4,6 +4,7 @@
 #include "components/WaitForms.h"
 #include "core/ArchiveKinds.h"
 #include "mainwindow/AboutForms.h"
+#include "mainwindow/DescriptionCommands.h"
 #include "mainwindow/DiskCommandWiring.h"
 #include "mainwindow/EditForm.h"
 #include "mainwindow/MainForm.h"
@@ -69,6 +70,7 @@ int main(int argc, char** argv) {
     MainWindowHooks().CreateLongLivedWindows = [form] {
         InstallDiskCommands(*form); // Add Disk dialog, folder browser
         EnsureEditForm();
+        InstallDescriptionCommands(*form); // export, import, description assistant
     };
     MainWindowHooks().CreateLongLivedWindows();
 

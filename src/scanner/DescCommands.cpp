@@ -1,0 +1,77 @@
+#include "scanner/DescCommands.h"
+
+#include "components/MediaForm.h"
+#include "core/ItemRecords.h"
+#include "core/TreeNode.h"
+#include "core/WaitWindow.h"
+#include "platform/MessageService.h"
+#include "scanner/DescAssistForm.h"
+#include "scanner/ExportDescForm.h"
+#include "scanner/ImportForm.h"
+#include "scanner/MorvellanImport.h"
+
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QTemporaryFile>
+
+bool MediaWritable(const QString& folder) {
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral("DSCXXXXXX.TMP")));
+    return probe.open(); // removed when probe goes
+}
+
+void ExportDescriptionsCommand(TTreeNode* node, QWidget* parent) {
+    if (!node || !node->Data) return;
+    const uint8_t kind = ItemKind(node->Data->KindFlags);
+    if (kind != ikDisk && kind != ikFolder) return;
+    QString drive;
+    FindMediaDrive(node, drive, false, true);
+    if (drive.isEmpty()) return;
+    TTreeNode* disk = node;
+    while (disk && ItemKind(disk->Data->KindFlags) != ikDisk)
+        disk = disk->Parent();
+    if (!MediaWritable(MediaFolderOf(disk ? disk : node, drive))) {
+        MessageBox(QStringLiteral("This media seems to be read-only, writing has failed.\r\n"
+                                  "Descriptions can not be exported to this media."),
+                   QStringLiteral("Can't Write to Media"), TMsgIcon::Error);
+        return;
+    }
+    if (!ExportDescForm) ExportDescForm = new TExportDescForm(parent);
+    ExportDescForm->TargetDrive = drive;
+    ExportDescForm->TargetNode = node;
+    ExportDescForm->FormShow();
+    if (ExportDescForm->exec() != QDialog::Accepted) return;
+    QString problems;
+    {
+        TWaitWindowGuard wait(QStringLiteral("Exporting descriptions"), false, false);
+        SetBusyState(QStringLiteral("Exporting descriptions to media, please wait..."), 3);
+        problems = ExportProblemsText(ExportDescForm->ExportNode(node));
+        SetBusyState(QString(), 0);
+    }
+    if (!problems.isEmpty())
+        MessageBox(problems, QStringLiteral("Exporting Descriptions"), TMsgIcon::Warning);
+}
+
+TTreeNode* ImportDatabaseCommand(TTreeNodes& tree, QWidget* parent) {
+    if (!ImportForm) ImportForm = new TImportForm(parent);
+    ImportForm->FileListBoxChange();
+    if (ImportForm->exec() != QDialog::Accepted || !ImportForm->DatabaseValid) return nullptr;
+    QString error;
+    TTreeNode* node = morvellan::ImportDatabase(tree, ImportForm->SelectedFile(), &error);
+    if (!node)
+        MessageBox(QStringLiteral("The Morvellan database could not be imported.\r\n") + error,
+                   QStringLiteral("Problem"), TMsgIcon::Error);
+    return node;
+}
+
+std::optional<QString> DescriptionAssistantCommand(TTreeNode* node, TFileRecord* file,
+                                                   QWidget* parent) {
+    if (!DescAssistForm) DescAssistForm = new TDescAssistForm(parent);
+    DescAssistForm->LoadItem(node, file);
+    const bool ok = DescAssistForm->exec() == QDialog::Accepted;
+    const QString text = DescAssistForm->DescMemo->toPlainText();
+    DescAssistForm->FileMemo->clear();
+    if (!ok) return std::nullopt;
+    QString stored = text;
+    stored.replace(u'\n', QLatin1String("\r\n"));
+    return stored;
+}
