@@ -146,7 +146,8 @@ void TScanEngine::ReadDescriptIonFile(TTreeNode* ownerNode, const std::string& f
         if (field && !replace) return;
         WrapText(text, kDescriptIonWrapWidth, maxLines);
         text = NormalizeLines(text);
-        if (file.Text.SawCp437()) text = ReplaceBoxChars(text);
+        if (file.Text.SawCp437())
+            text = ReplaceBoxChars(text);
         SetRecordText(field, text.toStdString());
         MarkDescribed(mark);
     };
@@ -188,7 +189,8 @@ void TScanEngine::ReadFilesBbsFile(TTreeNode* ownerNode, const std::string& fold
         if (!ReadFilesBbsEntry(file.Text, entryName, text, maxLines)) break;
         if (text.size() > kMaxDescLength) text.truncate(kMaxDescLength);
         text = NormalizeLines(text);
-        if (file.Text.SawCp437()) text = ReplaceBoxChars(text);
+        if (file.Text.SawCp437())
+            text = ReplaceBoxChars(text);
         if (text.startsWith(QLatin1Char('|'))) text.remove(0, 1);
         const QString key = entryName.toCaseFolded();
         TFileRecord* target = nullptr;
