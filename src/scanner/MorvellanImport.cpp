@@ -36,7 +36,10 @@ uint32_t U32(const char* p) {
 // beyond the field is cut to it.
 QString FieldText(const char* p, int width) {
     const int length = qMin(int(uint8_t(p[0])), width);
-    return TrimTrailing(DecodeDescText(QByteArray(p + 1, length)));
+    QByteArray bytes(p + 1, length);
+    // The padding after a short text is zeros.
+    if (const qsizetype zero = bytes.indexOf('\0'); zero >= 0) bytes.truncate(zero);
+    return TrimTrailing(DecodeDescText(bytes));
 }
 
 // One line of a ".CMT": up to CR or LF (an LF after a CR belongs to it).
