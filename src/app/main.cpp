@@ -16,13 +16,19 @@
 #include "platform/gui/DesktopShell.h"
 #include "platform/gui/WidgetMessages.h"
 #include "resources/ProgramImages.h"
+#include "results/ReportGenForm.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
 
+#include <csignal>
+
 int main(int argc, char** argv) {
+    // A save past the file-size limit fails with an ordinary write error
+    // (EFBIG) and keeps the old catalog, instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Vantorelle"));
     QApplication::setApplicationName(QStringLiteral("Cartovane?"));
@@ -56,13 +62,16 @@ int main(int argc, char** argv) {
         if (!name.isEmpty()) catalogs << QFileInfo(name).absoluteFilePath();
     auto* form = new TMainForm(catalogs);
     InstallCatalogCommands(form);
+    InstallReportCommand(*form);
     form->ReadHandover = [&instance](int n) { return instance.ReadHandover(n); };
     QObject::connect(&instance, &TSingleInstance::HandoverReceived, form, [form](int n) {
-        // Restore and bring to the front, then open what was handed over.
+        // Restore and bring to the front, then open what was handed over
+        // once the window is free (the first start may still be opening its
+        // own catalogs, or show a dialog).
         if (form->isMinimized()) form->showNormal();
         form->raise();
         form->activateWindow();
-        if (n > 0) form->WMOpenParams(n);
+        if (n > 0) form->QueueOpenParams(n);
     });
     SettingsStore().LoadSettings();
     // The long-lived windows after the main window and the settings, in

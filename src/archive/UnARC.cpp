@@ -380,6 +380,9 @@ void TUnARC::ExtractFiles() {
             continue;
         }
         OpenMemberOutput();
+        // A member never grows past the size its header declares (the old
+        // stored header has none: its data is its size).
+        MemberSizeLimit = method == 1 ? int64_t(packed) : int64_t(GetU32(h + 25));
         int64_t at = dataStart;
         const int64_t end = std::min(next, fileSize);
         auto read = [&](uint8_t* buf, size_t max) -> size_t {
@@ -398,7 +401,7 @@ void TUnARC::ExtractFiles() {
             ::close(OutFd);
             OutFd = -1;
             ::unlink(OutputName.c_str());
-            RaiseError(OutputName, "0", e.Code());
+            RaiseError(OutputName, "0", OutputOverflow() ? ArcErr::BadLengths : e.Code());
         }
         CloseMemberOutput(dosTime);
         if (crc != storedCrc) RaiseError(OutputName, "0", ArcErr::CrcFailed);

@@ -289,7 +289,9 @@ TEST_F(ArchiveScanTest, EveryKindIsAFolderOfTheMembersArclistLists) {
         RunTool("arclist", {tree.File(name.c_str())}, home.Path(), &listing);
         std::map<std::string, QStringList> listed;
         for (const QByteArray& line : listing.split('\n')) {
-            const QStringList cols = QString::fromUtf8(line).split('\t');
+            QStringList cols = QString::fromUtf8(line).split('\t');
+            // arclist escapes the backslash of the folder separators.
+            if (!cols.isEmpty()) cols[0].replace(QLatin1String("\\\\"), QLatin1String("\\"));
             if (cols.size() != 7 || cols[0].endsWith('\\') || cols[6] == "10") continue;
             listed[Upper(cols[0].toStdString())] = cols;
         }
