@@ -3,6 +3,7 @@
 #include "core/CatalogHooks.h"
 #include "core/ItemRecords.h"
 #include "core/TreeNode.h"
+#include "mainwindow/CatalogCommands.h"
 #include "mainwindow/MainForm.h"
 #include "platform/MessageService.h"
 #include "scanner/DescAssistForm.h"
@@ -69,20 +70,19 @@ void InstallDescriptionCommands(TMainForm& form) {
     // offers them.
     QMenu* file =
         form.menuBar()->actions().value(0) ? form.menuBar()->actions()[0]->menu() : nullptr;
+    // The window's command rule enables these items from now on.
+    SetCommandAvailable("MenuExportDesc", true);
+    SetCommandAvailable("MenuImport", true);
     if (!file) return;
     const QList<QAction*> items = file->actions();
     const qsizetype exit = items.indexOf(form.MenuExit);
     QAction* before = exit > 0 ? items[exit - 1] : form.MenuExit;
     if (!FindAction(form, QStringLiteral("MenuExportDesc"))) {
-        auto* exportItem = new QAction(QStringLiteral("E&xport Descriptions..."), &form);
+        auto* exportItem = new QAction(QStringLiteral("&Export Descriptions..."), &form);
         exportItem->setObjectName(QStringLiteral("MenuExportDesc"));
         QObject::connect(exportItem, &QAction::triggered, &form,
                          [&form] { ExportDescriptionsFor(form.SelectedNode()); });
         file->insertAction(before, exportItem);
-        QObject::connect(file, &QMenu::aboutToShow, &form, [&form, exportItem] {
-            const uint8_t kind = KindOf(form.SelectedNode());
-            exportItem->setEnabled(kind == ikDisk || kind == ikFolder);
-        });
     }
     if (!FindAction(form, QStringLiteral("MenuImport"))) {
         auto* importItem = new QAction(QStringLiteral("&Import from Morvellan..."), &form);

@@ -87,7 +87,9 @@ TDescAssistForm::TDescAssistForm(QWidget* parent) : QDialog(parent) {
 
     BottomPanel = new QWidget(Splitter);
     auto* bottom = new QVBoxLayout(BottomPanel);
-    bottom->setContentsMargins(0, 0, 0, 0);
+    // The grab bar's handle reaches a little into the panels: keep the
+    // controls clear of it.
+    bottom->setContentsMargins(0, 6, 0, 0);
     auto* files = new QHBoxLayout;
     DescLabel = new QLabel(QStringLiteral("Description files:"), BottomPanel);
     FilesCombo = new QComboBox(BottomPanel);
@@ -139,6 +141,7 @@ TDescAssistForm::TDescAssistForm(QWidget* parent) : QDialog(parent) {
 }
 
 TDescAssistForm::~TDescAssistForm() {
+    if (DescAssistForm == this) DescAssistForm = nullptr;
     SaveFormPlacement(this, kPlacement, BottomPanel->height());
 }
 

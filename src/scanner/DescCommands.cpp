@@ -6,6 +6,7 @@
 #include "core/WaitWindow.h"
 #include "platform/MessageService.h"
 #include "scanner/DescAssistForm.h"
+#include "scanner/DialogRunner.h"
 #include "scanner/ExportDescForm.h"
 #include "scanner/ImportForm.h"
 #include "scanner/MorvellanImport.h"
@@ -39,7 +40,7 @@ void ExportDescriptionsCommand(TTreeNode* node, QWidget* parent) {
     ExportDescForm->TargetDrive = drive;
     ExportDescForm->TargetNode = node;
     ExportDescForm->FormShow();
-    if (ExportDescForm->exec() != QDialog::Accepted) return;
+    if (RunModal(*ExportDescForm) != QDialog::Accepted) return;
     QString problems;
     {
         TWaitWindowGuard wait(QStringLiteral("Exporting descriptions"), false, false);
@@ -54,7 +55,7 @@ void ExportDescriptionsCommand(TTreeNode* node, QWidget* parent) {
 TTreeNode* ImportDatabaseCommand(TTreeNodes& tree, QWidget* parent) {
     if (!ImportForm) ImportForm = new TImportForm(parent);
     ImportForm->FileListBoxChange();
-    if (ImportForm->exec() != QDialog::Accepted || !ImportForm->DatabaseValid) return nullptr;
+    if (RunModal(*ImportForm) != QDialog::Accepted || !ImportForm->DatabaseValid) return nullptr;
     QString error;
     TTreeNode* node = morvellan::ImportDatabase(tree, ImportForm->SelectedFile(), &error);
     if (!node)
@@ -67,7 +68,7 @@ std::optional<QString> DescriptionAssistantCommand(TTreeNode* node, TFileRecord*
                                                    QWidget* parent) {
     if (!DescAssistForm) DescAssistForm = new TDescAssistForm(parent);
     DescAssistForm->LoadItem(node, file);
-    const bool ok = DescAssistForm->exec() == QDialog::Accepted;
+    const bool ok = RunModal(*DescAssistForm) == QDialog::Accepted;
     const QString text = DescAssistForm->DescMemo->toPlainText();
     DescAssistForm->FileMemo->clear();
     if (!ok) return std::nullopt;

@@ -105,6 +105,10 @@ TExportDescForm::TExportDescForm(QWidget* parent) : QDialog(parent) {
     FormShow();
 }
 
+TExportDescForm::~TExportDescForm() {
+    if (ExportDescForm == this) ExportDescForm = nullptr;
+}
+
 void TExportDescForm::FormShow() {
     SubfoldersCheck->setChecked(false);
     DescriptIonCheck->setChecked(true);

@@ -21,6 +21,7 @@ class TExportDescForm final : public QDialog {
     Q_OBJECT
 public:
     explicit TExportDescForm(QWidget* parent = nullptr);
+    ~TExportDescForm() override;
 
     QString TargetDrive;
     TTreeNode* TargetNode = nullptr;

@@ -62,6 +62,10 @@ TImportForm::TImportForm(QWidget* parent) : QDialog(parent) {
     FileListBoxChange();
 }
 
+TImportForm::~TImportForm() {
+    if (ImportForm == this) ImportForm = nullptr;
+}
+
 void TImportForm::SetListFolder(const QString& folder) {
     m_folder = folder;
     FileListBox->clear();

@@ -15,6 +15,7 @@ class TImportForm final : public QDialog {
     Q_OBJECT
 public:
     explicit TImportForm(QWidget* parent = nullptr);
+    ~TImportForm() override;
 
     TDirTree* DirTree;
     QListWidget* FileListBox;
