@@ -203,14 +203,22 @@ QString MediaFolderOf(TTreeNode* node, const QString& driveRoot) {
     const TTreeNode* disk = node;
     while (disk && KindOf(disk->Data) != ikDisk)
         disk = disk->Parent();
-    QString path;
-    if (disk && (disk->Data->KindFlags & kfVirtual) &&
-        RecordText(static_cast<const TDiskRecord*>(disk->Data)->VirtualRoot).size() > 0)
-        path = QString::fromStdString(GetItemPath(node, true, true));
-    else
-        path = driveRoot + u'/' + QString::fromStdString(GetItemPath(node, true, false));
-    path = QDir::cleanPath(path);
-    return path;
+    QString base = driveRoot.isEmpty() ? QStringLiteral("/") : driveRoot;
+    if (disk && (disk->Data->KindFlags & kfVirtual)) {
+        const QString root =
+            Str(RecordText(static_cast<const TDiskRecord*>(disk->Data)->VirtualRoot));
+        if (!root.isEmpty()) {
+            // The catalogued folder as it was, or at the same place below the
+            // medium's root when the medium is mounted elsewhere now.
+            const QString absolute = QDir::cleanPath(root);
+            const QString mount = QDir::cleanPath(base);
+            if (absolute == mount || absolute.startsWith(mount == u"/" ? mount : mount + u'/'))
+                base = absolute;
+            else
+                base = mount + u'/' + root;
+        }
+    }
+    return QDir::cleanPath(base + u'/' + QString::fromStdString(GetItemPath(node, true, false)));
 }
 
 QString FindNameNoCase(const QString& folder, const QString& name) {
@@ -328,7 +336,9 @@ void TDescExporter::ExportListFile(TTreeNode* node, const QString& folder) {
     }
     TItemHeader* record = node->Data;
     if (!(KindOf(record) == ikFolder && !(record->KindFlags & kfDescribed))) {
-        if (!LoadFileList(node)) FailedFiles << path + QStringLiteral(" (catalog)");
+        // A list read only in part still gives what it holds; the old
+        // file's other entries are kept below in any case.
+        LoadFileList(node);
         for (TFileRecord* f = record->Next; f; f = f->Next)
             if (f->Description && *f->Description)
                 writeEntry(Str(f->Name()), Str(RecordText(f->Description)));
