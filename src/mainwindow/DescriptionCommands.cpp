@@ -49,6 +49,11 @@ void ImportMorvellanDatabase() {
                                   "database?"),
                    QStringLiteral("Morvellan Import"), TMsgIcon::Question, mbYes | mbNo) != mrYes)
         return;
+    ImportMorvellanDatabaseDialog();
+}
+
+void ImportMorvellanDatabaseDialog() {
+    if (!g_form) return;
     if (TTreeNode* node = ImportDatabaseCommand(g_form->Nodes, g_form)) {
         node->SetExpanded(true);
         hooks::UpdateCommands();

@@ -23,3 +23,5 @@ std::optional<QString> EditItemDescriptionWithAssistant(TTreeNode* node, TFileRe
 // (question, dialog, import); both do nothing before the window is set up.
 void ExportDescriptionsFor(TTreeNode* node);
 void ImportMorvellanDatabase();
+// The import dialog and the import, once the user agreed to import.
+void ImportMorvellanDatabaseDialog();

@@ -36,6 +36,10 @@ void ExportDescriptionsCommand(TTreeNode* node, QWidget* parent) {
                    QStringLiteral("Can't Write to Media"), TMsgIcon::Error);
         return;
     }
+    ExportDescriptionsDialog(node, drive, parent);
+}
+
+void ExportDescriptionsDialog(TTreeNode* node, const QString& drive, QWidget* parent) {
     if (!ExportDescForm) ExportDescForm = new TExportDescForm(parent);
     ExportDescForm->TargetDrive = drive;
     ExportDescForm->TargetNode = node;

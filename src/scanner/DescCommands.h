@@ -20,6 +20,10 @@ bool MediaWritable(const QString& folder);
 // that it can be written, shows the export dialog and exports.
 void ExportDescriptionsCommand(TTreeNode* node, QWidget* parent);
 
+// The export dialog for node, whose medium is mounted at drive and was
+// found writable; on Export the descriptions are written.
+void ExportDescriptionsDialog(TTreeNode* node, const QString& drive, QWidget* parent);
+
 // Shows the import dialog and, on OK, imports the database into tree.
 // The new catalog's node, nullptr when nothing was imported.
 TTreeNode* ImportDatabaseCommand(TTreeNodes& tree, QWidget* parent);
