@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 using namespace morvellan;
 
 namespace {
@@ -258,6 +260,21 @@ TEST(MorvellanImport, MissingFilesAndAFailedImport) {
         QString error;
         EXPECT_EQ(ImportDatabase(tree, dir.File("MISSING.DSK"), &error), nullptr);
         EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(tree.Count(), 1);
+        EXPECT_TRUE(tree.IsConsistent());
+    }
+    {
+        // A failure half way through the disks takes the whole catalog away.
+        int disks = 0;
+        CatalogHooks().SetNodeIcons = [&disks](TTreeNode* node) {
+            if (ItemKind(node->Data->KindFlags) == ikDisk && ++disks == 2)
+                throw std::runtime_error("no memory left");
+        };
+        QString error;
+        EXPECT_EQ(ImportDatabase(tree, dir.File("X.DSK"), &error), nullptr);
+        CatalogHooks().SetNodeIcons = nullptr;
+        EXPECT_EQ(disks, 2);
+        EXPECT_EQ(error, "no memory left");
         EXPECT_EQ(tree.Count(), 1);
         EXPECT_TRUE(tree.IsConsistent());
     }
