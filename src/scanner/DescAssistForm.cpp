@@ -163,7 +163,8 @@ void TDescAssistForm::showEvent(QShowEvent* event) {
 }
 
 void TDescAssistForm::LoadItem(TTreeNode* node, TFileRecord* file) {
-    AssistNode = node;
+    // A file is looked at from its folder (or disk).
+    AssistNode = node ? node : file ? file->Node : nullptr;
     SearchDone = false;
     FilesFound = false;
     FilesCombo->clear();
@@ -179,7 +180,7 @@ void TDescAssistForm::LoadItem(TTreeNode* node, TFileRecord* file) {
     }
     DescMemo->document()->setModified(false);
     AssistDrive.clear();
-    if (node) FindMediaDrive(node, AssistDrive, false, false);
+    if (AssistNode) FindMediaDrive(AssistNode, AssistDrive, false, false);
     if (!AssistDrive.isEmpty()) SearchDescriptionFiles();
     UpdateControls();
 }

@@ -6,6 +6,7 @@
 #include "support/ScriptedMessages.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -164,6 +165,16 @@ TEST(DescAssist, TheDialogFindsTheMediumShowsTheFirstFileAndAsksBeforeDroppingCh
     form.CancelBtn->click();
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(form.FilesCombo->count(), 0);
+
+    // A file is looked at from its folder.
+    TFileRecord* readme = nullptr;
+    for (TFileRecord* f = fx.Disk()->Data->Next; f; f = f->Next)
+        if (f->Name() == "README.TXT") readme = f;
+    ASSERT_NE(readme, nullptr);
+    form.LoadItem(nullptr, readme);
+    EXPECT_EQ(form.AssistNode, fx.Disk());
+    EXPECT_EQ(form.NameLabel->text(), "README.TXT");
+    EXPECT_EQ(form.FilesCombo->count(), 2);
 
     // Without the medium nothing is offered and nothing is asked.
     fx.Drives.Remove(fx.Root);
