@@ -142,7 +142,7 @@ TDescriptions ReadDescriptions(QIODevice& device) {
         QString decoded = DecodeDescText(text);
         decoded.replace(QChar(0), QLatin1String("\r\n"));
         decoded = TrimTrailing(decoded.left(kMaxDescriptionText));
-        result.emplace(std::make_pair(U16(header), U32(header + 2)), decoded);
+        result.emplace(DescKey(U16(header), U32(header + 2)), decoded);
     }
     return result;
 }
@@ -338,7 +338,7 @@ private:
     }
 
     std::optional<QString> TakeDescription(uint16_t disk, uint32_t index) {
-        auto it = m_descriptions.find({disk, index});
+        auto it = m_descriptions.find(DescKey(disk, index));
         if (it == m_descriptions.end()) return std::nullopt;
         QString text = std::move(it->second);
         m_descriptions.erase(it);

@@ -14,8 +14,8 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -56,9 +56,13 @@ struct TComments {
 };
 TComments ReadComments(QIODevice& device);
 
-// ".FDS": descriptions by (disk number, 1-based record index); the first
-// entry of a key counts.
-using TDescriptions = std::map<std::pair<uint16_t, uint32_t>, QString>;
+// ".FDS": descriptions by disk number and 1-based record index (DescKey);
+// the first entry of a key counts. Hashed: an import stays linear in the
+// size of the database.
+using TDescriptions = std::unordered_map<uint64_t, QString>;
+constexpr uint64_t DescKey(uint16_t disk, uint32_t index) {
+    return uint64_t(disk) << 32 | index;
+}
 TDescriptions ReadDescriptions(QIODevice& device);
 
 // The media type a disk record stands for.

@@ -291,8 +291,8 @@ TEST(MorvellanImport, ParsersStayInsideTheirBounds) {
     buffer.open(QIODevice::ReadOnly);
     const TDescriptions d = ReadDescriptions(buffer);
     ASSERT_EQ(d.size(), 2u);
-    EXPECT_EQ(d.at({1, 1}).size(), kMaxDescriptionText);
-    EXPECT_EQ(d.at({2, 9}), "tail");
+    EXPECT_EQ(d.at(DescKey(1, 1)).size(), kMaxDescriptionText);
+    EXPECT_EQ(d.at(DescKey(2, 9)), "tail");
 
     QByteArray cmt = "\xEB T\r" + QByteArray(1000, '1') + "\rab\r\n123\r00000\r";
     QBuffer c(&cmt);
