@@ -58,7 +58,8 @@ void ExportDescriptionsDialog(TTreeNode* node, const QString& drive, QWidget* pa
 
 TTreeNode* ImportDatabaseCommand(TTreeNodes& tree, QWidget* parent) {
     if (!ImportForm) ImportForm = new TImportForm(parent);
-    ImportForm->FileListBoxChange();
+    // The folder may have changed since the dialog was last shown.
+    ImportForm->SetListFolder(ImportForm->ListFolder());
     if (RunModal(*ImportForm) != QDialog::Accepted || !ImportForm->DatabaseValid) return nullptr;
     QString error;
     TTreeNode* node = morvellan::ImportDatabase(tree, ImportForm->SelectedFile(), &error);
