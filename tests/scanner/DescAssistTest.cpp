@@ -176,6 +176,13 @@ TEST(DescAssist, TheDialogFindsTheMediumShowsTheFirstFileAndAsksBeforeDroppingCh
     EXPECT_EQ(form.NameLabel->text(), "README.TXT");
     EXPECT_EQ(form.FilesCombo->count(), 2);
 
+    store.Edit().DescFileMasks = {"*.NFO"};
+    form.LoadItem(fx.Disk(), nullptr);
+    ASSERT_EQ(form.FilesCombo->count(), 1);
+    EXPECT_EQ(form.FilesCombo->itemText(0), "(no available description files found)");
+    EXPECT_FALSE(form.FilesCombo->isEnabled());
+    EXPECT_TRUE(form.FileMemo->toPlainText().isEmpty());
+
     // Without the medium nothing is offered and nothing is asked.
     fx.Drives.Remove(fx.Root);
     form.LoadItem(fx.Disk(), nullptr);
