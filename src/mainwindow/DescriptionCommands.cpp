@@ -3,53 +3,20 @@
 #include "core/CatalogHooks.h"
 #include "core/ItemRecords.h"
 #include "core/TreeNode.h"
-#include "mainwindow/CatalogCommands.h"
+#include "mainwindow/ItemCommands.h"
 #include "mainwindow/MainForm.h"
-#include "platform/MessageService.h"
 #include "scanner/DescAssistForm.h"
 #include "scanner/DescCommands.h"
-
-#include <QMenu>
-#include <QMenuBar>
+#include "scanner/ExportDescForm.h"
 
 namespace {
 
 TMainForm* g_form = nullptr;
 
-uint8_t KindOf(const TTreeNode* node) {
-    return node && node->Data ? ItemKind(node->Data->KindFlags) : 0;
-}
-
-// The File menu's existing item of that name, if the window has one.
-QAction* FindAction(TMainForm& form, const QString& name) {
-    for (QAction* a : form.findChildren<QAction*>())
-        if (a->objectName() == name) return a;
-    return nullptr;
-}
-
 } // namespace
 
 std::optional<QString> EditItemDescriptionWithAssistant(TTreeNode* node, TFileRecord* file) {
     return DescriptionAssistantCommand(node, file, g_form);
-}
-
-void ExportDescriptionsFor(TTreeNode* node) {
-    if (!g_form) return;
-    const uint8_t kind = KindOf(node);
-    if (kind != ikDisk && kind != ikFolder) return;
-    ExportDescriptionsCommand(node, g_form);
-}
-
-void ImportMorvellanDatabase() {
-    if (!g_form) return;
-    if (MessageBox(QStringLiteral("Cartovane? can import catalog data from it's predecessor, "
-                                  "Morvellan 3.5, \rdisk catalog program for DOS, but imported "
-                                  "catalog will lack some information\r missing in the old "
-                                  "database.\r\rAre you sure you want to import Morvellan "
-                                  "database?"),
-                   QStringLiteral("Morvellan Import"), TMsgIcon::Question, mbYes | mbNo) != mrYes)
-        return;
-    ImportMorvellanDatabaseDialog();
 }
 
 void ImportMorvellanDatabaseDialog() {
@@ -71,28 +38,18 @@ void InstallDescriptionCommands(TMainForm& form) {
         return node ? form.SmallIcons->Icon(node->ImageIndex()) : QIcon();
     };
 
-    // Until the window has its own items for these commands, the File menu
-    // offers them.
-    QMenu* file =
-        form.menuBar()->actions().value(0) ? form.menuBar()->actions()[0]->menu() : nullptr;
-    // The window's command rule enables these items from now on.
-    SetCommandAvailable("MenuExportDesc", true);
-    SetCommandAvailable("MenuImport", true);
-    if (!file) return;
-    const QList<QAction*> items = file->actions();
-    const qsizetype exit = items.indexOf(form.MenuExit);
-    QAction* before = exit > 0 ? items[exit - 1] : form.MenuExit;
-    if (!FindAction(form, QStringLiteral("MenuExportDesc"))) {
-        auto* exportItem = new QAction(QStringLiteral("&Export Descriptions..."), &form);
-        exportItem->setObjectName(QStringLiteral("MenuExportDesc"));
-        QObject::connect(exportItem, &QAction::triggered, &form,
-                         [&form] { ExportDescriptionsFor(form.SelectedNode()); });
-        file->insertAction(before, exportItem);
-    }
-    if (!FindAction(form, QStringLiteral("MenuImport"))) {
-        auto* importItem = new QAction(QStringLiteral("&Import from Morvellan..."), &form);
-        importItem->setObjectName(QStringLiteral("MenuImport"));
-        QObject::connect(importItem, &QAction::triggered, &form, [] { ImportMorvellanDatabase(); });
-        file->insertAction(before, importItem);
-    }
+    // The item commands find the medium, check that it takes a file and ask
+    // before an import; these windows do the rest.
+    ItemWindowHooks().ExportDescriptions = [](TTreeNode* node, const QString& drive) {
+        ExportDescriptionsDialog(node, drive, g_form);
+    };
+    ItemWindowHooks().ImportDatabase = [] { ImportMorvellanDatabaseDialog(); };
+    ItemWindowHooks().DescriptionAssistant = [](TTreeNode* node, TFileRecord* file,
+                                                const QString&) {
+        return EditItemDescriptionWithAssistant(node, file);
+    };
+    TExportDescForm::ShowItemProperties() = [](TTreeNode* node) {
+        if (TItemCommands* commands = ItemCommands()) commands->ShowItemProperties(node, nullptr);
+    };
+    SyncItemCommandAvailability();
 }

@@ -1,6 +1,5 @@
 #include "scanner/DescCommands.h"
 
-#include "components/MediaForm.h"
 #include "core/ItemRecords.h"
 #include "core/TreeNode.h"
 #include "core/WaitWindow.h"
@@ -11,33 +10,7 @@
 #include "scanner/ImportForm.h"
 #include "scanner/MorvellanImport.h"
 
-#include <QDir>
 #include <QPlainTextEdit>
-#include <QTemporaryFile>
-
-bool MediaWritable(const QString& folder) {
-    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral("DSCXXXXXX.TMP")));
-    return probe.open(); // removed when probe goes
-}
-
-void ExportDescriptionsCommand(TTreeNode* node, QWidget* parent) {
-    if (!node || !node->Data) return;
-    const uint8_t kind = ItemKind(node->Data->KindFlags);
-    if (kind != ikDisk && kind != ikFolder) return;
-    QString drive;
-    FindMediaDrive(node, drive, false, true);
-    if (drive.isEmpty()) return;
-    TTreeNode* disk = node;
-    while (disk && ItemKind(disk->Data->KindFlags) != ikDisk)
-        disk = disk->Parent();
-    if (!MediaWritable(MediaFolderOf(disk ? disk : node, drive))) {
-        MessageBox(QStringLiteral("This media seems to be read-only, writing has failed.\r\n"
-                                  "Descriptions can not be exported to this media."),
-                   QStringLiteral("Can't Write to Media"), TMsgIcon::Error);
-        return;
-    }
-    ExportDescriptionsDialog(node, drive, parent);
-}
 
 void ExportDescriptionsDialog(TTreeNode* node, const QString& drive, QWidget* parent) {
     if (!ExportDescForm) ExportDescForm = new TExportDescForm(parent);

@@ -1,6 +1,6 @@
-// The commands behind the description windows: exporting descriptions to
-// the medium, importing a Morvellan database, and editing a description
-// with the assistant. The main window calls these from its menus.
+// The description windows as the main window's item commands run them:
+// the export dialog for a medium already found and checked, the import
+// dialog with the import, and the description assistant.
 #pragma once
 
 #include <QString>
@@ -11,14 +11,6 @@ class QWidget;
 class TTreeNode;
 class TTreeNodes;
 struct TFileRecord;
-
-// Whether a file can be made in folder (the medium's root): the file is
-// removed again at once.
-bool MediaWritable(const QString& folder);
-
-// Export Descriptions for a disk or folder node: finds the medium, checks
-// that it can be written, shows the export dialog and exports.
-void ExportDescriptionsCommand(TTreeNode* node, QWidget* parent);
 
 // The export dialog for node, whose medium is mounted at drive and was
 // found writable; on Export the descriptions are written.

@@ -1,6 +1,5 @@
 #include "ScanTestSupport.h"
 
-#include "scanner/DescCommands.h"
 #include "scanner/ExportDescForm.h"
 #include "scanner/ImportForm.h"
 
@@ -41,13 +40,6 @@ TEST(ExportDescForm, LimitsApplyOnlyToTheFormatsThatHaveThem) {
     EXPECT_FALSE(form.MaxChars->isEnabled());
     EXPECT_FALSE(form.Options().LimitLineLength);
     EXPECT_FALSE(form.PropertiesBtn->isEnabled()); // no properties dialog here
-}
-
-TEST(ExportDescForm, TheWritabilityTestLeavesNothingBehind) {
-    TTestDir dir;
-    EXPECT_TRUE(MediaWritable(dir.Path()));
-    EXPECT_TRUE(QDir(dir.Path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
-    EXPECT_FALSE(MediaWritable(dir.File("no/such/folder")));
 }
 
 TEST(ImportForm, ListsDatabasesWhateverTheirCaseAndChecksTheChosenOne) {
