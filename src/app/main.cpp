@@ -6,6 +6,7 @@
 #include "mainwindow/AboutForms.h"
 #include "mainwindow/ApplySettings.h"
 #include "mainwindow/ContextHelp.h"
+#include "mainwindow/DescriptionCommands.h"
 #include "mainwindow/DiskCommandWiring.h"
 #include "mainwindow/EditForm.h"
 #include "mainwindow/ItemCommands.h"
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
     MainWindowHooks().CreateLongLivedWindows = [form] {
         InstallDiskCommands(*form); // Add Disk dialog, folder browser
         EnsureEditForm();
+        InstallDescriptionCommands(*form); // export, import, description assistant
     };
     MainWindowHooks().CreateLongLivedWindows();
 
