@@ -6,6 +6,7 @@
 #include "mainwindow/AboutForms.h"
 #include "mainwindow/DiskCommandWiring.h"
 #include "mainwindow/EditForm.h"
+#include "mainwindow/ItemDialogsWiring.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainFormCommands.h"
 #include "mainwindow/MainWindowHooks.h"
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
     // The long-lived windows after the main window and the settings, in
     // their fixed order; windows still to come join here.
     MainWindowHooks().CreateLongLivedWindows = [form] {
+        InstallItemDialogs(*form);  // categories, set category, advanced disk info
         InstallDiskCommands(*form); // Add Disk dialog, folder browser
         EnsureEditForm();
     };
