@@ -146,13 +146,16 @@ struct TPurge {
         } catch (const std::exception&) {
             // A damaged folder section: the folders read so far are purged.
         }
-        const bool loadedHere = filesLoaded == 0;
-        if (loadedHere) {
+        bool loadedHere = false;
+        if (filesLoaded == 0) {
             try {
                 LoadFileList(node);
             } catch (const std::exception&) {
             }
-            ++Stats.ListsLoaded;
+            // A catalog never saved has nothing to read: what is in memory
+            // is all there is, and it stays.
+            loadedHere = filesLoaded != 0;
+            if (loadedHere) ++Stats.ListsLoaded;
         }
         bool changed = Visit(record);
         bool listChanged = false;
