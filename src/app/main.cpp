@@ -4,12 +4,14 @@
 #include "components/WaitForms.h"
 #include "core/ArchiveKinds.h"
 #include "mainwindow/AboutForms.h"
+#include "mainwindow/ApplySettings.h"
 #include "mainwindow/DiskCommandWiring.h"
 #include "mainwindow/EditForm.h"
 #include "mainwindow/ItemDialogsWiring.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainFormCommands.h"
 #include "mainwindow/MainWindowHooks.h"
+#include "mainwindow/SettingsWiring.h"
 #include "platform/MessageService.h"
 #include "platform/Shell.h"
 #include "platform/SingleInstance.h"
@@ -52,6 +54,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Cartovane?"));
     QApplication::setWindowIcon(QIcon(QString::fromLatin1(ProgramIconResource)));
     InstallAboutWindows();
+    // Before anything reads a font slot, so that none is ever empty.
+    InstallDefaultFontProvider();
 
     // The main window first: it checks the settings revision before the
     // settings store reads the settings.
@@ -62,6 +66,7 @@ int main(int argc, char** argv) {
         if (!name.isEmpty()) catalogs << QFileInfo(name).absoluteFilePath();
     auto* form = new TMainForm(catalogs);
     InstallCatalogCommands(form);
+    InstallSettingsWindows(*form);
     InstallReportCommand(*form);
     form->ReadHandover = [&instance](int n) { return instance.ReadHandover(n); };
     QObject::connect(&instance, &TSingleInstance::HandoverReceived, form, [form](int n) {
