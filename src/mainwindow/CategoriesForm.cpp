@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+std::function<void()> RepaintRecordLists;
 TCategoriesForm* CategoriesForm = nullptr;
 TRenameForm* RenameForm = nullptr;
 TSetCatForm* SetCatForm = nullptr;
@@ -63,8 +64,10 @@ TCategoriesForm::TCategoriesForm(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
 
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("C&atalog:"), this));
+    auto* catalogLabel = new QLabel(QStringLiteral("C&atalog:"), this);
+    top->addWidget(catalogLabel);
     CatalogCombo = new QComboBox(this);
+    catalogLabel->setBuddy(CatalogCombo);
     CatalogCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     CatalogCombo->setMinimumContentsLength(20);
     top->addWidget(CatalogCombo, 1);
@@ -164,6 +167,7 @@ void TCategoriesForm::FormShow() {
     CopyBtn->setEnabled(m_backups.size() > 1);
     CatalogCombo->setCurrentIndex(m_backups.empty() ? -1 : selected);
     CatalogComboChange();
+    if (CategoryEdit->isEnabled()) CategoryEdit->setFocus();
     m_shown = true;
 }
 
@@ -385,7 +389,7 @@ void TCategoriesForm::done(int result) {
         }
         for (const TCategoryBackup& b : m_backups)
             if (b.NeedsPurge()) PurgeRemovedReferences(b);
-        hooks::RefillMainList();
+        if (RepaintRecordLists) RepaintRecordLists();
     } else {
         if ((EditsPending || m_committed) &&
             MessageBox(QStringLiteral("Do you really want to discard all changes?"),
@@ -521,7 +525,7 @@ void TSetCatForm::ApplyBtnClick() {
                                                  : fsGrayed);
         }
     ApplySetCategory(m_model, category, flags);
-    hooks::RefillMainList();
+    if (RepaintRecordLists) RepaintRecordLists();
     accept();
 }
 

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <vector>
 
 class QCheckBox;
@@ -117,6 +118,10 @@ private:
     TSetCatModel m_model;
     bool m_filling = false;
 };
+
+// Repaints the lists that show records after categories or flags changed
+// (the main window sets it; the rows and their selection stay).
+extern std::function<void()> RepaintRecordLists;
 
 extern TCategoriesForm* CategoriesForm;
 extern TRenameForm* RenameForm;

@@ -73,16 +73,17 @@ void RunItemProperties(TTreeNode* node, TFileRecord* file) {
     if (!edits) return;
     TItemHeader* record = file ? static_cast<TItemHeader*>(file) : node->Data;
     ApplyPropertiesEdits(record, edits->CategoryFlags, edits->Description);
-    if (Form) {
-        Form->ListView->DetailsView()->viewport()->update();
-        Form->ListView->update();
-        Form->UpdateCommands(ucAll);
-    }
+    if (RepaintRecordLists) RepaintRecordLists();
+    if (Form) Form->UpdateCommands(ucAll);
 }
 
 void InstallItemDialogs(TMainForm& form) {
     Form = &form;
     CreateCategoryForms(&form, &form.Nodes);
+    RepaintRecordLists = [&form] {
+        form.ListView->DetailsView()->viewport()->update();
+        form.ListView->update();
+    };
     CreateAdvDiskForm(&form);
 
     AddDiskHooks().ShowDiskProperties = [](TDiskRecord* disk) {

@@ -2,7 +2,6 @@
 
 #include "components/WidgetUtils.h"
 #include "core/CatalogFormat.h"
-#include "core/CatalogHooks.h"
 #include "core/CatalogReader.h"
 #include "core/Media.h"
 #include "core/TreeNode.h"
@@ -111,8 +110,8 @@ void TPieChart::paintEvent(QPaintEvent*) {
     int labelWidth = 0;
     for (const TPieSlice& s : m_slices)
         labelWidth = std::max(labelWidth, fm.horizontalAdvance(s.Label));
-    const int diameter =
-        std::max(20, std::min(area.height() - 2 * fm.height(), area.width() - 2 * labelWidth - 24));
+    const int diameter = std::max(
+        20, std::min(area.height() - 2 * fm.height() - 24, area.width() - 2 * labelWidth - 24));
     const QRectF pie(area.center().x() - diameter / 2.0, area.center().y() - diameter / 2.0,
                      diameter, diameter);
     int total = 0;
@@ -133,8 +132,9 @@ void TPieChart::paintEvent(QPaintEvent*) {
                 p.drawEllipse(pie);
             else
                 p.drawPie(pie, int(start * 16), int(span * 16));
-            // The label beside the middle of its slice.
-            const double mid = (start + span / 2.0) * M_PI / 180.0;
+            // The label beside the middle of its slice; a whole circle's
+            // at its right.
+            const double mid = span >= 360.0 ? 0.0 : (start + span / 2.0) * M_PI / 180.0;
             const QPointF edge(pie.center().x() + std::cos(mid) * diameter / 2.0,
                                pie.center().y() - std::sin(mid) * diameter / 2.0);
             const QPointF out(pie.center().x() + std::cos(mid) * (diameter / 2.0 + 14),
@@ -568,7 +568,7 @@ void TPropertiesForm::EditCategoriesClick() {
     LoadItem(m_node, m_record, m_diskName, m_catalogName);
     m_loadedDescription = loaded;
     Memo[m_sheet - 1]->setPlainText(typed);
-    hooks::RefillMainList();
+    if (RepaintRecordLists) RepaintRecordLists();
 }
 
 TPropertiesEdits TPropertiesForm::Edits() const {
