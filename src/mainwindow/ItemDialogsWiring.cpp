@@ -29,23 +29,31 @@ bool RefuseWhileSearching() {
 // The items a command acts on: the selected rows of the list when it has
 // the focus, else the tree's selected node.
 std::vector<TItemHeader*> SelectedItems(TMainForm& form, bool& fromList) {
-    std::vector<TItemHeader*> items;
     QWidget* focus = form.focusWidget();
     fromList = focus && (focus == form.ListView || form.ListView->isAncestorOf(focus));
-    if (fromList) {
-        form.ListView->ForEachSelectedRange([&](int first, int last) {
-            for (int row = first; row <= last; ++row) {
-                TItemHeader* record = form.GetListItemRecord(form.ListView, row);
-                if (record && record != form.BackRecord()) items.push_back(record);
-            }
-        });
-    }
+    std::vector<TItemHeader*> items;
+    if (fromList) items = SelectedRecordsOf(form, form.ListView);
     if (items.empty()) {
         fromList = false;
         if (TTreeNode* node = form.SelectedNode(); node && node->Data) items.push_back(node->Data);
     }
     return items;
 }
+
+} // namespace
+
+std::vector<TItemHeader*> SelectedRecordsOf(TMainForm& form, TExtListView* list) {
+    std::vector<TItemHeader*> items;
+    list->ForEachSelectedRange([&](int first, int last) {
+        for (int row = first; row <= last; ++row) {
+            TItemHeader* record = form.GetListItemRecord(list, row);
+            if (record && record != form.BackRecord()) items.push_back(record);
+        }
+    });
+    return items;
+}
+
+namespace {
 
 void PropertiesOfSelection(TMainForm& form) {
     bool fromList = false;

@@ -3,12 +3,20 @@
 // Disk dialog, the catalog information command and the window's menu.
 #pragma once
 
+#include <vector>
+
+class TExtListView;
 class TMainForm;
 class TTreeNode;
 struct TFileRecord;
+struct TItemHeader;
 
 // Creates the dialogs and connects them to the window.
 void InstallItemDialogs(TMainForm& form);
 
 // The properties of a node or a file record, written back on OK.
 void RunItemProperties(TTreeNode* node, TFileRecord* file);
+
+// The records of a list's selected rows (a list the window serves: the main
+// list, the search results, the user list), without the ".." row.
+std::vector<TItemHeader*> SelectedRecordsOf(TMainForm& form, TExtListView* list);
