@@ -4,6 +4,7 @@
 #include "core/CatalogHooks.h"
 #include "core/TreeNode.h"
 #include "mainwindow/CatalogCommands.h"
+#include "mainwindow/MainWindowHooks.h"
 #include "platform/MessageService.h"
 
 #include <QCheckBox>
@@ -13,6 +14,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -74,6 +76,8 @@ TCategoriesForm::TCategoriesForm(QWidget* parent) : QDialog(parent) {
     CopyBtn = new QToolButton(this);
     CopyBtn->setText(QStringLiteral("&Copy from"));
     CopyBtn->setToolTip(QStringLiteral("Copy categories from another catalog"));
+    CopyBtn->setFocusPolicy(Qt::StrongFocus);
+    CopyBtn->setProperty("HelpContext", 10706);
     CopyMenu = new QMenu(this);
     top->addWidget(CopyBtn);
     layout->addLayout(top);
@@ -138,6 +142,17 @@ bool TCategoriesForm::eventFilter(QObject* watched, QEvent* event) {
         OKBtn->setDefault(!typing);
     }
     return QDialog::eventFilter(watched, event);
+}
+
+void TCategoriesForm::keyPressEvent(QKeyEvent* event) {
+    // F1 opens the help of the focused control that has its own page.
+    if (event->key() == Qt::Key_F1 && MainWindowHooks().ShowHelpContext)
+        for (QWidget* w = focusWidget(); w && w != this; w = w->parentWidget())
+            if (const int context = w->property("HelpContext").toInt(); context > 0) {
+                MainWindowHooks().ShowHelpContext(context);
+                return;
+            }
+    QDialog::keyPressEvent(event);
 }
 
 void TCategoriesForm::FormShow() {

@@ -22,6 +22,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTabWidget>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -44,6 +45,7 @@ protected:
             DeleteCatalogNode(m_tree.Item(0));
         CatalogHooks() = m_savedHooks;
         MainWindowHooks().SearchRunning = nullptr;
+        MainWindowHooks().ShowHelpContext = nullptr;
     }
 
     TTreeNode* AddCatalog(const std::string& name, std::vector<TCategory> categories,
@@ -252,6 +254,12 @@ TEST_F(TCategoryTest, FlagRemovalAsksAndCopyFromAddsMissingNames) {
     f.RemoveFlags[0]->setChecked(false);
     f.RemoveFlagsClick(0);
     EXPECT_TRUE(f.RemoveFlags[0]->isChecked());
+    // F1 on "Copy from" opens its own help page.
+    int help = 0;
+    MainWindowHooks().ShowHelpContext = [&help](int context) { help = context; };
+    f.CopyBtn->setFocus();
+    QTest::keyClick(f.CopyBtn, Qt::Key_F1);
+    EXPECT_EQ(help, 10706);
     f.CopyFromCatalogClick(1);
     EXPECT_EQ(f.CategoryList->count(), 3);
     EXPECT_EQ(f.CategoryList->findItems("Other", Qt::MatchExactly).size(), 1);
