@@ -212,7 +212,9 @@ void TCategoriesForm::CatalogComboChange() {
         for (int i = 0; i < 3; ++i) {
             const char* name = b.Catalog->FlagNames[i];
             FlagEdit[i]->setText(name ? QString::fromUtf8(name) : QString());
-            const bool named = name && *name;
+            // A flag named when the round began keeps its box after its
+            // name was deleted, so that a later write-back keeps the removal.
+            const bool named = (name && *name) || b.SavedFlagNames[size_t(i)];
             RemoveFlags[i]->setEnabled(named);
             RemoveFlags[i]->setChecked(named && b.RemoveFlag[size_t(i)]);
         }

@@ -22,8 +22,8 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTest>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -263,6 +263,14 @@ TEST_F(TCategoryTest, FlagRemovalAsksAndCopyFromAddsMissingNames) {
     f.CopyFromCatalogClick(1);
     EXPECT_EQ(f.CategoryList->count(), 3);
     EXPECT_EQ(f.CategoryList->findItems("Other", Qt::MatchExactly).size(), 1);
+    // Away to B and back: the removal survives A's next write-back.
+    f.CatalogCombo->setCurrentIndex(1);
+    f.CatalogComboChange();
+    f.CatalogCombo->setCurrentIndex(0);
+    f.CatalogComboChange();
+    EXPECT_TRUE(f.RemoveFlags[0]->isChecked());
+    f.CategoryEdit->setText("Late");
+    f.AddBtnClick();
     f.accept();
     EXPECT_EQ(NumberOf(Cat(a), "Other"), 3);
     EXPECT_EQ(Cat(a)->FlagNames[0], nullptr);
