@@ -5,13 +5,18 @@
 #include "core/ArchiveKinds.h"
 #include "mainwindow/AboutForms.h"
 #include "mainwindow/ApplySettings.h"
+#include "mainwindow/ContextHelp.h"
+#include "mainwindow/DescriptionCommands.h"
 #include "mainwindow/DiskCommandWiring.h"
 #include "mainwindow/EditForm.h"
+#include "mainwindow/ItemCommands.h"
 #include "mainwindow/ItemDialogsWiring.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainFormCommands.h"
+#include "mainwindow/MainMenus.h"
 #include "mainwindow/MainWindowHooks.h"
 #include "mainwindow/SettingsWiring.h"
+#include "mainwindow/StatusBar.h"
 #include "platform/MessageService.h"
 #include "platform/Shell.h"
 #include "platform/SingleInstance.h"
@@ -68,6 +73,11 @@ int main(int argc, char** argv) {
     InstallCatalogCommands(form);
     InstallSettingsWindows(*form);
     InstallReportCommand(*form);
+    InstallItemCommands(*form);
+    InstallStatusBar(*form);
+    InstallContextHelp(*form);
+    // Last: the menus dress every item the others put in.
+    InstallMainMenus(*form);
     form->ReadHandover = [&instance](int n) { return instance.ReadHandover(n); };
     QObject::connect(&instance, &TSingleInstance::HandoverReceived, form, [form](int n) {
         // Restore and bring to the front, then open what was handed over
@@ -85,6 +95,7 @@ int main(int argc, char** argv) {
         InstallItemDialogs(*form);  // categories, set category, advanced disk info
         InstallDiskCommands(*form); // Add Disk dialog, folder browser
         EnsureEditForm();
+        InstallDescriptionCommands(*form); // export, import, description assistant
     };
     MainWindowHooks().CreateLongLivedWindows();
 

@@ -1,6 +1,6 @@
 // The categories, set-category, properties and advanced disk dialogs in the
-// main window: created with the long-lived windows, reached from the Add
-// Disk dialog, the catalog information command and the window's menu.
+// main window: created with the long-lived windows and given to the item
+// commands, the Add Disk dialog and the catalog information command.
 #pragma once
 
 #include <vector>
