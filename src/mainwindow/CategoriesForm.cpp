@@ -474,8 +474,11 @@ bool TSetCatForm::FormActivate() {
     }
     for (size_t i = 0; i < m_model.Flags.size(); ++i) {
         auto* item = new QListWidgetItem(mark(m_model.Flags[i]));
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsUserTristate);
         const int state = m_model.FlagStates[i];
+        // Grayed (each item keeps its own) is offered where the items
+        // differ; elsewhere a click simply checks or unchecks.
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable |
+                       (state == fsGrayed ? Qt::ItemIsUserTristate : Qt::NoItemFlags));
         item->setCheckState(state == fsChecked  ? Qt::Checked
                             : state == fsGrayed ? Qt::PartiallyChecked
                                                 : Qt::Unchecked);

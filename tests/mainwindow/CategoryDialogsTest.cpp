@@ -365,6 +365,8 @@ TEST_F(TCategoryTest, SetCategoryAcrossTwoCatalogsMarksPartialEntries) {
     // All share "Music" though its number differs.
     EXPECT_EQ(f.CategoryList->item(2)->checkState(), Qt::Checked);
     EXPECT_EQ(f.FlagsList->item(0)->text(), "* Done");
+    // Not grayed: a click checks it rather than graying it first.
+    EXPECT_FALSE(f.FlagsList->item(0)->flags() & Qt::ItemIsUserTristate);
     EXPECT_FALSE(f.WarningLabel->isHidden());
     EXPECT_FALSE(f.ApplyBtn->isEnabled());
 
@@ -394,6 +396,7 @@ TEST_F(TCategoryTest, FlagsApplyWithoutCategoryAndGrayedKeepsEachItemsFlag) {
     ASSERT_EQ(f.FlagsList->count(), 2);
     EXPECT_EQ(f.FlagsList->item(0)->checkState(), Qt::PartiallyChecked);
     EXPECT_EQ(f.FlagsList->item(1)->checkState(), Qt::PartiallyChecked);
+    EXPECT_TRUE(f.FlagsList->item(1)->flags() & Qt::ItemIsUserTristate);
     EXPECT_TRUE(f.WarningLabel->isHidden());
     // Only the first flag set for both; the second stays grayed.
     f.FlagsList->item(0)->setCheckState(Qt::Checked);
