@@ -17,6 +17,7 @@
 #include "platform/gui/DesktopShell.h"
 #include "platform/gui/WidgetMessages.h"
 #include "resources/ProgramImages.h"
+#include "results/CompareWiring.h"
 #include "results/ReportGenForm.h"
 #include "settings/Settings.h"
 
@@ -67,6 +68,7 @@ int main(int argc, char** argv) {
     InstallCatalogCommands(form);
     InstallSettingsWindows(*form);
     InstallReportCommand(*form);
+    InstallCompareCommands(*form);
     form->ReadHandover = [&instance](int n) { return instance.ReadHandover(n); };
     QObject::connect(&instance, &TSingleInstance::HandoverReceived, form, [form](int n) {
         // Restore and bring to the front, then open what was handed over

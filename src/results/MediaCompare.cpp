@@ -1,0 +1,367 @@
+#include "results/MediaCompare.h"
+
+#include "core/CatalogReader.h"
+#include "core/TreeNode.h"
+#include "core/Utils.h"
+#include "platform/DirScan.h"
+#include "scanner/FoldedNames.h"
+#include "scanner/LocalDosTime.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
+struct TMediaCompare::TTimeConverter {
+    TLocalDosTime Time;
+};
+
+namespace {
+
+// Events are let through at most this often during the walk: often enough
+// for Cancel and the counters, rarely enough to cost nothing.
+constexpr int64_t EventIntervalMs = 25;
+constexpr unsigned PollStride = 64;
+
+int64_t NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The size as a file record keeps it: 4 GiB and more saturate.
+uint32_t StoredSize(uint64_t size) {
+    return size >= 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(size);
+}
+
+// Bytes x 10000, as folder sizes are kept.
+int64_t ScaledSize(uint64_t size) {
+    constexpr uint64_t limit = uint64_t(std::numeric_limits<int64_t>::max()) / 10000;
+    return size >= limit ? std::numeric_limits<int64_t>::max() : int64_t(size) * 10000;
+}
+
+bool IsArchiveFolder(const TItemHeader* item) {
+    return ItemKind(item->KindFlags) == ikFolder && (item->KindFlags & kfArchive);
+}
+
+// The folder (disk-relative path) a bucket record lies in.
+std::string OwnerFolderPath(const TItemHeader* item) {
+    const TTreeNode* owner = item->Node;
+    if (ItemKind(item->KindFlags) != ikFile && owner) owner = owner->Parent();
+    return owner ? GetItemPath(owner, true, false) : std::string();
+}
+
+// Reads one folder to its end: the files to handle now and the sub-folders
+// to enter after the listing is closed.
+bool ReadWholeFolder(int fd, uint64_t rootDevice, std::vector<TDirEntry>& files,
+                     std::vector<TDirEntry>& folders, uint64_t* device) {
+    TDirReader reader;
+    if (!reader.OpenHandle(fd, false, rootDevice)) return false;
+    if (device) *device = reader.Device();
+    TDirEntry entry;
+    while (reader.Next(entry)) {
+        if (entry.Type == TEntryType::Folder) {
+            // Another file system mounted inside is not part of this medium,
+            // as the scan does not enter it.
+            if (!entry.OtherDevice) folders.push_back(std::move(entry));
+        } else {
+            files.push_back(std::move(entry));
+        }
+        entry = TDirEntry();
+    }
+    return true;
+}
+
+} // namespace
+
+int CompareBucketOf(std::string_view name) {
+    const unsigned char c = scan::FoldedFirstByte(name);
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= '0' && c <= '9') return 26;
+    return 27;
+}
+
+std::string_view CompareNameOf(const TItemHeader* item) {
+    if (ItemKind(item->KindFlags) == ikFile) return static_cast<const TFileRecord*>(item)->Name();
+    return item->Node ? std::string_view(item->Node->Text()) : std::string_view();
+}
+
+bool CompareBucketItemsLess(const TItemHeader* a, const TItemHeader* b) {
+    const int c = scan::CompareFolded(CompareNameOf(a), CompareNameOf(b));
+    if (c != 0) return c < 0;
+    return std::less<const TItemHeader*>()(a, b);
+}
+
+bool CompareMediaFileNamesLess(const TMediaFileRecord& a, const TMediaFileRecord& b) {
+    return scan::CompareFolded(a.Name, b.Name) < 0;
+}
+
+TMediaCompare::TMediaCompare() : m_time(std::make_unique<TTimeConverter>()) {}
+TMediaCompare::~TMediaCompare() = default;
+
+void TMediaCompare::Clear() {
+    NewFiles.clear();
+    for (auto& list : Lists)
+        list.clear();
+    for (auto& bucket : m_buckets)
+        bucket.clear();
+    BucketCount = 0;
+}
+
+std::string TMediaCompare::MediaFolderOf(const TTreeNode* node, const QString& driveRoot) {
+    const TTreeNode* disk = node;
+    while (disk && ItemKind(disk->Data->KindFlags) != ikDisk)
+        disk = disk->Parent();
+    if (disk && (disk->Data->KindFlags & kfVirtual)) return GetItemPath(node, true, true);
+    std::string root = driveRoot.toStdString();
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    const std::string path = GetItemPath(node, true, false);
+    if (path == "/") return root.empty() ? std::string("/") : root;
+    return (root == "/" ? std::string() : root) + path;
+}
+
+void TMediaCompare::Poll() {
+    if (++m_pollCount % PollStride != 0) return;
+    const int64_t now = NowMs();
+    if (now - m_lastEvents < EventIntervalMs) return;
+    m_lastEvents = now;
+    if (ProcessEvents) ProcessEvents();
+}
+
+void TMediaCompare::CheckCancel() {
+    if (Cancelled && Cancelled()) {
+        Clear();
+        throw ECompareCanceled();
+    }
+}
+
+void TMediaCompare::AddToCompareBucket(TItemHeader* record, std::string_view name) {
+    m_buckets[size_t(CompareBucketOf(name))].push_back({name, record, false});
+}
+
+void TMediaCompare::LoadDiskIntoBuckets(TTreeNode* node) {
+    CheckCancel();
+    TItemHeader* own = node->Data;
+    const uint8_t kind = own ? ItemKind(own->KindFlags) : 0;
+    if (kind == ikDisk || kind == ikFolder) {
+        if (Mode == 1 && kind == ikDisk && SetStatus)
+            SetStatus(QStringLiteral("Loading disk \"") + QString::fromStdString(node->Text()) +
+                      u'"');
+        if (IsArchiveFolder(own)) {
+            // The archive stands as one file; its members are never compared.
+            AddToCompareBucket(own, node->Text());
+            BucketCount += static_cast<TFolderRecord*>(own)->FileCount + 1;
+            if (Mode == 1 && AdvanceProgress)
+                AdvanceProgress(static_cast<TFolderRecord*>(own)->FileCount + 1);
+            return;
+        }
+        LoadFileList(node);
+        int added = 0;
+        for (TFileRecord* file = own->Next; file; file = file->Next) {
+            if (file->KindFlags & kfArchive) continue;
+            AddToCompareBucket(file, file->Name());
+            ++added;
+        }
+        BucketCount += added;
+        if (Mode == 1 && AdvanceProgress) AdvanceProgress(added);
+        LoadSubfolders(node, false, true);
+    }
+    Poll();
+    for (int i = 0; i < node->Count(); ++i)
+        LoadDiskIntoBuckets(node->Item(i));
+}
+
+void TMediaCompare::SortBuckets(bool withProgress) {
+    for (auto& bucket : m_buckets) {
+        std::sort(bucket.begin(), bucket.end(), [](const TBucketEntry& a, const TBucketEntry& b) {
+            const int c = scan::CompareFolded(a.Name, b.Name);
+            if (c != 0) return c < 0;
+            return std::less<const TItemHeader*>()(a.Record, b.Record);
+        });
+        if (withProgress && AdvanceProgress) AdvanceProgress(double(bucket.size()));
+        Poll();
+        if (withProgress) CheckCancel();
+    }
+}
+
+void TMediaCompare::SortLists() {
+    std::stable_sort(NewFiles.begin(), NewFiles.end(), CompareMediaFileNamesLess);
+    for (int i = 1; i < 4; ++i) {
+        auto& list = Lists[size_t(i)];
+        std::sort(list.begin(), list.end(), CompareBucketItemsLess);
+        if (Mode == 1) list.erase(std::unique(list.begin(), list.end()), list.end());
+    }
+}
+
+void TMediaCompare::CompareToMedia(TTreeNode* node, const std::string& realFolder) {
+    Mode = 0;
+    Phase = 0;
+    Clear();
+    m_lastEvents = NowMs();
+    if (SetStatus) SetStatus(QStringLiteral("Loading catalog data, please wait..."));
+    LoadDiskIntoBuckets(node);
+    SortBuckets(false);
+    CheckCancel();
+
+    if (SetStatus) SetStatus(QStringLiteral("Comparing to media, please wait..."));
+    Phase = 1;
+    std::string catalogPath = GetItemPath(node, true, false);
+    if (catalogPath == "/") catalogPath.clear();
+    const int fd = OpenFolderAt(AT_FDCWD, realFolder.empty() ? std::string("/") : realFolder);
+    if (fd >= 0) {
+        ScanMediaFolder(fd, catalogPath, 0);
+        ::close(fd);
+    }
+    CheckCancel();
+
+    // What no real file claimed is gone from the medium.
+    Phase = 2;
+    for (const auto& bucket : m_buckets)
+        for (const TBucketEntry& entry : bucket)
+            if (!entry.Claimed) Lists[clDeleted].push_back(entry.Record);
+    if (SetStatus) SetStatus(QStringLiteral("Sorting lists, please wait..."));
+    SortLists();
+    for (auto& bucket : m_buckets)
+        bucket.clear();
+}
+
+void TMediaCompare::ScanMediaFolder(int folderFd, std::string& catalogPath, uint64_t rootDevice) {
+    std::vector<TDirEntry> files, folders;
+    uint64_t device = 0;
+    if (!ReadWholeFolder(folderFd, rootDevice, files, folders, &device)) return;
+    if (rootDevice == 0) rootDevice = device;
+    const std::string folderPath = catalogPath.empty() ? std::string("/") : catalogPath;
+
+    for (const TDirEntry& entry : files) {
+        Poll();
+        CheckCancel();
+        const uint32_t time = m_time->Time.Convert(entry.Modified);
+        auto& bucket = m_buckets[size_t(CompareBucketOf(entry.Name))];
+        auto it = std::lower_bound(bucket.begin(), bucket.end(), entry.Name,
+                                   [](const TBucketEntry& e, const std::string& name) {
+                                       return scan::CompareFolded(e.Name, name) < 0;
+                                   });
+        TBucketEntry* taken = nullptr;
+        for (; it != bucket.end() && scan::EqualsFolded(it->Name, entry.Name); ++it) {
+            if (it->Claimed) continue;
+            if (scan::EqualsFolded(OwnerFolderPath(it->Record), folderPath)) {
+                taken = &*it;
+                break;
+            }
+        }
+        if (!taken) {
+            NewFiles.push_back({entry.Attributes, time, entry.Size, -1, entry.Name});
+            continue;
+        }
+        taken->Claimed = true;
+        bool same;
+        if (ItemKind(taken->Record->KindFlags) == ikFile) {
+            const auto* file = static_cast<const TFileRecord*>(taken->Record);
+            // A file of 4 GiB or more is kept saturated: it compares by that.
+            same = file->FileSize() == StoredSize(entry.Size) && file->Modified == time;
+        } else {
+            const auto* folder = static_cast<const TFolderRecord*>(taken->Record);
+            same = folder->Size == ScaledSize(entry.Size) && folder->Modified == time;
+        }
+        Lists[same ? clSame : clChanged].push_back(taken->Record);
+    }
+    files.clear();
+    files.shrink_to_fit();
+
+    for (const TDirEntry& sub : folders) {
+        CheckCancel();
+        const int fd = OpenFolderAt(folderFd, sub.Name);
+        if (fd < 0) continue;
+        const size_t length = catalogPath.size();
+        catalogPath += '/';
+        catalogPath += sub.Name;
+        ScanMediaFolder(fd, catalogPath, rootDevice);
+        catalogPath.resize(length);
+        ::close(fd);
+    }
+}
+
+void TMediaCompare::CompareFilesToCatalog(const std::vector<TTreeNode*>& nodes,
+                                          const std::string& realFolder) {
+    Mode = 1;
+    Phase = 0;
+    Clear();
+    m_lastEvents = NowMs();
+    for (TTreeNode* node : nodes)
+        LoadDiskIntoBuckets(node);
+    CheckCancel();
+    if (SetStatus) SetStatus(QStringLiteral("Sorting files, please wait..."));
+    SortBuckets(true);
+
+    if (SetStatus) SetStatus(QStringLiteral("Searching for files, please wait..."));
+    Phase = 1;
+    const int fd = OpenFolderAt(AT_FDCWD, realFolder.empty() ? std::string("/") : realFolder);
+    if (fd >= 0) {
+        ScanFilesToCatalog(fd, 0);
+        ::close(fd);
+    }
+    CheckCancel();
+    if (SetStatus) SetStatus(QStringLiteral("Sorting lists, please wait..."));
+    SortLists();
+    for (auto& bucket : m_buckets)
+        bucket.clear();
+}
+
+void TMediaCompare::ScanFilesToCatalog(int folderFd, uint64_t rootDevice) {
+    std::vector<TDirEntry> files, folders;
+    uint64_t device = 0;
+    if (!ReadWholeFolder(folderFd, rootDevice, files, folders, &device)) return;
+    if (rootDevice == 0) rootDevice = device;
+    for (const TDirEntry& entry : files) {
+        Poll();
+        CheckCancel();
+        const uint32_t time = m_time->Time.Convert(entry.Modified);
+        auto& bucket = m_buckets[size_t(CompareBucketOf(entry.Name))];
+        auto it = std::lower_bound(bucket.begin(), bucket.end(), entry.Name,
+                                   [](const TBucketEntry& e, const std::string& name) {
+                                       return scan::CompareFolded(e.Name, name) < 0;
+                                   });
+        if (it == bucket.end() || !scan::EqualsFolded(it->Name, entry.Name)) {
+            NewFiles.push_back({entry.Attributes, time, entry.Size, -1, entry.Name});
+            continue;
+        }
+        for (; it != bucket.end() && scan::EqualsFolded(it->Name, entry.Name); ++it) {
+            // Sizes scaled by 10000, as folders keep theirs; a file of 4 GiB
+            // or more compares by its saturated record.
+            const TItemHeader* record = it->Record;
+            bool matches = true;
+            int64_t recordSize, fileSize;
+            uint32_t modified;
+            uint8_t attributes;
+            if (ItemKind(record->KindFlags) == ikFile) {
+                const auto* file = static_cast<const TFileRecord*>(record);
+                recordSize = int64_t(file->FileSize()) * 10000;
+                fileSize = int64_t(StoredSize(entry.Size)) * 10000;
+                modified = file->Modified;
+                attributes = file->Attributes;
+            } else {
+                const auto* folder = static_cast<const TFolderRecord*>(record);
+                recordSize = folder->Size;
+                fileSize = ScaledSize(entry.Size);
+                modified = folder->Modified;
+                attributes = folder->Attributes;
+            }
+            if (SameSize && recordSize != fileSize) matches = false;
+            if (SameDate && modified != time) matches = false;
+            if (SameAttr && attributes != entry.Attributes) matches = false;
+            Lists[matches ? clSame : clChanged].push_back(it->Record);
+        }
+    }
+    files.clear();
+    files.shrink_to_fit();
+    if (!IncludeSubfolders) return;
+    for (const TDirEntry& sub : folders) {
+        CheckCancel();
+        const int fd = OpenFolderAt(folderFd, sub.Name);
+        if (fd < 0) continue;
+        ScanFilesToCatalog(fd, rootDevice);
+        ::close(fd);
+    }
+}
