@@ -22,15 +22,15 @@
 #include "scanner/FoldedNames.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
-#include <QLineEdit>
 #include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPushButton>
 #include <QScreen>
@@ -60,7 +60,8 @@ QString DateText(uint32_t value) {
 }
 
 QString CountText(int count) {
-    return QString::number(count) + (count == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
+    return QString::number(count) +
+           (count == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
 }
 
 } // namespace
@@ -233,10 +234,9 @@ QString TCompareForm::ListDescription(int mode, int list) {
                                         "Files that did not change since last cataloguing",
                                         "Files that have changed since last cataloguing",
                                         "Deleted files since last cataloguing"};
-    static const char* const files[] = {"Files not found in selected catalog",
-                                        "Files found to be the same as in selected catalog",
-                                        "Files found in the catalog, but only matching file name",
-                                        ""};
+    static const char* const files[] = {
+        "Files not found in selected catalog", "Files found to be the same as in selected catalog",
+        "Files found in the catalog, but only matching file name", ""};
     return QString::fromLatin1((mode == 0 ? media : files)[list < 0 ? 0 : list > 3 ? 3 : list]);
 }
 
@@ -470,7 +470,8 @@ void TCompareForm::SortShownList(int column) {
     std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
         int c;
         if (numeric)
-            c = numbers[size_t(a)] < numbers[size_t(b)] ? -1 : numbers[size_t(a)] > numbers[size_t(b)];
+            c = numbers[size_t(a)] < numbers[size_t(b)] ? -1
+                                                        : numbers[size_t(a)] > numbers[size_t(b)];
         else
             c = texts[size_t(a)].compare(texts[size_t(b)], Qt::CaseInsensitive);
         return down ? c > 0 : c < 0;
@@ -522,7 +523,8 @@ void TCompareForm::UpdateStatusBar() {
         CompareListView->ForEachSelectedRange([&](int first, int last) {
             for (int i = first; i <= last && i < count; ++i) {
                 ++selected;
-                if (list[size_t(i)]) bytes += double(ReportItemTotal(list[size_t(i)], nullptr).Size) / 10000.0;
+                if (list[size_t(i)])
+                    bytes += double(ReportItemTotal(list[size_t(i)], nullptr).Size) / 10000.0;
             }
         });
     }
@@ -539,7 +541,8 @@ void TCompareForm::FormShow() {
         NameLabel->setText(QStringLiteral("Checking if files at \"") + SourceFolder +
                            QStringLiteral("\" are present in selected catalogs or disks:"));
         if (MainForm && MainForm->LargeIcons)
-            IconImage->setPixmap(MainForm->LargeIcons->Pixmap(MainForm->IconList->Fixed(fiClosedFolder)));
+            IconImage->setPixmap(
+                MainForm->LargeIcons->Pixmap(MainForm->IconList->Fixed(fiClosedFolder)));
         return;
     }
     if (CompareNode && ItemKind(CompareNode->Data->KindFlags) == ikDisk) {
@@ -620,9 +623,9 @@ namespace {
 bool RefuseWhileSearching() {
     if (!MainWindowHooks().SearchRunning || !MainWindowHooks().SearchRunning()) return false;
     MessageBox(QStringLiteral("You can not compare while search for files is in "
-                                         "progress.\rPlease cancel the search or wait for search "
-                                         "to finish."),
-                          QStringLiteral("Search in progress"), TMsgIcon::Warning, mbOK);
+                              "progress.\rPlease cancel the search or wait for search "
+                              "to finish."),
+               QStringLiteral("Search in progress"), TMsgIcon::Warning, mbOK);
     return true;
 }
 
@@ -639,8 +642,8 @@ int RunCompareWithMedia(TTreeNode* node, const QString& driveRoot) {
     } catch (const ECompareCanceled&) {
         return -1;
     }
-    const int changes = form.Compare.Count(clNew) + form.Compare.Count(clChanged) +
-                        form.Compare.Count(clDeleted);
+    const int changes =
+        form.Compare.Count(clNew) + form.Compare.Count(clChanged) + form.Compare.Count(clDeleted);
     if (changes > 0) form.ShowModal();
     return changes;
 }
@@ -668,8 +671,8 @@ void RunCheckFiles() {
     if (form.Compare.Count(clNew) + form.Compare.Count(clSame) + form.Compare.Count(clChanged) ==
         0) {
         MessageBox(QStringLiteral("No files were found at specified location (\"") +
-                                  form.SourceFolder + QStringLiteral("\")."),
-                              QStringLiteral("No files found"), TMsgIcon::Information, mbOK);
+                       form.SourceFolder + QStringLiteral("\")."),
+                   QStringLiteral("No files found"), TMsgIcon::Information, mbOK);
         return;
     }
     form.ShowModal();

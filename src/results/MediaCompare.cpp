@@ -252,7 +252,7 @@ void TMediaCompare::ScanMediaFolder(int folderFd, std::string& catalogPath, uint
             }
         }
         if (!taken) {
-            NewFiles.push_back({entry.Attributes, time, entry.Size, -1, entry.Name});
+            NewFiles.push_back({entry.Attributes, time, entry.Size, -1, entry.Name, folderPath});
             continue;
         }
         taken->Claimed = true;
@@ -299,7 +299,8 @@ void TMediaCompare::CompareFilesToCatalog(const std::vector<TTreeNode*>& nodes,
     Phase = 1;
     const int fd = OpenFolderAt(AT_FDCWD, realFolder.empty() ? std::string("/") : realFolder);
     if (fd >= 0) {
-        ScanFilesToCatalog(fd, 0);
+        std::string relativePath;
+        ScanFilesToCatalog(fd, relativePath, 0);
         ::close(fd);
     }
     CheckCancel();
@@ -309,7 +310,8 @@ void TMediaCompare::CompareFilesToCatalog(const std::vector<TTreeNode*>& nodes,
         bucket.clear();
 }
 
-void TMediaCompare::ScanFilesToCatalog(int folderFd, uint64_t rootDevice) {
+void TMediaCompare::ScanFilesToCatalog(int folderFd, std::string& relativePath,
+                                       uint64_t rootDevice) {
     std::vector<TDirEntry> files, folders;
     uint64_t device = 0;
     if (!ReadWholeFolder(folderFd, rootDevice, files, folders, &device)) return;
@@ -324,7 +326,7 @@ void TMediaCompare::ScanFilesToCatalog(int folderFd, uint64_t rootDevice) {
                                        return scan::CompareFolded(e.Name, name) < 0;
                                    });
         if (it == bucket.end() || !scan::EqualsFolded(it->Name, entry.Name)) {
-            NewFiles.push_back({entry.Attributes, time, entry.Size, -1, entry.Name});
+            NewFiles.push_back({entry.Attributes, time, entry.Size, -1, entry.Name, relativePath});
             continue;
         }
         for (; it != bucket.end() && scan::EqualsFolded(it->Name, entry.Name); ++it) {
@@ -361,7 +363,11 @@ void TMediaCompare::ScanFilesToCatalog(int folderFd, uint64_t rootDevice) {
         CheckCancel();
         const int fd = OpenFolderAt(folderFd, sub.Name);
         if (fd < 0) continue;
-        ScanFilesToCatalog(fd, rootDevice);
+        const size_t length = relativePath.size();
+        relativePath += '/';
+        relativePath += sub.Name;
+        ScanFilesToCatalog(fd, relativePath, rootDevice);
+        relativePath.resize(length);
         ::close(fd);
     }
 }

@@ -31,6 +31,9 @@ struct TMediaFileRecord {
     uint64_t Size = 0; // the real size (not limited to 32 bits)
     int16_t IconIndex = -1;
     std::string Name;
+    // Where it was found: the disk's folder ("/A/B") with the medium, the
+    // folder below the checked one ("" or "/A") with files.
+    std::string Folder;
 };
 
 // Thrown when the user cancels; what() is "Canceled".
@@ -95,8 +98,7 @@ public:
     // Looks up every file of realFolder in the given catalog and disk nodes
     // (a catalog node stands for all its disks). Throws ECompareCanceled on
     // Cancel while loading or sorting.
-    void CompareFilesToCatalog(const std::vector<TTreeNode*>& nodes,
-                               const std::string& realFolder);
+    void CompareFilesToCatalog(const std::vector<TTreeNode*>& nodes, const std::string& realFolder);
 
     // Records loaded into the buckets (an archive counts with its members).
     int BucketCount = 0;
@@ -115,7 +117,7 @@ private:
     void Poll();
     void CheckCancel();
     void ScanMediaFolder(int folderFd, std::string& catalogPath, uint64_t rootDevice);
-    void ScanFilesToCatalog(int folderFd, uint64_t rootDevice);
+    void ScanFilesToCatalog(int folderFd, std::string& relativePath, uint64_t rootDevice);
     void SortLists();
 
     std::array<std::vector<TBucketEntry>, 28> m_buckets;
