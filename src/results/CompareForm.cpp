@@ -242,10 +242,10 @@ QString TCompareForm::ListDescription(int mode, int list) {
 
 void TCompareForm::UpdateCounters() {
     if (!m_wait) return;
-    m_wait->NewLabel->setText(QString::number(Compare.Count(clNew)));
-    m_wait->SameLabel->setText(QString::number(Compare.Count(clSame)));
-    m_wait->ChangedLabel->setText(QString::number(Compare.Count(clChanged)));
-    m_wait->DeletedLabel->setText(QString::number(Compare.Count(clDeleted)));
+    m_wait->NewLabel->setText(QString::number(Compare.Tally[clNew]));
+    m_wait->SameLabel->setText(QString::number(Compare.Tally[clSame]));
+    m_wait->ChangedLabel->setText(QString::number(Compare.Tally[clChanged]));
+    m_wait->DeletedLabel->setText(QString::number(Compare.Tally[clDeleted]));
 }
 
 void TCompareForm::FillListChoice() {

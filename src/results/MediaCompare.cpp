@@ -45,11 +45,26 @@ bool IsArchiveFolder(const TItemHeader* item) {
     return ItemKind(item->KindFlags) == ikFolder && (item->KindFlags & kfArchive);
 }
 
-// The folder (disk-relative path) a bucket record lies in.
-std::string OwnerFolderPath(const TItemHeader* item) {
+// The node of the folder a bucket record lies in.
+const TTreeNode* OwnerNode(const TItemHeader* item) {
     const TTreeNode* owner = item->Node;
     if (ItemKind(item->KindFlags) != ikFile && owner) owner = owner->Parent();
-    return owner ? GetItemPath(owner, true, false) : std::string();
+    return owner;
+}
+
+// The catalogued folder of a real sub-folder: the same name, else the same
+// name but for the case of its letters (archives are files, never folders).
+TTreeNode* CatalogSubfolder(const TTreeNode* node, std::string_view name) {
+    if (!node) return nullptr;
+    TTreeNode* folded = nullptr;
+    for (TTreeNode* child : node->Children()) {
+        if (!child->Data || ItemKind(child->Data->KindFlags) != ikFolder ||
+            (child->Data->KindFlags & kfArchive))
+            continue;
+        if (child->Text() == name) return child;
+        if (!folded && scan::EqualsFolded(child->Text(), name)) folded = child;
+    }
+    return folded;
 }
 
 // Reads one folder to its end: the files to handle now and the sub-folders
@@ -101,6 +116,7 @@ TMediaCompare::TMediaCompare() : m_time(std::make_unique<TTimeConverter>()) {}
 TMediaCompare::~TMediaCompare() = default;
 
 void TMediaCompare::Clear() {
+    Tally.fill(0);
     NewFiles.clear();
     for (auto& list : Lists)
         list.clear();
@@ -138,7 +154,7 @@ void TMediaCompare::CheckCancel() {
 }
 
 void TMediaCompare::AddToCompareBucket(TItemHeader* record, std::string_view name) {
-    m_buckets[size_t(CompareBucketOf(name))].push_back({name, record, false});
+    m_buckets[size_t(CompareBucketOf(name))].push_back({name, record, OwnerNode(record), 0});
 }
 
 void TMediaCompare::LoadDiskIntoBuckets(TTreeNode* node) {
@@ -175,9 +191,12 @@ void TMediaCompare::LoadDiskIntoBuckets(TTreeNode* node) {
 
 void TMediaCompare::SortBuckets(bool withProgress) {
     for (auto& bucket : m_buckets) {
+        // By name, then by the folder it lies in: a real file is found by
+        // one search for its name in its folder.
         std::sort(bucket.begin(), bucket.end(), [](const TBucketEntry& a, const TBucketEntry& b) {
             const int c = scan::CompareFolded(a.Name, b.Name);
             if (c != 0) return c < 0;
+            if (a.Owner != b.Owner) return std::less<const TTreeNode*>()(a.Owner, b.Owner);
             return std::less<const TItemHeader*>()(a.Record, b.Record);
         });
         if (withProgress && AdvanceProgress) AdvanceProgress(double(bucket.size()));
@@ -190,7 +209,18 @@ void TMediaCompare::SortLists() {
     std::stable_sort(NewFiles.begin(), NewFiles.end(), CompareMediaFileNamesLess);
     for (int i = 1; i < 4; ++i) {
         auto& list = Lists[size_t(i)];
-        std::sort(list.begin(), list.end(), CompareBucketItemsLess);
+        // With the names beside the records: a name is looked up once.
+        std::vector<std::pair<std::string_view, TItemHeader*>> named;
+        named.reserve(list.size());
+        for (TItemHeader* item : list)
+            named.emplace_back(CompareNameOf(item), item);
+        std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
+            const int c = scan::CompareFolded(a.first, b.first);
+            if (c != 0) return c < 0;
+            return std::less<const TItemHeader*>()(a.second, b.second);
+        });
+        for (size_t k = 0; k < named.size(); ++k)
+            list[k] = named[k].second;
         if (Mode == 1) list.erase(std::unique(list.begin(), list.end()), list.end());
     }
 }
@@ -211,23 +241,29 @@ void TMediaCompare::CompareToMedia(TTreeNode* node, const std::string& realFolde
     if (catalogPath == "/") catalogPath.clear();
     const int fd = OpenFolderAt(AT_FDCWD, realFolder.empty() ? std::string("/") : realFolder);
     if (fd >= 0) {
-        ScanMediaFolder(fd, catalogPath, 0);
+        ScanMediaFolder(fd, node, catalogPath, 0);
         ::close(fd);
     }
     CheckCancel();
 
-    // What no real file claimed is gone from the medium.
+    // What no real file claimed is gone from the medium. The buckets are in
+    // name order, so the lists come out sorted.
     Phase = 2;
+    if (SetStatus) SetStatus(QStringLiteral("Sorting lists, please wait..."));
+    Lists[clSame].reserve(size_t(Tally[clSame]));
+    Lists[clChanged].reserve(size_t(Tally[clChanged]));
     for (const auto& bucket : m_buckets)
         for (const TBucketEntry& entry : bucket)
-            if (!entry.Claimed) Lists[clDeleted].push_back(entry.Record);
-    if (SetStatus) SetStatus(QStringLiteral("Sorting lists, please wait..."));
-    SortLists();
+            Lists[entry.Result == 0 ? size_t(clDeleted) : size_t(entry.Result)].push_back(
+                entry.Record);
+    Tally[clDeleted] = int(Lists[clDeleted].size());
+    std::stable_sort(NewFiles.begin(), NewFiles.end(), CompareMediaFileNamesLess);
     for (auto& bucket : m_buckets)
         bucket.clear();
 }
 
-void TMediaCompare::ScanMediaFolder(int folderFd, std::string& catalogPath, uint64_t rootDevice) {
+void TMediaCompare::ScanMediaFolder(int folderFd, const TTreeNode* folderNode,
+                                    std::string& catalogPath, uint64_t rootDevice) {
     std::vector<TDirEntry> files, folders;
     uint64_t device = 0;
     if (!ReadWholeFolder(folderFd, rootDevice, files, folders, &device)) return;
@@ -239,23 +275,26 @@ void TMediaCompare::ScanMediaFolder(int folderFd, std::string& catalogPath, uint
         CheckCancel();
         const uint32_t time = m_time->Time.Convert(entry.Modified);
         auto& bucket = m_buckets[size_t(CompareBucketOf(entry.Name))];
+        // The first unclaimed record of that name in this very folder.
         auto it = std::lower_bound(bucket.begin(), bucket.end(), entry.Name,
-                                   [](const TBucketEntry& e, const std::string& name) {
-                                       return scan::CompareFolded(e.Name, name) < 0;
+                                   [folderNode](const TBucketEntry& e, const std::string& name) {
+                                       const int c = scan::CompareFolded(e.Name, name);
+                                       if (c != 0) return c < 0;
+                                       return std::less<const TTreeNode*>()(e.Owner, folderNode);
                                    });
         TBucketEntry* taken = nullptr;
-        for (; it != bucket.end() && scan::EqualsFolded(it->Name, entry.Name); ++it) {
-            if (it->Claimed) continue;
-            if (scan::EqualsFolded(OwnerFolderPath(it->Record), folderPath)) {
+        for (; folderNode && it != bucket.end() && it->Owner == folderNode &&
+               scan::EqualsFolded(it->Name, entry.Name);
+             ++it)
+            if (it->Result == 0) {
                 taken = &*it;
                 break;
             }
-        }
         if (!taken) {
             NewFiles.push_back({entry.Attributes, time, entry.Size, -1, entry.Name, folderPath});
+            ++Tally[clNew];
             continue;
         }
-        taken->Claimed = true;
         bool same;
         if (ItemKind(taken->Record->KindFlags) == ikFile) {
             const auto* file = static_cast<const TFileRecord*>(taken->Record);
@@ -265,7 +304,8 @@ void TMediaCompare::ScanMediaFolder(int folderFd, std::string& catalogPath, uint
             const auto* folder = static_cast<const TFolderRecord*>(taken->Record);
             same = folder->Size == ScaledSize(entry.Size) && folder->Modified == time;
         }
-        Lists[same ? clSame : clChanged].push_back(taken->Record);
+        taken->Result = same ? clSame : clChanged;
+        ++Tally[taken->Result];
     }
     files.clear();
     files.shrink_to_fit();
@@ -277,7 +317,7 @@ void TMediaCompare::ScanMediaFolder(int folderFd, std::string& catalogPath, uint
         const size_t length = catalogPath.size();
         catalogPath += '/';
         catalogPath += sub.Name;
-        ScanMediaFolder(fd, catalogPath, rootDevice);
+        ScanMediaFolder(fd, CatalogSubfolder(folderNode, sub.Name), catalogPath, rootDevice);
         catalogPath.resize(length);
         ::close(fd);
     }
@@ -354,6 +394,7 @@ void TMediaCompare::ScanFilesToCatalog(int folderFd, std::string& relativePath,
             if (SameDate && modified != time) matches = false;
             if (SameAttr && attributes != entry.Attributes) matches = false;
             Lists[matches ? clSame : clChanged].push_back(it->Record);
+            ++Tally[matches ? clSame : clChanged];
         }
     }
     files.clear();

@@ -82,6 +82,8 @@ public:
     // List 0 (own records) and lists 1 to 3 (catalog records).
     std::vector<TMediaFileRecord> NewFiles;
     std::array<std::vector<TItemHeader*>, 4> Lists;
+    // Entries found so far (for the counters while the walk runs).
+    std::array<int, 4> Tally{};
     int Count(int list) const {
         return list == clNew ? int(NewFiles.size()) : int(Lists[size_t(list)].size());
     }
@@ -107,7 +109,8 @@ private:
     struct TBucketEntry {
         std::string_view Name;
         TItemHeader* Record;
-        bool Claimed;
+        const TTreeNode* Owner; // the folder or disk it lies in
+        uint8_t Result;         // 0 unclaimed, else the list of the real file that claimed it
     };
 
     void Clear();
@@ -116,7 +119,8 @@ private:
     void SortBuckets(bool withProgress);
     void Poll();
     void CheckCancel();
-    void ScanMediaFolder(int folderFd, std::string& catalogPath, uint64_t rootDevice);
+    void ScanMediaFolder(int folderFd, const TTreeNode* folderNode, std::string& catalogPath,
+                         uint64_t rootDevice);
     void ScanFilesToCatalog(int folderFd, std::string& relativePath, uint64_t rootDevice);
     void SortLists();
 
