@@ -211,6 +211,8 @@ TCompareForm::TCompareForm(QWidget* parent) : QMainWindow(parent) {
     });
     connect(CloseBtn, &QPushButton::clicked, this, &QWidget::close);
 
+    // Over the main window until the user placed it.
+    CenterOnMainWindow(this);
     LoadFormPlacement(this, QStringLiteral("CompareWndPos"));
     RegLoadToolbarPositions(this, QString::fromLatin1(SettingsKey));
 }
@@ -536,7 +538,15 @@ void TCompareForm::UpdateStatusBar() {
 
 void TCompareForm::FormShow() {
     const QString quoted = CompareNode ? u'"' + Utf8(CompareNode->Text()) + u'"' : QString();
+    // A folder catalogued as a disk is compared with its own folder: name it.
     QString drive = DriveLetter;
+    if (CompareNode && Mode() == 0) {
+        const TTreeNode* disk = CompareNode;
+        while (disk && disk->Data && ItemKind(disk->Data->KindFlags) != ikDisk)
+            disk = disk->Parent();
+        if (disk && disk->Data && (disk->Data->KindFlags & kfVirtual))
+            drive = QString::fromStdString(TMediaCompare::MediaFolderOf(disk, DriveLetter));
+    }
     if (Mode() == 1) {
         NameLabel->setText(QStringLiteral("Checking if files at \"") + SourceFolder +
                            QStringLiteral("\" are present in selected catalogs or disks:"));

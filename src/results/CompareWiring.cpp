@@ -4,13 +4,16 @@
 #include "core/Media.h"
 #include "core/TreeNode.h"
 #include "core/WaitWindow.h"
+#include "mainwindow/CatalogCommands.h"
 #include "mainwindow/MainForm.h"
+#include "mainwindow/MainToolbar.h"
 #include "platform/MessageService.h"
 #include "results/CompareForm.h"
 
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QToolButton>
 
 namespace {
 
@@ -66,4 +69,11 @@ void InstallCompareCommands(TMainForm& form) {
     QObject::connect(check, &QAction::triggered, &form, [] { RunCheckFiles(); });
     file->insertAction(before, compare);
     file->insertAction(before, check);
+    SetCommandAvailable("MenuCompare", true);
+    SetCommandAvailable("MenuCheckCat", true);
+    if (QToolButton* button = MainToolbarButton(form, "ButtonCompare")) {
+        QObject::connect(button, &QToolButton::clicked, &form,
+                         [&form] { CompareSelectedWithMedia(form); });
+        SetCommandAvailable("ButtonCompare", true);
+    }
 }
