@@ -2,6 +2,7 @@
 // with the catalog: a generated folder is catalogued, changed, and the lists
 // are checked against what comm makes of two find listings.
 #include "core/CatalogClose.h"
+#include "core/CatalogHooks.h"
 #include "core/CatalogReader.h"
 #include "core/TreeNode.h"
 #include "core/Utils.h"
@@ -9,16 +10,20 @@
 #include "platform/MessageService.h"
 #include "results/CompareForm.h"
 #include "results/MediaCompare.h"
+#include "scanner/CheckFilesForm.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFiles.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTabBar>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -90,16 +95,18 @@ protected:
         if (m_catalog) CloseCatalog(m_catalog, false);
     }
 
-    TTreeNode* Catalogue() {
+    TTreeNode* Catalogue(const QString& folder = QString()) {
         const QString catalog = m_dir.File("c.ctf");
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", m_dir.File("home"));
         env.insert("XDG_CONFIG_HOME", m_dir.File("home/.config"));
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(CARTOVANE_BINARY_DIR "/tools/catscan/catscan"), {catalog, m_root});
+        p.start(QStringLiteral(CARTOVANE_BINARY_DIR "/tools/catscan/catscan"),
+                {catalog, folder.isEmpty() ? m_root : folder});
         EXPECT_TRUE(p.waitForFinished(60000));
         EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        if (!folder.isEmpty()) return nullptr;
         m_catalog = OpenCatalogFile(m_tree, catalog);
         return m_catalog->Item(0);
     }
@@ -198,6 +205,43 @@ TEST_F(CompareTest, FilesListsEqualCommOfTwoListings) {
     EXPECT_EQ(compare.Count(clChanged), 0);
     EXPECT_EQ(compare.Count(clSame), 40 - 1 + 2); // file0_3 removed; 9lives, _under
     EXPECT_EQ(NewPaths(compare.NewFiles), std::set<std::string>{"added.txt"});
+}
+
+TEST_F(CompareTest, FilesAreLookedUpInTheDisksChosenInTheDialog) {
+    // A second disk holds a file of the same name with other contents.
+    m_dir.Write("other/file0_1.txt", "other contents");
+    Sh("touch -d '2020-03-04 05:06:08' other/file0_1.txt", m_dir.Path());
+    Catalogue(m_dir.File("other"));
+    Catalogue();
+    ASSERT_EQ(m_catalog->Count(), 2);
+    CatalogHooks().Tree = &m_tree;
+    TCheckFilesForm dialog;
+    dialog.FormShow();
+    dialog.IncludeExclude(true);
+    QTreeWidgetItem* top = dialog.CatalogTree->topLevelItem(0);
+    ASSERT_TRUE(top);
+    dialog.SameSizeCheck->setChecked(true);
+    dialog.SameDateCheck->setChecked(true);
+    const QString other = m_dir.File("other");
+
+    struct TCase {
+        bool WithMedia;
+        int Found, Changed;
+    } cases[] = {{true, 1, 1}, {false, 1, 0}};
+    for (const TCase& c : cases) {
+        if (!c.WithMedia)
+            for (int i = 0; i < top->childCount(); ++i)
+                if (TCheckFilesForm::NodeOf(top->child(i))->Text() == "media")
+                    dialog.ToggleCatalogState(top->child(i));
+        TCompareForm form;
+        form.SourceFolder = other + "/";
+        form.CompareFilesToCatalog(dialog);
+        EXPECT_EQ(form.Compare.Count(clSame), c.Found) << c.WithMedia;
+        EXPECT_EQ(form.Compare.Count(clChanged), c.Changed) << c.WithMedia;
+        EXPECT_EQ(form.Compare.Count(clNew), 0);
+        EXPECT_EQ(form.TabSet->tabText(1), QStringLiteral("  Found files (%1)  ").arg(c.Found));
+    }
+    CatalogHooks().Tree = nullptr;
 }
 
 TEST_F(CompareTest, BigFilesCompareBySaturatedSize) {
