@@ -14,12 +14,14 @@
 #include "mainwindow/ItemText.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainWindowHooks.h"
+#include "platform/Drives.h"
 #include "platform/MessageService.h"
 #include "platform/Registry.h"
 #include "results/ReportGenForm.h"
 #include "results/ReportSources.h"
 #include "scanner/CheckFilesForm.h"
 #include "scanner/FoldedNames.h"
+#include "scanner/ScanEngine.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -57,6 +59,16 @@ bool FormattedSizes() {
 
 QString DateText(uint32_t value) {
     return value == 0 ? QString() : FileDateToText(value);
+}
+
+// Names found on a volume that ignores case are shown as the scan would
+// record them there; they are compared without regard to case anyway.
+void FixNewFileNames(std::vector<TMediaFileRecord>& files, const std::string& folder) {
+    const std::optional<TDrive> drive = DriveService().DriveOf(QString::fromStdString(folder));
+    if (!drive || !FileSystemIgnoresCase(drive->FsType)) return;
+    for (TMediaFileRecord& file : files)
+        file.Name = FixNameCase(QString::fromUtf8(file.Name.data(), qsizetype(file.Name.size())))
+                        .toStdString();
 }
 
 QString CountText(int count) {
@@ -296,6 +308,7 @@ void TCompareForm::CompareToMedia() {
         }
     } close{this};
     Compare.CompareToMedia(CompareNode, root);
+    FixNewFileNames(Compare.NewFiles, root);
     UpdateCounters();
     FillListChoice();
 }
@@ -349,6 +362,7 @@ void TCompareForm::CompareFilesToCatalog(TCheckFilesForm& dialog) {
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     Compare.CompareFilesToCatalog(nodes, folder);
+    FixNewFileNames(Compare.NewFiles, folder);
     FillListChoice();
 }
 

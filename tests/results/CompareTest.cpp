@@ -7,6 +7,7 @@
 #include "core/TreeNode.h"
 #include "core/Utils.h"
 #include "mainwindow/MainWindowHooks.h"
+#include "platform/FakeDrives.h"
 #include "platform/MessageService.h"
 #include "results/CompareForm.h"
 #include "results/MediaCompare.h"
@@ -242,6 +243,22 @@ TEST_F(CompareTest, FilesAreLookedUpInTheDisksChosenInTheDialog) {
         EXPECT_EQ(form.TabSet->tabText(1), QStringLiteral("  Found files (%1)  ").arg(c.Found));
     }
     CatalogHooks().Tree = nullptr;
+}
+
+TEST_F(CompareTest, NewNamesAreShownAsTheVolumeRecordsThem) {
+    TTreeNode* disk = Catalogue();
+    m_dir.Write("media/UPPER.TXT", "u");
+    TFakeDriveService drives;
+    TFakeDrive& drive = drives.Add(m_dir.Path(), TDriveKind::Fixed);
+    for (const auto& [fsType, shown] : {std::pair{"vfat", "Upper.txt"}, {"ext4", "UPPER.TXT"}}) {
+        drive.Drive.FsType = QString::fromLatin1(fsType);
+        TCompareForm form;
+        form.CompareNode = disk;
+        form.DriveLetter = "/";
+        form.CompareToMedia();
+        ASSERT_EQ(form.Compare.Count(clNew), 1);
+        EXPECT_EQ(form.CellText(0, 0), QString::fromLatin1(shown));
+    }
 }
 
 TEST_F(CompareTest, BigFilesCompareBySaturatedSize) {
