@@ -36,6 +36,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTimer>
@@ -226,6 +227,7 @@ TCompareForm::TCompareForm(QWidget* parent) : QMainWindow(parent) {
     // Over the main window until the user placed it.
     CenterOnMainWindow(this);
     LoadFormPlacement(this, QStringLiteral("CompareWndPos"));
+    InstallKeys();
     RegLoadToolbarPositions(this, QString::fromLatin1(SettingsKey));
 }
 
@@ -621,22 +623,21 @@ void TCompareForm::closeEvent(QCloseEvent* event) {
     if (m_closeLoop) m_closeLoop->quit();
 }
 
-void TCompareForm::keyPressEvent(QKeyEvent* event) {
-    const bool ctrl = event->modifiers() & Qt::ControlModifier;
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    if (ctrl && (event->key() == Qt::Key_PageDown || event->key() == Qt::Key_PageUp)) {
-        const int step = event->key() == Qt::Key_PageDown ? 1 : LastList;
-        ShowList((ShownList + step) % (LastList + 1));
-        return;
-    }
-    if (ctrl && event->key() == Qt::Key_R && BtnReport->isEnabled()) {
-        BtnReport->click();
-        return;
-    }
-    QMainWindow::keyPressEvent(event);
+void TCompareForm::InstallKeys() {
+    // The window's keys come before its controls'.
+    auto key = [this](const QKeySequence& sequence, auto action) {
+        auto* shortcut = new QShortcut(sequence, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, action);
+    };
+    key(QKeySequence(Qt::Key_Escape), [this] { close(); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_PageDown),
+        [this] { ShowList((ShownList + 1) % (LastList + 1)); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_PageUp),
+        [this] { ShowList((ShownList + LastList) % (LastList + 1)); });
+    key(QKeySequence(Qt::CTRL | Qt::Key_R), [this] {
+        if (BtnReport->isEnabled()) BtnReport->click();
+    });
 }
 
 // ---------------------------------------------------------------------------

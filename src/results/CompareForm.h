@@ -97,10 +97,10 @@ public:
     static QString ListDescription(int mode, int list);
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void InstallKeys();
     void FillListChoice();
     void UpdateCounters();
     int m_sortColumn = -1;

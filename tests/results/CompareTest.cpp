@@ -1,6 +1,7 @@
 // The comparison of a catalogued folder with the real one, and of real files
 // with the catalog: a generated folder is catalogued, changed, and the lists
 // are checked against what comm makes of two find listings.
+#include "components/ExtListView.h"
 #include "core/CatalogClose.h"
 #include "core/CatalogHooks.h"
 #include "core/CatalogReader.h"
@@ -15,6 +16,7 @@
 #include "support/ScriptedMessages.h"
 #include "support/TestFiles.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -23,6 +25,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTabBar>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -320,9 +323,13 @@ TEST_F(CompareTest, WindowShowsTheFourListsAndRefusesDuringASearch) {
         for (int i = 0; i < CompareForm->TabSet->count(); ++i)
             tabs << CompareForm->TabSet->tabText(i);
         combo << CompareForm->NameLabel->text();
-        CompareForm->ShowList(3);
+        CompareForm->activateWindow();
+        QApplication::setActiveWindow(CompareForm);
+        // Ctrl+Page Up from the first list goes round to the last.
+        QTest::keyClick(CompareForm->CompareListView->ActiveView(), Qt::Key_PageUp,
+                        Qt::ControlModifier);
         combo << CompareForm->CellText(0, 0) << CompareForm->CellText(0, 5);
-        CompareForm->close();
+        QTest::keyClick(CompareForm->CompareListView->ActiveView(), Qt::Key_Escape);
     });
     poll.start(5);
     // The renamed folder's 40 files are new in it and deleted in the old one.
