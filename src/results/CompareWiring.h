@@ -3,6 +3,6 @@
 
 class TMainForm;
 
-// "Compare with Media..." and "Check Files Against Catalog..." run the
-// comparison window.
+// Compare with Media and Check Files Against Catalog run the comparison
+// window through the main window's item commands.
 void InstallCompareCommands(TMainForm& form);
