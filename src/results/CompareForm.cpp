@@ -536,8 +536,11 @@ void TCompareForm::UpdateStatusBar() {
         });
     } else {
         const auto& list = Compare.Lists[size_t(ShownList)];
-        if (focused >= 0 && focused < count && list[size_t(focused)])
-            focusText = CellText(focused, 5) + u'/' + CellText(focused, 0);
+        if (focused >= 0 && focused < count && list[size_t(focused)]) {
+            QString folder = CellText(focused, 5);
+            if (!folder.endsWith(u'/')) folder += u'/';
+            focusText = folder + CellText(focused, 0);
+        }
         CompareListView->ForEachSelectedRange([&](int first, int last) {
             for (int i = first; i <= last && i < count; ++i) {
                 ++selected;
@@ -669,6 +672,8 @@ int RunCompareWithMedia(TTreeNode* node, const QString& driveRoot) {
     }
     const int changes =
         form.Compare.Count(clNew) + form.Compare.Count(clChanged) + form.Compare.Count(clDeleted);
+    // The work is done: the window is no longer busy while the user reads.
+    SetBusyState(QString(), 0);
     if (changes > 0) form.ShowModal();
     return changes;
 }
