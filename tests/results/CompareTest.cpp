@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -137,9 +138,13 @@ const char* const ListingScript =
     "find media -type f -printf '%P\\t%s\\t%T@\\n' | sort > %1.full && cut -f1 %1.full > %1.paths";
 
 TEST_F(CompareTest, MediaListsEqualCommOfTwoListings) {
+    // One name in two folders: each record is claimed by its own folder's file.
+    m_dir.Write("media/dir1/sub/Twin.txt", "one");
+    m_dir.Write("media/dir2/sub/twin.TXT", "two");
     TTreeNode* disk = Catalogue();
     Sh(QString::fromLatin1(ListingScript).arg("old"), m_dir.Path());
     Change();
+    m_dir.Write("media/dir2/sub/twin.TXT", "two!");
     Sh(QString::fromLatin1(ListingScript).arg("new"), m_dir.Path());
     const auto same = Lines(Sh("comm -12 old.full new.full | cut -f1", m_dir.Path()));
     const auto added = Lines(Sh("comm -13 old.paths new.paths", m_dir.Path()));
@@ -149,7 +154,8 @@ TEST_F(CompareTest, MediaListsEqualCommOfTwoListings) {
            " && comm -23 both same",
            m_dir.Path()));
     ASSERT_FALSE(same.empty());
-    ASSERT_EQ(changed.size(), 3u); // rewritten, touched, same size with a new date
+    // Rewritten, touched, same size with a new date, one twin.
+    ASSERT_EQ(changed.size(), 4u);
 
     // The drive root is ignored for a folder catalogued as a disk: its own
     // root folder is compared.
@@ -168,7 +174,8 @@ TEST_F(CompareTest, MediaListsEqualCommOfTwoListings) {
     ASSERT_TRUE(dir2);
     compare.CompareToMedia(dir2, TMediaCompare::MediaFolderOf(dir2, "/"));
     EXPECT_EQ(NewPaths(compare.NewFiles), std::set<std::string>{"dir2/sub/added2.txt"});
-    EXPECT_EQ(RecordPaths(compare.Lists[clChanged]), std::set<std::string>{"dir2/sub/file2_9.txt"});
+    EXPECT_EQ(RecordPaths(compare.Lists[clChanged]),
+              (std::set<std::string>{"dir2/sub/file2_9.txt", "dir2/sub/twin.TXT"}));
     EXPECT_EQ(compare.Count(clSame), 39);
     EXPECT_EQ(compare.Count(clDeleted), 0);
 }
@@ -284,6 +291,18 @@ TEST_F(CompareTest, BigFilesCompareBySaturatedSize) {
         EXPECT_TRUE(RecordPaths(compare.Lists[c.Expected]).count("big.img")) << c.Script;
         EXPECT_EQ(compare.Count(clNew), 0) << c.Script;
     }
+}
+
+TEST_F(CompareTest, EventsAreLetThroughAtABoundedRate) {
+    TTreeNode* disk = Catalogue();
+    TMediaCompare compare;
+    int calls = 0;
+    compare.ProcessEvents = [&] { ++calls; };
+    QElapsedTimer clock;
+    clock.start();
+    compare.CompareToMedia(disk, TMediaCompare::MediaFolderOf(disk, "/"));
+    // At most one pass every 25 ms, however many entries the walk meets.
+    EXPECT_LE(calls, clock.elapsed() / 25 + 1);
 }
 
 TEST_F(CompareTest, CancelEndsWithoutAResult) {
