@@ -11,6 +11,7 @@
 #include "core/TreeNode.h"
 #include "core/Utils.h"
 #include "core/WaitWindow.h"
+#include "mainwindow/ItemCommands.h"
 #include "mainwindow/ItemText.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainWindowHooks.h"
@@ -182,6 +183,38 @@ TCompareForm::TCompareForm(QWidget* parent) : QMainWindow(parent) {
     styleButton(QStringLiteral("BtnSmallIcons"), QStringLiteral("Small Icons"), vsSmallIcon);
     styleButton(QStringLiteral("BtnList"), QStringLiteral("List"), vsList);
     styleButton(QStringLiteral("BtnDetails"), QStringLiteral("Details"), vsReport);
+    // The verbs act on the focused catalog record, as in the main window.
+    auto verb = [this](const char* name, const QString& text, auto action) {
+        auto* button = new QToolButton(CompareToolbar);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setText(text);
+        button->setToolTip(text);
+        CompareToolbar->addWidget(button);
+        connect(button, &QToolButton::clicked, this, [this, button, action] {
+            if (button->isEnabled()) action(button);
+        });
+        m_verbs.push_back(button);
+        return button;
+    };
+    BtnLocate = verb("BtnLocate", QStringLiteral("Locate"), [this](QObject*) {
+        if (TItemCommands* commands = ItemCommands()) commands->GoToItem(FocusedRecord());
+    });
+    BtnProperties = verb("BtnProperties", QStringLiteral("Properties"),
+                         [this](QObject*) { RunRecordDialog(false); });
+    BtnEditDesc = verb("BtnEditDesc", QStringLiteral("Description"),
+                       [this](QObject*) { RunRecordDialog(true); });
+    BtnView = verb("BtnView", QStringLiteral("View"), [](QObject* sender) {
+        if (TItemCommands* commands = ItemCommands()) commands->MenuViewClick(sender);
+    });
+    BtnLaunch = verb("BtnLaunch", QStringLiteral("Launch"), [](QObject* sender) {
+        if (TItemCommands* commands = ItemCommands()) commands->MenuLaunchClick(sender);
+    });
+    BtnExplorer = verb("BtnExplorer", QStringLiteral("Explorer"), [](QObject* sender) {
+        if (TItemCommands* commands = ItemCommands()) commands->MenuOpenExplorerClick(sender);
+    });
+    BtnExtract = verb("BtnExtract", QStringLiteral("Extract"), [](QObject* sender) {
+        if (TItemCommands* commands = ItemCommands()) commands->MenuExtractToClick(sender);
+    });
     BtnReport = new QToolButton(CompareToolbar);
     BtnReport->setObjectName(QStringLiteral("BtnReport"));
     BtnReport->setText(QStringLiteral("Report"));
@@ -202,11 +235,7 @@ TCompareForm::TCompareForm(QWidget* parent) : QMainWindow(parent) {
     connect(UpdateTimer, &QTimer::timeout, this, [this] { UpdateCounters(); });
     MinMax = MakeFormLimits(this, TLimitedWindow::Compare);
 
-    CompareListView->OnVMGetItemInfo = [this](TExtListView*, int item, int sub, int, int& image,
-                                              int&, int&, int&, QString& text) {
-        text = CellText(item, sub);
-        if (sub == 0) image = CellImage(item);
-    };
+    InstallCellTexts();
     CompareListView->OnVMFindItem = [this](TExtListView*, const TVMFindInfo& info, int& found) {
         if (ShownList == clNew)
             found = FindNextByPrefix(Compare.NewFiles, info.Text, info.Start,
@@ -232,6 +261,7 @@ TCompareForm::TCompareForm(QWidget* parent) : QMainWindow(parent) {
 }
 
 TCompareForm::~TCompareForm() {
+    if (MainForm) MainForm->UnregisterRecordList(CompareListView);
     for (int source : {int(rsCompareMedia), int(rsCheckFiles)})
         if (ReportSource(source).View == CompareListView) ClearReportSource(source);
     if (CompareForm == this) CompareForm = nullptr;
@@ -444,9 +474,57 @@ void TCompareForm::ShowList(int list) {
             icons.push_back(MainForm->SmallIcons->Icon(i));
         CompareListView->SetSmallImages(std::move(icons));
     }
+    // The main window serves the records of the catalog lists to the verbs.
+    if (MainForm) {
+        if (list == clNew)
+            MainForm->UnregisterRecordList(CompareListView);
+        else
+            MainForm->RegisterRecordList(CompareListView, TRecordListKind::Other,
+                                         &Compare.Lists[size_t(list)]);
+        // The window's own texts, not the main list's.
+        InstallCellTexts();
+    }
     CompareListView->SetItemCount(Compare.Count(list));
     if (Compare.Count(list) > 0) CompareListView->FocusItem(0, false);
+    UpdateVerbs();
     UpdateStatusBar();
+}
+
+void TCompareForm::InstallCellTexts() {
+    CompareListView->OnVMGetItemInfo = [this](TExtListView*, int item, int sub, int, int& image,
+                                              int&, int&, int&, QString& text) {
+        text = CellText(item, sub);
+        if (sub == 0) image = CellImage(item);
+    };
+}
+
+TItemHeader* TCompareForm::FocusedRecord() const {
+    if (ShownList == clNew) return nullptr;
+    const auto& list = Compare.Lists[size_t(ShownList)];
+    const int row = CompareListView->GetFocusedIndex();
+    return row >= 0 && size_t(row) < list.size() ? list[size_t(row)] : nullptr;
+}
+
+void TCompareForm::RunRecordDialog(bool description) {
+    TItemCommands* commands = ItemCommands();
+    TItemHeader* record = FocusedRecord();
+    if (!commands || !record) return;
+    TFileRecord* file =
+        ItemKind(record->KindFlags) == ikFile ? static_cast<TFileRecord*>(record) : nullptr;
+    TTreeNode* node = file ? nullptr : record->Node;
+    if (description)
+        commands->EditItemDescription(node, file);
+    else
+        commands->ShowItemProperties(node, file);
+    CompareListView->Invalidate();
+}
+
+void TCompareForm::UpdateVerbs() {
+    // "New files" are not catalog records; deleted files are not on the medium.
+    const bool records = ShownList != clNew && Compare.Count(ShownList) > 0 && ItemCommands();
+    for (QToolButton* button : m_verbs)
+        button->setEnabled(records);
+    BtnExplorer->setEnabled(records && ShownList != clDeleted);
 }
 
 void TCompareForm::SortShownList(int column) {
@@ -641,6 +719,18 @@ void TCompareForm::InstallKeys() {
     key(QKeySequence(Qt::CTRL | Qt::Key_R), [this] {
         if (BtnReport->isEnabled()) BtnReport->click();
     });
+    const std::pair<QKeySequence, QToolButton*> verbs[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_T), BtnLocate},
+        {QKeySequence(Qt::CTRL | Qt::Key_E), BtnEditDesc},
+        {QKeySequence(Qt::CTRL | Qt::Key_P), BtnProperties},
+        {QKeySequence(Qt::ALT | Qt::Key_Return), BtnProperties},
+        {QKeySequence(Qt::Key_F4), BtnProperties},
+        {QKeySequence(Qt::CTRL | Qt::Key_I), BtnView},
+    };
+    for (const auto& [sequence, button] : verbs)
+        key(sequence, [button] {
+            if (button->isEnabled()) button->click();
+        });
 }
 
 // ---------------------------------------------------------------------------

@@ -58,6 +58,13 @@ public:
     TDock97* CompareDockBottom;
     TDock97* CompareDockRight;
     TToolbar97* CompareToolbar;
+    QToolButton* BtnLocate;
+    QToolButton* BtnProperties;
+    QToolButton* BtnEditDesc;
+    QToolButton* BtnView;
+    QToolButton* BtnLaunch;
+    QToolButton* BtnExplorer;
+    QToolButton* BtnExtract;
     QToolButton* BtnReport;
     QTabBar* TabSet;
     TExtListView* CompareListView;
@@ -88,6 +95,9 @@ public:
     void ShowList(int list);
     void SortShownList(int column);
     void UpdateStatusBar();
+    // The verbs are there for the focused catalog record of lists 1 to 3.
+    void UpdateVerbs();
+    TItemHeader* FocusedRecord() const;
     void FormShow();
     // Shown modally until closed.
     void ShowModal();
@@ -101,6 +111,9 @@ protected:
 
 private:
     void InstallKeys();
+    void InstallCellTexts();
+    void RunRecordDialog(bool description);
+    std::vector<QToolButton*> m_verbs;
     void FillListChoice();
     void UpdateCounters();
     int m_sortColumn = -1;

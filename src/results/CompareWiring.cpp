@@ -11,5 +11,11 @@ void InstallCompareCommands(TMainForm& form) {
         return RunCompareWithMedia(node, drive);
     };
     hooks.CheckFiles = [] { RunCheckFiles(); };
+    // The verbs of the compare window's toolbar act on its list.
+    hooks.ListOfSender = [previous = hooks.ListOfSender](QObject* sender) -> TExtListView* {
+        for (QObject* o = sender; o && CompareForm; o = o->parent())
+            if (o == CompareForm) return CompareForm->CompareListView;
+        return previous ? previous(sender) : nullptr;
+    };
     SyncItemCommandAvailability();
 }
