@@ -23,8 +23,7 @@ bool CreateBackupFiles() {
     return H().CreateBackupFiles ? H().CreateBackupFiles() : Settings().CreateBackupFiles;
 }
 QString CatalogFolder() {
-    if (H().CatalogFolder)
-        return H().CatalogFolder();
+    if (H().CatalogFolder) return H().CatalogFolder();
     return Settings().CatalogFolder.isEmpty() ? DefaultCatalogFolder() : Settings().CatalogFolder;
 }
 void SettingsChanged() {
@@ -86,6 +85,9 @@ TItemHeader* ResultListAt(int list, int index) {
 }
 void ClearResultListEntry(int list, int index) {
     if (H().ClearResultListEntry) H().ClearResultListEntry(list, index);
+}
+void SetResultListEntry(int list, int index, TItemHeader* record) {
+    if (H().SetResultListEntry) H().SetResultListEntry(list, index, record);
 }
 void PackResultList(int list, int start) {
     if (H().PackResultList) H().PackResultList(list, start);

@@ -55,6 +55,8 @@ struct TCatalogHooks {
     std::function<int(int list)> ResultListCount;
     std::function<TItemHeader*(int list, int index)> ResultListAt;
     std::function<void(int list, int index)> ClearResultListEntry;
+    // Puts record in place of the entry at index (a moved record).
+    std::function<void(int list, int index, TItemHeader* record)> SetResultListEntry;
     // Removes the cleared entries, renumbers slots from start, refreshes.
     std::function<void(int list, int start)> PackResultList;
 };
@@ -85,5 +87,6 @@ void CloseResultWindows();
 int ResultListCount(int list);
 TItemHeader* ResultListAt(int list, int index);
 void ClearResultListEntry(int list, int index);
+void SetResultListEntry(int list, int index, TItemHeader* record);
 void PackResultList(int list, int start);
 } // namespace hooks
