@@ -23,6 +23,7 @@
 #include "platform/gui/DesktopShell.h"
 #include "platform/gui/WidgetMessages.h"
 #include "resources/ProgramImages.h"
+#include "results/CompareWiring.h"
 #include "results/ReportGenForm.h"
 #include "settings/Settings.h"
 
@@ -76,6 +77,7 @@ int main(int argc, char** argv) {
     InstallItemCommands(*form);
     InstallStatusBar(*form);
     InstallContextHelp(*form);
+    InstallCompareCommands(*form);
     // Last: the menus dress every item the others put in.
     InstallMainMenus(*form);
     form->ReadHandover = [&instance](int n) { return instance.ReadHandover(n); };
