@@ -93,3 +93,17 @@ TEST_F(CompareCommandTest, NothingChangedIsSaidWithoutTheWindow) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(CompareCommandTest, ARunningSearchRefusesBeforeTheQuestion) {
+    MainWindowHooks().SearchRunning = [] { return true; };
+    m_messages.Answer(mrOk);
+    m_commands->ButtonCompareClick();
+    MainWindowHooks().SearchRunning = nullptr;
+    ASSERT_EQ(m_messages.Shown().size(), 1u);
+    EXPECT_EQ(m_messages.Shown()[0].Caption, "Search in progress");
+    EXPECT_EQ(CompareForm, nullptr);
+}
+
+} // namespace
