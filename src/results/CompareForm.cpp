@@ -18,8 +18,10 @@
 #include "platform/Drives.h"
 #include "platform/MessageService.h"
 #include "platform/Registry.h"
+#include "results/ColumnsSetup.h"
 #include "results/ReportGenForm.h"
 #include "results/ReportSources.h"
+#include "results/UserList.h"
 #include "scanner/CheckFilesForm.h"
 #include "scanner/FoldedNames.h"
 #include "scanner/ScanEngine.h"
@@ -215,6 +217,18 @@ TCompareForm::TCompareForm(QWidget* parent) : QMainWindow(parent) {
     BtnExtract = verb("BtnExtract", QStringLiteral("Extract"), [](QObject* sender) {
         if (TItemCommands* commands = ItemCommands()) commands->MenuExtractToClick(sender);
     });
+    BtnAddList = verb("BtnAddList", QStringLiteral("Add to User List"), [this](QObject*) {
+        std::vector<TItemHeader*> records;
+        if (ShownList == clNew) return;
+        const auto& list = Compare.Lists[size_t(ShownList)];
+        CompareListView->ForEachSelectedRange([&](int first, int last) {
+            for (int row = first; row <= last && row < int(list.size()); ++row)
+                records.push_back(list[size_t(row)]);
+        });
+        AddRecordsToUserList(records);
+    });
+    // A drag from the list onto the user list adds as the button does.
+    RegisterUserListDropSource(CompareListView, BtnAddList);
     BtnReport = new QToolButton(CompareToolbar);
     BtnReport->setObjectName(QStringLiteral("BtnReport"));
     BtnReport->setText(QStringLiteral("Report"));
@@ -261,6 +275,9 @@ TCompareForm::TCompareForm(QWidget* parent) : QMainWindow(parent) {
 }
 
 TCompareForm::~TCompareForm() {
+    // The column layout of the comparison list, as the user left it.
+    if (ColumnsForm) ColumnsForm->SaveColumns(clCompareResults);
+    UnregisterUserListDropSource(CompareListView);
     if (MainForm) MainForm->UnregisterRecordList(CompareListView);
     for (int source : {int(rsCompareMedia), int(rsCheckFiles)})
         if (ReportSource(source).View == CompareListView) ClearReportSource(source);
@@ -687,6 +704,7 @@ void TCompareForm::ShowModal() {
     };
     source.ReportButton = BtnReport;
 
+    if (ColumnsForm) ColumnsForm->ApplyColumns(clCompareResults);
     setWindowModality(Qt::ApplicationModal);
     QEventLoop loop;
     connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);

@@ -65,6 +65,7 @@ public:
     QToolButton* BtnLaunch;
     QToolButton* BtnExplorer;
     QToolButton* BtnExtract;
+    QToolButton* BtnAddList;
     QToolButton* BtnReport;
     QTabBar* TabSet;
     TExtListView* CompareListView;

@@ -10,6 +10,7 @@
 #include "mainwindow/MainWindowHooks.h"
 #include "mainwindow/StatusBar.h"
 #include "results/ColumnsSetup.h"
+#include "results/CompareForm.h"
 #include "results/UserList.h"
 
 #include <QPointer>
@@ -185,6 +186,11 @@ void InstallUserList(TMainForm& form) {
         if (create) EnsureUserListForm();
         return UserListForm ? UserListForm->UserListView : nullptr;
     };
+    // The comparison window exists only while a comparison is shown.
+    ColumnListHooks().ListView[clCompareResults] = [](bool) -> TExtListView* {
+        return CompareForm ? CompareForm->CompareListView : nullptr;
+    };
+    ColumnListHooks().CompareChecksFiles = [] { return CompareForm && CompareForm->Mode() == 1; };
     if (!ColumnsForm) new TColumnsForm(&form);
 
     TMainWindowHooks& mw = MainWindowHooks();

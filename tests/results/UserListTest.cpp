@@ -7,6 +7,7 @@
 #include "mainwindow/MainFormCommands.h"
 #include "mainwindow/MainFormTestSupport.h"
 #include "results/ColumnsSetup.h"
+#include "results/CompareForm.h"
 #include "results/ReportSources.h"
 #include "results/UserListWiring.h"
 
@@ -360,6 +361,35 @@ TEST_F(TUserListTest, TheDialogTicksMovesAppliesAndReverts) {
     dialog.hide();
     TRegistryEx reg;
     EXPECT_FALSE(reg.KeyExists(QString::fromLatin1(SettingsKey) + "\\Columns"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TUserListTest, TheComparisonAddsItsRecordsAndShowsColumn4OnlyForFiles) {
+    Open();
+    TFileRecord* file = File("Sample", "Beta", "b1");
+    auto* compare = new TCompareForm;
+    CompareForm = compare;
+    compare->Compare.Lists[1] = {file};
+    compare->ShowList(1);
+    compare->CompareListView->FocusItem(0, false);
+    compare->UpdateVerbs();
+    ASSERT_TRUE(compare->BtnAddList->isEnabled());
+    compare->BtnAddList->click();
+    ASSERT_TRUE(UserListForm);
+    EXPECT_EQ(UserListForm->List, std::vector<TItemHeader*>{file});
+    EXPECT_EQ(UserListDropButton(compare->CompareListView->DetailsView()), compare->BtnAddList);
+
+    // Column 4 (the media name) shows only while files are checked.
+    ColumnsForm->ApplyColumns(clCompareResults);
+    EXPECT_EQ(compare->CompareListView->ColumnWidth(4), 0);
+    compare->Compare.Mode = 1;
+    ColumnsForm->ApplyColumns(clCompareResults);
+    EXPECT_GT(compare->CompareListView->ColumnWidth(4), 0);
+    delete compare;
+    EXPECT_EQ(UserListDropButton(nullptr), nullptr);
 }
 
 } // namespace
