@@ -9,6 +9,7 @@
 #include "platform/MessageService.h"
 #include "platform/SingleInstance.h"
 #include "platform/gui/WidgetMessages.h"
+#include "results/SearchEngine.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
         if (!name.isEmpty()) catalogs << QFileInfo(name).absoluteFilePath();
     auto* form = new TMainForm(catalogs);
     InstallCatalogCommands(form);
+    InstallSearchHooks();
     form->ReadHandover = [&instance](int n) { return instance.ReadHandover(n); };
     QObject::connect(&instance, &TSingleInstance::HandoverReceived, form, [form](int n) {
         // Restore and bring to the front, then open what was handed over.

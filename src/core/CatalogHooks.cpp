@@ -23,8 +23,7 @@ bool CreateBackupFiles() {
     return H().CreateBackupFiles ? H().CreateBackupFiles() : Settings().CreateBackupFiles;
 }
 QString CatalogFolder() {
-    if (H().CatalogFolder)
-        return H().CatalogFolder();
+    if (H().CatalogFolder) return H().CatalogFolder();
     return Settings().CatalogFolder.isEmpty() ? DefaultCatalogFolder() : Settings().CatalogFolder;
 }
 void SettingsChanged() {
@@ -77,6 +76,9 @@ void EnableResultWindows(bool enable) {
 }
 void CloseResultWindows() {
     if (H().CloseResultWindows) H().CloseResultWindows();
+}
+void StopSearch() {
+    if (H().StopSearch) H().StopSearch();
 }
 int ResultListCount(int list) {
     return H().ResultListCount ? H().ResultListCount(list) : -1;
