@@ -276,11 +276,43 @@ TSearchCriteria PrepareCriteria(TCriteriaInput& in) {
 // ---------------------------------------------------------------------------
 // The tests
 
+TRecordMatcher::TRecordMatcher(const TSearchCriteria& criteria) : m_c(criteria) {
+    if (m_c.ByName && m_c.NameMode == nmMask && IsAscii(m_c.NameText)) {
+        m_asciiMask = true;
+        const std::string& mask = m_c.NameText;
+        size_t start = 0;
+        for (size_t i = 0; i <= mask.size(); ++i)
+            if (i == mask.size() || mask[i] == '*' || mask[i] == '?') {
+                if (i - start > m_maskLiteral.size()) m_maskLiteral = mask.substr(start, i - start);
+                start = i + 1;
+            }
+        // A name without "." is matched as if it ended in "." when the mask
+        // has "*.": a literal ending in "." may stand on that added dot.
+        if (!m_maskLiteral.empty() && m_maskLiteral.back() == '.') m_maskLiteral.pop_back();
+    }
+}
+
 bool TRecordMatcher::NameMatches(std::string_view name) const {
     const std::string& text = m_c.NameText;
     switch (m_c.NameMode) {
-    case nmMask:
-        return MatchesWildcard(name, text);
+    case nmMask: {
+        if (!m_asciiMask || m_maskLiteral.empty()) return MatchesWildcard(name, text);
+        // Most names lack the mask's literal part: look for it first, in
+        // ASCII upper case, and match fully only the names that have it. A
+        // name with other characters may hold it after the locale's upper
+        // casing only, so it is always matched fully.
+        const char* lit = m_maskLiteral.data();
+        const size_t n = m_maskLiteral.size();
+        const char first = lit[0];
+        for (size_t i = 0; i + n <= name.size(); ++i) {
+            if (AsciiUpper(name[i]) != first) continue;
+            size_t k = 1;
+            while (k < n && AsciiUpper(name[i + k]) == lit[k])
+                ++k;
+            if (k == n) return MatchesWildcard(name, text);
+        }
+        return !IsAscii(name) && MatchesWildcard(name, text);
+    }
     case nmPart:
     case nmExact: {
         if (!m_c.NameCaseSensitive && IsAscii(name)) {

@@ -138,7 +138,7 @@ std::string UpperText(std::string_view text);
 // The tests. A folder's and a disk's name is its node's text.
 class TRecordMatcher {
 public:
-    explicit TRecordMatcher(const TSearchCriteria& criteria) : m_c(criteria) {}
+    explicit TRecordMatcher(const TSearchCriteria& criteria);
     // The catalog whose records are tested (categories and flag names).
     void SetCatalog(const TCatalogRecord* catalog) { m_catalog = catalog; }
 
@@ -158,6 +158,10 @@ private:
 
     const TSearchCriteria& m_c;
     const TCatalogRecord* m_catalog = nullptr;
+    // An ASCII mask: its longest run without wildcards, which every name
+    // it matches holds, tested before the full match.
+    bool m_asciiMask = false;
+    std::string m_maskLiteral;
     int m_passed = 0, m_failed = 0;
     std::string m_scratch;
 };

@@ -14,7 +14,9 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <chrono>
 #include <exception>
+#include <optional>
 
 // A blocking call of the worker into the GUI thread. The worker waits until
 // it is Done; when the search is stopped before the GUI thread took it, the
@@ -50,6 +52,8 @@ bool IsWalked(const TTreeNode* node) {
     const uint8_t kind = ItemKind(node->Data->KindFlags);
     return kind == ikFolder || kind == ikDisk;
 }
+
+constexpr std::chrono::milliseconds StatusInterval{15};
 
 template <class F> void ShowingErrors(F&& work) {
     try {
@@ -105,6 +109,7 @@ private:
     }
     bool Call(std::function<void()> work);
     void Flush();
+    void FlushLocked();
     void Advance(int64_t count);
     void AddHit(TItemHeader* rec);
     bool IsFree(const TItemHeader* rec) const { return !InList(rec, m_slot); }
@@ -123,6 +128,7 @@ private:
     int m_hits = 0;
     std::vector<TItemHeader*> m_batch;
     std::vector<TTreeNode*> m_nodes;
+    std::chrono::steady_clock::time_point m_lastFlush{};
 };
 
 bool TSearchEngine::TWalker::Enter() {
@@ -145,18 +151,15 @@ void TSearchEngine::TWalker::Leave() {
 }
 
 bool TSearchEngine::TWalker::Call(std::function<void()> work) {
-    Flush();
     Leave();
     auto request = std::make_shared<TRequest>();
     request->Work = std::move(work);
     {
         std::unique_lock lock(m_e.m_mutex);
+        // Hits and status go with the call: the GUI thread takes them first.
+        FlushLocked();
         if (Stopped()) return false;
         m_e.m_request = request;
-        if (!m_e.m_servePosted) {
-            m_e.m_servePosted = true;
-            m_e.PostServe();
-        }
         m_e.m_cv.notify_all();
         // A call the GUI thread already runs is waited for: it may use this
         // thread's locals.
@@ -173,25 +176,38 @@ bool TSearchEngine::TWalker::Call(std::function<void()> work) {
     return Enter();
 }
 
+void TSearchEngine::TWalker::FlushLocked() {
+    if (!m_e.m_dropHits) m_e.m_outbox.insert(m_e.m_outbox.end(), m_batch.begin(), m_batch.end());
+    m_batch.clear();
+    m_e.m_outChecked = int(std::min<int64_t>(m_checked, INT32_MAX));
+    m_e.m_statusDue = true;
+    if (!m_e.m_servePosted) {
+        m_e.m_servePosted = true;
+        m_e.PostServe();
+    }
+}
+
 void TSearchEngine::TWalker::Flush() {
     {
         std::lock_guard lock(m_e.m_mutex);
-        if (!m_e.m_dropHits)
-            m_e.m_outbox.insert(m_e.m_outbox.end(), m_batch.begin(), m_batch.end());
-        m_e.m_outChecked = int(std::min<int64_t>(m_checked, INT32_MAX));
-        m_e.m_statusDue = true;
-        if (!m_e.m_servePosted) {
-            m_e.m_servePosted = true;
-            m_e.PostServe();
-        }
+        FlushLocked();
     }
-    m_batch.clear();
     m_e.m_cv.notify_all();
 }
 
 void TSearchEngine::TWalker::Advance(int64_t count) {
     m_checked += count;
-    if (m_checked % 128 == 0 || count >= 2) Flush();
+    if (count >= 2) {
+        Flush();
+    } else if (m_checked % 128 == 0) {
+        // Every 128 items, but not more often than the window can show:
+        // each hand-over briefly stops the walk.
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_lastFlush >= StatusInterval) {
+            m_lastFlush = now;
+            Flush();
+        }
+    }
 }
 
 void TSearchEngine::TWalker::AddHit(TItemHeader* rec) {
@@ -409,27 +425,7 @@ bool TSearchEngine::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-void TSearchEngine::ServePending() {
-    if (!m_searching) return;
-    TGuiHold hold(*this);
-    std::shared_ptr<TRequest> request;
-    std::vector<TItemHeader*> hits;
-    bool statusDue = false, done = false;
-    {
-        std::lock_guard lock(m_mutex);
-        m_servePosted = false;
-        hits.swap(m_outbox);
-        statusDue = m_statusDue;
-        m_statusDue = false;
-        m_statusChecked = m_outChecked;
-        done = m_workerDone;
-        // After a stop the worker cancels its call itself.
-        if (m_request && m_request->State == TRequest::Pending && !m_stop.load()) {
-            request = m_request;
-            request->State = TRequest::Running;
-            m_request.reset();
-        }
-    }
+void TSearchEngine::AppendHits(const std::vector<TItemHeader*>& hits) {
     TFoundList& list = CurrentList();
     for (TItemHeader* rec : hits)
         if (list.Append(rec)) {
@@ -437,18 +433,55 @@ void TSearchEngine::ServePending() {
             if (m_firstNewHit < 0 && ItemKind(rec->KindFlags) != ikDisk)
                 m_firstNewHit = list.Count() - 1;
         }
-    if (request) {
+}
+
+void TSearchEngine::ServePending() {
+    if (!m_searching) return;
+    std::vector<TItemHeader*> hits;
+    bool statusDue = false, request = false, ended = false;
+    {
+        std::lock_guard lock(m_mutex);
+        m_servePosted = false;
+        hits.swap(m_outbox);
+        statusDue = m_statusDue;
+        m_statusDue = false;
+        m_statusChecked = m_outChecked;
+        request = m_request != nullptr;
+        ended = m_workerDone;
+    }
+    // The gate only when records are written or GUI code runs: a bare
+    // status of a headless search does not stop the walk.
+    std::optional<TGuiHold> hold;
+    if (!hits.empty() || request || ended || (statusDue && OnStatus)) hold.emplace(*this);
+    AppendHits(hits);
+    // The status first: what it runs may stop the search, and the worker's
+    // call is not taken yet then.
+    if (statusDue && OnStatus) OnStatus(m_statusChecked, m_itemsTotal);
+    if (!m_searching) return;
+    std::shared_ptr<TRequest> call;
+    bool done = false;
+    {
+        std::lock_guard lock(m_mutex);
+        done = m_workerDone;
+        // After a stop the worker cancels its call itself.
+        if (m_request && m_request->State == TRequest::Pending && !m_stop.load()) {
+            call = m_request;
+            call->State = TRequest::Running;
+            m_request.reset();
+        }
+    }
+    if (call) {
+        if (!hold) hold.emplace(*this);
         ++m_syncCalls;
         ++m_servingDepth;
-        request->Work();
+        call->Work();
         --m_servingDepth;
         {
             std::lock_guard lock(m_mutex);
-            request->State = TRequest::Done;
+            call->State = TRequest::Done;
         }
         m_cv.notify_all();
     }
-    if (statusDue && OnStatus) OnStatus(m_statusChecked, m_itemsTotal);
     if (done && m_servingDepth == 0) Finish();
 }
 
@@ -514,13 +547,7 @@ void TSearchEngine::Finish() {
         std::lock_guard lock(m_mutex);
         hits.swap(m_outbox);
     }
-    TFoundList& list = CurrentList();
-    for (TItemHeader* rec : hits)
-        if (list.Append(rec)) {
-            ++m_hitCount;
-            if (m_firstNewHit < 0 && ItemKind(rec->KindFlags) != ikDisk)
-                m_firstNewHit = list.Count() - 1;
-        }
+    AppendHits(hits);
     if (m_stop.load()) m_wasStopped = true;
     std::vector<TTreeNode*> left;
     left.swap(m_loadedBySearch);

@@ -109,6 +109,7 @@ private:
     void GuiRelease();
     void ReleaseEventHold();
     void PostServe();
+    void AppendHits(const std::vector<TItemHeader*>& hits);
     void Finish();
     void ReleaseLoadedLists(std::vector<TTreeNode*>& nodes);
 

@@ -54,6 +54,9 @@ TEST(SearchCriteria, NameModes) {
         {nmMask, "*.txt", "a.b.txt", true},
         {nmMask, "r?port.*", "report.txt", true},
         {nmMask, "*.doc", "report.txt", false},
+        {nmMask, "*.", "README", true}, // a name without "." ends in one for "*."
+        {nmMask, "RE*.", "README", true},
+        {nmMask, "*S*", "\xC5\xBF", true}, // long s: "S" only after upper casing
         {nmExact, "report.txt", "REPORT.TXT", true},
         {nmExact, "report", "report.txt", false},
         // "txt, doc": the second piece begins with a blank.
