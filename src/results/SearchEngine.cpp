@@ -63,14 +63,16 @@ template <class F> void ShowingErrors(F&& work) {
     }
 }
 
-// Every folder level of node's subtree into memory.
-void LoadAllLevels(TTreeNode* node) {
+// Every folder level of node's subtree into memory; the disk and folder
+// nodes in walk order (a folder before its children) into nodes.
+void LoadAllLevels(TTreeNode* node, std::vector<TTreeNode*>& nodes) {
     if (!IsWalked(node)) return;
     if (ItemKind(node->Data->KindFlags) == ikFolder &&
         static_cast<TFolderRecord*>(node->Data)->SubfolderOffset > 0)
         ShowingErrors([node] { LoadSubfolders(node, true, false); });
+    nodes.push_back(node);
     for (int i = 0; i < node->Count(); ++i)
-        LoadAllLevels(node->Item(i));
+        LoadAllLevels(node->Item(i), nodes);
 }
 
 int64_t PlannedShare(const TDiskRecord* disk, const TSearchCriteria& c) {
@@ -114,7 +116,6 @@ private:
     void AddHit(TItemHeader* rec);
     bool IsFree(const TItemHeader* rec) const { return !InList(rec, m_slot); }
     bool NeedsList(const TTreeNode* node) const;
-    void Collect(TTreeNode* node);
     void SearchDisk(TTreeNode* diskNode);
     bool Visit(TTreeNode* node);
 
@@ -227,13 +228,6 @@ bool TSearchEngine::TWalker::NeedsList(const TTreeNode* node) const {
     return true;
 }
 
-void TSearchEngine::TWalker::Collect(TTreeNode* node) {
-    if (!IsWalked(node)) return;
-    m_nodes.push_back(node);
-    for (int i = 0; i < node->Count(); ++i)
-        Collect(node->Item(i));
-}
-
 bool TSearchEngine::TWalker::Visit(TTreeNode* node) {
     TItemHeader* rec = node->Data;
     if (!rec) return true;
@@ -259,9 +253,9 @@ bool TSearchEngine::TWalker::Visit(TTreeNode* node) {
 }
 
 void TSearchEngine::TWalker::SearchDisk(TTreeNode* diskNode) {
-    if (!Call([diskNode] { LoadAllLevels(diskNode); })) return;
     m_nodes.clear();
-    Collect(diskNode);
+    // One pass on the GUI thread loads the levels and lists the nodes.
+    if (!Call([this, diskNode] { LoadAllLevels(diskNode, m_nodes); })) return;
     size_t i = 0;
     std::vector<TTreeNode*> wanted, loaded;
     while (i < m_nodes.size() && !Stopped()) {
@@ -573,6 +567,15 @@ void InstallSearchHooks() {
     mw.CancelSearch = [] { SearchEngine().Cancel(); };
     CommandHooks().NormalSearchRunning = [] {
         return SearchEngine().Searching() && SearchEngine().CurrentSlot == 0;
+    };
+
+    // Exit empties the result lists (after the search was stopped).
+    auto hideAndEmpty = mw.HideAndEmptyResultWindows;
+    mw.HideAndEmptyResultWindows = [hideAndEmpty] {
+        if (hideAndEmpty) hideAndEmpty();
+        SearchEngine().Cancel();
+        SearchEngine().NormalList.Clear();
+        SearchEngine().DuplicatesList.Clear();
     };
 
     TCatalogHooks& h = CatalogHooks();
