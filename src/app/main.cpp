@@ -2,13 +2,19 @@
 // and exits before it shows anything; a first start creates the main window
 // and the long-lived windows in their fixed order and runs the event loop.
 #include "components/WaitForms.h"
+#include "core/ArchiveKinds.h"
+#include "mainwindow/AboutForms.h"
 #include "mainwindow/DiskCommandWiring.h"
+#include "mainwindow/EditForm.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainFormCommands.h"
 #include "mainwindow/MainWindowHooks.h"
 #include "platform/MessageService.h"
+#include "platform/Shell.h"
 #include "platform/SingleInstance.h"
+#include "platform/gui/DesktopShell.h"
 #include "platform/gui/WidgetMessages.h"
+#include "resources/ProgramImages.h"
 #include "results/SearchEngine.h"
 #include "settings/Settings.h"
 
@@ -27,13 +33,19 @@ int main(int argc, char** argv) {
     if (instance.Start() == TSingleInstance::TRole::Second)
         return instance.HandOver(app.arguments().mid(1)) ? 0 : 1;
 
+    // The splash comes before every other window.
+    ShowSplash();
+
     TWidgetMessages messages;
     SetMessageService(&messages);
+    TDesktopShell shell;
+    SetShellService(&shell);
     TEventKeyState keys;
     SetKeyState(&keys);
     InstallWaitWindows();
     QApplication::setApplicationDisplayName(QStringLiteral("Cartovane?"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("drive-multidisk")));
+    QApplication::setWindowIcon(QIcon(QString::fromLatin1(ProgramIconResource)));
+    InstallAboutWindows();
 
     // The main window first: it checks the settings revision before the
     // settings store reads the settings.
@@ -54,13 +66,21 @@ int main(int argc, char** argv) {
         if (n > 0) form->WMOpenParams(n);
     });
     SettingsStore().LoadSettings();
-    if (MainWindowHooks().CreateLongLivedWindows) MainWindowHooks().CreateLongLivedWindows();
-    InstallDiskCommands(*form);
+    // The long-lived windows after the main window and the settings, in
+    // their fixed order; windows still to come join here.
+    MainWindowHooks().CreateLongLivedWindows = [form] {
+        InstallDiskCommands(*form); // Add Disk dialog, folder browser
+        EnsureEditForm();
+    };
+    MainWindowHooks().CreateLongLivedWindows();
 
     form->show();
     const int result = app.exec();
     delete form; // saves the window position
+    CleanupExtractedFiles();
+    FreeCloseAppForm();
     if (SettingsStore().Modified) SettingsStore().SaveSettings();
+    SetShellService(nullptr);
     SetWaitUI(nullptr);
     SetKeyState(nullptr);
     SetMessageService(nullptr);

@@ -294,6 +294,10 @@ bool TWidgetWaitUI::WaitCancelled() const {
     return WaitForm && WaitForm->Cancelled;
 }
 
+void TWidgetWaitUI::ResetWaitCancelled() {
+    if (WaitForm) WaitForm->Cancelled = false;
+}
+
 void TWidgetWaitUI::HideWaitByProgram() {
     if (WaitForm) WaitForm->HideByProgram();
 }

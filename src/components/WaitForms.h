@@ -148,6 +148,7 @@ public:
     void SetWaitProgressMax(double maximum) override;
     void AdvanceWaitProgress(double delta) override;
     bool WaitCancelled() const override;
+    void ResetWaitCancelled() override;
     void HideWaitByProgram() override;
     void CloseWaitWindow() override;
     void SetWaitText(const QString& text) override;

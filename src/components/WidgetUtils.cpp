@@ -1,12 +1,17 @@
 #include "components/WidgetUtils.h"
 
+#include "settings/Settings.h"
+
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFontInfo>
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QWidget>
+
+#include <algorithm>
 
 int ApplyButtonSettings(QWidget* container, int buttonSizeBar, bool oldButtons) {
     if (!container) return 0;
@@ -75,4 +80,32 @@ QPixmap MakeMaskedBitmap(const QIcon& icon, const QColor& color, const QSize& si
 bool CheckPrinterInstalled(bool warn) {
     (void)warn;
     return true;
+}
+
+QFont FontFromSetting(const TFontSetting& setting) {
+    QFont font;
+    if (!setting.Name.isEmpty()) font.setFamily(setting.Name);
+    if (setting.Height < 0)
+        font.setPixelSize(-setting.Height);
+    else if (setting.Height > 0)
+        // A cell height holds the leading too: about a fifth of it.
+        font.setPixelSize(std::max(1, setting.Height * 4 / 5));
+    font.setBold(setting.Style & fsBold);
+    font.setItalic(setting.Style & fsItalic);
+    font.setUnderline(setting.Style & fsUnderline);
+    font.setStrikeOut(setting.Style & fsStrikeOut);
+    return font;
+}
+
+TFontSetting SettingFromFont(const QFont& font) {
+    TFontSetting setting;
+    setting.UseCustom = 1;
+    setting.Name = font.family();
+    int pixels = font.pixelSize();
+    if (pixels <= 0) pixels = QFontInfo(font).pixelSize();
+    setting.Height = -pixels;
+    setting.Style = uint8_t((font.bold() ? fsBold : 0) | (font.italic() ? fsItalic : 0) |
+                            (font.underline() ? fsUnderline : 0) |
+                            (font.strikeOut() ? fsStrikeOut : 0));
+    return setting;
 }

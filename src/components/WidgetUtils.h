@@ -13,6 +13,7 @@
 #include <QSize>
 
 class QWidget;
+struct TFontSetting;
 
 // Lays out the tagged buttons of container: for n = 1, 2, ... the first
 // direct child widget whose "Tag" mod 100 is n; the numbering stops at the
@@ -37,3 +38,10 @@ QPixmap MakeMaskedBitmap(const QIcon& icon, const QColor& color, const QSize& si
 // Printing here always has a PDF printer, so a printer is always set up;
 // warn is kept for callers and nothing is ever shown.
 bool CheckPrinterInstalled(bool warn);
+
+// A font slot's setting as a font: a negative height is the character height
+// in pixels, a positive one the cell height; 0 and an empty name keep the
+// toolkit's default size and family.
+QFont FontFromSetting(const TFontSetting& setting);
+// The setting a font gives back (for the font dialogs).
+TFontSetting SettingFromFont(const QFont& font);

@@ -20,6 +20,8 @@ public:
     // Adds to the progress and processes pending events so Cancel works.
     virtual void AdvanceWaitProgress(double delta) { (void)delta; }
     virtual bool WaitCancelled() const { return false; }
+    // Forgets a Cancel press once it was answered (the work goes on).
+    virtual void ResetWaitCancelled() {}
     // Hides the window before a message box without losing its state.
     virtual void HideWaitByProgram() {}
     virtual void CloseWaitWindow() {}

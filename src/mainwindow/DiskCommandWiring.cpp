@@ -3,12 +3,15 @@
 #include "components/CatalogTreeModel.h"
 #include "components/CatalogTreeView.h"
 #include "components/ExtListView.h"
+#include "core/ArchiveKinds.h"
 #include "core/ItemRecords.h"
 #include "core/TreeNode.h"
+#include "mainwindow/CatalogCommands.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainWindowHooks.h"
 #include "scanner/AddDiskForm.h"
 #include "scanner/AddDiskHooks.h"
+#include "scanner/ArchiveScan.h"
 #include "scanner/BrowseFolderForm.h"
 #include "scanner/DiskCommands.h"
 
@@ -50,6 +53,12 @@ void AddDiskPopupItems(QMenu& menu, TMainForm& form, TTreeNode* node, bool fromT
 }
 
 void InstallDiskCommands(TMainForm& form) {
+    // Scans look into archives; the item commands extract from the kinds
+    // that can be extracted.
+    InstallArchiveScan();
+    CommandHooks().IsArchiveFile = [](const QString& name) {
+        return IsArchiveFile(name.toStdString());
+    };
     AddDiskHooks().SearchRunning = [] {
         return MainWindowHooks().SearchRunning && MainWindowHooks().SearchRunning();
     };

@@ -14,6 +14,7 @@
 #include "platform/FileType.h"
 #include "platform/MessageService.h"
 #include "platform/Registry.h"
+#include "resources/ProgramImages.h"
 #include "settings/Settings.h"
 
 #include <QAction>
@@ -151,7 +152,7 @@ TMainForm::TMainForm(const QStringList& commandLine, QWidget* parent)
     m_backRecord->Node = m_backNode;
     Idle = true;
 
-    RegisterCatalogFileType();
+    RegisterCatalogFileType({}, ProgramIconSvg());
     SortState = TMainSortState{};
     CompareEnv().BackRecord = m_backRecord;
     CompareEnv().ItemText = [this](const TItemHeader* item, int columnId) {
@@ -265,6 +266,9 @@ void TMainForm::BuildControls() {
     MenuBackLevel = view->addAction(QStringLiteral("&Back"), this, [this] { ButtonBackClick(); });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    MenuTips = help->addAction(QStringLiteral("&Tip of the Day..."), this, [] {
+        if (MainWindowHooks().ShowTipOfDay) MainWindowHooks().ShowTipOfDay();
+    });
     help->addAction(QStringLiteral("&About..."), this, [] {
         if (MainWindowHooks().ShowAbout) MainWindowHooks().ShowAbout();
     });

@@ -51,6 +51,7 @@ public:
     QAction* MenuClose = nullptr;
     QAction* MenuExit = nullptr;
     QAction* MenuBackLevel = nullptr;
+    QAction* MenuTips = nullptr;
     QAction* MenuViewStyles[4] = {};
 
     // The catalog tree every record hangs from.

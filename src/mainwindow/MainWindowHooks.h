@@ -53,6 +53,8 @@ struct TMainWindowHooks {
     std::function<void()> ShowShuttingDownNotice;
     std::function<void()> HideAndEmptyResultWindows;
     std::function<void()> QuitHelp;
+    // Help opened at a context id; unset while the program has no help.
+    std::function<void(int context)> ShowHelpContext;
 
     // Column layouts of the main list (layout 0 disks, 1 folders and files):
     // read the shown columns back into the column setup, and apply the saved

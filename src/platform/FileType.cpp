@@ -40,7 +40,7 @@ QString UserDataFolder() {
     return QDir::homePath() + QLatin1String("/.local/share");
 }
 
-void RegisterCatalogFileType(const QString& programPath) {
+void RegisterCatalogFileType(const QString& programPath, const QByteArray& iconSvg) {
     const QString program =
         programPath.isEmpty() ? QCoreApplication::applicationFilePath() : programPath;
     const QString data = UserDataFolder();
@@ -66,6 +66,11 @@ void RegisterCatalogFileType(const QString& programPath) {
         }
     }
 
+    QString iconLine;
+    if (!iconSvg.isEmpty()) {
+        WriteIfDifferent(data + QLatin1String("/icons/hicolor/scalable/apps/cartovane.svg"), iconSvg);
+        iconLine = QStringLiteral("Icon=cartovane\n");
+    }
     const QByteArray desktop = QStringLiteral("[Desktop Entry]\n"
                                               "Type=Application\n"
                                               "Name=Cartovane?\n"
@@ -75,6 +80,7 @@ void RegisterCatalogFileType(const QString& programPath) {
                                               "NoDisplay=true\n"
                                               "Terminal=false\n")
                                    .arg(QuoteExec(program), mimeType)
-                                   .toUtf8();
+                                   .toUtf8() +
+                               iconLine.toUtf8();
     WriteIfDifferent(data + QLatin1String("/applications/cartovane-catalog.desktop"), desktop);
 }

@@ -66,6 +66,16 @@ struct TFileDialogRequest {
     QStringList FileNames; // out: every chosen name
 };
 
+// A font dialog: in, the font shown first; out, the font chosen. Height and
+// Style as the font settings keep them (negative height: character height
+// in pixels; style bits 1 bold, 2 italic, 4 underline, 8 strike-out).
+struct TFontDialogRequest {
+    QString Title;
+    QString Name;
+    int Height = 0;
+    unsigned Style = 0;
+};
+
 class TMessageService {
 public:
     virtual ~TMessageService() = default;
@@ -73,6 +83,12 @@ public:
     virtual int Show(TMessageRequest& request) = 0;
     // Shows a file dialog; false when the user cancelled.
     virtual bool ShowFileDialog(TFileDialogRequest& request) = 0;
+    // Shows a font dialog; false when the user cancelled (or no dialog can
+    // be shown).
+    virtual bool ShowFontDialog(TFontDialogRequest& request) {
+        (void)request;
+        return false;
+    }
 };
 
 // The service in use. Without one installed, a headless default answers

@@ -171,6 +171,9 @@ void TScanEngine::ScanFolder(TTreeNode* node, TTreeNode* oldNode, bool& describe
 
     std::vector<TDirEntry> subfolders;
     std::string bbsName, ionName, dizName;
+    TFolderVisit visit;
+    visit.Node = node;
+    visit.OldNode = oldNode;
     if (walk) {
         TDirReader reader;
         const bool isRoot = m_folderVisits == 1;
@@ -209,7 +212,7 @@ void TScanEngine::ScanFolder(TTreeNode* node, TTreeNode* oldNode, bool& describe
                 // *.zip would block the lister.
                 if (Options.BrowseArchiveCheck && entry.Type == TEntryType::File &&
                     ScanHooks().ScanArchive &&
-                    ScanHooks().ScanArchive(*this, node, path + "/" + entry.Name, entry))
+                    ScanHooks().ScanArchive(*this, visit, path + "/" + entry.Name, entry))
                     continue;
                 RecordFile(node, first, last, entry, entry.Name, clusters);
                 // Only regular files are read as description files: a FIFO
@@ -229,8 +232,10 @@ void TScanEngine::ScanFolder(TTreeNode* node, TTreeNode* oldNode, bool& describe
         }
     }
 
+    clusters += visit.Clusters;
+
     // Sub-folders, only now that this folder is closed, from the last found.
-    bool childDescribedByDiz = false;
+    bool childDescribedByDiz = visit.ChildDescribedByDiz;
     std::unordered_map<std::string_view, TTreeNode*> oldChildren;
     bool oldChildrenLoaded = false;
     for (size_t i = subfolders.size(); i-- > 0 && !ScanCancelled;) {
@@ -457,6 +462,13 @@ void TScanEngine::RollBack(TTreeNode* newNode) {
         if (!record) continue;
         oldNode->Data = record;
         record->Node = oldNode;
+        if (ItemKind(record->KindFlags) == ikFolder) {
+            TTreeNode* oldDisk = oldNode;
+            while (oldDisk->Parent() && oldDisk->Parent()->Data &&
+                   ItemKind(oldDisk->Parent()->Data->KindFlags) != ikCatalog)
+                oldDisk = oldDisk->Parent();
+            static_cast<TFolderRecord*>(record)->DiskNode = oldDisk;
+        }
         for (TFileRecord* file = record->Next; file; file = file->Next)
             file->Node = oldNode;
     }

@@ -89,6 +89,11 @@ public:
     void ReadFilesBbsFile(TTreeNode* ownerNode, const std::string& folder, const std::string& name,
                           bool override);
 
+    // Names written wholly in capitals are re-cased on this medium.
+    bool RecasesNames() const { return m_recase; }
+    // The disk being built; nil outside a scan.
+    TDiskRecord* ScannedDisk() const { return m_disk; }
+
     // Progress as the bar sees it, and the exact count of clusters the
     // catalogued files take.
     double ProgressTotal = 0;

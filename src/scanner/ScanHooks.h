@@ -3,19 +3,41 @@
 // the later pieces fill them in.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 class TTreeNode;
 class TScanEngine;
 struct TDirEntry;
 
+// The state of one folder visit that the archive scan shares with the walk.
+struct TFolderVisit {
+    TTreeNode* Node = nullptr;    // the disk or folder being filled
+    TTreeNode* OldNode = nullptr; // its counterpart in the disk being updated; nil when none
+    // Clusters taken by the archives recorded as folders; the walk adds
+    // them to the folder's own count.
+    uint64_t Clusters = 0;
+    // An archive or a sub-folder took its description from its own
+    // FILE_ID.DIZ (the walk goes on with it for the sub-folders).
+    bool ChildDescribedByDiz = false;
+    // Archive files recorded as folders in this visit (a cabinet set's later
+    // files are skipped when the walk reaches them).
+    std::unordered_set<std::string> MemberNames;
+    // The old folder's children by folded name, built when first needed.
+    std::unordered_map<std::string, TTreeNode*> OldChildNames;
+    bool OldChildNamesBuilt = false;
+};
+
 struct TScanHooks {
-    // Archive members in the scan: looks into the archive at path (a file of
-    // the folder node owner) and records it as an archive folder. True when
-    // the archive was entered as a folder; false records it as a plain file.
-    // Default: every archive is recorded as a file.
-    std::function<bool(TScanEngine& engine, TTreeNode* owner, const std::string& path,
+    // Archive members in the scan: looks into the archive at path (a regular
+    // file of the folder being visited) and records it as an archive folder.
+    // True when the archive was entered as a folder (or was part of a set
+    // already recorded); false records it as a plain file. Default: every
+    // archive is recorded as a file.
+    std::function<bool(TScanEngine& engine, TFolderVisit& visit, const std::string& path,
                        const TDirEntry& entry)>
         ScanArchive;
 

@@ -86,6 +86,13 @@ TFontSetting DefaultFont(int slot) {
     return font;
 }
 
+TFontSetting GetFontSetting(int slot) {
+    if (slot < 0 || slot >= FontSlotCount) return DefaultFont(fsListFont);
+    const TFontSetting& stored = Settings().FontSlots[size_t(slot)];
+    if (stored.UseCustom == 1) return stored;
+    return DefaultFont(slot);
+}
+
 QString DescSourceText(int id) {
     switch (id) {
     case dsFileIdDiz:

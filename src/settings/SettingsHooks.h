@@ -20,3 +20,7 @@ const std::vector<uint8_t>& MainToolbarDesign();
 // and height 0, meaning "the default font".
 void SetDefaultFontProvider(std::function<TFontSetting(int slot)> provider);
 TFontSetting DefaultFont(int slot);
+
+// The font of a slot as windows use it: the stored font when the user chose
+// one, else the slot's default.
+TFontSetting GetFontSetting(int slot);

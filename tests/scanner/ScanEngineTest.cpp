@@ -372,7 +372,7 @@ TEST(ScanWalk, SerialWriteArchiveHookAndEject) {
     fx.Dir.Write("plain.txt", "x");
     ASSERT_EQ(::mkfifo(fx.Dir.StdFile("pipe.zip").c_str(), 0644), 0);
     std::vector<std::string> offered;
-    ScanHooks().ScanArchive = [&](TScanEngine& engine, TTreeNode*, const std::string& path,
+    ScanHooks().ScanArchive = [&](TScanEngine& engine, TFolderVisit&, const std::string& path,
                                   const TDirEntry&) {
         offered.push_back(path.substr(path.rfind('/') + 1));
         engine.PendingDescription = "from the archive";
@@ -381,6 +381,9 @@ TEST(ScanWalk, SerialWriteArchiveHookAndEject) {
     // A removable medium: only those are ejected.
     fx.Drive->Drive.Kind = TDriveKind::Removable;
     fx.Drive->MediaType = 13; // "Removable drive"
+    // A device of its own: media types are remembered per device, and the
+    // fixed fake drive of earlier tests in this binary had the same one.
+    fx.Drive->Drive.DeviceId = QStringLiteral("99:77");
     TScanEngine engine;
     engine.Options = TScanFixture::PlainOptions();
     engine.Options.EjectMediaCheck = true;

@@ -64,3 +64,16 @@ bool TScriptedMessages::ShowFileDialog(TFileDialogRequest& request) {
     request.FileNames = QStringList{name};
     return true;
 }
+
+void TScriptedMessages::AnswerFont(const TFontDialogRequest& font) { m_fonts.push_back(font); }
+
+bool TScriptedMessages::ShowFontDialog(TFontDialogRequest& request) {
+    m_fontDialogs.push_back(request);
+    if (m_fonts.empty()) return false;
+    const TFontDialogRequest answer = m_fonts.front();
+    m_fonts.pop_front();
+    request.Name = answer.Name;
+    request.Height = answer.Height;
+    request.Style = answer.Style;
+    return true;
+}

@@ -24,6 +24,8 @@ public:
     // Queues the answer to the next file dialog: a name, or cancel.
     void AnswerFile(const QString& fileName);
     void CancelFile();
+    // Queues the answer to the next font dialog (unqueued: cancelled).
+    void AnswerFont(const TFontDialogRequest& font);
     // Called for boxes with no queued answer (default: fail the test and
     // answer the first button).
     std::function<int(const TMessageRequest&)> Fallback;
@@ -36,6 +38,8 @@ public:
 
     int Show(TMessageRequest& request) override;
     bool ShowFileDialog(TFileDialogRequest& request) override;
+    bool ShowFontDialog(TFontDialogRequest& request) override;
+    const std::vector<TFontDialogRequest>& FontDialogs() const { return m_fontDialogs; }
 
 private:
     struct TAnswer {
@@ -46,5 +50,7 @@ private:
     std::deque<std::pair<bool, QString>> m_files;
     std::vector<TMessageRequest> m_shown;
     std::vector<TFileDialogRequest> m_dialogs;
+    std::deque<TFontDialogRequest> m_fonts;
+    std::vector<TFontDialogRequest> m_fontDialogs;
     TMessageService* m_previous = nullptr;
 };

@@ -6,8 +6,7 @@
 // "error CODE TEXT" or "notice CODE TEXT"; the exit status is 1 after any
 // error.
 #include "archive/ArcBase.h"
-#include "archive/UnGZIP.h"
-#include "archive/UnZIP.h"
+#include "archive/Extractors.h"
 
 #include <cstdio>
 #include <cstring>
@@ -24,12 +23,6 @@ int Usage() {
 
 void Line(const char* kind, int code) {
     std::fprintf(stderr, "%s %d %s\n", kind, code, ArcErrorMessage(code).c_str());
-}
-
-std::unique_ptr<TUnBase> ExtractorFor(TArcType type) {
-    if (IsZipKind(type)) return std::make_unique<TUnZIP>();
-    if (type == TArcType::GZip) return std::make_unique<TUnGZIP>();
-    return nullptr;
 }
 
 } // namespace
@@ -57,7 +50,7 @@ int main(int argc, char** argv) {
     const std::string fileSpec = i + 1 < argc ? argv[i + 1] : "*.*";
 
     TDetectResult detected = DetectArchive(file);
-    std::unique_ptr<TUnBase> x = ExtractorFor(detected.Type);
+    std::unique_ptr<TUnBase> x = NewExtractor(detected.Type);
     if (!x) {
         Line("error",
              detected.Type == TArcType::FileError ? ArcErr::OpenError : ArcErr::InvalidArchive);

@@ -2,12 +2,14 @@
 //
 // Scans FOLDER as a virtual disk into the catalog OUT.ctf and saves it,
 // with the program's own scan engine and the settings of the settings
-// store, as the Add Disk command does, headless. OUT.ctf is created when
+// store, as the Add Disk command does, headless (archives are looked into
+// as the settings say). OUT.ctf is created when
 // missing (NAME: the new catalog's name, else the file's base name). With
 // --update the disk of the catalog whose virtual root is FOLDER is replaced
 // when there is one; otherwise the disk is added. Nothing is ejected. Any
 // message the program would show goes to standard error and ends the run
-// with exit code 1.
+// with exit code 1. An archive that could not be listed is catalogued as a
+// plain file and named on standard output ("notice: PATH: reason").
 #include "core/CatalogClose.h"
 #include "core/CatalogHooks.h"
 #include "core/CatalogReader.h"
@@ -16,6 +18,7 @@
 #include "core/TreeNode.h"
 #include "platform/Drives.h"
 #include "platform/MessageService.h"
+#include "scanner/ArchiveScan.h"
 #include "scanner/ScanEngine.h"
 #include "settings/Settings.h"
 
@@ -92,6 +95,7 @@ int Run(const QStringList& args) {
 
     TToolMessages messages;
     SetMessageService(&messages);
+    InstallArchiveScan();
     TTreeNodes tree;
     CatalogHooks().Tree = &tree;
     int rc = 0;
@@ -121,6 +125,8 @@ int Run(const QStringList& args) {
         if (!engine.ScanDisk(drive->Root, folder) || messages.Failed)
             throw std::runtime_error("The disk scan was terminated and canceled due to an error "
                                      "encountered in the process.");
+        for (const std::string& notice : ArchiveScanner().Notices)
+            std::printf("notice: %s\n", notice.c_str());
         WriteCatalogFile(catalogNode, out, settings.CreateBackupFiles);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "catscan: %s\n", e.what());
@@ -138,5 +144,8 @@ int Run(const QStringList& args) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // The program's own settings, as the Add Disk command reads them.
+    QCoreApplication::setOrganizationName(QStringLiteral("Vantorelle"));
+    QCoreApplication::setApplicationName(QStringLiteral("Cartovane?"));
     return Run(app.arguments().mid(1));
 }

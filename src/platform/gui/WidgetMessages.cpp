@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPushButton>
@@ -121,4 +123,23 @@ bool TEventKeyState::eventFilter(QObject* watched, QEvent* event) {
             m_escDown = event->type() == QEvent::KeyPress;
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool TWidgetMessages::ShowFontDialog(TFontDialogRequest& request) {
+    QFont initial;
+    if (!request.Name.isEmpty()) initial.setFamily(request.Name);
+    if (request.Height < 0) initial.setPixelSize(-request.Height);
+    initial.setBold(request.Style & 1);
+    initial.setItalic(request.Style & 2);
+    initial.setUnderline(request.Style & 4);
+    initial.setStrikeOut(request.Style & 8);
+    bool ok = false;
+    const QFont font = QFontDialog::getFont(&ok, initial, QApplication::activeWindow(), request.Title);
+    if (!ok) return false;
+    request.Name = font.family();
+    const int pixels = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+    request.Height = -pixels;
+    request.Style = (font.bold() ? 1u : 0u) | (font.italic() ? 2u : 0u) |
+                    (font.underline() ? 4u : 0u) | (font.strikeOut() ? 8u : 0u);
+    return true;
 }

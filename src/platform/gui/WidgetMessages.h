@@ -12,6 +12,7 @@ class TWidgetMessages final : public TMessageService {
 public:
     int Show(TMessageRequest& request) override;
     bool ShowFileDialog(TFileDialogRequest& request) override;
+    bool ShowFontDialog(TFontDialogRequest& request) override;
 };
 
 class TEventKeyState final : public QObject, public TKeyState {

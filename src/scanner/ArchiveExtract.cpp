@@ -1,0 +1,263 @@
+#include "scanner/ArchiveExtract.h"
+
+#include "archive/Extractors.h"
+#include "core/ArchiveKinds.h"
+#include "core/WaitWindow.h"
+#include "platform/MessageService.h"
+#include "platform/Seams.h"
+#include "settings/Settings.h"
+
+#include <QDir>
+
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <unistd.h>
+
+int32_t ExtractError = 0;
+bool ExtractQuiet = false;
+std::vector<std::string> ExtractFileList;
+
+namespace {
+
+// State of the extraction that runs (one at a time, on the user-interface
+// thread), read by the extractor's events.
+bool RegisterExtracted = false; // written files go to ExtractedFiles()
+bool WaitShown = false;         // the wait window with its bar is up
+int ShownPercent = 0;           // where the bar stands
+
+// The extractor family of a type by extension.
+TArcType ExtractorKind(int arcType) {
+    switch (arcType) {
+    case aeARC:
+        return TArcType::ARC;
+    case aeARJ:
+        return TArcType::ARJ;
+    case aeLHA:
+    case aeLZH:
+        return TArcType::LHA;
+    case aeRAR:
+        return TArcType::RAR;
+    case aeZIP:
+        return TArcType::ZIP;
+    case aeZOO:
+        return TArcType::ZOO;
+    case aeTAR:
+        return TArcType::TAR;
+    case aeGZ:
+        return TArcType::GZip;
+    default:
+        return TArcType::NA;
+    }
+}
+
+QString BaseName(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return QString::fromStdString(slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+void MoveBarTo(int percent) {
+    WaitUI().AdvanceWaitProgress(double(percent - ShownPercent));
+    ShownPercent = percent;
+}
+
+void UnZipBegin(TUnBase&, const std::string& fileName, int, bool&) {
+    if (WaitShown && ExtractError != ExtractErrorCancelled)
+        WaitUI().SetWaitText(QStringLiteral("Extracting ") + BaseName(fileName));
+}
+
+void UnZipProgress(TUnBase&, const std::string&, uint8_t percent) {
+    if (!WaitShown) return;
+    if (ExtractError == ExtractErrorCancelled) {
+        WaitUI().SetWaitText(QStringLiteral("Canceled, please wait..."));
+        MoveBarTo(0);
+        ProcessMessages();
+        return;
+    }
+    MoveBarTo(percent);
+    if (!WaitUI().WaitCancelled() && !KeyState().EscapeDown()) return;
+    const int answer =
+        MessageBox(QStringLiteral("Extracting was temporarily halted by user.\rWould you like to "
+                                  "cancel extracting file(s) from this archive?"),
+                   QStringLiteral("Cancel extract"), TMsgIcon::Question, mbYesNo);
+    WaitUI().ResetWaitCancelled();
+    if (answer == mrYes) {
+        ExtractError = ExtractErrorCancelled;
+        throw std::runtime_error("Canceled by user");
+    }
+}
+
+void UnZipEnd(TUnBase&, const std::string& fileName, bool crcPass) {
+    if (!crcPass) {
+        // A member that fails its check is never a success, whether or not
+        // the extractor also reported the code.
+        if (ExtractError == 0) ExtractError = ArcErr::CrcFailed;
+        if (!ExtractQuiet)
+            MessageBox(QStringLiteral("CRC check failed on extracting ") + BaseName(fileName),
+                       QStringLiteral("Warning"), TMsgIcon::Error);
+    }
+    // Archive attribute only: never read-only.
+    struct stat st;
+    if (::lstat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        ::chmod(fileName.c_str(), (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
+    const QString name = QString::fromStdString(fileName);
+    QStringList& files = ExtractedFiles();
+    if (RegisterExtracted) {
+        if (!files.contains(name)) files.append(name);
+    } else {
+        files.removeAll(name);
+    }
+}
+
+void UnZipError(TZipCommon&, const std::string&, const std::string&, int code) {
+    if (code >= 25100 && code <= 25899) ExtractError = code;
+}
+
+// Shows the wait window and the busy state for the length of an extraction.
+class TExtractProgress {
+public:
+    explicit TExtractProgress(bool show) : m_show(show) {
+        ShownPercent = 0;
+        if (!m_show) return;
+        ShowWaitWindow(QStringLiteral("Extracting files"), true, true);
+        WaitUI().SetWaitProgressMax(100);
+        SetBusyState(QStringLiteral("Extracting file(s), please wait"), 3);
+        WaitShown = true;
+        ProcessMessages();
+    }
+    ~TExtractProgress() {
+        WaitShown = false;
+        if (!m_show) return;
+        CloseWaitWindow();
+        SetBusyState(QString(), 0);
+    }
+    TExtractProgress(const TExtractProgress&) = delete;
+    TExtractProgress& operator=(const TExtractProgress&) = delete;
+
+private:
+    bool m_show;
+};
+
+bool RunExtraction(int arcType, const std::string& archiveFile, const std::string& extractDir,
+                   bool showProgress, bool useStoredDirs, bool trackAsTemporary,
+                   const std::string& fileSpec) {
+    std::unique_ptr<TUnBase> extractor = NewExtractor(ExtractorKind(arcType));
+    if (!extractor) {
+        // Nothing can be extracted from this kind: never a success.
+        ExtractError = ArcErr::UnknownFileType;
+        return false;
+    }
+    TUnBase& x = *extractor;
+    try {
+        x.Loaded();
+        x.SetArchiveFile(archiveFile);
+        x.SetFileSpec(fileSpec);
+        x.SetExtractDir(extractDir);
+        x.UseStoredDirs = useStoredDirs;
+        x.OnBegin = UnZipBegin;
+        x.OnProgress = UnZipProgress;
+        x.OnEnd = UnZipEnd;
+        x.OnError = UnZipError;
+        RegisterExtracted = trackAsTemporary;
+        TExtractProgress progress(showProgress);
+        x.Extract();
+        return ExtractError == 0;
+    } catch (...) {
+        if (ExtractError == 0) ExtractError = ExtractErrorException;
+        // A member cut short by the user's Cancel is not left half written.
+        if (ExtractError == ExtractErrorCancelled && !x.OutputName.empty())
+            ::unlink(x.OutputName.c_str());
+        return false;
+    }
+}
+
+} // namespace
+
+bool ExtractFromArchive(int arcType, const std::string& archiveFile, const std::string& extractDir,
+                        bool showProgress, bool useStoredDirs, bool trackAsTemporary,
+                        const std::vector<std::string>* fileList, const std::string& fileSpec) {
+    ExtractFileList = fileList ? *fileList : std::vector<std::string>();
+    ExtractError = 0;
+    const bool ok = RunExtraction(arcType, archiveFile, extractDir, showProgress, useStoredDirs,
+                                  trackAsTemporary, fileSpec);
+    // The user who cancelled knows it: a Cancel is no error to report.
+    if (!ok && !ExtractQuiet && ExtractError != 0 && ExtractError != ExtractErrorCancelled)
+        MessageBox(ExtractErrorText(ExtractError), QStringLiteral("Extract Error"),
+                   TMsgIcon::Error);
+    return ok;
+}
+
+QString ExtractErrorText(int code) {
+    switch (code) {
+    case 25108:
+    case 25109:
+    case 25110:
+    case 25111:
+    case 25112:
+    case 25113:
+    case 25116:
+    case 25118:
+    case 25135:
+    case 25137:
+    case 25138:
+    case 25140:
+    case 25145:
+    case 25157:
+    case 25192:
+        return QStringLiteral("An error was encountered while trying to extract files from "
+                              "\rarchive. The archive file is not supported or damaged.");
+    case 25114:
+    case 25115:
+        return QStringLiteral("An error has occured while trying to write extracted file.");
+    case 25117:
+    case 25136:
+        return QStringLiteral("CRC check has failed. Archive file may be damaged.");
+    case 25125:
+        return QStringLiteral("Disk is full, not enough space to extract files.");
+    case 25132:
+    case 25134:
+    case 25139:
+        return QStringLiteral("Sorry, selected file does not exist any more on the media.\rPlease "
+                              "update data for this media.");
+    case 25148:
+        return QStringLiteral("Archive file was compressed with unsupported compression method.");
+    case 25150:
+        return QStringLiteral("Maximum supported archive volumes (999) has been exceeded.");
+    case 25153:
+        return QStringLiteral("Out of memory, extraction aborted.");
+    case 25163:
+        return QStringLiteral("Archive file contains too many nested folders.");
+    case 25190:
+        return QStringLiteral("Archive file is password protected.");
+    case 25196:
+        return QStringLiteral("Stack overflow encountred while unpacking.");
+    case 25197:
+        return QStringLiteral("Error has occoured while reading archive file.");
+    case 25200:
+        return QStringLiteral("Archive file is using unknown or unsupported compression method.");
+    case 25202:
+        return QStringLiteral("Unknown file type, file is not a supported archive file.");
+    case 25204:
+    case 25302:
+        return QStringLiteral("This archive file was made by unsupported version of compression "
+                              "program.");
+    default:
+        return QStringLiteral("Unknown error has occoured while uncompressing file(s).");
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+TPrivateTempDir::TPrivateTempDir() {
+    QString base = Settings().TempFolder;
+    if (base.isEmpty() || !QDir(base).exists()) base = QDir::tempPath();
+    if (!base.endsWith(QLatin1Char('/'))) base += QLatin1Char('/');
+    std::string pattern = (base + QStringLiteral("cartovane-XXXXXX")).toStdString();
+    // mkdtemp makes the folder with mode 0700, under a name no one else has.
+    if (::mkdtemp(pattern.data())) m_path = pattern;
+}
+
+TPrivateTempDir::~TPrivateTempDir() {
+    if (!m_path.empty()) QDir(QString::fromStdString(m_path)).removeRecursively();
+}

@@ -1,0 +1,475 @@
+#include "scanner/ArchiveScan.h"
+
+#include "archive/ZipTV.h"
+#include "core/ArchiveKinds.h"
+#include "core/CatalogHooks.h"
+#include "core/DescFiles.h"
+#include "core/ItemRecords.h"
+#include "core/TreeNode.h"
+#include "core/Utils.h"
+#include "scanner/ArchiveExtract.h"
+#include "scanner/CatalogAccess.h"
+#include "scanner/FoldedNames.h"
+#include "scanner/ScanEngine.h"
+#include "scanner/ScanProgress.h"
+
+#include <algorithm>
+#include <limits>
+#include <new>
+#include <sys/stat.h>
+
+namespace {
+
+uint32_t Saturated32(uint64_t value) {
+    return value >= 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(value);
+}
+
+int64_t ScaledSize(uint64_t size) {
+    constexpr uint64_t limit = uint64_t(std::numeric_limits<int64_t>::max()) / 10000;
+    return size >= limit ? std::numeric_limits<int64_t>::max() : int64_t(size) * 10000;
+}
+
+int64_t SaturatingAdd(int64_t a, int64_t b) {
+    if (b > 0 && a > std::numeric_limits<int64_t>::max() - b)
+        return std::numeric_limits<int64_t>::max();
+    return a + b;
+}
+
+void CountUp(int32_t& counter, int64_t by) {
+    counter =
+        int32_t(std::min<int64_t>(int64_t(counter) + by, std::numeric_limits<int32_t>::max()));
+}
+
+std::string FoldedKey(std::string_view name) {
+    std::string key(name);
+    for (char& c : key)
+        c = char(scan::FoldByte(c));
+    return key;
+}
+
+bool IsAscii(std::string_view text) {
+    for (char c : text)
+        if (uint8_t(c) >= 0x80) return false;
+    return true;
+}
+
+// Stored names and comments are UTF-8 where they are valid UTF-8, else the
+// DOS code page.
+std::string DecodedText(const std::string& bytes, bool* cp437 = nullptr) {
+    if (cp437) *cp437 = false;
+    if (IsAscii(bytes)) return bytes;
+    return DecodeDescText(QByteArray::fromStdString(bytes), cp437).toStdString();
+}
+
+// A name written wholly in capitals, re-cased (README.TXT: Readme.txt).
+std::string FixedCase(const std::string& name) {
+    for (char c : name)
+        if (c >= 'a' && c <= 'z') return name;
+    if (IsAscii(name)) {
+        // The common case without a detour through QString.
+        std::string out = name;
+        bool first = true;
+        for (char& c : out) {
+            if (c == '\\' || c == '/') {
+                first = true;
+                continue;
+            }
+            if (!first && c >= 'A' && c <= 'Z') c = char(c + 32);
+            first = false;
+        }
+        return name.size() >= 2 ? out : name;
+    }
+    return FixNameCase(QString::fromStdString(name)).toStdString();
+}
+
+std::string FileNameOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+uint64_t ClustersOf(uint64_t size, uint64_t clusterBytes) {
+    if (!clusterBytes) return 0;
+    return size / clusterBytes + (size % clusterBytes ? 1 : 0);
+}
+
+// The directory entry of a file that a cabinet set continues into.
+bool ReadEntry(const std::string& path, TDirEntry& entry) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    entry = TDirEntry();
+    entry.Name = FileNameOf(path);
+    entry.Type = TEntryType::File;
+    entry.Size = uint64_t(st.st_size);
+    entry.Created = st.st_mtime;
+    entry.Modified = st.st_mtime;
+    entry.Accessed = st.st_atime;
+    entry.Mode = st.st_mode;
+    entry.Attributes =
+        uint8_t((entry.Name[0] == '.' ? 0x02 : 0) | ((st.st_mode & S_IWUSR) ? 0 : 0x01));
+    return true;
+}
+
+// Ends listing a cabinet that belongs to a set recorded already.
+struct EStopListing {};
+
+} // namespace
+
+TArchiveScan& ArchiveScanner() {
+    static TArchiveScan scanner;
+    return scanner;
+}
+
+void InstallArchiveScan() {
+    ScanHooks().ScanArchive = [](TScanEngine& engine, TFolderVisit& visit, const std::string& path,
+                                 const TDirEntry& entry) {
+        return ArchiveScanner().ScanArchive(engine, visit, path, entry);
+    };
+}
+
+TArchiveScan::TArchiveScan() : m_lister(std::make_unique<TZipTV>()) {
+    m_lister->Loaded();
+    m_lister->OnRead = [this](TZipTV& tv, int64_t, int) { ZipViewRead(tv); };
+}
+
+TArchiveScan::~TArchiveScan() = default;
+
+bool TArchiveScan::ScanArchive(TScanEngine& engine, TFolderVisit& visit, const std::string& path,
+                               const TDirEntry& entry) {
+    const TScanOptions& options = engine.Options;
+    const int type = GetArchiveType(entry.Name);
+    ArchiveComment.clear();
+    if (type == aeNone) return false;
+    const bool enabled = options.ArchiveSupportEnabled[size_t(type - 1)];
+    engine.ReadArchiveComment =
+        enabled && ArchiveTypeHoldsComment(type) && options.ImportCommentCheck ? 1 : 0;
+    if (!enabled || !options.BrowseArchiveCheck) return false;
+
+    // A later file of a cabinet set recorded with an earlier one.
+    if (visit.MemberNames.count(path)) return true;
+    SetScanDirText(QString::fromStdString(path));
+    if (engine.CurrentDiskNode != m_timeDisk) {
+        // A new scan: this run's time zone, and its own notices.
+        m_time = TLocalDosTime();
+        m_timeDisk = engine.CurrentDiskNode;
+        Notices.clear();
+    }
+    m_engine = &engine;
+    m_visit = &visit;
+    m_path = path;
+
+    if (options.ArchiveQuickScan && engine.UpdateNode && visit.OldNode &&
+        ReuseOldArchive(path, entry))
+        return true;
+
+    // Listing.
+    const size_t slash = path.find_last_of('/');
+    m_folderPrefix = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    for (char& c : m_folderPrefix)
+        if (c == '/') c = '\\';
+    m_folder = nullptr;
+    m_first = m_last = nullptr;
+    m_archiveFolderNode = visit.Node;
+    m_previousVolumeNode = nullptr;
+    m_previousNames.clear();
+    m_searchRec = entry;
+    m_memberCount = 0;
+    m_listingFailed = false;
+    m_made.clear();
+    m_currentFile = path;
+    m_skipCurrentFile = false;
+    m_dizMember.clear();
+    m_bbsMember.clear();
+    m_ionMember.clear();
+    TZipTV& tv = *m_lister;
+    tv.SetFileSpec("*.*");
+    ++ArchivesListed;
+    try {
+        tv.SetArchiveFile(path);
+        tv.Activate();
+    } catch (const EStopListing&) {
+        // The rest of the set was recorded with its first file.
+    } catch (const E_RAISE& e) {
+        m_listingFailed = true;
+        // Most programs hold no archive: that is no news.
+        if (!(type == aeEXE && e.Code() == ArcErr::UnknownFileType))
+            Notices.push_back(path + ": " + e.what());
+    } catch (const std::exception& e) {
+        m_listingFailed = true;
+        Notices.push_back(path + ": " + e.what());
+    }
+
+    if (m_listingFailed && !m_made.empty()) {
+        for (auto it = m_made.rbegin(); it != m_made.rend(); ++it) {
+            visit.MemberNames.erase(it->Path);
+            scan::FreeBuiltSubtree(it->Node);
+        }
+        m_made.clear();
+        m_folder = nullptr;
+        m_archiveFolderNode = visit.Node;
+    }
+    const std::string shown = path.substr(0, slash == std::string::npos ? 0 : slash + 1);
+    SetScanDirText(QString::fromStdString(shown));
+
+    const bool recorded = !m_listingFailed && m_memberCount > 0 && !m_made.empty();
+    if (recorded) RecordFolderCounters();
+    if (!recorded) m_folder = nullptr;
+
+    if (ArchiveExtractable[size_t(type - 1)]) ReadDescriptionSources(type, path);
+    m_engine = nullptr;
+    m_visit = nullptr;
+    return recorded;
+}
+
+bool TArchiveScan::ReuseOldArchive(const std::string& path, const TDirEntry& entry) {
+    TFolderVisit& visit = *m_visit;
+    TTreeNode* old = visit.OldNode;
+    if (!visit.OldChildNamesBuilt) {
+        if (old->Data && ItemKind(old->Data->KindFlags) == ikFolder) scan::LoadSubfolders(old);
+        for (TTreeNode* child : old->Children())
+            visit.OldChildNames.emplace(FoldedKey(child->Text()), child);
+        visit.OldChildNamesBuilt = true;
+    }
+    auto it = visit.OldChildNames.find(FoldedKey(entry.Name));
+    if (it == visit.OldChildNames.end()) return false;
+    TTreeNode* oldNode = it->second;
+    auto* record = static_cast<TFolderRecord*>(oldNode->Data);
+    // Only an archive folder that is still the old disk's own (two names
+    // that differ only in case find the same one).
+    if (!record || ItemKind(record->KindFlags) != ikFolder || !(record->KindFlags & kfArchive) ||
+        record->Node != oldNode)
+        return false;
+    if (record->Modified != m_time.Convert(entry.Modified) ||
+        record->Size != ScaledSize(entry.Size))
+        return false;
+
+    scan::LoadFileList(oldNode);
+    TTreeNode* node = visit.Node->Owner()->AddChild(visit.Node, oldNode->Text(), record);
+    node->SetImageIndex(oldNode->ImageIndex());
+    node->SetSelectedIndex(oldNode->SelectedIndex());
+    m_engine->MovedArchiveNodes.emplace_back(oldNode, node);
+    // A changed cabinet of its set, listed later, stops at this one.
+    visit.MemberNames.insert(path);
+    record->Node = node;
+    record->DiskNode = m_engine->CurrentDiskNode;
+    for (TFileRecord* file = record->Next; file; file = file->Next)
+        file->Node = node;
+
+    TDiskRecord* disk = m_engine->ScannedDisk();
+    visit.Clusters +=
+        ClustersOf(entry.Size, uint64_t(disk->BytesPerSector) * disk->SectorsPerCluster);
+    CountUp(disk->ArchiveFiles, record->FileCount);
+    CountUp(disk->TotalFiles, 1);
+    TItemHeader* parent = visit.Node->Data;
+    if (ItemKind(parent->KindFlags) == ikFolder) {
+        auto* folder = static_cast<TFolderRecord*>(parent);
+        folder->Size = SaturatingAdd(folder->Size, record->Size);
+    }
+    return true;
+}
+
+void TArchiveScan::ZipViewRead(TZipTV& tv) {
+    TScanEngine& engine = *m_engine;
+    const TScanOptions& options = engine.Options;
+    if (engine.ReadArchiveComment) {
+        ArchiveComment = DecodedText(tv.ZipComment, &m_commentCp437);
+        engine.ReadArchiveComment = 0;
+    }
+    if (!options.BrowseArchiveCheck) return;
+    const std::string& stored = tv.FileName;
+    for (char c : stored)
+        if (uint8_t(c) < 32) return;
+    // Folder entries, however the format marks them.
+    if (stored.empty() || tv.ExternalAttr == 16 || stored.back() == '\\') return;
+
+    // A cabinet set that continues into a file recorded already.
+    const std::string& current = tv.Input().Name();
+    if (current != m_currentFile) {
+        m_currentFile = current;
+        m_skipCurrentFile = current != m_path && m_visit->MemberNames.count(current) &&
+                            !std::any_of(m_made.begin(), m_made.end(),
+                                         [&](const TMade& m) { return m.Path == current; });
+    }
+    if (m_skipCurrentFile) throw EStopListing();
+
+    std::string name = stored;
+    if (!m_folderPrefix.empty() && name.size() > m_folderPrefix.size() &&
+        name.compare(0, m_folderPrefix.size(), m_folderPrefix) == 0)
+        name.erase(0, m_folderPrefix.size());
+    name = DecodedText(name);
+    const TArcType kind = tv.ArcType();
+    if (kind != TArcType::GZip && kind != TArcType::TAR) name = FixedCase(name);
+
+    if (scan::EqualsFolded(name, "File_id.diz") && m_dizMember.empty()) m_dizMember = stored;
+    if (options.ArchiveDescOnly) return;
+    if (scan::EqualsFolded(name, "Files.bbs") && m_bbsMember.empty()) m_bbsMember = stored;
+    if (scan::EqualsFolded(name, "Descript.ion") && m_ionMember.empty()) m_ionMember = stored;
+
+    if (!(m_memberCount > 0 && m_folder &&
+          scan::EqualsFolded(FileNameOf(current), m_archiveFolderNode->Text())))
+        NewArchiveFolder(tv);
+    ++m_memberCount;
+
+    // A member spanning two cabinets is listed by both: it is recorded with
+    // the first.
+    if (m_previousVolumeNode && kind == TArcType::CAB) {
+        if (m_previousNames.count(name)) return;
+        m_previousVolumeNode = nullptr;
+        m_previousNames.clear();
+    }
+
+    TFileRecord* file = engine.AddFileItem(m_archiveFolderNode, name, m_first, m_last);
+    file->KindFlags |= kfArchive;
+    file->Attributes = uint8_t(tv.ExternalAttr & 0xFF);
+    file->Size = int32_t(Saturated32(tv.UnpackedSize));
+    file->Modified = DateTimeToDosDateTime(tv.DateTime);
+    file->CreatedOrCrc = tv.CRC;
+    file->AccessedOrPackedSize = Saturated32(tv.PackedSize);
+    if (!tv.FileComment.empty()) {
+        bool cp437 = false;
+        QString text = NormalizeLines(QString::fromStdString(DecodedText(tv.FileComment, &cp437)));
+        if (cp437) text = ReplaceBoxChars(text);
+        TScanEngine::SetItemDescription(file, text.toStdString());
+    }
+    if (engine.CopyDescriptions) engine.CopyOldDescription(file);
+}
+
+void TArchiveScan::NewArchiveFolder(TZipTV& tv) {
+    TScanEngine& engine = *m_engine;
+    (void)tv;
+    TTreeNode* parent = m_visit->Node;
+    if (m_memberCount > 0 && m_folder) {
+        // A cabinet set going on in its next file.
+        m_previousVolumeNode = m_archiveFolderNode;
+        m_previousNames.clear();
+        for (TFileRecord* f = m_folder->Next; f; f = f->Next)
+            m_previousNames.insert(std::string(f->Name()));
+        TDirEntry next;
+        if (!ReadEntry(m_currentFile, next)) next.Name = FileNameOf(m_currentFile);
+        if (engine.RecasesNames()) next.Name = FixedCase(next.Name);
+        m_searchRec = next;
+        SetScanDirText(QString::fromStdString(m_currentFile));
+        parent = m_archiveFolderNode->Parent();
+    }
+    TFolderRecord* folder = nullptr;
+    TTreeNode* node = engine.AddFolderItem(m_searchRec.Name, parent, folder);
+    m_made.push_back({node, m_currentFile, m_searchRec.Size});
+    m_visit->MemberNames.insert(m_currentFile);
+    m_archiveFolderNode = node;
+    m_folder = folder;
+    folder->KindFlags |= kfArchive;
+    folder->Attributes = m_searchRec.Attributes;
+    folder->Size = ScaledSize(m_searchRec.Size);
+    folder->Created = m_time.Convert(m_searchRec.Created);
+    folder->Modified = m_time.Convert(m_searchRec.Modified);
+    folder->Accessed = m_time.Convert(m_searchRec.Accessed);
+    hooks::SetNodeIcons(node); // the archive images
+    m_first = m_last = folder;
+    if (engine.CopyDescriptions) engine.CopyOldDescription(folder);
+}
+
+void TArchiveScan::RecordFolderCounters() {
+    TDiskRecord* disk = m_engine->ScannedDisk();
+    const uint64_t clusterBytes = uint64_t(disk->BytesPerSector) * disk->SectorsPerCluster;
+    // Every file of a cabinet set is a file of the disk with its own size.
+    for (const TMade& made : m_made) {
+        CountUp(disk->TotalFiles, 1);
+        m_visit->Clusters += ClustersOf(made.Size, clusterBytes);
+        TTreeNode* parent = made.Node->Parent();
+        if (parent && parent->Data && ItemKind(parent->Data->KindFlags) == ikFolder) {
+            auto* folder = static_cast<TFolderRecord*>(parent->Data);
+            folder->Size =
+                SaturatingAdd(folder->Size, static_cast<TFolderRecord*>(made.Node->Data)->Size);
+        }
+    }
+    CountUp(disk->ArchiveFiles, m_memberCount);
+}
+
+void TArchiveScan::ReadDescriptionSources(int type, const std::string& path) {
+    TScanEngine& engine = *m_engine;
+    const TScanOptions& options = engine.Options;
+    TFolderRecord* folder = m_folder;
+    TTreeNode* folderNode = folder ? m_archiveFolderNode : nullptr;
+    bool dizGiven = false;
+    std::unique_ptr<TPrivateTempDir> temp;
+    auto extract = [&](const std::string& member) {
+        if (!temp) temp = std::make_unique<TPrivateTempDir>();
+        return temp->IsValid() && ExtractArchiveMember(type, path, member, temp->Path())
+                   ? temp->Path()
+                   : std::string();
+    };
+    for (int position = 0; position < int(options.ImportDescList.size()); ++position) {
+        try {
+            std::string folderPath;
+            switch (options.GetDescSourceAt(position)) {
+            case 0:
+                if (options.ImportDizCheck && !m_dizMember.empty()) {
+                    if (!(folderPath = extract(m_dizMember)).empty()) {
+                        const std::string text = engine.ReadFileIdDizFile(folderPath, m_dizMember);
+                        if (options.ArchiveDescOnly || !folder) {
+                            engine.PendingDescription = text;
+                        } else {
+                            TScanEngine::SetItemDescription(folder, text);
+                            dizGiven = !text.empty();
+                        }
+                    }
+                    m_visit->ChildDescribedByDiz = true;
+                }
+                break;
+            case 1:
+                if (options.ImportBBSCheck && !m_bbsMember.empty() && folder &&
+                    !(folderPath = extract(m_bbsMember)).empty())
+                    engine.ReadFilesBbsFile(folderNode, folderPath, m_bbsMember, false);
+                break;
+            case 2:
+                if (options.Import4DOSCheck && !m_ionMember.empty() && folder &&
+                    !(folderPath = extract(m_ionMember)).empty())
+                    engine.ReadDescriptIonFile(folderNode, folderPath, m_ionMember, false);
+                break;
+            case 3:
+                if (options.ImportCommentCheck && !ArchiveComment.empty() && folder) {
+                    ApplyArchiveComment(folder, m_visit->ChildDescribedByDiz && !dizGiven);
+                    m_visit->ChildDescribedByDiz = true;
+                }
+                break;
+            default:
+                break;
+            }
+        } catch (const std::bad_alloc&) {
+            throw;
+        } catch (...) {
+            // A description that cannot be read ends this step quietly.
+            break;
+        }
+        if (engine.ScanCancelled) break;
+    }
+    ArchiveComment.clear();
+}
+
+bool TArchiveScan::ExtractArchiveMember(int type, const std::string& path,
+                                        const std::string& member, const std::string& folder) {
+    // Into the private folder under the stored name, so that a member of
+    // the same name in a sub-folder of the archive cannot take its place.
+    const bool wasQuiet = ExtractQuiet;
+    ExtractQuiet = true;
+    bool ok = false;
+    try {
+        ok = ExtractFromArchive(type, path, folder, false, true, false, nullptr, member);
+    } catch (...) {
+        ok = false;
+    }
+    ExtractQuiet = wasQuiet;
+    if (ExtractError == ExtractErrorCancelled) m_engine->ScanCancelled = 1;
+    return ok;
+}
+
+void TArchiveScan::ApplyArchiveComment(TItemHeader* record, bool override) {
+    char*& field = ItemKind(record->KindFlags) == ikFile
+                       ? static_cast<TFileRecord*>(record)->Description
+                       : static_cast<TFolderRecord*>(record)->Description;
+    if (!field || override) {
+        QString text = QString::fromStdString(ArchiveComment);
+        if (m_commentCp437) text = ReplaceBoxChars(text);
+        SetRecordText(field, text.toStdString());
+    }
+    ArchiveComment.clear();
+}
