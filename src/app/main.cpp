@@ -16,6 +16,7 @@
 #include "platform/gui/WidgetMessages.h"
 #include "resources/ProgramImages.h"
 #include "results/SearchEngine.h"
+#include "results/SearchForm.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
     auto* form = new TMainForm(catalogs);
     InstallCatalogCommands(form);
     InstallSearchHooks();
+    InstallSearchWindow(form);
     form->ReadHandover = [&instance](int n) { return instance.ReadHandover(n); };
     QObject::connect(&instance, &TSingleInstance::HandoverReceived, form, [form](int n) {
         // Restore and bring to the front, then open what was handed over.

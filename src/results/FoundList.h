@@ -17,6 +17,9 @@ public:
     int Count() const { return int(m_items.size()); }
     TItemHeader* At(int index) const { return m_items[size_t(index)]; }
     const std::vector<TItemHeader*>& Items() const { return m_items; }
+    // The entries themselves, for the view that shows them and for sorting
+    // (renumber the slots with Pack(0) after reordering).
+    std::vector<TItemHeader*>* Storage() { return &m_items; }
 
     // Appends a record whose slot for this list is free; false when the
     // record is in the list already.

@@ -480,8 +480,10 @@ void TSearchEngine::ServePending() {
 }
 
 void TSearchEngine::WaitForEnd() {
-    ReleaseEventHold();
     while (m_searching) {
+        // Widgets told of new rows see events, which take the gate: let it go
+        // before waiting for the worker.
+        ReleaseEventHold();
         {
             std::unique_lock lock(m_mutex);
             m_cv.wait(lock, [this] {
