@@ -23,7 +23,12 @@
 #include <QFileInfo>
 #include <QIcon>
 
+#include <csignal>
+
 int main(int argc, char** argv) {
+    // A save past the file-size limit fails with an ordinary write error
+    // (EFBIG) and keeps the old catalog, instead of killing the program.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Vantorelle"));
     QApplication::setApplicationName(QStringLiteral("Cartovane?"));

@@ -81,7 +81,16 @@ void TZipCommon::Loaded() {
 }
 
 void TZipCommon::RaiseError(const std::string& fn, const std::string& volumeId, int code) {
-    if (OnError) OnError(*this, fn, volumeId, code);
+    if (OnError) {
+        ErrorIsFatal = true;
+        try {
+            OnError(*this, fn, volumeId, code);
+        } catch (...) {
+            ErrorIsFatal = false;
+            throw;
+        }
+        ErrorIsFatal = false;
+    }
     throw E_RAISE(code);
 }
 
@@ -176,6 +185,11 @@ bool TUnBase::BeginMember() {
     ++MatchedCount;
     bool extract = true;
     LastPercent = 0;
+    SysError = 0;
+    MemberSizeLimit = -1;
+    m_skipMember = false;
+    m_overflow = false;
+    m_written = 0;
     if (OnFileExists && FileExists(OutputName)) {
         bool accept = true;
         OnFileExists(*this, OutputName, accept);
@@ -190,30 +204,62 @@ void TUnBase::OpenMemberOutput() {
         ::close(OutFd);
         OutFd = -1;
     }
+    m_skipMember = false;
+    m_overflow = false;
+    m_written = 0;
+    // A member that cannot be written is reported and left out; the rest of
+    // the archive is still extracted.
+    auto skip = [this](int error) {
+        m_skipMember = true;
+        SysError = error;
+        ErrorSkipsMember = true;
+        DoError(OutputName, "0", ArcErr::OpenError);
+        ErrorSkipsMember = false;
+        SysError = 0;
+    };
+    // A member named like the archive, extracted into the archive's folder,
+    // would destroy what is being read.
+    if (IsSameFile(OutputName, ArchiveFile())) return skip(0);
     std::string folder = FolderOf(OutputName);
-    // Every error that ends an extraction reaches OnError, so that the
-    // caller can show its text.
-    if (!folder.empty() && !ForceDirectoriesBelow(m_extractDir, folder))
-        RaiseError(OutputName, "0", ArcErr::OpenError);
-    // O_NOFOLLOW: a link left at the output's place is never written through.
-    OutFd = ::open(OutputName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (OutFd < 0) RaiseError(OutputName, "0", ArcErr::OpenError);
+    if (!folder.empty() && !ForceDirectoriesBelow(m_extractDir, folder)) return skip(errno);
+    // A file already there is replaced, not written through: it may be a
+    // hard link to a file outside the target, or a symbolic link. O_EXCL
+    // with O_NOFOLLOW then makes a new file or fails.
+    struct stat st {};
+    if (::lstat(OutputName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+        ::unlink(OutputName.c_str()) != 0)
+        return skip(errno);
+    OutFd = ::open(OutputName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (OutFd < 0) return skip(errno);
 }
 
 bool TUnBase::WriteOutput(const void* buffer, size_t count) {
+    if (m_skipMember) return true; // the member is left out: its bytes go nowhere
     if (OutFd < 0) return false;
+    if (MemberSizeLimit >= 0 && int64_t(count) > MemberSizeLimit - m_written) {
+        // More than the header declares: write what it declares, then stop.
+        m_overflow = true;
+        count = size_t(std::max<int64_t>(MemberSizeLimit - m_written, 0));
+        WriteOutput(buffer, count);
+        return false;
+    }
     auto p = static_cast<const uint8_t*>(buffer);
     while (count > 0) {
         ssize_t n = ::write(OutFd, p, count);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) {
+            SysError = n < 0 ? errno : ENOSPC;
+            return false;
+        }
         p += n;
+        m_written += n;
         count -= static_cast<size_t>(n);
     }
     return true;
 }
 
 void TUnBase::CloseMemberOutput(uint32_t dosDateTime) {
+    if (m_skipMember) return;
     NothingExtracted = false;
     if (OutFd < 0) return;
     if (m_setDateTo == TSetDate::OrigDate) {
@@ -239,7 +285,10 @@ void TUnBase::CloseMemberOutput(uint32_t dosDateTime) {
     }
     int rc = ::close(OutFd);
     OutFd = -1;
-    if (rc != 0) RaiseError(OutputName, "0", ArcErr::CloseError);
+    if (rc != 0) {
+        SysError = errno;
+        RaiseError(OutputName, "0", ArcErr::CloseError);
+    }
 }
 
 void TUnBase::ReportProgress(bool force, int64_t total, int64_t done) {
@@ -248,6 +297,7 @@ void TUnBase::ReportProgress(bool force, int64_t total, int64_t done) {
 }
 
 void TUnBase::FinishExtraction() {
+    SysError = 0;
     if (NothingExtracted) {
         CloseArchiveFile();
         RaiseError(ArchiveFile(), "0", ArcErr::NothingToDo);
@@ -285,30 +335,30 @@ bool MatchesFileSpec(const std::string& nameIn, const std::string& fileSpecIn) {
     if (n.empty()) return !s.empty() && s[0] == '*';
     if (s.empty()) return n[0] == '*';
 
-    // Symmetric wildcard match. Memoised, so that many '*' cannot make it
-    // exponential on hostile names.
+    // Symmetric wildcard match, row by row from the ends of both strings:
+    // row[j] tells whether n[i..] matches s[j..]. No recursion, so a member
+    // name of any length cannot exhaust the stack, and many '*' cannot make
+    // it exponential; memory grows with the file spec only.
     const size_t N = n.size(), M = s.size();
-    std::vector<int8_t> memo((N + 1) * (M + 1), -1);
-    std::function<bool(size_t, size_t)> match = [&](size_t i, size_t j) -> bool {
-        int8_t& m = memo[i * (M + 1) + j];
-        if (m >= 0) return m;
-        bool r;
-        if (i == N && j == M)
-            r = true;
-        else if (j < M && s[j] == '*')
-            r = match(i, j + 1) || (i < N && match(i + 1, j));
-        else if (i < N && n[i] == '*')
-            r = match(i + 1, j) || (j < M && match(i, j + 1));
-        else if (i == N || j == M)
-            r = false;
-        else if (s[j] == '?' || n[i] == '?' || Upper(s[j]) == Upper(n[i]))
-            r = match(i + 1, j + 1);
-        else
-            r = false;
-        m = r ? 1 : 0;
-        return r;
-    };
-    return match(0, 0);
+    std::vector<uint8_t> next(M + 1), cur(M + 1);
+    for (size_t i = N + 1; i-- > 0;) {
+        for (size_t j = M + 1; j-- > 0;) {
+            bool r;
+            if (i == N && j == M)
+                r = true;
+            else if (j < M && s[j] == '*')
+                r = cur[j + 1] || (i < N && next[j]);
+            else if (i < N && n[i] == '*')
+                r = next[j] || (j < M && cur[j + 1]);
+            else if (i == N || j == M)
+                r = false;
+            else
+                r = (s[j] == '?' || n[i] == '?' || Upper(s[j]) == Upper(n[i])) && next[j + 1];
+            cur[j] = r;
+        }
+        std::swap(cur, next);
+    }
+    return next[0] != 0;
 }
 
 bool ProgressDue(bool force, int step, int& lastPercent, int64_t total, int64_t done) {
@@ -368,6 +418,43 @@ std::string NextVolumeName(const std::string& archivePath, int& counter) {
     return base + "." + ext;
 }
 
+std::string EscapedText(const std::string& s, bool commentLineEnds) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c == '\\') {
+            out += "\\\\";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            if (commentLineEnds) {
+                out += "\\n";
+                if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
+            } else {
+                out += "\\r";
+            }
+        } else if (c < 0x20 || c == 0x7F) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+    struct stat sa {
+    }, sb{};
+    return !a.empty() && !b.empty() && ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 &&
+           sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 bool FileExists(const std::string& name) {
     struct stat st {};
     return !name.empty() && ::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
@@ -394,10 +481,19 @@ bool MakeFolders(const std::string& path, size_t noLinksFrom) {
         cur += part;
         struct stat st {};
         if (::lstat(cur.c_str(), &st) == 0) {
+            // errno tells the caller why: a link refused, or no folder.
             if (S_ISLNK(st.st_mode)) {
-                if (cur.size() > noLinksFrom) return false;
-                if (::stat(cur.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+                if (cur.size() > noLinksFrom) {
+                    errno = ELOOP;
+                    return false;
+                }
+                if (::stat(cur.c_str(), &st) != 0) return false;
+                if (!S_ISDIR(st.st_mode)) {
+                    errno = ENOTDIR;
+                    return false;
+                }
             } else if (!S_ISDIR(st.st_mode)) {
+                errno = ENOTDIR;
                 return false;
             }
         } else if (::mkdir(cur.c_str(), 0755) != 0 && errno != EEXIST) {

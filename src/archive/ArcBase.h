@@ -96,6 +96,12 @@ public:
     // True while OnError runs for a fatal error (RaiseError), false for a
     // notice (DoError), so that a handler can tell the two apart.
     bool ErrorIsFatal = false;
+    // True while OnError runs for a member that could not be written and is
+    // skipped: not fatal, yet that member is missing from the output.
+    bool ErrorSkipsMember = false;
+    // The system's reason (errno) of the file operation behind the error
+    // being reported, 0 when the error is none of the system's.
+    int SysError = 0;
 
     // Per-archive state.
     std::string OutputName;  // output-name work string
@@ -168,11 +174,22 @@ protected:
     bool WantMember(const std::string& storedName, uint32_t attributes);
     // Counts the member, asks OnFileExists and OnBegin: true to decode it.
     bool BeginMember();
-    // Creates the output's folders and the output file; RaiseError 25134
-    // (OnError, then E_RAISE) on failure.
+    // Creates the output's folders and a new output file. A file already
+    // at that place is replaced, never written through (it may be a hard
+    // link or a symbolic link). A member whose output cannot be created,
+    // or would be the archive itself, is reported (OnError 25134 with
+    // ErrorSkipsMember and SysError set) and skipped: MemberSkipped() turns
+    // true, WriteOutput then drops the bytes and CloseMemberOutput does
+    // nothing, so the loop moves on to the next member.
     void OpenMemberOutput();
-    // Writes decoded bytes; false on a short write.
+    bool MemberSkipped() const { return m_skipMember; }
+    // Writes decoded bytes; false on a short write (SysError tells why) or
+    // when the member would grow past MemberSizeLimit (OutputOverflow()).
     bool WriteOutput(const void* buffer, size_t count);
+    // The size the member's header declares, set after BeginMember; the
+    // output stops there. Negative: no limit.
+    int64_t MemberSizeLimit = -1;
+    bool OutputOverflow() const { return m_overflow; }
     // Closes the output and sets its date (SetDateTo = OrigDate) from a
     // packed DOS date-time; clears the nothing-extracted flag.
     void CloseMemberOutput(uint32_t dosDateTime);
@@ -189,7 +206,20 @@ protected:
 private:
     TSetDate m_setDateTo = TSetDate::OrigDate;
     std::string m_extractDir;
+    bool m_skipMember = false;
+    bool m_overflow = false;
+    int64_t m_written = 0;
 };
+
+// A stored name or comment made safe to print on a line of its own:
+// "\t", "\n", "\r" and "\\" for tab, line feed, carriage return and
+// backslash, "\xHH" for every other byte below 0x20 and 0x7F, so that no
+// name can forge a line or send a terminal control sequence.
+// commentLineEnds: a CR LF pair or a lone CR is one line end, "\n".
+std::string EscapedText(const std::string& text, bool commentLineEnds = false);
+
+// True when both paths name one existing file (same device and inode).
+bool IsSameFile(const std::string& a, const std::string& b);
 
 // The member filter: symmetric wildcard match of the file-name parts
 // ('?' one character, '*' any run, on either side; case-insensitive).

@@ -41,13 +41,6 @@ bool SkipZeroTerminated(TArcFile& f, int64_t& pos, std::string* text) {
     }
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-    struct stat sa {
-    }, sb{};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
-
 std::string WithoutLastExtension(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -112,9 +105,13 @@ void TUnGZIP::ExtractFiles() {
         if (extract) {
             if (header.Method != 0 && header.Method != 8) throw E_RAISE(ArcErr::UnsupportedMethod);
             // Output over the archive itself (a name without extension in
-            // the archive's own folder) would destroy what is being read.
-            if (SameFile(OutputName, archive)) throw E_RAISE(ArcErr::OpenError);
+            // the archive's own folder) is refused there, as any output that
+            // cannot be created: the member is reported and left out.
             OpenMemberOutput();
+            if (MemberSkipped()) {
+                FinishExtraction();
+                return;
+            }
             const int64_t firstData = header.DataStart;
             const int64_t packedTotal = size - firstData - 8;
             TMemberSink sink([this](const void* d, size_t n) { return WriteOutput(d, n); });

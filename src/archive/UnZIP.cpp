@@ -7,6 +7,8 @@
 #include "archive/Unshrink.h"
 #include "archive/ZipCrypt.h"
 
+#include <algorithm>
+#include <climits>
 #include <sys/stat.h>
 #include <vector>
 
@@ -134,6 +136,44 @@ bool TUnZIP::FindPassword(const uint8_t* header, uint8_t check, TZipCrypt& crypt
     return false;
 }
 
+std::vector<bool> TUnZIP::FindOverlaps(int64_t pos, int64_t shift, int64_t dirStart) {
+    struct TSpan {
+        int64_t Start, End;
+        size_t Index;
+    };
+    std::vector<TSpan> spans;
+    uint8_t cen[CentralSize];
+    uint8_t loc[LocalSize];
+    // Bounded by the directory's own size: every entry takes 46 bytes.
+    while (pos < InFile.Size() && InFile.ReadExact(pos, cen, CentralSize) &&
+           GetU32(cen) == CentralSignature) {
+        const int64_t local = int64_t(GetU32(cen + CenLocalOffset)) + shift;
+        int64_t end = local + int64_t(LocalSize);
+        if (InFile.ReadExact(local, loc, LocalSize))
+            end += GetU16(loc + LocNameLength) + GetU16(loc + LocExtraLength) +
+                   int64_t(GetU32(cen + CenPacked));
+        // Data never run into the directory; a size of all ones (ZIP64)
+        // reaches up to it.
+        if (dirStart > local) end = std::min(end, dirStart);
+        spans.push_back({local, end, spans.size()});
+        pos += int64_t(CentralSize) + GetU16(cen + CenNameLength) + GetU16(cen + CenExtraLength) +
+               GetU16(cen + CenCommentLength);
+    }
+    std::vector<bool> overlaps(spans.size());
+    std::sort(spans.begin(), spans.end(),
+              [](const TSpan& a, const TSpan& b) { return a.Start < b.Start; });
+    // A span overlaps an earlier one when it starts before the furthest end
+    // so far, and a later one when it ends after the next start.
+    int64_t furthest = INT64_MIN;
+    for (size_t i = 0; i < spans.size(); ++i) {
+        if (spans[i].Start < furthest) overlaps[spans[i].Index] = true;
+        if (i + 1 < spans.size() && spans[i].End > spans[i + 1].Start)
+            overlaps[spans[i].Index] = true;
+        furthest = std::max(furthest, spans[i].End);
+    }
+    return overlaps;
+}
+
 void TUnZIP::ExtractFiles() {
     m_password.clear();
     BeginExtraction(IsZipKind(ArcType()));
@@ -173,6 +213,12 @@ void TUnZIP::ExtractFiles() {
     }
     if (!centralAt(pos)) RaiseError(archive, "0", ArcErr::HeaderIdError);
 
+    // Where each member's local header and data lie. Members whose bytes
+    // overlap another's are refused: a few KB of directory entries pointing
+    // at one stream would otherwise write gigabytes.
+    const std::vector<bool> overlaps = FindOverlaps(pos, shift, pos);
+    size_t index = 0;
+
     std::vector<uint8_t> nameBuf;
     while (pos < size && !Cancel) {
         if (!InFile.ReadExact(pos, cen, CentralSize) || GetU32(cen) != CentralSignature) break;
@@ -183,6 +229,8 @@ void TUnZIP::ExtractFiles() {
         const int64_t next = pos + int64_t(CentralSize + nameLength) +
                              GetU16(cen + CenExtraLength) + GetU16(cen + CenCommentLength);
         pos = next;
+        const bool overlapping = index < overlaps.size() && overlaps[index];
+        ++index;
         const std::string stored(nameBuf.begin(), nameBuf.end());
         const std::string name = MemberNameToUtf8(stored);
         const uint32_t external = GetU32(cen + CenExternalAttr);
@@ -193,6 +241,12 @@ void TUnZIP::ExtractFiles() {
              !MatchesFileSpec(stored, FileSpec())))
             continue;
 
+        if (overlapping) {
+            ErrorSkipsMember = true;
+            DoError(OutputName, "0", ArcErr::BadFileHeader);
+            ErrorSkipsMember = false;
+            continue;
+        }
         const int64_t local = int64_t(GetU32(cen + CenLocalOffset)) + shift;
         uint8_t loc[LocalSize];
         if (!InFile.ReadExact(local, loc, LocalSize) ||
@@ -201,6 +255,7 @@ void TUnZIP::ExtractFiles() {
             continue;
         }
         const bool extract = BeginMember();
+        if (GetU32(cen + CenUnpacked) != 0xFFFFFFFFu) MemberSizeLimit = GetU32(cen + CenUnpacked);
         const uint16_t method = GetU16(cen + CenMethod);
         const uint16_t flags = GetU16(cen + CenFlags);
         const uint16_t localFlags = GetU16(loc + LocFlags);
@@ -233,6 +288,10 @@ void TUnZIP::ExtractFiles() {
                 packed -= int64_t(TZipCrypt::HeaderSize);
             }
             OpenMemberOutput();
+            if (MemberSkipped()) {
+                if (OnEnd) OnEnd(*this, OutputName, false);
+                continue;
+            }
             TMemberSource source(InFile, dataStart, packed);
             if (encrypted) source.SetDecryption(&crypt);
             const bool everyChange = method == 0;
@@ -278,6 +337,9 @@ void TUnZIP::ExtractFiles() {
             if (r == dsBadShannonFanoCode) {
                 if (OnDecodeWarning)
                     OnDecodeWarning(*this, "Bad Shannon-Fano code encountered in file!");
+            } else if (r == dsWriteError && OutputOverflow()) {
+                // The member holds more than its header declares.
+                RaiseError(OutputName, "0", ArcErr::BadLengths);
             } else if (r != dsOk) {
                 RaiseError(OutputName, "0", r);
             }

@@ -1,5 +1,7 @@
 #include "components/CatalogTreeModel.h"
 
+#include "core/Utils.h"
+
 #include <QFont>
 
 TCatalogTreeModel::TCatalogTreeModel(TTreeNodes* nodes, QObject* parent)
@@ -56,7 +58,7 @@ QVariant TCatalogTreeModel::data(const QModelIndex& index, int role) const {
     if (!node) return {};
     switch (role) {
     case Qt::DisplayRole:
-        return QString::fromStdString(node->Text());
+        return ShownName(node->Text());
     case Qt::FontRole:
         if (node->Bold()) {
             QFont font;

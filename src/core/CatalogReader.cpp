@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -365,6 +366,13 @@ void LoadWholeSubtree(TTreeNode* node, bool withFiles) {
 TTreeNode* OpenCatalogFile(TTreeNodes& tree, const QString& fileName) {
     auto reader = std::make_unique<TReadAheadStream>(QFile::encodeName(fileName).toStdString(), 0,
                                                      ReaderBufferBytes);
+    // Say what a name that is no file at all leads to.
+    const uint32_t mode = reader->OpenedIdentity().Mode;
+    if (S_ISDIR(mode)) throw EInvalidCatalog("This is a folder, not a catalog file!");
+    if (S_ISFIFO(mode)) throw EInvalidCatalog("This is a named pipe, not a catalog file!");
+    if (S_ISSOCK(mode)) throw EInvalidCatalog("This is a socket, not a catalog file!");
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        throw EInvalidCatalog("This is a device, not a catalog file!");
     const int64_t fileSize = reader->Size();
     char signature[CatalogSignatureBytes];
     if (reader->Read(signature, CatalogSignatureBytes) != CatalogSignatureBytes ||

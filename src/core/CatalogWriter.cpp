@@ -16,11 +16,17 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
+#include <map>
 #include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 #include <vector>
 
@@ -313,25 +319,87 @@ void TCatalogWriter::Rollback() {
     }
 }
 
-// A new file beside target, named "ctf" and six random characters, created
-// exclusively with the target's permissions (or the usual ones).
+// The prefix of the temporary files of a catalog file: ".NAME.ctf." for
+// NAME.ctf, followed by six random letters and digits.
+QString TempPrefix(const QString& target) {
+    return QLatin1Char('.') + QFileInfo(target).fileName() + QLatin1Char('.');
+}
+
+constexpr int TempRandomChars = 6;
+
+// A new file beside target named after it, created exclusively with the
+// target's owner, group and permissions (where the process may give them),
+// else the usual ones. It is locked while it is written, so that another
+// save tells it from one left behind by a save that was killed.
 int CreateTempBeside(const QString& target, QString& tempName) {
-    const QString dir = QFileInfo(target).absolutePath();
+    static const char chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const QString base = QFileInfo(target).absolutePath() + QLatin1Char('/') + TempPrefix(target);
     struct stat st;
     const bool exists = ::stat(ToLocal(target).c_str(), &st) == 0;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        tempName = dir + QStringLiteral("/ctf") +
-                   QString::number(QRandomGenerator::global()->bounded(0x1000000), 36);
+        tempName = base;
+        for (int i = 0; i < TempRandomChars; ++i)
+            tempName += QLatin1Char(chars[QRandomGenerator::global()->bounded(62)]);
         const int fd =
             ::open(ToLocal(tempName).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
-            if (exists) (void)::fchmod(fd, st.st_mode & 07777);
+            (void)::flock(fd, LOCK_EX | LOCK_NB);
+            if (exists) {
+                // Saving as root keeps another user's catalog theirs.
+                (void)::fchown(fd, st.st_uid, st.st_gid);
+                (void)::fchmod(fd, st.st_mode & 07777);
+            }
             return fd;
         }
         if (errno != EEXIST) break;
     }
     throw ECatalogWriteError(std::string("Can not create a temporary file: ") +
                              std::strerror(errno));
+}
+
+// Removes the temporary files of target that a killed save left behind:
+// not locked by a save in progress, and older than this save's lock.
+void RemoveStaleTemps(const QString& target, const struct timespec& lockTime) {
+    const std::string prefix = ToLocal(TempPrefix(target));
+    const int dirFd = ::open(ToLocal(QFileInfo(target).absolutePath()).c_str(),
+                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return;
+    DIR* dir = ::fdopendir(dirFd);
+    if (!dir) {
+        ::close(dirFd);
+        return;
+    }
+    std::vector<std::string> stale;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        if (name.size() != prefix.size() + TempRandomChars ||
+            name.compare(0, prefix.size(), prefix))
+            continue;
+        const int fd =
+            ::openat(dirFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+            (st.st_mtim.tv_sec < lockTime.tv_sec ||
+             (st.st_mtim.tv_sec == lockTime.tv_sec && st.st_mtim.tv_nsec < lockTime.tv_nsec)) &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            stale.push_back(name);
+        ::close(fd);
+    }
+    for (const std::string& name : stale)
+        (void)::unlinkat(dirFd, name.c_str(), 0);
+    ::closedir(dir); // closes dirFd
+}
+
+struct THeldLock {
+    int Fd;
+    int Count;
+};
+
+// The catalog files this process holds locked, by device and inode.
+std::map<std::pair<uint64_t, uint64_t>, THeldLock>& HeldLocks() {
+    static std::map<std::pair<uint64_t, uint64_t>, THeldLock> locks;
+    return locks;
 }
 
 // Makes the backup name point at the current target without ever removing
@@ -408,15 +476,96 @@ QString BackupFileName(const QString& fileName) {
     return info.absolutePath() + QLatin1Char('/') + base + QStringLiteral(".BAK");
 }
 
-void WriteCatalogFile(TTreeNode* catalogNode, const QString& target, bool keepBackup) {
+ECatalogChanged::ECatalogChanged(const QString& fileName)
+    : std::runtime_error(
+          ("The catalog file " + fileName + QStringLiteral(" was changed by another program."))
+              .toStdString()) {}
+
+TCatalogFileLock::TCatalogFileLock(const QString& fileName, int waitSeconds) {
+    const std::string path = ToLocal(fileName);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(waitSeconds);
+    for (;;) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return; // no file yet: nothing to lose
+        struct stat st;
+        if (::fstat(fd, &st) != 0) {
+            ::close(fd);
+            return;
+        }
+        const std::pair<uint64_t, uint64_t> key(st.st_dev, st.st_ino);
+        auto held = HeldLocks().find(key);
+        if (held != HeldLocks().end()) {
+            ::close(fd);
+            ++held->second.Count;
+            m_held = true;
+            std::tie(m_device, m_inode) = key;
+            return;
+        }
+        while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                // A file system without locks: saves go on without them.
+                ::close(fd);
+                return;
+            }
+            if (waitSeconds >= 0 && std::chrono::steady_clock::now() > deadline) {
+                ::close(fd);
+                throw ECatalogWriteError("The catalog file is in use by another program.");
+            }
+            ProcessMessages(); // the window stays alive while it waits
+            ::usleep(20000);
+        }
+        // The holder may have replaced the file meanwhile: then the lock
+        // belongs to a file no longer at that name; lock the new one.
+        struct stat now;
+        if (::stat(path.c_str(), &now) != 0 ||
+            (uint64_t(now.st_dev) == key.first && uint64_t(now.st_ino) == key.second)) {
+            HeldLocks()[key] = {fd, 1};
+            m_held = true;
+            std::tie(m_device, m_inode) = key;
+            return;
+        }
+        ::close(fd);
+    }
+}
+
+TCatalogFileLock::~TCatalogFileLock() {
+    if (!m_held) return;
+    auto held = HeldLocks().find({m_device, m_inode});
+    if (held == HeldLocks().end() || --held->second.Count > 0) return;
+    ::close(held->second.Fd); // releases the lock
+    HeldLocks().erase(held);
+}
+
+void WriteCatalogFile(TTreeNode* catalogNode, const QString& target, bool keepBackup,
+                      bool mustBeNew) {
     auto* cat = static_cast<TCatalogRecord*>(catalogNode->Data);
     // Saving through a link replaces the file it points at: renaming over
     // the link would leave that file behind with the old catalog.
     const QFileInfo targetInfo(target);
     const QString destination =
         targetInfo.isSymLink() && targetInfo.exists() ? targetInfo.canonicalFilePath() : target;
+
+    // Another save of this file waits for this one, and this one for it.
+    const TCatalogFileLock lock(destination);
+    struct timespec lockTime;
+    ::clock_gettime(CLOCK_REALTIME, &lockTime);
+    // The file this catalog was read from, replaced or rewritten by another
+    // program since: writing would lose what that program saved.
+    if (cat->Reader && !cat->FileName.empty() &&
+        CanonicalCatalogPath(QFile::decodeName(QByteArray::fromStdString(cat->FileName))) ==
+            CanonicalCatalogPath(destination)) {
+        TFileIdentity now;
+        if (FileIdentityOf(ToLocal(destination), now) && !(now == cat->Reader->OpenedIdentity()))
+            throw ECatalogChanged(destination);
+    }
+    if (mustBeNew && QFileInfo::exists(destination)) throw ECatalogChanged(destination);
+    RemoveStaleTemps(destination, lockTime);
+
     QString tempName;
     const int fd = CreateTempBeside(destination, tempName);
+    // Holds the temporary file's lock until it is renamed (the stream
+    // closes its own descriptor before).
+    const int tempLock = ::dup(fd);
     const std::string tempLocal = ToLocal(tempName);
     TCatalogSaveState& state = CatalogSaveState();
     state.InProgress = true;
@@ -431,16 +580,38 @@ void WriteCatalogFile(TTreeNode* catalogNode, const QString& target, bool keepBa
         // catalog can never be left without a reader on the new file.
         newReader = std::make_unique<TReadAheadStream>(tempLocal, 0, ReaderBufferBytes);
         if (keepBackup && QFileInfo::exists(destination)) KeepBackup(destination);
-        if (::rename(tempLocal.c_str(), ToLocal(destination).c_str()) != 0)
+        if (mustBeNew) {
+            // Never over a catalog another program made meanwhile. File
+            // systems without the no-replace rename get a link, and those
+            // without links a last look before the rename.
+            const std::string dest = ToLocal(destination);
+            int rc =
+                ::renameat2(AT_FDCWD, tempLocal.c_str(), AT_FDCWD, dest.c_str(), RENAME_NOREPLACE);
+            if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+                rc = ::link(tempLocal.c_str(), dest.c_str());
+                if (rc == 0)
+                    ::unlink(tempLocal.c_str());
+                else if (errno != EEXIST && !QFileInfo::exists(destination))
+                    rc = ::rename(tempLocal.c_str(), dest.c_str());
+            }
+            if (rc != 0) {
+                if (errno == EEXIST || QFileInfo::exists(destination))
+                    throw ECatalogChanged(destination);
+                throw ECatalogWriteError(std::strerror(errno));
+            }
+        } else if (::rename(tempLocal.c_str(), ToLocal(destination).c_str()) != 0) {
             throw ECatalogWriteError(std::strerror(errno));
+        }
         SyncFolderOf(destination);
     } catch (...) {
         state.InProgress = false;
         state.Disk = nullptr;
         writer.Rollback();
         ::unlink(tempLocal.c_str());
+        if (tempLock >= 0) ::close(tempLock);
         throw;
     }
+    if (tempLock >= 0) ::close(tempLock);
     state.InProgress = false;
     writer.Commit();
     delete cat->Reader;
@@ -506,6 +677,16 @@ bool SaveCatalog(TTreeNode* catalogNode, bool saveAs) {
     bool ok = true;
     try {
         WriteCatalogFile(catalogNode, target, hooks::CreateBackupFiles());
+    } catch (const ECatalogChanged& e) {
+        // Overwriting would lose the other program's save: the user may keep
+        // this catalog under another name instead.
+        SetBusyState(QString(), 0);
+        CloseWaitWindow();
+        if (MessageBox(QString::fromUtf8(e.what()) +
+                           QStringLiteral("\rSave this catalog under another name?"),
+                       QStringLiteral("Save error"), TMsgIcon::Warning, mbYesNo) == mrYes)
+            return SaveCatalog(catalogNode, true);
+        return false;
     } catch (const std::exception& e) {
         ok = false;
         CloseWaitWindow();

@@ -6,6 +6,9 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <stdexcept>
+
 class TTreeNode;
 
 // Saves a catalog node: true when saved or nothing needed saving. With
@@ -15,11 +18,45 @@ class TTreeNode;
 bool SaveCatalog(TTreeNode* catalogNode, bool saveAs);
 
 // The write itself, without dialogs: writes the catalog to target through a
-// temporary file in target's folder, keeps a ".BAK" when asked, and on
-// success points the catalog at target (Reader, FileName) and clears its
-// Modified flags. Throws on failure, with nothing changed in memory and the
-// old file untouched.
-void WriteCatalogFile(TTreeNode* catalogNode, const QString& target, bool keepBackup);
+// temporary file in target's folder (".NAME.ctf.XXXXXX" for NAME.ctf), keeps
+// a ".BAK" when asked, and on success points the catalog at target (Reader,
+// FileName) and clears its Modified flags. Throws on failure, with nothing
+// changed in memory and the old file untouched.
+//
+// The target is locked (TCatalogFileLock) while the old file is read and the
+// new one written. When the target is the file the catalog was read from
+// and another program has replaced or changed it since, nothing is written:
+// ECatalogChanged. mustBeNew: the catalog is new and target must not exist
+// (another program's catalog made meanwhile is never replaced). Temporary
+// files of this target left by a save that was killed are removed.
+void WriteCatalogFile(TTreeNode* catalogNode, const QString& target, bool keepBackup,
+                      bool mustBeNew = false);
+
+// Another program changed the catalog file since it was read.
+class ECatalogChanged : public std::runtime_error {
+public:
+    explicit ECatalogChanged(const QString& fileName);
+};
+
+// An advisory lock (flock) on a catalog file, taken by saves and by tools
+// for a whole read-scan-save, so that two programs saving one catalog take
+// turns. Waits while another process holds it. Locks of one process on one
+// file nest. A file that does not exist is not locked.
+class TCatalogFileLock {
+public:
+    // waitSeconds: how long to wait for another holder (negative: as long
+    // as it takes); then ECatalogWriteError.
+    explicit TCatalogFileLock(const QString& fileName, int waitSeconds = 30);
+    ~TCatalogFileLock();
+    TCatalogFileLock(const TCatalogFileLock&) = delete;
+    TCatalogFileLock& operator=(const TCatalogFileLock&) = delete;
+    bool Locked() const { return m_held; }
+
+private:
+    bool m_held = false;
+    uint64_t m_device = 0;
+    uint64_t m_inode = 0;
+};
 
 // The name of the backup kept beside fileName: its extension replaced by ".BAK".
 QString BackupFileName(const QString& fileName);

@@ -7,6 +7,28 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+TFileIdentity IdentityFromStat(const struct stat& st) {
+    TFileIdentity id;
+    id.Device = uint64_t(st.st_dev);
+    id.Inode = uint64_t(st.st_ino);
+    id.Size = int64_t(st.st_size);
+    id.ModifiedSec = int64_t(st.st_mtim.tv_sec);
+    id.ModifiedNsec = int64_t(st.st_mtim.tv_nsec);
+    id.Mode = uint32_t(st.st_mode);
+    return id;
+}
+
+} // namespace
+
+bool FileIdentityOf(const std::string& path, TFileIdentity& identity) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    identity = IdentityFromStat(st);
+    return true;
+}
+
 TReadAheadStream::TReadAheadStream(const std::string& fileName, int openMode, int32_t bufferSize) {
     (void)openMode; // read-only in every use
     // Not blocking: a name that leads to a named pipe must not wait for a
@@ -14,6 +36,8 @@ TReadAheadStream::TReadAheadStream(const std::string& fileName, int openMode, in
     // read as ever.
     m_fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (m_fd < 0) throw EReadBufferError("File open error");
+    struct stat st {};
+    if (::fstat(m_fd, &st) == 0) m_identity = IdentityFromStat(st);
     BufferSize = std::clamp<int32_t>(bufferSize, 1, MaxBufferSize);
     Buffer = new uint8_t[size_t(BufferSize)];
 }

@@ -23,6 +23,20 @@ public:
     virtual void WriteBuffer(const void* data, size_t count) = 0;
 };
 
+// What tells one state of a file from another: which file it is, its size
+// and when it was last written.
+struct TFileIdentity {
+    uint64_t Device = 0;
+    uint64_t Inode = 0;
+    int64_t Size = -1;
+    int64_t ModifiedSec = 0;
+    int64_t ModifiedNsec = 0;
+    uint32_t Mode = 0;
+    bool operator==(const TFileIdentity&) const = default;
+};
+// The identity of the file at path (links followed); false when it has none.
+bool FileIdentityOf(const std::string& path, TFileIdentity& identity);
+
 class TReadAheadStream {
 public:
     static constexpr int32_t MaxBufferSize = 262143; // 0x3FFFF
@@ -50,6 +64,9 @@ public:
 
     // Counts reads that went to the file, for tests of the no-access seek.
     int64_t FileReads() const { return m_fileReads; }
+    // The file as it was when it was opened: a save compares it with what
+    // lies at the file's name then, to notice another program's save.
+    const TFileIdentity& OpenedIdentity() const { return m_identity; }
 
 private:
     bool FillBuffer();
@@ -58,4 +75,5 @@ private:
     uint8_t* Buffer = nullptr;
     int64_t m_filePos = 0; // the descriptor's own position
     int64_t m_fileReads = 0;
+    TFileIdentity m_identity;
 };

@@ -477,3 +477,12 @@ QString FixNameCase(const QString& name) {
             chars[i] = QChar::toLower(char32_t(chars[i]));
     return QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.constData()), chars.size());
 }
+
+QString ShownName(std::string_view name) {
+    QString text = QString::fromUtf8(name.data(), qsizetype(name.size()));
+    for (QChar& c : text)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F ||
+            (c.unicode() >= 0x80 && c.unicode() < 0xA0))
+            c = QChar(0xFFFD);
+    return text;
+}

@@ -183,6 +183,11 @@ QString MakeValidFileName(const QString& name);
 // cased but for its first character and those after "/" or "\".
 QString FixNameCase(const QString& name);
 
+// A stored name as a window shows it: UTF-8, with control characters (a
+// tab, a line break, an escape sequence from a hostile archive) replaced by
+// U+FFFD so that no name can break a row or forge another.
+QString ShownName(std::string_view name);
+
 // ---------------------------------------------------------------------------
 // Template bodies
 

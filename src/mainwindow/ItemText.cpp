@@ -31,11 +31,11 @@ QString DescriptionCell(const char* description, const TItemTextOptions& options
 // The folder path of a node inside its disk; a virtual disk's paths start
 // at the folder that was catalogued.
 QString PathCell(const TTreeNode* node) {
-    return QString::fromStdString(GetItemPath(node, true, true));
+    return ShownName(GetItemPath(node, true, true));
 }
 
 QString NodeText(const TItemHeader* item) {
-    return item->Node ? QString::fromStdString(item->Node->Text()) : QString();
+    return item->Node ? ShownName(item->Node->Text()) : QString();
 }
 
 bool IsTrimmed(QChar c) {
@@ -71,7 +71,7 @@ QString SpaceText(const TDiskRecord* disk, int kind) {
 
 QString DiskNameOf(const TItemHeader* item) {
     const TTreeNode* disk = DiskNodeOfItem(item);
-    return disk ? QString::fromStdString(disk->Text()) : QString();
+    return disk ? ShownName(disk->Text()) : QString();
 }
 
 QString DiskMediaOf(const TItemHeader* item) {
@@ -84,9 +84,9 @@ QString DiskMediaOf(const TItemHeader* item) {
 QString FileText(const TFileRecord* file, int id, const TItemTextOptions& options) {
     switch (id) {
     case 0:
-        return Utf8(file->Name());
+        return ShownName(file->Name());
     case 1:
-        return GetExtNoDot(Utf8(file->Name()));
+        return GetExtNoDot(ShownName(file->Name()));
     case 2:
         return SizeText(double(file->FileSize()), options.FormattedSizes);
     case 3:

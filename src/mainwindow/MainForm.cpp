@@ -1,5 +1,6 @@
 #include "mainwindow/MainForm.h"
 
+#include "components/SplitterEx.h"
 #include "components/WaitForms.h"
 #include "core/CatalogClose.h"
 #include "core/CatalogFormat.h"
@@ -9,6 +10,7 @@
 #include "core/Utils.h"
 #include "core/WaitWindow.h"
 #include "mainwindow/IdleHandler.h"
+#include "mainwindow/MainToolbar.h"
 #include "mainwindow/MainWindowHooks.h"
 #include "mainwindow/WindowPos.h"
 #include "platform/FileType.h"
@@ -127,6 +129,7 @@ TMainForm::TMainForm(const QStringList& commandLine, QWidget* parent)
     HelpFile = ProgramDir + QStringLiteral("Cartovane.hlp");
 
     BuildControls();
+    InstallMainToolbar(*this);
     m_idle = new TIdleHandler([this] { AppIdle(); }, this);
 
     SmallIcons = std::make_unique<TIconImageList>(QSize(16, 16));
@@ -202,8 +205,12 @@ TMainForm::~TMainForm() {
 
 void TMainForm::BuildControls() {
     resize(722, 432);
-    GrabBar = new QSplitter(Qt::Horizontal, this);
-    GrabBar->setChildrenCollapsible(false);
+    // The panes resize live; neither falls under 30 pixels.
+    auto* splitter = new TSplitterEx(Qt::Horizontal, this);
+    splitter->SetMinSize(30);
+    splitter->setHandleWidth(2);
+    splitter->SetDragUpdate(true);
+    GrabBar = splitter;
     DBTree = new THETreeView(GrabBar);
     TreeModel = new TCatalogTreeModel(&Nodes, this);
     DBTree->SetTreeModel(TreeModel);

@@ -1,6 +1,7 @@
 #include "platform/DirScan.h"
 
 #include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/msdos_fs.h>
@@ -15,7 +16,27 @@ uint64_t DeviceOf(const struct statx& st) {
     return makedev(st.stx_dev_major, st.stx_dev_minor);
 }
 
+TDirFaultFn g_fault = nullptr;
+
+int InjectedFault(TDirFault kind, const char* name) {
+    if (!g_fault) return 0;
+    const char* slash = std::strrchr(name, '/');
+    return g_fault(kind, slash && slash[1] ? slash + 1 : name);
+}
+
 } // namespace
+
+void SetDirScanFault(TDirFaultFn fault) {
+    g_fault = fault;
+}
+
+int OpenFolderAt(int parentFd, const std::string& name) {
+    if (const int e = InjectedFault(TDirFault::OpenFolder, name.c_str())) {
+        errno = e;
+        return -1;
+    }
+    return ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
 
 TDirReader::~TDirReader() {
     Close();
@@ -24,7 +45,19 @@ TDirReader::~TDirReader() {
 bool TDirReader::Open(const std::string& path, bool fatAttributes, uint64_t rootDevice) {
     Close();
     m_error = 0;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return OpenFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC),
+                  fatAttributes, rootDevice);
+}
+
+bool TDirReader::OpenHandle(int folderFd, bool fatAttributes, uint64_t rootDevice) {
+    Close();
+    m_error = 0;
+    return OpenFd(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC), fatAttributes,
+                  rootDevice);
+}
+
+bool TDirReader::OpenFd(int fd, bool fatAttributes, uint64_t rootDevice) {
+    m_unreadable = 0;
     if (fd < 0) {
         m_error = errno;
         return false;
@@ -67,9 +100,14 @@ bool TDirReader::Next(TDirEntry& entry) {
         const char* name = d->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
         struct statx st;
-        if (::statx(m_fd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
-                    STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
-            continue; // vanished since the listing: nothing to record
+        int fault = InjectedFault(TDirFault::ReadEntry, name);
+        if (fault || ::statx(m_fd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
+                             STATX_BASIC_STATS | STATX_BTIME, &st) != 0) {
+            // Vanished since the listing: nothing to record. Anything else
+            // (a folder that may be listed but not searched) is counted.
+            if ((fault ? fault : errno) != ENOENT) ++m_unreadable;
+            continue;
+        }
         entry.Name.assign(name);
         entry.Size = 0;
         entry.Mode = st.stx_mode;

@@ -2,8 +2,9 @@
 // with one statx call, links never followed, other mounted file systems
 // recognised so that the walk does not cross into them.
 //
-// Only one folder is open at a time: the scanner reads a folder to the end,
-// closes it, then descends into its sub-folders.
+// The scanner reads a folder to the end, closes its listing, then descends
+// into its sub-folders through folder handles (OpenFolderAt), so that
+// neither the depth of a tree nor the length of its paths is a limit.
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,9 @@ public:
     // rootDevice: entries on another device are marked OtherDevice; 0 takes
     // the folder's own device.
     bool Open(const std::string& path, bool fatAttributes = false, uint64_t rootDevice = 0);
+    // The same for a folder handle from OpenFolderAt (which stays the
+    // caller's: the listing has a handle of its own).
+    bool OpenHandle(int folderFd, bool fatAttributes = false, uint64_t rootDevice = 0);
     // The next entry other than "." and ".."; false at the end or on error.
     bool Next(TDirEntry& entry);
     void Close();
@@ -48,15 +52,34 @@ public:
     int Error() const { return m_error; }
     // The device of the opened folder, to pass down the walk.
     uint64_t Device() const { return m_device; }
+    // Entries listed whose data could not be read (other than those that
+    // vanished since the listing); they are left out.
+    int Unreadable() const { return m_unreadable; }
 
 private:
+    bool OpenFd(int fd, bool fatAttributes, uint64_t rootDevice);
+
     void* m_dir = nullptr; // DIR*
     int m_fd = -1;
     int m_error = 0;
     uint64_t m_device = 0;
     uint64_t m_rootDevice = 0;
     bool m_fatAttributes = false;
+    int m_unreadable = 0;
 };
+
+// A handle of the folder name inside the folder parentFd (AT_FDCWD: name
+// is a path), never through a link; -1 with errno on failure. The caller
+// closes it.
+int OpenFolderAt(int parentFd, const std::string& name);
+
+// Test seam: failures that tests running as root cannot cause with file
+// modes. The function gets the entry's name and returns the errno that
+// opening that folder (OpenFolderAt) or reading that entry's data
+// (TDirReader::Next) fails with, 0 for none. nullptr removes it.
+enum class TDirFault { OpenFolder, ReadEntry };
+using TDirFaultFn = int (*)(TDirFault kind, const char* name);
+void SetDirScanFault(TDirFaultFn fault);
 
 // Reads every entry of a folder at once (convenience for small folders and
 // tests); false when the folder cannot be opened.

@@ -1,6 +1,7 @@
 #include "scanner/ArchiveExtract.h"
 
 #include "archive/Extractors.h"
+#include "archive/UnRAR.h"
 #include "core/ArchiveKinds.h"
 #include "core/WaitWindow.h"
 #include "platform/MessageService.h"
@@ -159,6 +160,14 @@ bool RunExtraction(int arcType, const std::string& archiveFile, const std::strin
         x.OnProgress = UnZipProgress;
         x.OnEnd = UnZipEnd;
         x.OnError = UnZipError;
+        if (auto* rar = dynamic_cast<TUnRAR*>(&x)) {
+            // The RAR extractor takes the wanted names itself, and says when
+            // it passes members over.
+            rar->ExtractFileList = ExtractFileList;
+            rar->OnWaitText = [](const std::string& text) {
+                if (WaitShown) WaitUI().SetWaitText(QString::fromStdString(text));
+            };
+        }
         RegisterExtracted = trackAsTemporary;
         TExtractProgress progress(showProgress);
         x.Extract();

@@ -118,10 +118,21 @@ void MenuAddDiskClick(TAddDiskSender sender, TTreeNode* target) {
         if (hooks::SearchWindowExists()) hooks::RebuildSearchScope();
         hooks::UpdateCommands();
     }
-    if (!form.ScanCompleted && !form.ScanCancelled)
-        MessageBox(QStringLiteral("The disk scan was terminated and canceled due to an error "
-                                  "encountered in the process. Please check if data on the media "
-                                  "is valid, and there is no damage to media itself (like "
-                                  "scratches on CD-ROM surface)."),
-                   QStringLiteral("Error"), TMsgIcon::Error);
+    if (!form.ScanCompleted && !form.ScanCancelled) {
+        // The reason, when the walk knows it (the folder and the system's
+        // word), follows the general text.
+        QString text =
+            QStringLiteral("The disk scan was terminated and canceled due to an error "
+                           "encountered in the process. Please check if data on the media "
+                           "is valid, and there is no damage to media itself (like "
+                           "scratches on CD-ROM surface).");
+        if (!engine.ScanError.empty())
+            text += QStringLiteral("\r\r") + QString::fromStdString(engine.ScanError);
+        MessageBox(text, QStringLiteral("Error"), TMsgIcon::Error);
+    } else if (form.ScanCompleted && !engine.ScanNotes().isEmpty()) {
+        // Parts that could not be read do not fail the scan, but the user
+        // hears of them.
+        MessageBox(engine.ScanNotes().join(QStringLiteral(".\r")) + QStringLiteral("."),
+                   QStringLiteral("Warning"), TMsgIcon::Warning);
+    }
 }

@@ -1,5 +1,6 @@
 #include "scanner/ScanEngine.h"
 
+#include "core/CatalogFormat.h"
 #include "core/CatalogHooks.h"
 #include "core/ItemRecords.h"
 #include "core/Media.h"
@@ -18,9 +19,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
+#include <fcntl.h>
 #include <limits>
+#include <memory>
 #include <stdexcept>
+#include <unistd.h>
 #include <unordered_map>
 
 TScanHooks& ScanHooks() {
@@ -160,128 +165,206 @@ void TScanEngine::RecordFile(TTreeNode* node, TItemHeader*& first, TItemHeader*&
         clusters += entry.Size / m_clusterBytes + (entry.Size % m_clusterBytes ? 1 : 0);
 }
 
-void TScanEngine::ScanFolder(TTreeNode* node, TTreeNode* oldNode, bool& describedByDiz,
-                             const std::string& path, bool walk) {
-    ++m_folderVisits;
-    TItemHeader* first = node->Data;
-    TItemHeader* last = node->Data;
-    uint64_t clusters = 0;
-    const std::string shownPath = path + "/";
-    SetScanDirText(QString::fromUtf8(shownPath.data(), qsizetype(shownPath.size())));
+// One folder of the walk: its node, what its listing found, and the
+// sub-folders still to walk.
+struct TScanEngine::TWalk {
+    TTreeNode* Node = nullptr;
+    TTreeNode* OldNode = nullptr;
+    std::string Path; // as shown and stored: the folder's absolute path
+    int Handle = -1;  // the folder's handle while its sub-folders are walked
+    int Level = 0;    // the disk 0, its folders 1, ...
+    TItemHeader* First = nullptr;
+    TItemHeader* Last = nullptr;
+    uint64_t Clusters = 0;
+    std::vector<TDirEntry> Subfolders;
+    size_t NextSub = 0; // sub-folders are walked from the last found
+    std::string BbsName, IonName, DizName;
+    bool ChildDescribedByDiz = false;
+    std::unordered_map<std::string_view, TTreeNode*> OldChildren;
+    bool OldChildrenLoaded = false;
+    TFolderVisit Visit; // what the archive scan shares of this folder
 
-    std::vector<TDirEntry> subfolders;
-    std::string bbsName, ionName, dizName;
-    TFolderVisit visit;
-    visit.Node = node;
-    visit.OldNode = oldNode;
-    if (walk) {
-        TDirReader reader;
-        const bool isRoot = m_folderVisits == 1;
-        if (!reader.Open(path.empty() ? std::string("/") : path, m_fatAttributes, m_rootDevice)) {
-            // A folder that may not be read, or that went away since its
-            // parent was listed, stays empty; anything else is a read
-            // failure of the medium and ends the scan. The root must open.
-            const int error = reader.Error();
-            if (isRoot || !(error == EACCES || error == EPERM || error == ENOENT ||
-                            error == ENOTDIR || error == ELOOP))
-                throw std::runtime_error("cannot read folder " + path + ": " +
-                                         std::strerror(error));
-        } else {
-            if (isRoot) m_rootDevice = reader.Device();
-            TDirEntry entry;
-            while (!ScanCancelled && reader.Next(entry)) {
-                PollCancel();
-                const bool isFolder = entry.Type == TEntryType::Folder;
-                const uint8_t hidden = entry.Attributes & 0x12;
-                if ((isFolder && hidden == 0x12 && Options.IgnoreFoldersCheck) ||
-                    (!isFolder && hidden == 0x02 && Options.IgnoreFilesCheck) ||
-                    (isFolder && Options.IgnoreRecycleCheck &&
-                     scan::EqualsFolded(entry.Name, "Recycled"))) {
-                    m_disk->ScanFlags |= 1;
-                    continue;
-                }
-                if (m_recase) entry.Name = RecasedName(entry.Name);
-                if (isFolder) {
-                    subfolders.push_back(std::move(entry));
-                    entry = TDirEntry();
-                    continue;
-                }
-                ReadArchiveComment = 0;
-                PendingDescription.clear();
-                // Only a regular file can be an archive: a FIFO named
-                // *.zip would block the lister.
-                if (Options.BrowseArchiveCheck && entry.Type == TEntryType::File &&
-                    ScanHooks().ScanArchive &&
-                    ScanHooks().ScanArchive(*this, visit, path + "/" + entry.Name, entry))
-                    continue;
-                RecordFile(node, first, last, entry, entry.Name, clusters);
-                // Only regular files are read as description files: a FIFO
-                // or device of that name would block or never end.
-                if (entry.Type == TEntryType::File) {
-                    if (scan::EqualsFolded(entry.Name, "FILES.BBS"))
-                        bbsName = entry.Name;
-                    else if (scan::EqualsFolded(entry.Name, "DESCRIPT.ION"))
-                        ionName = entry.Name;
-                    else if (scan::EqualsFolded(entry.Name, "FILE_ID.DIZ"))
-                        dizName = entry.Name;
-                }
-            }
-            if (reader.Error() != 0)
-                throw std::runtime_error("cannot read folder " + path + ": " +
-                                         std::strerror(reader.Error()));
+    TWalk() = default;
+    TWalk(const TWalk&) = delete;
+    TWalk& operator=(const TWalk&) = delete;
+    ~TWalk() {
+        if (Handle >= 0) ::close(Handle);
+    }
+    // A path that opens files of this folder: the folder's own while it
+    // fits the system's limit, else one through its handle.
+    std::string OpenPath() const {
+        if (Path.size() + NAME_MAX + 2 < PATH_MAX || Handle < 0) return Path;
+        return "/proc/self/fd/" + std::to_string(Handle);
+    }
+};
+
+void TScanEngine::ReadFolder(TWalk& w, bool isRoot) {
+    ++m_folderVisits;
+    w.First = w.Last = w.Node->Data;
+    w.Visit.Node = w.Node;
+    w.Visit.OldNode = w.OldNode;
+    const std::string shownPath = w.Path + "/";
+    SetScanDirText(QString::fromUtf8(shownPath.data(), qsizetype(shownPath.size())));
+    if (w.Handle < 0) return;
+
+    TDirReader reader;
+    if (!reader.OpenHandle(w.Handle, m_fatAttributes, m_rootDevice)) {
+        if (isRoot) ThrowFolderError(w.Path, reader.Error());
+        ++UnreadableFolders; // it stays empty; the scan goes on
+        return;
+    }
+    if (isRoot) m_rootDevice = reader.Device();
+    TDirEntry entry;
+    while (!ScanCancelled && reader.Next(entry)) {
+        PollCancel();
+        const bool isFolder = entry.Type == TEntryType::Folder;
+        const uint8_t hidden = entry.Attributes & 0x12;
+        if ((isFolder && hidden == 0x12 && Options.IgnoreFoldersCheck) ||
+            (!isFolder && hidden == 0x02 && Options.IgnoreFilesCheck) ||
+            (isFolder && Options.IgnoreRecycleCheck &&
+             scan::EqualsFolded(entry.Name, "Recycled"))) {
+            m_disk->ScanFlags |= 1;
+            continue;
+        }
+        if (m_recase) entry.Name = RecasedName(entry.Name);
+        if (isFolder) {
+            w.Subfolders.push_back(std::move(entry));
+            entry = TDirEntry();
+            continue;
+        }
+        ReadArchiveComment = 0;
+        PendingDescription.clear();
+        // Only a regular file can be an archive: a FIFO named *.zip would
+        // block the lister.
+        if (Options.BrowseArchiveCheck && entry.Type == TEntryType::File &&
+            ScanHooks().ScanArchive &&
+            ScanHooks().ScanArchive(*this, w.Visit, w.OpenPath() + "/" + entry.Name, entry))
+            continue;
+        RecordFile(w.Node, w.First, w.Last, entry, entry.Name, w.Clusters);
+        // Only regular files are read as description files: a FIFO or
+        // device of that name would block or never end.
+        if (entry.Type == TEntryType::File) {
+            if (scan::EqualsFolded(entry.Name, "FILES.BBS"))
+                w.BbsName = entry.Name;
+            else if (scan::EqualsFolded(entry.Name, "DESCRIPT.ION"))
+                w.IonName = entry.Name;
+            else if (scan::EqualsFolded(entry.Name, "FILE_ID.DIZ"))
+                w.DizName = entry.Name;
         }
     }
+    // Archives recorded as folders count towards this folder's clusters;
+    // one that took its description from its own FILE_ID.DIZ goes on for
+    // the sub-folders.
+    w.Clusters += w.Visit.Clusters;
+    w.ChildDescribedByDiz = w.Visit.ChildDescribedByDiz;
+    UnreadableFiles += uint32_t(reader.Unreadable());
+    // A listing that fails part-way keeps what it found.
+    if (reader.Error() != 0) {
+        if (isRoot) ThrowFolderError(w.Path, reader.Error());
+        ++UnreadableFolders;
+    }
+    w.NextSub = w.Subfolders.size();
+}
 
-    clusters += visit.Clusters;
+void TScanEngine::ThrowFolderError(const std::string& path, int error) {
+    ScanError = "Cannot read the folder " + path + ": " + std::strerror(error);
+    throw std::runtime_error(ScanError);
+}
 
-    // Sub-folders, only now that this folder is closed, from the last found.
-    bool childDescribedByDiz = visit.ChildDescribedByDiz;
-    std::unordered_map<std::string_view, TTreeNode*> oldChildren;
-    bool oldChildrenLoaded = false;
-    for (size_t i = subfolders.size(); i-- > 0 && !ScanCancelled;) {
-        const TDirEntry& sub = subfolders[i];
+void TScanEngine::FinishFolder(TWalk& w, bool& describedByDiz) {
+    std::string dizText;
+    const std::string openPath = w.OpenPath();
+    if (Options.ImportDizCheck && !w.DizName.empty())
+        dizText = ReadFileIdDizFile(openPath, w.DizName);
+    ApplyDescriptionSources(w.Node, openPath, describedByDiz, w.ChildDescribedByDiz, dizText,
+                            w.BbsName, w.IonName);
+
+    ClustersUsed += w.Clusters;
+    ProgressDone += double(w.Clusters);
+    AdvanceScanProgress(double(w.Clusters));
+    w.Node->SortChildren([](const TTreeNode* a, const TTreeNode* b) {
+        return scan::CompareFolded(a->Text(), b->Text()) < 0;
+    });
+}
+
+// The walk keeps its own stack of folders instead of recursing, and reaches
+// each folder through its parent's handle: a tree of any depth, with paths
+// of any length, is walked to the deepest level the catalog stores.
+void TScanEngine::ScanTree(TTreeNode* rootNode, TTreeNode* oldRoot, bool& describedByDiz,
+                           const std::string& rootPath) {
+    std::vector<std::unique_ptr<TWalk>> stack;
+    auto root = std::make_unique<TWalk>();
+    root->Node = rootNode;
+    root->OldNode = oldRoot;
+    root->Path = rootPath;
+    root->Handle = OpenFolderAt(AT_FDCWD, rootPath.empty() ? std::string("/") : rootPath);
+    if (root->Handle < 0) {
+        const int error = errno;
+        ++m_folderVisits;
+        ThrowFolderError(rootPath.empty() ? std::string("/") : rootPath, error);
+    }
+    ReadFolder(*root, true);
+    stack.push_back(std::move(root));
+
+    while (!stack.empty() && !ScanCancelled) {
+        TWalk& w = *stack.back();
+        if (w.NextSub == 0) {
+            // Every sub-folder done: this folder is complete.
+            w.Subfolders.clear();
+            bool& described =
+                stack.size() > 1 ? stack[stack.size() - 2]->ChildDescribedByDiz : describedByDiz;
+            FinishFolder(w, described);
+            TTreeNode* done = w.Node;
+            stack.pop_back();
+            if (stack.empty()) break;
+            TItemHeader* owner = stack.back()->Node->Data;
+            if (ItemKind(owner->KindFlags) == ikFolder) {
+                auto* self = static_cast<TFolderRecord*>(owner);
+                self->Size =
+                    SaturatingAdd(self->Size, static_cast<TFolderRecord*>(done->Data)->Size);
+            }
+            continue;
+        }
+        const TDirEntry& sub = w.Subfolders[--w.NextSub];
+        if (w.Level + 1 > MaxFolderLevel) {
+            // Deeper than the catalog stores: left out, and said so.
+            ++FoldersCutOff;
+            continue;
+        }
         TFolderRecord* folder = nullptr;
-        TTreeNode* child = AddFolderItem(sub.Name, node, folder);
+        TTreeNode* child = AddFolderItem(sub.Name, w.Node, folder);
         folder->Attributes = sub.Attributes;
         folder->Created = m_time.Convert(sub.Created);
         folder->Modified = m_time.Convert(sub.Modified);
         folder->Accessed = m_time.Convert(sub.Accessed);
         if (CopyDescriptions) CopyOldDescription(folder);
         TTreeNode* oldChild = nullptr;
-        if (oldNode) {
-            if (!oldChildrenLoaded) {
-                if (oldNode->Data && ItemKind(oldNode->Data->KindFlags) == ikFolder)
-                    scan::LoadSubfolders(oldNode);
+        if (w.OldNode) {
+            if (!w.OldChildrenLoaded) {
+                if (w.OldNode->Data && ItemKind(w.OldNode->Data->KindFlags) == ikFolder)
+                    scan::LoadSubfolders(w.OldNode);
                 // The first child of that name counts, as a linear search
                 // from the front would find it.
-                for (TTreeNode* c : oldNode->Children())
-                    oldChildren.emplace(c->Text(), c);
-                oldChildrenLoaded = true;
+                for (TTreeNode* c : w.OldNode->Children())
+                    w.OldChildren.emplace(c->Text(), c);
+                w.OldChildrenLoaded = true;
             }
-            auto it = oldChildren.find(std::string_view(child->Text()));
-            if (it != oldChildren.end()) oldChild = it->second;
+            auto it = w.OldChildren.find(std::string_view(child->Text()));
+            if (it != w.OldChildren.end()) oldChild = it->second;
         }
-        ScanFolder(child, oldChild, childDescribedByDiz, path + "/" + sub.Name, !sub.OtherDevice);
-        TItemHeader* owner = node->Data;
-        if (ItemKind(owner->KindFlags) == ikFolder) {
-            auto* self = static_cast<TFolderRecord*>(owner);
-            self->Size = SaturatingAdd(self->Size, folder->Size);
+        auto next = std::make_unique<TWalk>();
+        next->Node = child;
+        next->OldNode = oldChild;
+        next->Path = w.Path + "/" + sub.Name;
+        next->Level = w.Level + 1;
+        // Another file system's folder is recorded, not entered.
+        if (!sub.OtherDevice) {
+            next->Handle = OpenFolderAt(w.Handle, sub.Name);
+            if (next->Handle < 0) ++UnreadableFolders; // it stays empty
         }
+        ReadFolder(*next, false);
+        stack.push_back(std::move(next));
     }
-    subfolders.clear();
-    if (ScanCancelled) return; // everything built is about to be removed
-
-    std::string dizText;
-    if (Options.ImportDizCheck && !dizName.empty()) dizText = ReadFileIdDizFile(path, dizName);
-    ApplyDescriptionSources(node, path, describedByDiz, childDescribedByDiz, dizText, bbsName,
-                            ionName);
-
-    ClustersUsed += clusters;
-    ProgressDone += double(clusters);
-    AdvanceScanProgress(double(clusters));
-    node->SortChildren([](const TTreeNode* a, const TTreeNode* b) {
-        return scan::CompareFolded(a->Text(), b->Text()) < 0;
-    });
 }
 
 void TScanEngine::ApplyDescriptionSources(TTreeNode* node, const std::string& path,
@@ -334,6 +417,10 @@ bool TScanEngine::ScanDisk(const QString& root, const QString& virtualRoot) {
 
     TTreeNode* newNode = nullptr;
     m_time = TLocalDosTime(); // offsets of this run's time zone
+    UnreadableFolders = 0;
+    UnreadableFiles = 0;
+    FoldersCutOff = 0;
+    ScanError.clear();
     try {
         // The disk's name, unique among the catalog's disks (the disk being
         // replaced does not clash with itself).
@@ -402,7 +489,7 @@ bool TScanEngine::ScanDisk(const QString& root, const QString& virtualRoot) {
         while (start.endsWith(QLatin1Char('/')))
             start.chop(1);
         bool describedByDiz = false;
-        ScanFolder(newNode, UpdateNode, describedByDiz, start.toStdString(), true);
+        ScanTree(newNode, UpdateNode, describedByDiz, start.toStdString());
 
         if (ScanCancelled) throw EScanAborted();
         SetScanProgressPosition(100);
@@ -441,6 +528,9 @@ bool TScanEngine::ScanDisk(const QString& root, const QString& virtualRoot) {
             EjectMedia(root);
         }
         ScanCompleted = 1;
+    } catch (const std::exception& e) {
+        if (ScanError.empty()) ScanError = e.what();
+        RollBack(newNode);
     } catch (...) {
         RollBack(newNode);
     }
@@ -451,6 +541,19 @@ bool TScanEngine::ScanDisk(const QString& root, const QString& virtualRoot) {
     hooks::RefillMainList();
     SetBusyState(QString(), 0);
     return ScanCompleted;
+}
+
+QStringList TScanEngine::ScanNotes() const {
+    QStringList notes;
+    auto count = [&](uint32_t n, const char* one, const char* many) {
+        if (n == 1) notes << QString::fromLatin1(one);
+        if (n > 1) notes << QString::fromLatin1(many).arg(n);
+    };
+    count(UnreadableFolders, "1 folder could not be read", "%1 folders could not be read");
+    count(UnreadableFiles, "1 file could not be read", "%1 files could not be read");
+    count(FoldersCutOff, "1 folder lies more than 255 levels deep and was left out",
+          "%1 folders lie more than 255 levels deep and were left out");
+    return notes;
 }
 
 void TScanEngine::RollBack(TTreeNode* newNode) {

@@ -5,16 +5,20 @@
 //
 // The walk reads one folder at a time (one statx per entry, no link
 // followed, no step into another mounted file system) and descends only
-// after the folder is closed. When a disk is updated, the new disk replaces
-// the old one only after the whole scan succeeded; a failure or Cancel
-// removes what was built and leaves the old disk, and the catalog, as they
-// were.
+// after the folder's listing is closed. It keeps its own stack and opens
+// each folder through its parent's handle, so neither the depth of a tree
+// nor the length of its paths limits it; folders deeper than the catalog's
+// 255 levels are left out and counted, and folders or files that cannot be
+// read are counted without failing the scan (ScanNotes). When a disk is updated, the new disk
+// replaces the old one only after the whole scan succeeded; a failure or Cancel removes what was
+// built and leaves the old disk, and the catalog, as they were.
 #pragma once
 
 #include "scanner/LocalDosTime.h"
 #include "scanner/ScanOptions.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <cstdint>
@@ -94,6 +98,20 @@ public:
     // The disk being built; nil outside a scan.
     TDiskRecord* ScannedDisk() const { return m_disk; }
 
+    // What the last scan could not catalogue: folders that could not be
+    // read (they stay empty), files whose data could not be read (left
+    // out), folders deeper than the catalog's 255 levels (left out with
+    // everything below them). None of these fails the scan.
+    uint32_t UnreadableFolders = 0;
+    uint32_t UnreadableFiles = 0;
+    uint32_t FoldersCutOff = 0;
+    // The counts above as sentences for the user ("3 folders could not be
+    // read"), one per line; empty when everything was read.
+    QStringList ScanNotes() const;
+    // Why the last scan stopped on an error: the path and the system's
+    // reason; empty when it did not.
+    std::string ScanError;
+
     // Progress as the bar sees it, and the exact count of clusters the
     // catalogued files take.
     double ProgressTotal = 0;
@@ -102,8 +120,11 @@ public:
 
 private:
     struct TWalk;
-    void ScanFolder(TTreeNode* node, TTreeNode* oldNode, bool& describedByDiz,
-                    const std::string& path, bool walk);
+    void ScanTree(TTreeNode* rootNode, TTreeNode* oldRoot, bool& describedByDiz,
+                  const std::string& rootPath);
+    void ReadFolder(TWalk& w, bool isRoot);
+    void FinishFolder(TWalk& w, bool& describedByDiz);
+    [[noreturn]] void ThrowFolderError(const std::string& path, int error);
     void PollCancel();
     void RecordFile(TTreeNode* node, TItemHeader*& first, TItemHeader*& last,
                     const struct TDirEntry& entry, std::string_view name, uint64_t& clusters);

@@ -35,8 +35,10 @@ struct TScanHooks {
     // Archive members in the scan: looks into the archive at path (a regular
     // file of the folder being visited) and records it as an archive folder.
     // True when the archive was entered as a folder (or was part of a set
-    // already recorded); false records it as a plain file. Default: every
-    // archive is recorded as a file.
+    // already recorded); false records it as a plain file. path opens the
+    // file; in a folder whose own path is longer than the system allows it
+    // leads there through the folder's handle ("/proc/self/fd/N/NAME").
+    // Default: every archive is recorded as a file.
     std::function<bool(TScanEngine& engine, TFolderVisit& visit, const std::string& path,
                        const TDirEntry& entry)>
         ScanArchive;

@@ -373,6 +373,14 @@ void TSettingsStore::ReadToolbar(const QByteArray* stored) {
         entries.push_back(TToolbarEntry{tekDivider, 0});
         return;
     }
+    // A layout that is only the divider was saved while the toolbar had no
+    // buttons to name; it would put every button under "Unused Buttons".
+    const bool loneDivider = std::all_of(stored->begin(), stored->end(),
+                                         [](char c) { return uint8_t(c) == DividerByte; });
+    if (loneDivider && !design.empty()) {
+        ReadToolbar(nullptr);
+        return;
+    }
     const std::set<uint8_t> buttons(design.begin(), design.end());
     std::set<uint8_t> named;
     bool divider = false;

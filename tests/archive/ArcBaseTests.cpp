@@ -5,6 +5,8 @@
 
 #include "support/TestFiles.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,6 +19,7 @@ class TTestUnBase : public TUnBase {
 public:
     using TUnBase::BeginMember;
     using TUnBase::CloseMemberOutput;
+    using TUnBase::MemberSkipped;
     using TUnBase::OpenMemberOutput;
     using TUnBase::WantMember;
     using TUnBase::WriteOutput;
@@ -237,9 +240,15 @@ TEST(ArcBase, ExtractionStepsWriteBelowTheFolderOnly) {
     u.OnError = [&](TZipCommon&, const std::string&, const std::string&, int code) {
         codes.push_back(code);
     };
+    // The member is reported and skipped; the extraction goes on.
     ASSERT_TRUE(u.WantMember("link/x.txt", 0));
-    EXPECT_THROW(u.OpenMemberOutput(), E_RAISE);
+    ASSERT_TRUE(u.BeginMember());
+    u.OpenMemberOutput();
+    EXPECT_TRUE(u.MemberSkipped());
     EXPECT_EQ(codes, std::vector<int>{ArcErr::OpenError}); // the error reaches OnError
+    EXPECT_TRUE(u.WriteOutput("dropped", 7));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/x.txt")) &&
+                 ReadAll(QStringLiteral("/tmp/x.txt")) == "dropped");
     ASSERT_TRUE(u.WantMember("sub/x.txt", 0));
     ASSERT_TRUE(u.BeginMember());
     u.OpenMemberOutput();

@@ -164,9 +164,11 @@ TEST(UnGzipTest, RefusalsAndDamage) {
         EXPECT_EQ(ev.Errors, c.Notices);
     }
     // A name without extension in the archive's own folder would overwrite
-    // the archive: refused, and the archive is intact.
+    // the archive: refused (reported, nothing extracted), and the archive
+    // is intact.
     WriteFileBytes(dir.File("noext"), gz);
     const TGzEvents ev = Extract(dir.File("noext"), QString());
-    EXPECT_EQ(ev.Raised, ArcErr::OpenError);
+    EXPECT_EQ(ev.Raised, ArcErr::NothingToDo);
+    EXPECT_EQ(ev.Errors, (std::vector<int>{ArcErr::OpenError, ArcErr::NothingToDo}));
     EXPECT_TRUE(ReadFileBytes(dir.File("noext")) == gz);
 }

@@ -76,8 +76,8 @@ bool AWrongPasswordPasses(const QString& archive, const std::vector<std::string>
         if (b.compare(at, 4, "PK\x01\x02") != 0) continue;
         const uint32_t flags = Le(b, at + 8, 2);
         if (!(flags & 1)) continue;
-        const uint8_t check = (flags & 8) ? uint8_t(Le(b, at + 12, 2) >> 8)
-                                          : uint8_t(Le(b, at + 16, 4) >> 24);
+        const uint8_t check =
+            (flags & 8) ? uint8_t(Le(b, at + 12, 2) >> 8) : uint8_t(Le(b, at + 16, 4) >> 24);
         const size_t local = Le(b, at + 42, 4);
         if (local + 30 > b.size()) return true;
         const size_t header = local + 30 + Le(b, local + 26, 2) + Le(b, local + 28, 2);
@@ -374,7 +374,8 @@ TEST(UnZipTest, NamesStayInsideTheFolderAndLinksAreNotFollowed) {
     EXPECT_FALSE(QFileInfo::exists(root.File("a/evil.txt")));
     EXPECT_FALSE(QFileInfo::exists("/abs/evil2.txt"));
 
-    // A link already standing where a member goes is not written through.
+    // A link already standing where a member goes is replaced, not written
+    // through.
     TTestDir out2;
     WriteFileBytes(root.File("target.txt"), "keep me");
     ASSERT_EQ(::symlink(root.File("target.txt").toLocal8Bit().constData(),
@@ -382,8 +383,10 @@ TEST(UnZipTest, NamesStayInsideTheFolderAndLinksAreNotFollowed) {
               0);
     TUnZIP y;
     const TEvents ev2 = Extract(y, archive, out2.Path(), false);
-    EXPECT_EQ(ev2.Raised, ArcErr::OpenError);
+    EXPECT_EQ(ev2.Raised, 0);
     EXPECT_EQ(ReadFileBytes(root.File("target.txt")), "keep me");
+    EXPECT_FALSE(QFileInfo(out2.File("evil.txt")).isSymLink());
+    EXPECT_EQ(ReadFileBytes(out2.File("evil.txt")), "up and out");
 }
 
 TEST(UnZipTest, StoredLinkBecomesAPlainFile) {

@@ -664,3 +664,15 @@ TEST(TextHelpers, Names) {
     EXPECT_EQ(SingleIntToStr(-0.5), "0");
     EXPECT_EQ(SingleIntToStr(5e12), "5000000000000");
 }
+
+TEST(Utils, ShownNameReplacesControlCharacters) {
+    EXPECT_EQ(ShownName("plain name.txt"), "plain name.txt");
+    EXPECT_EQ(ShownName("a\tb\nc\r\x1b[31m\x7f"),
+              QString::fromUtf8("a\xEF\xBF\xBD"
+                                "b\xEF\xBF\xBD"
+                                "c\xEF\xBF\xBD\xEF\xBF\xBD[31m\xEF\xBF\xBD"));
+    EXPECT_EQ(ShownName("Gr\xC3\xBC\xC3\x9F"
+                        "e"),
+              QString::fromUtf8("Gr\xC3\xBC\xC3\x9F"
+                                "e"));
+}

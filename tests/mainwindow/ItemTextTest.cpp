@@ -227,3 +227,15 @@ TEST_F(ItemTextTest, LastUpdatedDateAloneOrWithTime) {
     EXPECT_EQ(LastUpdatedText(1e300), "");
     EXPECT_EQ(LastUpdatedText(std::nan("")), "");
 }
+
+TEST_F(ItemTextTest, NamesWithControlCharactersCannotBreakARow) {
+    TSmallCatalog c;
+    TFileRecord* odd = NewFileRecord("line\nbreak\t\x1b[2J.txt");
+    odd->Node = c.folderNode;
+    c.folderNode->SetText("two\nlines");
+    const QString replaced(QChar(0xFFFD));
+    EXPECT_EQ(ItemColumnText(odd, 0, {}),
+              "line" + replaced + "break" + replaced + replaced + "[2J.txt");
+    EXPECT_EQ(ItemColumnText(c.folder, 0, {}), "two" + replaced + "lines");
+    FreeFileRecord(odd);
+}

@@ -289,7 +289,9 @@ TEST_F(ArchiveScanTest, EveryKindIsAFolderOfTheMembersArclistLists) {
         RunTool("arclist", {tree.File(name.c_str())}, home.Path(), &listing);
         std::map<std::string, QStringList> listed;
         for (const QByteArray& line : listing.split('\n')) {
-            const QStringList cols = QString::fromUtf8(line).split('\t');
+            QStringList cols = QString::fromUtf8(line).split('\t');
+            // arclist escapes the backslash of the folder separators.
+            if (!cols.isEmpty()) cols[0].replace(QLatin1String("\\\\"), QLatin1String("\\"));
             if (cols.size() != 7 || cols[0].endsWith('\\') || cols[6] == "10") continue;
             listed[Upper(cols[0].toStdString())] = cols;
         }
@@ -760,4 +762,34 @@ TEST_F(ArchiveScanTest, CrcFailureAndCancelAreNoSuccess) {
     ASSERT_EQ(messages.Shown().size(), 1u);
     EXPECT_EQ(messages.Shown()[0].Caption, "Cancel extract");
     EXPECT_FALSE(QFile::exists(into.File("big.bin")));
+}
+
+// RAR on demand: the program's list of names picks the members, and a Cancel
+// the user confirms inside the library's data callback stops it cleanly.
+TEST_F(ArchiveScanTest, RarOnDemandTakesTheNameListAndCancel) {
+    const QString rar = Fixture("rar/Rar2.rar");
+    if (rar.isEmpty()) GTEST_SKIP() << "archive fixtures not found";
+    TScriptedMessages messages;
+    messages.Fallback = [](const TMessageRequest&) { return int(mrOk); };
+    TTestDir into;
+    const std::vector<std::string> list = {"JPG\\TEST.JPG"};
+    EXPECT_TRUE(ExtractFromArchive(aeRAR, rar.toStdString(), into.Path().toStdString(), false, true,
+                                   false, &list, "*.*"));
+    const QByteArray jpg = ReadAll(into.File("jpg/test.jpg"));
+    EXPECT_EQ(Crc32(jpg.constData(), size_t(jpg.size())), 0x088814e3u);
+    EXPECT_FALSE(QFile::exists(into.File("exe/test.exe")));
+
+    TCancelWaitUI ui;
+    SetWaitUI(&ui);
+    ui.CancelPressed = true;
+    messages.Clear();
+    messages.Answer(mrYes);
+    TTestDir again;
+    EXPECT_FALSE(ExtractFromArchive(aeRAR, rar.toStdString(), again.Path().toStdString(), true,
+                                    true, false, nullptr, "*.*"));
+    SetWaitUI(nullptr);
+    EXPECT_EQ(ExtractError, ExtractErrorCancelled);
+    ASSERT_EQ(messages.Shown().size(), 1u);
+    EXPECT_EQ(messages.Shown()[0].Caption, "Cancel extract");
+    EXPECT_FALSE(QFile::exists(again.File("exe/test.exe")));
 }

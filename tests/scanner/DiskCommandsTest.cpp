@@ -10,6 +10,7 @@
 #include "core/CatalogHooks.h"
 #include "core/CatalogReader.h"
 #include "core/CatalogWriter.h"
+#include "platform/DirScan.h"
 #include "scanner/AddDiskForm.h"
 #include "scanner/AddDiskHooks.h"
 #include "scanner/BrowseFolderForm.h"
@@ -301,4 +302,35 @@ TEST_F(DiskCommandsTest, RefusalsCancelAndFailure) {
     EXPECT_EQ(messages.Shown()[1].Icon, TMsgIcon::Error);
     EXPECT_TRUE(messages.Shown()[1].Text.startsWith("The disk scan was terminated and canceled"));
     EXPECT_EQ(CatalogNode->Count(), 0);
+}
+
+TEST_F(DiskCommandsTest, FoldersThatCannotBeReadAreSaidWhenTheScanEnds) {
+    Dir.Write("docs/secret/a.txt", "a");
+    Dir.Write("docs/open/b.txt", "b");
+    virtualFolder = Root + "/docs";
+    SetDirScanFault([](TDirFault kind, const char* name) {
+        return kind == TDirFault::OpenFolder && std::string(name) == "secret" ? EACCES : 0;
+    });
+    messages.Answer(mrOk);
+    MenuAddDiskClick(TAddDiskSender::MenuAddDisk, nullptr);
+    EXPECT_EQ(CatalogNode->Count(), 1);
+    ASSERT_EQ(messages.Shown().size(), 1u) << messages.Texts().join("|").toStdString();
+    EXPECT_EQ(messages.Shown()[0].Text, "1 folder could not be read.");
+    EXPECT_EQ(messages.Shown()[0].Icon, TMsgIcon::Warning);
+
+    // A folder the scan cannot start from: the error names it and the reason.
+    messages.Clear();
+    SetDirScanFault([](TDirFault kind, const char* name) {
+        return kind == TDirFault::OpenFolder && std::string(name) == "docs" ? EIO : 0;
+    });
+    messages.Answer(mrNo); // "Update Old Data?": add as a new disk
+    messages.Answer(mrOk);
+    MenuAddDiskClick(TAddDiskSender::MenuAddDisk, nullptr);
+    SetDirScanFault(nullptr);
+    EXPECT_EQ(CatalogNode->Count(), 1);
+    ASSERT_FALSE(messages.Shown().empty());
+    EXPECT_TRUE(messages.Shown().back().Text.endsWith("\r\rCannot read the folder " +
+                                                      QDir(Root + "/docs").absolutePath() +
+                                                      ": Input/output error"))
+        << messages.Texts().join("|").toStdString();
 }

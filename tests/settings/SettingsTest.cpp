@@ -374,6 +374,18 @@ TEST_F(SettingsStoreTest, ToolbarLayoutIsCheckedAgainstTheButtons) {
         // No divider stored: one is added before the unused buttons.
         {QByteArray("\x04", 1),
          {{tekButton, 4}, {tekDivider, 0}, {tekButton, 1}, {tekButton, 2}, {tekButton, 3}}},
+        // Saved while the toolbar had no buttons (a lone divider): the designed
+        // layout returns instead of every button falling under the divider.
+        {QByteArray("\xff", 1),
+         {{tekButton, 1},
+          {tekButton, 2},
+          {tekSeparator, 0},
+          {tekButton, 3},
+          {tekButton, 4},
+          {tekDivider, 0}}},
+        // Every button removed by the user is a layout of its own and stays.
+        {QByteArray("\xff\x01\x02\x03\x04", 5),
+         {{tekDivider, 0}, {tekButton, 1}, {tekButton, 2}, {tekButton, 3}, {tekButton, 4}}},
         // Zero length: the designed layout.
         {QByteArray(),
          {{tekButton, 1},

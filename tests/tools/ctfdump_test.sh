@@ -38,4 +38,14 @@ cmp "$dir/full.json" "$dir/rewrite.json"
 echo "not a catalog" > "$dir/bad.ctf"
 if "$tool" "$dir/bad.ctf" > /dev/null 2> "$dir/err"; then exit 1; fi
 grep -q "This is not a valid catalog file!" "$dir/err"
+
+# Help is help, not a file name; a folder and a named pipe are said to be so.
+(cd "$dir" && "$tool" --help > help.txt)
+grep -q "usage: ctfdump" "$dir/help.txt"
+mkdir "$dir/folder.ctf"
+mkfifo "$dir/pipe.ctf"
+for kind in folder:folder "pipe:named pipe"; do
+    if "$tool" "$dir/${kind%%:*}.ctf" > /dev/null 2> "$dir/err"; then exit 1; fi
+    grep -q "This is a ${kind#*:}, not a catalog file!" "$dir/err"
+done
 echo ok

@@ -3,11 +3,18 @@
 // Extracts the members of FILE that match FILESPEC (default all) with the
 // extractor for FILE's kind into DIR (default the current folder); -k keeps
 // the stored folders. Errors and notices go to standard error as
-// "error CODE TEXT" or "notice CODE TEXT"; the exit status is 1 after any
-// error.
+// "error CODE TEXT" or "notice CODE TEXT"; an error about one member adds
+// ": MEMBER" (its path below DIR, escaped as arclist escapes names) and,
+// when the system gave one, ": REASON".
+// A member that cannot be written is reported as an error and skipped; the
+// rest is still extracted. The exit status is 1 after any error. A kind
+// that is known but has no extractor here gets "error KIND: extraction of
+// this kind is not supported".
 #include "archive/ArcBase.h"
+#include "archive/ArcTypes.h"
 #include "archive/Extractors.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -21,13 +28,44 @@ int Usage() {
     return 2;
 }
 
+// One reported error: its code, the member's output path (empty for the
+// archive as a whole) and the system's reason (errno, 0 when none).
+struct TReport {
+    int Code = 0;
+    std::string Member;
+    int SysError = 0;
+};
+
+void Line(const char* kind, const TReport& r) {
+    std::string text = ArcErrorMessage(r.Code);
+    // Names come from the archive: escaped, so that none forges a line.
+    if (!r.Member.empty()) text += ": " + EscapedText(r.Member);
+    if (r.SysError) text += std::string(": ") + std::strerror(r.SysError);
+    std::fprintf(stderr, "%s %d %s\n", kind, r.Code, text.c_str());
+}
+
 void Line(const char* kind, int code) {
-    std::fprintf(stderr, "%s %d %s\n", kind, code, ArcErrorMessage(code).c_str());
+    Line(kind, TReport{code, {}, 0});
+}
+
+bool HasNoExtractor(TArcType type) {
+    switch (type) {
+    case TArcType::NA:
+    case TArcType::Unsupported:
+    case TArcType::FileError:
+    case TArcType::Unknown:
+        return false;
+    default:
+        return true;
+    }
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    // A write past the file-size limit fails with EFBIG and is reported
+    // like any other write error, instead of killing the process.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::string dir = ".";
     bool keepDirs = false;
     std::optional<std::string> password;
@@ -52,8 +90,12 @@ int main(int argc, char** argv) {
     TDetectResult detected = DetectArchive(file);
     std::unique_ptr<TUnBase> x = NewExtractor(detected.Type);
     if (!x) {
-        Line("error",
-             detected.Type == TArcType::FileError ? ArcErr::OpenError : ArcErr::InvalidArchive);
+        if (HasNoExtractor(detected.Type))
+            std::fprintf(stderr, "error %s: extraction of this kind is not supported\n",
+                         ArcTypeName(detected.Type));
+        else
+            Line("error",
+                 detected.Type == TArcType::FileError ? ArcErr::OpenError : ArcErr::InvalidArchive);
         return 1;
     }
     x->SetArchiveFile(file);
@@ -64,23 +106,40 @@ int main(int argc, char** argv) {
 
     // A fatal error fires OnError and then throws: the last reported code is
     // printed as an error when the throw follows it, else as a notice.
-    std::optional<int> pending;
+    // Errors about a member name it as it lies below the output folder.
+    const std::string outDir = x->ExtractDir();
+    auto memberOf = [&](const std::string& fn) {
+        if (fn.empty() || fn == file) return std::string();
+        return fn.compare(0, outDir.size(), outDir) == 0 ? fn.substr(outDir.size()) : fn;
+    };
+    std::optional<TReport> pending;
+    bool failed = false;
     auto flush = [&pending] {
-        if (pending) Line("notice", *pending);
+        if (pending) Line("notice", TReport{pending->Code, {}, 0});
         pending.reset();
     };
-    x->OnError = [&](TZipCommon&, const std::string&, const std::string&, int code) {
+    x->OnError = [&](TZipCommon& sender, const std::string& fn, const std::string&, int code) {
         flush();
-        pending = code;
+        TReport report{code, memberOf(fn), sender.SysError};
+        if (sender.ErrorSkipsMember) {
+            Line("error", report);
+            failed = true;
+        } else {
+            pending = report;
+        }
     };
     try {
         x->Extract();
     } catch (const E_RAISE& e) {
-        if (pending && *pending == e.Code()) pending.reset();
+        TReport report{e.Code(), {}, 0};
+        if (pending && pending->Code == e.Code()) {
+            report = *pending;
+            pending.reset();
+        }
         flush();
-        Line("error", e.Code());
+        Line("error", report);
         return 1;
     }
     flush();
-    return 0;
+    return failed ? 1 : 0;
 }

@@ -1,38 +1,40 @@
 // arclist FILE: lists FILE through the archive lister.
 //   # kind: KIND
 //   NAME<TAB>UNPACKED<TAB>PACKED<TAB>CRC<TAB>METHOD<TAB>YYYY-MM-DD HH:MM:SS<TAB>ATTR
-//   # comment: TEXT            (when there is one; line ends as \n)
+//   # comment: TEXT            (when there is one)
 //   # totals: COUNT UNPACKED
+// Names and comments are printed escaped, so that no stored byte can forge
+// a line or reach the terminal as a control sequence: "\t", "\n", "\r" and
+// "\\" for tab, line feed, carriage return and backslash (a CR LF pair in
+// a comment is one "\n"), "\xHH" for every other byte below 0x20 and 0x7F.
 // Errors and notices go to standard error as "error CODE TEXT" or
 // "notice CODE TEXT"; the exit code is 1 when the listing ended on an error.
 #include "archive/ZipTV.h"
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
 
-std::string EscapeLineEnds(const std::string& s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\r') {
-            out += "\\n";
-            if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
-        } else if (s[i] == '\n') {
-            out += "\\n";
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
+const char* const Help =
+    "usage: arclist FILE\n"
+    "Lists the members of the archive FILE, one line each:\n"
+    "  NAME<TAB>UNPACKED<TAB>PACKED<TAB>CRC<TAB>METHOD<TAB>DATE TIME<TAB>ATTR\n"
+    "between the lines \"# kind: KIND\" and \"# totals: COUNT UNPACKED\".\n"
+    "Names and comments are escaped: \\t tab, \\n line feed, \\r carriage return,\n"
+    "\\\\ backslash, \\xHH any other control byte.\n";
 
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(Help, stdout);
+        return 0;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: arclist FILE\n");
+        std::fputs(Help, stderr);
         return 2;
     }
     TZipTV tv;
@@ -43,13 +45,13 @@ int main(int argc, char** argv) {
     };
     tv.OnRead = [](TZipTV& t, int64_t, int) {
         std::printf("%s\t%" PRIu64 "\t%" PRIu64 "\t%0*" PRIx32 "\t%s\t%s\t%" PRIx32 "\n",
-                    t.FileName.c_str(), t.UnpackedSize, t.PackedSize, t.CrcBits == 16 ? 4 : 8,
-                    t.CRC, t.MethodName.c_str(), FormatDateTime(t.DateTime).c_str(),
-                    t.ExternalAttr);
+                    EscapedText(t.FileName).c_str(), t.UnpackedSize, t.PackedSize,
+                    t.CrcBits == 16 ? 4 : 8, t.CRC, t.MethodName.c_str(),
+                    FormatDateTime(t.DateTime).c_str(), t.ExternalAttr);
     };
     tv.OnTotals = [](TZipTV& t, int count) {
         if (!t.ZipComment.empty())
-            std::printf("# comment: %s\n", EscapeLineEnds(t.ZipComment).c_str());
+            std::printf("# comment: %s\n", EscapedText(t.ZipComment, true).c_str());
         std::printf("# totals: %d %" PRIu64 "\n", count, t.TotalUnpacked);
     };
     if (!FileExists(argv[1])) {

@@ -9,7 +9,11 @@
 // when there is one; otherwise the disk is added. Nothing is ejected. Any
 // message the program would show goes to standard error and ends the run
 // with exit code 1. An archive that could not be listed is catalogued as a
-// plain file and named on standard output ("notice: PATH: reason").
+// plain file and named on standard output ("notice: PATH: reason"). What
+// the scan could not read ("3 folders could not be read") is said on
+// standard error without failing. The catalog is locked from reading to
+// saving; a catalog another program changed meanwhile is not overwritten
+// ("... was changed by another program", exit code 1).
 #include "core/CatalogClose.h"
 #include "core/CatalogHooks.h"
 #include "core/CatalogReader.h"
@@ -26,6 +30,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <csignal>
 #include <cstdio>
 #include <stdexcept>
 
@@ -100,8 +105,13 @@ int Run(const QStringList& args) {
     CatalogHooks().Tree = &tree;
     int rc = 0;
     try {
+        // Held from reading the catalog to saving it: another catscan (or
+        // the program) saving this catalog meanwhile waits, and a save made
+        // without the lock is noticed before this one would undo it.
+        const TCatalogFileLock lock(out, -1);
+        const bool isNew = !QFileInfo::exists(out);
         TTreeNode* catalogNode = nullptr;
-        if (QFileInfo::exists(out)) {
+        if (!isNew) {
             catalogNode = OpenCatalogFile(tree, out);
         } else {
             TCatalogRecord* catalog = NewCatalogRecord();
@@ -123,11 +133,16 @@ int Run(const QStringList& args) {
                               : QDir(folder).dirName().toStdString();
         if (engine.DiskName.empty()) engine.DiskName = folder.toStdString();
         if (!engine.ScanDisk(drive->Root, folder) || messages.Failed)
-            throw std::runtime_error("The disk scan was terminated and canceled due to an error "
-                                     "encountered in the process.");
+            throw std::runtime_error(
+                "The disk scan was terminated and canceled due to an error "
+                "encountered in the process." +
+                (engine.ScanError.empty() ? std::string() : " " + engine.ScanError));
         for (const std::string& notice : ArchiveScanner().Notices)
             std::printf("notice: %s\n", notice.c_str());
-        WriteCatalogFile(catalogNode, out, settings.CreateBackupFiles);
+        // What could not be read is said, but does not fail the run.
+        for (const QString& note : engine.ScanNotes())
+            std::fprintf(stderr, "catscan: %s\n", note.toUtf8().constData());
+        WriteCatalogFile(catalogNode, out, settings.CreateBackupFiles, isNew);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "catscan: %s\n", e.what());
         rc = 1;
@@ -143,6 +158,9 @@ int Run(const QStringList& args) {
 } // namespace
 
 int main(int argc, char** argv) {
+    // A write past the file-size limit fails (EFBIG) and is reported like any
+    // other write error, instead of killing the run half-way.
+    std::signal(SIGXFSZ, SIG_IGN);
     QCoreApplication app(argc, argv);
     // The program's own settings, as the Add Disk command reads them.
     QCoreApplication::setOrganizationName(QStringLiteral("Vantorelle"));

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -224,21 +225,32 @@ std::string Dump(TTreeNode* catNode) {
     return j.Out;
 }
 
+const char* const HelpText = "usage: ctfdump [--level1] FILE\n"
+                             "       ctfdump --save-as OUT FILE\n"
+                             "       ctfdump --rewrite OUT FILE\n"
+                             "Prints the catalog FILE as one JSON object (--level1: the first\n"
+                             "folder level only), or saves it as OUT. A FILE whose name starts\n"
+                             "with \"-\" is given as ./NAME.\n";
+
 int Usage() {
-    std::fprintf(stderr, "usage: ctfdump [--level1] FILE\n"
-                         "       ctfdump --save-as OUT FILE\n"
-                         "       ctfdump --rewrite OUT FILE\n");
+    std::fputs(HelpText, stderr);
     return 2;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
+    std::signal(SIGXFSZ, SIG_IGN); // a write past the size limit is an ordinary error
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
+    if (args.size() == 1 &&
+        (args[0] == QLatin1String("--help") || args[0] == QLatin1String("-h"))) {
+        std::fputs(HelpText, stdout);
+        return 0;
+    }
     enum { FullDump, Level1, SaveAs, Rewrite } mode = FullDump;
     QString file, out;
-    if (args.size() == 1) {
+    if (args.size() == 1 && !args[0].startsWith(QLatin1Char('-'))) {
         file = args[0];
     } else if (args.size() == 2 && args[0] == QLatin1String("--level1")) {
         mode = Level1;

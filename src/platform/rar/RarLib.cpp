@@ -7,8 +7,10 @@
 #endif
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -18,6 +20,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -26,25 +31,97 @@ bool Exists(const std::string& name) {
     return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Volumes of a ".partN.rar" set, starting with the given one.
-std::vector<std::string> VolumeNames(const std::string& first) {
-    std::vector<std::string> names{first};
-    const std::string suffix = ".rar";
-    size_t part = first.rfind(".part");
-    if (part == std::string::npos || first.size() < suffix.size() ||
-        first.compare(first.size() - suffix.size(), suffix.size(), suffix) != 0)
-        return names;
-    std::string digits = first.substr(part + 5, first.size() - suffix.size() - part - 5);
-    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return names;
-    long n = std::strtol(digits.c_str(), nullptr, 10);
-    for (int i = 1; i < 1000; ++i) {
-        std::string num = std::to_string(n + i);
-        if (num.size() < digits.size()) num.insert(0, digits.size() - num.size(), '0');
-        std::string next = first.substr(0, part + 5) + num + suffix;
-        if (!Exists(next)) break;
-        names.push_back(next);
+// CRC-32 (reflected 0xEDB88320), eight bytes a step: the check of every
+// extracted byte must not be what limits the speed.
+uint32_t Crc32Table8(uint32_t crc, const void* data, size_t n) {
+    static const std::vector<uint32_t> t = [] {
+        std::vector<uint32_t> t(8 * 256);
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[i] = c;
+        }
+        for (uint32_t i = 0; i < 256; ++i)
+            for (int k = 1; k < 8; ++k)
+                t[size_t(k) * 256 + i] =
+                    (t[size_t(k - 1) * 256 + i] >> 8) ^ t[t[size_t(k - 1) * 256 + i] & 0xFF];
+        return t;
+    }();
+    auto p = static_cast<const uint8_t*>(data);
+    while (n >= 8) {
+        const uint32_t lo = crc ^ (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                                   uint32_t(p[3]) << 24);
+        crc = t[7 * 256 + (lo & 0xFF)] ^ t[6 * 256 + ((lo >> 8) & 0xFF)] ^
+              t[5 * 256 + ((lo >> 16) & 0xFF)] ^ t[4 * 256 + (lo >> 24)] ^ t[3 * 256 + p[4]] ^
+              t[2 * 256 + p[5]] ^ t[1 * 256 + p[6]] ^ t[p[7]];
+        p += 8;
+        n -= 8;
     }
-    return names;
+    while (n--)
+        crc = t[(crc ^ *p++) & 0xFF] ^ (crc >> 8);
+    return crc;
+}
+
+#if defined(__x86_64__)
+// Carry-less multiplication folds four 128-bit lanes by 512 bits a step,
+// then into one lane; the remaining 16 bytes (a polynomial congruent to the
+// data read) and the tail go through the table.
+__attribute__((target("pclmul,sse4.1"))) inline __m128i Fold(__m128i x, __m128i k, __m128i next) {
+    return _mm_xor_si128(
+        _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
+}
+
+__attribute__((target("pclmul,sse4.1"))) uint32_t Crc32Folded(uint32_t crc, const uint8_t* p,
+                                                              size_t n) {
+    // x^(512+32) and x^(512-32), x^(128+32) and x^(128-32) modulo the
+    // polynomial, bit-reflected.
+    const __m128i k512 = _mm_set_epi64x(0x1c6e41596LL, 0x154442bd4LL);
+    const __m128i k128 = _mm_set_epi64x(0x0ccaa009eLL, 0x1751997d0LL);
+    auto load = [](const uint8_t* q) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+    };
+    __m128i x0 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(int(crc)));
+    __m128i x1 = load(p + 16), x2 = load(p + 32), x3 = load(p + 48);
+    p += 64;
+    n -= 64;
+    for (; n >= 64; p += 64, n -= 64) {
+        x0 = Fold(x0, k512, load(p));
+        x1 = Fold(x1, k512, load(p + 16));
+        x2 = Fold(x2, k512, load(p + 32));
+        x3 = Fold(x3, k512, load(p + 48));
+    }
+    x0 = Fold(Fold(Fold(x0, k128, x1), k128, x2), k128, x3);
+    for (; n >= 16; p += 16, n -= 16)
+        x0 = Fold(x0, k128, load(p));
+    uint8_t rest[16];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(rest), x0);
+    return Crc32Table8(Crc32Table8(0, rest, 16), p, n);
+}
+#endif
+
+uint32_t Crc32Update(uint32_t crc, const void* data, size_t n) {
+#if defined(__x86_64__)
+    static const bool folding =
+        __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+    if (folding && n >= 64) return Crc32Folded(crc, static_cast<const uint8_t*>(data), n);
+#endif
+    return Crc32Table8(crc, data, n);
+}
+
+uint16_t U16(const uint8_t* p) {
+    return uint16_t(p[0] | (p[1] << 8));
+}
+uint32_t U32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+void PutU16(uint8_t* p, uint16_t v) {
+    p[0] = uint8_t(v);
+    p[1] = uint8_t(v >> 8);
+}
+void PutU32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(v >> (8 * i));
 }
 
 uint32_t UnixToDos(time_t t) {
@@ -55,6 +132,18 @@ uint32_t UnixToDos(time_t t) {
     return static_cast<uint32_t>(((tm.tm_year - 80) << 25) | ((tm.tm_mon + 1) << 21) |
                                  (tm.tm_mday << 16) | (tm.tm_hour << 11) | (tm.tm_min << 5) |
                                  (tm.tm_sec / 2));
+}
+
+time_t DosToUnix(uint32_t dos) {
+    std::tm tm{};
+    tm.tm_year = int((dos >> 25) & 0x7F) + 80;
+    tm.tm_mon = int((dos >> 21) & 0x0F) - 1;
+    tm.tm_mday = int((dos >> 16) & 0x1F);
+    tm.tm_hour = int((dos >> 11) & 0x1F);
+    tm.tm_min = int((dos >> 5) & 0x3F);
+    tm.tm_sec = int((dos & 0x1F) * 2);
+    tm.tm_isdst = -1;
+    return std::mktime(&tm);
 }
 
 void CopyName(char (&dest)[260], const char* src) {
@@ -87,17 +176,106 @@ std::string OutputPath(const char* destPath, const char* destName, const std::st
     return out;
 }
 
-// What libarchive does not tell of a RAR 5 member (packed size, CRC,
-// method, version), read from the first volume's file headers. Block:
-// CRC-32 (4), header size (vint), type, flags [, extra size] [, data size];
-// file header (type 2): file flags, unpacked size, attributes [, mtime]
-// [, CRC-32], compression info, host OS, name length, name.
-struct TRar5File {
+// ------------------------------------------------------------ volume names
+
+bool EndsWithNoCase(const std::string& s, const std::string& tail) {
+    if (s.size() < tail.size()) return false;
+    for (size_t i = 0; i < tail.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(s[s.size() - tail.size() + i])) != tail[i])
+            return false;
+    return true;
+}
+
+// "x.part7.rar": the position and width of the number, else false.
+bool PartNumber(const std::string& name, size_t& at, size_t& width) {
+    if (!EndsWithNoCase(name, ".rar")) return false;
+    const size_t end = name.size() - 4;
+    size_t b = end;
+    while (b > 0 && std::isdigit(static_cast<unsigned char>(name[b - 1])))
+        --b;
+    if (b == end || b < 5 || !EndsWithNoCase(name.substr(0, b), ".part")) return false;
+    at = b;
+    width = end - b;
+    return true;
+}
+
+// The volume after name: x.part1.rar -> x.part2.rar (width kept); x.rar ->
+// x.r00 -> x.r01 ... x.r99 -> x.s00. Empty when there is none.
+std::string NextVolume(const std::string& name, bool newNaming) {
+    size_t at = 0, width = 0;
+    if (newNaming && PartNumber(name, at, width)) {
+        std::string num = name.substr(at, width);
+        int i = int(num.size()) - 1;
+        for (; i >= 0; --i) {
+            if (num[size_t(i)] != '9') {
+                ++num[size_t(i)];
+                break;
+            }
+            num[size_t(i)] = '0';
+        }
+        if (i < 0) num.insert(0, "1");
+        return name.substr(0, at) + num + name.substr(at + width);
+    }
+    const size_t dot = name.find_last_of('.');
+    const size_t slash = name.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
+        name.size() - dot != 4)
+        return std::string();
+    std::string ext = name.substr(dot + 1);
+    const bool upper = std::isupper(static_cast<unsigned char>(ext[0])) != 0;
+    if (EndsWithNoCase(ext, "rar")) return name.substr(0, dot + 1) + (upper ? "R00" : "r00");
+    if (!std::isdigit(static_cast<unsigned char>(ext[1])) ||
+        !std::isdigit(static_cast<unsigned char>(ext[2])))
+        return std::string();
+    int n = (ext[1] - '0') * 10 + (ext[2] - '0') + 1;
+    if (n == 100) {
+        if (ext[0] == 'z' || ext[0] == 'Z') return std::string();
+        ++ext[0];
+        n = 0;
+    }
+    ext[1] = char('0' + n / 10);
+    ext[2] = char('0' + n % 10);
+    return name.substr(0, dot + 1) + ext;
+}
+
+// ------------------------------------------------------- the member table
+
+// What the headers themselves say of a member (neither library tells all).
+struct TPart {
+    size_t Volume = 0;
+    int64_t Data = 0; // position of the packed data in that volume
+    uint64_t Packed = 0;
+};
+
+struct TMember {
     std::string Name;
+    bool Dir = false;
+    bool Encrypted = false;
+    bool Incomplete = false; // a volume it continues in is missing
+    bool SplitAfter = false;
+    unsigned UnpVer = 0;
+    unsigned Method = 0;
+    unsigned HostOS = 0;
+    uint64_t UnpSize = 0;
     uint64_t Packed = 0;
     uint32_t Crc = 0;
-    unsigned Method = 0;
-    unsigned Version = 0;
+    bool CrcKnown = false;
+    uint32_t DosTime = 0;
+    uint32_t Attr = 0x20;
+    std::vector<uint8_t> Header; // RAR 2-4: the first part's raw header
+    std::vector<TPart> Parts;
+    int64_t StreamPos = -1; // RAR 2-4: header position in the stream read
+};
+
+struct TSet {
+    bool Rar5 = false;
+    bool Solid = false;
+    bool HeadersEncrypted = false;
+    bool Damaged = false;
+    std::vector<std::string> Volumes;
+    std::vector<TMember> Members;
+    std::string Comment;
+    std::vector<uint8_t> Marker; // RAR 2-4: marker and main header
 };
 
 class TVintReader {
@@ -112,104 +290,348 @@ public:
         }
         return false;
     }
-    bool U32(uint32_t& v) {
+    bool U32v(uint32_t& v) {
         if (m_p + 4 > m_b.size()) return false;
-        v = uint32_t(m_b[m_p]) | uint32_t(m_b[m_p + 1]) << 8 | uint32_t(m_b[m_p + 2]) << 16 |
-            uint32_t(m_b[m_p + 3]) << 24;
+        v = U32(m_b.data() + m_p);
         m_p += 4;
         return true;
     }
     size_t Pos() const { return m_p; }
+    void SetPos(size_t p) { m_p = p; }
 
 private:
     const std::vector<uint8_t>& m_b;
     size_t m_p;
 };
 
-std::vector<TRar5File> ScanRar5(const std::string& path, std::string* comment = nullptr) {
-    std::vector<TRar5File> files;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return files;
-    std::vector<uint8_t> head(8);
-    int64_t pos = 8;
-    if (std::fread(head.data(), 1, 8, f) != 8 ||
-        std::memcmp(head.data(), "Rar!\x1A\x07\x01\x00", 8) != 0) {
-        std::fclose(f);
-        return files;
+class TFile {
+public:
+    explicit TFile(const std::string& name) : m_f(std::fopen(name.c_str(), "rb")) {}
+    ~TFile() {
+        if (m_f) std::fclose(m_f);
     }
+    explicit operator bool() const { return m_f != nullptr; }
+    size_t Read(int64_t pos, void* buf, size_t n) {
+        if (!m_f || fseeko(m_f, pos, SEEK_SET) != 0) return 0;
+        return std::fread(buf, 1, n, m_f);
+    }
+    int64_t Size() {
+        if (!m_f || fseeko(m_f, 0, SEEK_END) != 0) return 0;
+        return ftello(m_f);
+    }
+
+private:
+    FILE* m_f;
+};
+
+// Position of the RAR marker in the first 1 MB (a self-extracting archive
+// carries a program before it); -1 when absent. rar5 tells which marker.
+int64_t FindMarker(TFile& f, bool& rar5) {
+    std::vector<uint8_t> b(1024 * 1024 + 8);
+    b.resize(f.Read(0, b.data(), b.size()));
+    for (size_t i = 0; i + 7 <= b.size(); ++i) {
+        if (b[i] != 'R' || std::memcmp(b.data() + i, "Rar!\x1A\x07", 6) != 0) continue;
+        if (b[i + 6] == 0x00) {
+            rar5 = false;
+            return int64_t(i);
+        }
+        if (b[i + 6] == 0x01 && i + 8 <= b.size() && b[i + 7] == 0x00) {
+            rar5 = true;
+            return int64_t(i);
+        }
+    }
+    return -1;
+}
+
+// One RAR 5 volume. Block: CRC-32 (4), header size (vint), type, flags
+// [, extra size] [, data size]. Flags 0x08/0x10: the data continue from
+// the previous / in the next volume. File header (type 2): file flags
+// (0x01 folder), unpacked size, attributes [, mtime] [, CRC-32],
+// compression info, host OS, name length, name; an extra record of type 1
+// marks encryption. Returns whether more volumes follow.
+bool ScanRar5Volume(TFile& f, int64_t pos, size_t volume, TSet& set) {
+    bool more = false;
     for (int blocks = 0; blocks < 1000000; ++blocks) {
-        // CRC and the header size's vint (at most 3 bytes for 2 MB headers).
         std::vector<uint8_t> pre(7);
-        if (std::fseek(f, static_cast<long>(pos), SEEK_SET) != 0) break;
-        const size_t got = std::fread(pre.data(), 1, pre.size(), f);
-        pre.resize(got);
+        pre.resize(f.Read(pos, pre.data(), pre.size()));
         TVintReader r0(pre, 4);
         uint64_t headSize = 0;
-        if (got < 5 || !r0.Vint(headSize) || headSize == 0 || headSize > 2 * 1024 * 1024) break;
-        const int64_t headStart = pos + static_cast<int64_t>(r0.Pos());
-        std::vector<uint8_t> h(static_cast<size_t>(headSize));
-        if (std::fseek(f, static_cast<long>(headStart), SEEK_SET) != 0 ||
-            std::fread(h.data(), 1, h.size(), f) != h.size())
+        if (pre.size() < 5 || !r0.Vint(headSize) || headSize == 0 || headSize > 2 * 1024 * 1024)
             break;
+        const int64_t headStart = pos + int64_t(r0.Pos());
+        std::vector<uint8_t> h(static_cast<size_t>(headSize));
+        if (f.Read(headStart, h.data(), h.size()) != h.size()) {
+            set.Damaged = true;
+            break;
+        }
         TVintReader r(h, 0);
         uint64_t type = 0, flags = 0, extra = 0, data = 0;
         if (!r.Vint(type) || !r.Vint(flags)) break;
         if ((flags & 1) && !r.Vint(extra)) break;
         if ((flags & 2) && !r.Vint(data)) break;
-        if (type == 4 || type == 5) // encrypted headers follow, or the end
+        if (type == 4) { // archive encryption: all further headers are encrypted
+            set.HeadersEncrypted = true;
             break;
-        if (type == 3 && comment) {
+        }
+        if (type == 1) {
+            uint64_t archiveFlags = 0;
+            if (r.Vint(archiveFlags) && (archiveFlags & 0x04)) set.Solid = true;
+        }
+        if (type == 5) {
+            uint64_t endFlags = 0;
+            more = r.Vint(endFlags) && (endFlags & 1);
+            break;
+        }
+        if (type == 3 && volume == 0 && set.Comment.empty()) {
             // Service header "CMT": the archive comment, readable when stored.
             uint64_t fileFlags = 0, unpacked = 0, attr = 0, comp = 0, host = 0, nameLen = 0;
             uint32_t skip = 0;
             if (r.Vint(fileFlags) && r.Vint(unpacked) && r.Vint(attr) &&
-                (!(fileFlags & 2) || r.U32(skip)) && (!(fileFlags & 4) || r.U32(skip)) &&
+                (!(fileFlags & 2) || r.U32v(skip)) && (!(fileFlags & 4) || r.U32v(skip)) &&
                 r.Vint(comp) && r.Vint(host) && r.Vint(nameLen) && nameLen == 3 &&
                 r.Pos() + 3 <= h.size() && std::memcmp(h.data() + r.Pos(), "CMT", 3) == 0 &&
                 ((comp >> 7) & 7) == 0 && data == unpacked && data <= 65536) {
-                std::string text(static_cast<size_t>(data), '\0');
-                if (std::fseek(f, static_cast<long>(headStart + headSize), SEEK_SET) == 0 &&
-                    std::fread(text.data(), 1, text.size(), f) == text.size())
-                    *comment = text;
+                std::string text(size_t(data), '\0');
+                if (f.Read(headStart + int64_t(headSize), text.data(), text.size()) == text.size())
+                    set.Comment = text;
             }
         }
         if (type == 2) {
-            TRar5File file;
             uint64_t fileFlags = 0, unpacked = 0, attr = 0, comp = 0, host = 0, nameLen = 0;
             uint32_t mtime = 0, crc = 0;
             if (!r.Vint(fileFlags) || !r.Vint(unpacked) || !r.Vint(attr)) break;
-            if ((fileFlags & 2) && !r.U32(mtime)) break;
-            if ((fileFlags & 4) && !r.U32(crc)) break;
+            if ((fileFlags & 2) && !r.U32v(mtime)) break;
+            if ((fileFlags & 4) && !r.U32v(crc)) break;
             if (!r.Vint(comp) || !r.Vint(host) || !r.Vint(nameLen) || nameLen > h.size() - r.Pos())
                 break;
-            file.Name.assign(reinterpret_cast<const char*>(h.data() + r.Pos()), nameLen);
-            file.Packed = data;
-            file.Crc = crc;
-            file.Method = static_cast<unsigned>((comp >> 7) & 7);
-            file.Version = static_cast<unsigned>(comp & 0x3F);
-            files.push_back(file);
+            std::string name(reinterpret_cast<const char*>(h.data() + r.Pos()), size_t(nameLen));
+            bool encrypted = false;
+            if (extra > 0 && extra <= h.size()) {
+                TVintReader x(h, h.size() - size_t(extra));
+                uint64_t recSize = 0, recType = 0;
+                while (x.Pos() < h.size() && x.Vint(recSize) && recSize > 0) {
+                    const size_t recStart = x.Pos();
+                    if (!x.Vint(recType)) break;
+                    if (recType == 1) encrypted = true;
+                    if (recSize > h.size() - recStart) break;
+                    x.SetPos(recStart + size_t(recSize));
+                }
+            }
+            const int64_t dataPos = headStart + int64_t(headSize);
+            if ((flags & 0x08) && !set.Members.empty() && set.Members.back().SplitAfter) {
+                TMember& m = set.Members.back();
+                m.Parts.push_back({volume, dataPos, data});
+                m.Packed += data;
+                if (fileFlags & 4) {
+                    m.Crc = crc;
+                    m.CrcKnown = true;
+                }
+                m.SplitAfter = (flags & 0x10) != 0;
+            } else {
+                TMember m;
+                m.Name = name;
+                m.Dir = (fileFlags & 1) != 0;
+                m.Encrypted = encrypted;
+                m.UnpSize = unpacked;
+                m.Packed = data;
+                m.Crc = crc;
+                m.CrcKnown = (fileFlags & 4) != 0 && !m.Dir;
+                m.Method = '0' + unsigned((comp >> 7) & 7);
+                m.UnpVer = 50;
+                m.HostOS = unsigned(host);
+                m.DosTime = (fileFlags & 2) ? UnixToDos(time_t(mtime)) : UnixToDos(0);
+                m.Attr = m.Dir ? 0x10 : 0x20;
+                m.SplitAfter = (flags & 0x10) != 0;
+                m.Parts.push_back({volume, dataPos, data});
+                set.Members.push_back(std::move(m));
+            }
         }
-        if (data > (uint64_t(1) << 62)) break; // no real file is that large
-        const int64_t next =
-            headStart + static_cast<int64_t>(headSize) + static_cast<int64_t>(data);
+        if (data > (uint64_t(1) << 62)) break;
+        const int64_t next = headStart + int64_t(headSize) + int64_t(data);
         if (next <= pos) break;
         pos = next;
     }
-    std::fclose(f);
-    return files;
+    return more || (!set.Members.empty() && set.Members.back().SplitAfter);
 }
+
+// One RAR 2-4 volume (layout in the lister). Returns whether more volumes
+// follow; newNaming and volumeSet come from the main header.
+bool ScanRar4Volume(TFile& f, int64_t marker, size_t volume, TSet& set, bool& newNaming,
+                    bool& volumeSet) {
+    uint8_t m[13];
+    if (f.Read(marker + 7, m, sizeof m) != sizeof m || m[2] != 0x73 || U16(m + 5) < 13) {
+        set.Damaged = true;
+        return false;
+    }
+    const uint16_t mainFlags = U16(m + 3);
+    if (volume == 0) {
+        volumeSet = (mainFlags & 0x0001) != 0;
+        newNaming = (mainFlags & 0x0010) != 0;
+        set.Solid = (mainFlags & 0x0008) != 0;
+        set.Marker.resize(7 + U16(m + 5));
+        if (f.Read(marker, set.Marker.data(), set.Marker.size()) != set.Marker.size())
+            set.Damaged = true;
+    }
+    if (mainFlags & 0x0080) {
+        set.HeadersEncrypted = true;
+        return false;
+    }
+    bool endSaysMore = false;
+    int64_t pos = marker + 7 + U16(m + 5);
+    const int64_t size = f.Size();
+    for (int blocks = 0; blocks < 10000000 && pos + 7 <= size; ++blocks) {
+        uint8_t b[7];
+        if (f.Read(pos, b, 7) != 7) break;
+        const uint8_t type = b[2];
+        const uint16_t flags = U16(b + 3);
+        const uint16_t hsize = U16(b + 5);
+        if (hsize < 7) {
+            set.Damaged = true;
+            break;
+        }
+        std::vector<uint8_t> h(hsize);
+        if (f.Read(pos, h.data(), hsize) != hsize) {
+            set.Damaged = true;
+            break;
+        }
+        if (type == 0x7B) {
+            endSaysMore = (flags & 0x0001) != 0;
+            break;
+        }
+        uint64_t data = 0;
+        if ((flags & 0x8000) && hsize >= 11) data = U32(h.data() + 7);
+        if (type == 0x74 && hsize >= 32) {
+            if (flags & 0x100) {
+                if (hsize < 40) {
+                    set.Damaged = true;
+                    break;
+                }
+                data |= uint64_t(U32(h.data() + 32)) << 32;
+            }
+            if ((Crc32Update(0xFFFFFFFFu, h.data() + 2, hsize - 2) ^ 0xFFFFFFFFu) % 65536 !=
+                U16(h.data())) {
+                set.Damaged = true;
+                break;
+            }
+            const int64_t dataPos = pos + hsize;
+            if ((flags & 0x01) && !set.Members.empty() && set.Members.back().SplitAfter) {
+                TMember& mem = set.Members.back();
+                mem.Parts.push_back({volume, dataPos, data});
+                mem.Packed += data;
+                mem.Crc = U32(h.data() + 16);
+                mem.SplitAfter = (flags & 0x02) != 0;
+            } else if (!(flags & 0x01)) {
+                TMember mem;
+                const size_t nameLen = U16(h.data() + 26);
+                const size_t nameAt = (flags & 0x100) ? 40 : 32;
+                if (nameAt + nameLen > h.size()) {
+                    set.Damaged = true;
+                    break;
+                }
+                mem.Name.assign(reinterpret_cast<const char*>(h.data() + nameAt), nameLen);
+                mem.Name.resize(strnlen(mem.Name.c_str(), mem.Name.size()));
+                mem.Dir = (flags & 0xE0) == 0xE0;
+                mem.Encrypted = (flags & 0x04) != 0;
+                mem.UnpSize = U32(h.data() + 11);
+                if (flags & 0x100) mem.UnpSize |= uint64_t(U32(h.data() + 36)) << 32;
+                mem.HostOS = h[15];
+                mem.Crc = U32(h.data() + 16);
+                mem.CrcKnown = !mem.Dir;
+                mem.DosTime = U32(h.data() + 20);
+                mem.UnpVer = h[24];
+                mem.Method = h[25];
+                uint32_t attr = U32(h.data() + 28);
+                if (mem.HostOS == 3 || mem.HostOS == 5) {
+                    uint32_t dos = 0x20;
+                    if (mem.Dir || (attr & 0170000) == 0040000) dos = 0x10;
+                    if (!(attr & 0200)) dos |= 0x01;
+                    attr = dos;
+                } else if (mem.Dir) {
+                    attr |= 0x10;
+                }
+                mem.Attr = attr;
+                mem.Packed = data;
+                mem.SplitAfter = (flags & 0x02) != 0;
+                mem.Header = h;
+                mem.StreamPos = pos;
+                mem.Parts.push_back({volume, dataPos, data});
+                set.Members.push_back(std::move(mem));
+            }
+        }
+        const int64_t next = pos + hsize + int64_t(data);
+        if (next <= pos) break;
+        pos = next;
+    }
+    return volumeSet && (endSaysMore || (!set.Members.empty() && set.Members.back().SplitAfter));
+}
+
+// Walks the whole set from its first volume, asking for missing ones.
+void ScanSet(const std::string& first, TSet& set, RARChangeVolProc volProc) {
+    bool newNaming = false, volumeSet = false;
+    std::string name = first;
+    size_t at = 0, width = 0;
+    for (size_t volume = 0; volume < 1000; ++volume) {
+        TFile f(name);
+        bool rar5 = false;
+        const int64_t marker = f ? FindMarker(f, rar5) : -1;
+        if (marker < 0) {
+            set.Damaged = volume == 0;
+            break;
+        }
+        if (volume == 0) set.Rar5 = rar5;
+        set.Volumes.push_back(name);
+        bool more;
+        if (rar5) {
+            more = ScanRar5Volume(f, marker + 8, volume, set);
+            newNaming = true;
+        } else {
+            more = ScanRar4Volume(f, marker, volume, set, newNaming, volumeSet);
+            newNaming = newNaming || (volume == 0 && PartNumber(name, at, width));
+        }
+        if (!more || set.HeadersEncrypted) break;
+        const std::string next = NextVolume(name, newNaming);
+        bool found = !next.empty() && Exists(next);
+        if (!found && !next.empty() && volProc) {
+            std::vector<char> buf(next.begin(), next.end());
+            buf.push_back('\0');
+            if (volProc(buf.data(), RAR_VOL_ASK) != 0) found = Exists(next);
+        }
+        if (!found) {
+            if (!set.Members.empty() && set.Members.back().SplitAfter)
+                set.Members.back().Incomplete = true;
+            break;
+        }
+        if (volProc) {
+            std::vector<char> buf(next.begin(), next.end());
+            buf.push_back('\0');
+            volProc(buf.data(), RAR_VOL_NOTIFY);
+        }
+        name = next;
+    }
+}
+
+// ------------------------------------------------------------- backends
 
 class TRarBackend {
 public:
     virtual ~TRarBackend() = default;
-    virtual int ReadHeader(RARHeaderData& h) = 0;
-    // Delivers the current member's data in pieces; false on bad data.
+    // Reads the set on first use (the callbacks are registered after the
+    // open); false when nothing can be read.
+    virtual bool Start() = 0;
+    // Positions the library on member index; false when it cannot follow.
+    virtual bool Seek(size_t index) = 0;
+    // Delivers the current member's data in pieces (sink false stops).
     virtual int ReadData(const std::function<bool(const void*, size_t)>& sink) = 0;
-    virtual void Skip() = 0;
+    // The current member's name as the library decodes it (RAR 2-4 names
+    // come in several encodings), or "" to keep the header's own.
+    virtual std::string LibraryName() { return std::string(); }
+
     std::string ArcName;
-    std::string Comment; // the archive comment, where it can be read
-    std::string CurrentName;
-    bool CurrentIsDir = false;
+    TSet Set;
+    size_t Next = 0;   // the next member to report
+    long Current = -1; // the member reported last
+    bool Started = false;
+    bool Broken = false;
     RARChangeVolProc VolProc = nullptr;
     RARProcessDataProc DataProc = nullptr;
 };
@@ -219,105 +641,93 @@ public:
     ~TLibArchiveBackend() override {
         if (m_a) archive_read_free(m_a);
     }
-    bool Open(const std::string& name) {
-        ArcName = name;
+    bool Start() override {
         m_a = archive_read_new();
         if (!m_a) return false;
         archive_read_support_format_rar5(m_a);
         archive_read_support_format_rar(m_a);
-        m_volumes = VolumeNames(name);
         std::vector<const char*> list;
-        for (auto& v : m_volumes)
+        for (auto& v : Set.Volumes)
             list.push_back(v.c_str());
         list.push_back(nullptr);
-        m_rar5 = ScanRar5(name, &Comment);
         return archive_read_open_filenames(m_a, list.data(), 64 * 1024) == ARCHIVE_OK;
     }
-    int ReadHeader(RARHeaderData& h) override {
-        archive_entry* e = nullptr;
-        int r = archive_read_next_header(m_a, &e);
-        if (r == ARCHIVE_EOF) return ERAR_END_ARCHIVE;
-        if (r < ARCHIVE_WARN || !e) return ERAR_BAD_ARCHIVE;
-        const char* name = archive_entry_pathname_utf8(e);
-        if (!name) name = archive_entry_pathname(e);
-        CurrentName = name ? name : "";
-        CopyName(h.ArcName, ArcName.c_str());
-        CopyName(h.FileName, CurrentName.c_str());
-        const mode_t mode = archive_entry_mode(e);
-        CurrentIsDir = S_ISDIR(mode);
-        h.Flags = CurrentIsDir ? 0x20 : 0;
-        h.UnpSize = archive_entry_size_is_set(e) ? static_cast<uint64_t>(archive_entry_size(e)) : 0;
-        h.PackSize = 0;
-        h.HostOS = 0;
-        h.FileCRC = 0;
-        h.FileTime = UnixToDos(archive_entry_mtime(e));
-        h.UnpVer = archive_format(m_a) == ARCHIVE_FORMAT_RAR_V5 ? 50 : 29;
-        h.Method = 0;
-        // Fill in from the member's own header, matched by order and name.
-        for (size_t i = m_next; i < m_rar5.size(); ++i) {
-            if (m_rar5[i].Name == CurrentName) {
-                h.PackSize = m_rar5[i].Packed;
-                h.FileCRC = m_rar5[i].Crc;
-                h.Method = '0' + m_rar5[i].Method;
-                m_next = i + 1;
-                break;
+    bool Seek(size_t index) override {
+        // The library reports members in order; catch up by name.
+        while (m_at < long(index) || !m_entry) {
+            archive_entry* e = nullptr;
+            if (archive_read_next_header(m_a, &e) < ARCHIVE_WARN || !e) return false;
+            const char* name = archive_entry_pathname_utf8(e);
+            if (!name) name = archive_entry_pathname(e);
+            std::string n = name ? name : "";
+            while (!n.empty() && n.back() == '/')
+                n.pop_back();
+            m_entry = true;
+            for (size_t i = size_t(m_at + 1); i < Set.Members.size(); ++i) {
+                std::string want = Set.Members[i].Name;
+                while (!want.empty() && want.back() == '/')
+                    want.pop_back();
+                if (want == n) {
+                    m_at = long(i);
+                    break;
+                }
             }
         }
-        h.FileAttr = (CurrentIsDir ? 0x10u : 0x20u) | ((mode & 0200) ? 0u : 0x01u);
-        h.CmtSize = 0;
-        h.CmtState = 0;
-        return ERAR_SUCCESS;
+        return m_at == long(index);
     }
     int ReadData(const std::function<bool(const void*, size_t)>& sink) override {
-        std::vector<char> buf(64 * 1024);
+        // The library's own blocks, without a copy.
+        int64_t expected = 0;
         for (;;) {
-            la_ssize_t n = archive_read_data(m_a, buf.data(), buf.size());
-            if (n == 0) return ERAR_SUCCESS;
-            if (n < 0) return ERAR_BAD_DATA;
-            if (!sink(buf.data(), static_cast<size_t>(n))) return ERAR_EWRITE;
+            const void* block = nullptr;
+            size_t n = 0;
+            la_int64_t offset = 0;
+            const int r = archive_read_data_block(m_a, &block, &n, &offset);
+            if (r == ARCHIVE_EOF) return ERAR_SUCCESS;
+            if (r < ARCHIVE_WARN) return ERAR_BAD_DATA;
+            if (offset != expected) return ERAR_BAD_DATA;
+            if (n > 0 && !sink(block, n)) return ERAR_UNKNOWN;
+            expected = offset + int64_t(n);
         }
     }
-    void Skip() override { archive_read_data_skip(m_a); }
 
 private:
     archive* m_a = nullptr;
-    std::vector<std::string> m_volumes;
-    std::vector<TRar5File> m_rar5;
-    size_t m_next = 0;
+    long m_at = -1;
+    bool m_entry = false;
 };
 
 #ifdef CARTOVANE_HAVE_UNARR
+// RAR 2-4 through libunarr, which reads single files only: a volume set is
+// joined into one archive first (each member's parts behind one header).
 class TUnarrBackend : public TRarBackend {
 public:
     ~TUnarrBackend() override {
         if (m_ar) ar_close_archive(m_ar);
         if (m_stream) ar_close(m_stream);
+        if (m_tempFd >= 0) ::close(m_tempFd);
     }
-    bool Open(const std::string& name) {
-        ArcName = name;
-        m_stream = ar_open_file(name.c_str());
+    bool Start() override {
+        if (Set.Volumes.size() > 1) {
+            if (!Join()) return false;
+        } else {
+            m_stream = ar_open_file(ArcName.c_str());
+        }
         if (!m_stream) return false;
         m_ar = ar_open_rar_archive(m_stream);
         return m_ar != nullptr;
     }
-    int ReadHeader(RARHeaderData& h) override {
-        if (!ar_parse_entry(m_ar)) return ar_at_eof(m_ar) ? ERAR_END_ARCHIVE : ERAR_BAD_ARCHIVE;
-        const char* name = ar_entry_get_name(m_ar);
-        CurrentName = name ? name : "";
-        CurrentIsDir = false;
-        CopyName(h.ArcName, ArcName.c_str());
-        CopyName(h.FileName, CurrentName.c_str());
-        h.Flags = 0;
-        h.UnpSize = ar_entry_get_size(m_ar);
-        h.PackSize = 0;
-        h.FileCRC = 0;
-        // Windows file time: 100 ns steps since 1601.
-        const int64_t ft = ar_entry_get_filetime(m_ar);
-        h.FileTime = UnixToDos(static_cast<time_t>(ft / 10000000 - 11644473600LL));
-        h.UnpVer = 29;
-        h.Method = 0;
-        h.FileAttr = 0x20;
-        return ERAR_SUCCESS;
+    bool Seek(size_t index) override {
+        const int64_t want = Set.Members[index].StreamPos;
+        while (!m_parsed || ar_entry_get_offset(m_ar) < want) {
+            if (!ar_parse_entry(m_ar)) return false;
+            m_parsed = true;
+        }
+        return ar_entry_get_offset(m_ar) == want;
+    }
+    std::string LibraryName() override {
+        const char* n = m_parsed ? ar_entry_get_name(m_ar) : nullptr;
+        return n ? n : "";
     }
     int ReadData(const std::function<bool(const void*, size_t)>& sink) override {
         size_t left = ar_entry_get_size(m_ar);
@@ -325,27 +735,123 @@ public:
         while (left > 0) {
             size_t n = left < buf.size() ? left : buf.size();
             if (!ar_entry_uncompress(m_ar, buf.data(), n)) return ERAR_BAD_DATA;
-            if (!sink(buf.data(), n)) return ERAR_EWRITE;
+            if (!sink(buf.data(), n)) return ERAR_UNKNOWN;
             left -= n;
         }
         return ERAR_SUCCESS;
     }
-    void Skip() override {}
 
 private:
+    // Marker and main header (volume flags cleared), then per complete
+    // member its header (split flags cleared, total packed size, the last
+    // part's CRC) and all its parts' data, then an end block. Small sets
+    // stay in memory, larger ones go to an unlinked temporary file.
+    bool Join() {
+        std::vector<uint8_t> head = Set.Marker;
+        if (head.size() < 20) return false;
+        PutU16(head.data() + 7 + 3, U16(head.data() + 7 + 3) & ~0x0101);
+        PutU16(head.data() + 7,
+               uint16_t(Crc32Update(0xFFFFFFFFu, head.data() + 9, head.size() - 9) ^ 0xFFFFFFFFu));
+        uint64_t total = head.size() + 7;
+        for (const TMember& m : Set.Members)
+            if (!m.Incomplete) total += m.Header.size() + m.Packed;
+        const bool inMemory = total <= 64 * 1024 * 1024;
+        if (!inMemory) {
+            const char* dir = std::getenv("TMPDIR");
+            std::string path = std::string(dir && *dir ? dir : "/tmp") + "/rarjoin-XXXXXX";
+            std::vector<char> p(path.begin(), path.end());
+            p.push_back('\0');
+            m_tempFd = ::mkstemp(p.data());
+            if (m_tempFd < 0) return false;
+            ::unlink(p.data()); // gone when closed, whatever happens
+        }
+        uint64_t written = 0;
+        auto put = [&](const void* d, size_t n) {
+            if (inMemory) {
+                m_memory.insert(m_memory.end(), static_cast<const uint8_t*>(d),
+                                static_cast<const uint8_t*>(d) + n);
+                return true;
+            }
+            auto p = static_cast<const char*>(d);
+            while (n > 0) {
+                ssize_t w = ::write(m_tempFd, p, n);
+                if (w < 0 && errno == EINTR) continue;
+                if (w <= 0) return false;
+                p += w;
+                n -= size_t(w);
+            }
+            return true;
+        };
+        if (!put(head.data(), head.size())) return false;
+        written = head.size();
+        std::vector<char> buf(256 * 1024);
+        for (TMember& m : Set.Members) {
+            if (m.Incomplete) break;
+            std::vector<uint8_t> h = m.Header;
+            const uint16_t flags = U16(h.data() + 3);
+            if (!(flags & 0x100) && m.Packed > 0xFFFFFFFFu) {
+                m.Incomplete = true;
+                break;
+            }
+            PutU16(h.data() + 3, flags & ~0x0003);
+            PutU32(h.data() + 7, uint32_t(m.Packed));
+            if (flags & 0x100) PutU32(h.data() + 32, uint32_t(m.Packed >> 32));
+            PutU32(h.data() + 16, m.Crc);
+            PutU16(h.data(),
+                   uint16_t(Crc32Update(0xFFFFFFFFu, h.data() + 2, h.size() - 2) ^ 0xFFFFFFFFu));
+            m.StreamPos = int64_t(written);
+            if (!put(h.data(), h.size())) return false;
+            written += h.size();
+            for (const TPart& part : m.Parts) {
+                TFile f(Set.Volumes[part.Volume]);
+                uint64_t left = part.Packed;
+                int64_t at = part.Data;
+                while (left > 0) {
+                    const size_t n = size_t(std::min<uint64_t>(left, buf.size()));
+                    if (f.Read(at, buf.data(), n) != n) {
+                        m.Incomplete = true;
+                        break;
+                    }
+                    if (!put(buf.data(), n)) return false;
+                    at += int64_t(n);
+                    left -= n;
+                }
+                if (m.Incomplete) return FinishJoin(inMemory);
+            }
+            written += m.Packed;
+        }
+        return FinishJoin(inMemory);
+    }
+    bool FinishJoin(bool inMemory) {
+        uint8_t end[7] = {0, 0, 0x7B, 0x00, 0x40, 7, 0};
+        PutU16(end, uint16_t(Crc32Update(0xFFFFFFFFu, end + 2, 5) ^ 0xFFFFFFFFu));
+        if (inMemory) {
+            m_memory.insert(m_memory.end(), end, end + 7);
+            m_stream = ar_open_memory(m_memory.data(), m_memory.size());
+        } else {
+            if (::write(m_tempFd, end, 7) != 7) return false;
+            m_stream = ar_open_file(("/proc/self/fd/" + std::to_string(m_tempFd)).c_str());
+        }
+        return m_stream != nullptr;
+    }
+
     ar_stream* m_stream = nullptr;
     ar_archive* m_ar = nullptr;
+    bool m_parsed = false;
+    std::vector<uint8_t> m_memory;
+    int m_tempFd = -1;
 };
 #endif
 
-bool IsRar5File(const std::string& name) {
-    FILE* f = std::fopen(name.c_str(), "rb");
-    if (!f) return false;
-    unsigned char m[8] = {};
-    size_t n = std::fread(m, 1, 8, f);
-    std::fclose(f);
-    return n == 8 && std::memcmp(m, "Rar!\x1A\x07\x01\x00", 8) == 0;
-}
+// Gives every header (from the set's own table) and refuses data.
+class TNoDataBackend : public TRarBackend {
+public:
+    bool Start() override { return true; }
+    bool Seek(size_t) override { return false; }
+    int ReadData(const std::function<bool(const void*, size_t)>&) override {
+        return ERAR_UNKNOWN_FORMAT;
+    }
+};
 
 } // namespace
 
@@ -361,31 +867,50 @@ RARHandle RAROpenArchive(RAROpenArchiveData* data) {
         data->OpenResult = ERAR_EOPEN;
         return nullptr;
     }
+    // The first volume is read at once: a file that is no RAR archive fails
+    // here; the rest of a set waits for the callbacks.
+    TSet first;
+    {
+        TFile f(name);
+        bool rar5 = false;
+        const int64_t marker = f ? FindMarker(f, rar5) : -1;
+        if (marker < 0) {
+            data->OpenResult = ERAR_BAD_ARCHIVE;
+            return nullptr;
+        }
+        bool a = false, b = false;
+        if (rar5)
+            ScanRar5Volume(f, marker + 8, 0, first);
+        else
+            ScanRar4Volume(f, marker, 0, first, a, b);
+        first.Rar5 = rar5;
+        if (first.Damaged && first.Members.empty() && !first.HeadersEncrypted) {
+            data->OpenResult = ERAR_BAD_ARCHIVE;
+            return nullptr;
+        }
+    }
     std::unique_ptr<TRarBackend> backend;
+    if (first.Rar5) {
+        backend = std::make_unique<TLibArchiveBackend>();
+    } else {
 #ifdef CARTOVANE_HAVE_UNARR
-    if (!IsRar5File(name)) {
-        auto u = std::make_unique<TUnarrBackend>();
-        if (u->Open(name)) backend = std::move(u);
-    }
+        backend = std::make_unique<TUnarrBackend>();
+#else
+        backend = std::make_unique<TNoDataBackend>();
 #endif
-    if (!backend) {
-        auto l = std::make_unique<TLibArchiveBackend>();
-        if (l->Open(name)) backend = std::move(l);
     }
-    if (!backend) {
-        data->OpenResult = ERAR_BAD_ARCHIVE;
-        return nullptr;
-    }
+    backend->ArcName = name;
     data->OpenResult = ERAR_SUCCESS;
-    if (!backend->Comment.empty()) {
+    const std::string& comment = first.Comment;
+    if (!comment.empty()) {
         data->CmtState = 1;
-        data->CmtSize = static_cast<unsigned>(backend->Comment.size());
+        data->CmtSize = static_cast<unsigned>(comment.size());
         if (data->CmtBuf && data->CmtBufSize > 0) {
-            const size_t n = std::min<size_t>(backend->Comment.size(), data->CmtBufSize - 1);
-            std::memcpy(data->CmtBuf, backend->Comment.data(), n);
+            const size_t n = std::min<size_t>(comment.size(), data->CmtBufSize - 1);
+            std::memcpy(data->CmtBuf, comment.data(), n);
             data->CmtBuf[n] = '\0';
             data->CmtSize = static_cast<unsigned>(n + 1);
-            if (n < backend->Comment.size()) data->CmtState = ERAR_SMALL_BUF;
+            if (n < comment.size()) data->CmtState = ERAR_SMALL_BUF;
         }
     }
     return backend.release();
@@ -397,30 +922,85 @@ int RARCloseArchive(RARHandle handle) {
 }
 
 int RARReadHeader(RARHandle handle, RARHeaderData* header) {
-    if (!handle || !header) return ERAR_UNKNOWN;
-    return static_cast<TRarBackend*>(handle)->ReadHeader(*header);
+    auto* b = static_cast<TRarBackend*>(handle);
+    if (!b || !header) return ERAR_UNKNOWN;
+    if (!b->Started) {
+        b->Started = true;
+        ScanSet(b->ArcName, b->Set, b->VolProc);
+        if (b->Set.HeadersEncrypted) return ERAR_MISSING_PASSWORD;
+        // When the library cannot open the set, the headers still list and
+        // every member's data fail.
+        if (!b->Set.Members.empty() && !b->Start()) b->Broken = true;
+    }
+    if (b->Set.HeadersEncrypted) return ERAR_MISSING_PASSWORD;
+    if (b->Next >= b->Set.Members.size())
+        return b->Set.Damaged ? ERAR_BAD_ARCHIVE : ERAR_END_ARCHIVE;
+    TMember& m = b->Set.Members[b->Next];
+    b->Current = long(b->Next);
+    ++b->Next;
+    CopyName(header->ArcName, b->ArcName.c_str());
+    std::string name = m.Name;
+    if (!b->Set.Rar5 && !m.Dir && !m.Encrypted && !m.Incomplete && !b->Broken &&
+        b->Seek(b->Next - 1)) {
+        const std::string decoded = b->LibraryName();
+        if (!decoded.empty()) name = m.Name = decoded;
+    }
+    std::replace(name.begin(), name.end(), '\\', '/');
+    CopyName(header->FileName, name.c_str());
+    header->Flags = (m.Dir ? 0x20u : 0u) | (m.Encrypted ? 0x04u : 0u) | (b->Set.Solid ? 0x10u : 0u);
+    header->PackSize = m.Packed;
+    header->UnpSize = m.UnpSize;
+    header->HostOS = m.HostOS;
+    header->FileCRC = m.Crc;
+    header->FileTime = m.DosTime;
+    header->UnpVer = m.UnpVer;
+    header->Method = m.Method;
+    header->FileAttr = m.Attr;
+    header->CmtSize = 0;
+    header->CmtState = 0;
+    return ERAR_SUCCESS;
 }
 
 int RARProcessFile(RARHandle handle, int operation, const char* destPath, const char* destName) {
     auto* b = static_cast<TRarBackend*>(handle);
-    if (!b) return ERAR_UNKNOWN;
+    if (!b || b->Current < 0) return ERAR_UNKNOWN;
+    const TMember& m = b->Set.Members[size_t(b->Current)];
+    const size_t index = size_t(b->Current);
     if (operation == RAR_SKIP) {
-        b->Skip();
+        // In a solid archive later members need the earlier ones decoded.
+        if (b->Set.Solid && !m.Dir && !m.Encrypted && !m.Incomplete && !b->Broken && b->Seek(index))
+            b->ReadData([](const void*, size_t) { return true; });
         return ERAR_SUCCESS;
     }
-    auto progress = [b](const void* p, size_t n) {
-        if (b->DataProc && b->DataProc(static_cast<unsigned char*>(const_cast<void*>(p)),
-                                       static_cast<int>(n)) == 0)
-            return false;
-        return true;
+    if (m.Dir) {
+        if (operation == RAR_EXTRACT) {
+            const std::string dir = OutputPath(destPath, destName, m.Name);
+            if (!dir.empty()) ::mkdir(dir.c_str(), 0755);
+        }
+        return ERAR_SUCCESS;
+    }
+    if (m.Encrypted) return ERAR_MISSING_PASSWORD;
+    if (m.Incomplete) return ERAR_EOPEN;
+    if (m.UnpVer < 20 || (m.UnpVer > 29 && m.UnpVer != 50)) return ERAR_UNKNOWN_FORMAT;
+    if (b->Broken || !b->Seek(index)) return ERAR_BAD_DATA;
+
+    uint32_t crc = 0xFFFFFFFFu;
+    uint64_t count = 0;
+    auto progress = [&](const void* p, size_t n) {
+        crc = Crc32Update(crc, p, n);
+        count += n;
+        return !(b->DataProc &&
+                 b->DataProc(static_cast<unsigned char*>(const_cast<void*>(p)), int(n)) == 0);
     };
-    if (operation == RAR_TEST) return b->ReadData(progress);
-    if (b->CurrentIsDir) {
-        std::string dir = OutputPath(destPath, destName, b->CurrentName);
-        if (!dir.empty()) ::mkdir(dir.c_str(), 0755);
+    auto verdict = [&](int rc) {
+        if (rc != ERAR_SUCCESS) return rc;
+        if (count != m.UnpSize) return ERAR_EREAD;
+        if (m.CrcKnown && (crc ^ 0xFFFFFFFFu) != m.Crc) return ERAR_BAD_DATA;
         return ERAR_SUCCESS;
-    }
-    const std::string out = OutputPath(destPath, destName, b->CurrentName);
+    };
+    if (operation == RAR_TEST) return verdict(b->ReadData(progress));
+
+    const std::string out = OutputPath(destPath, destName, m.Name);
     if (out.empty()) return ERAR_ECREATE;
     int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return ERAR_ECREATE;
@@ -436,12 +1016,22 @@ int RARProcessFile(RARHandle handle, int operation, const char* destPath, const 
                 return false;
             }
             q += w;
-            left -= static_cast<size_t>(w);
+            left -= size_t(w);
         }
         return progress(p, n);
     });
-    if (::close(fd) != 0 && rc == ERAR_SUCCESS) rc = ERAR_ECLOSE;
     if (writeFailed) rc = ERAR_EWRITE;
+    rc = verdict(rc);
+    if (rc == ERAR_SUCCESS) {
+        struct timespec ts[2];
+        ts[0].tv_sec = DosToUnix(m.DosTime);
+        ts[0].tv_nsec = 0;
+        ts[1] = ts[0];
+        if (ts[0].tv_sec != time_t(-1)) ::futimens(fd, ts);
+    }
+    if (::close(fd) != 0 && rc == ERAR_SUCCESS) rc = ERAR_ECLOSE;
+    // A member that did not come out whole leaves nothing behind.
+    if (rc != ERAR_SUCCESS) ::unlink(out.c_str());
     return rc;
 }
 

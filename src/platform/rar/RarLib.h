@@ -19,6 +19,8 @@ constexpr int ERAR_EREAD = 18;
 constexpr int ERAR_EWRITE = 19;
 constexpr int ERAR_SMALL_BUF = 20;
 constexpr int ERAR_UNKNOWN = 21;
+constexpr int ERAR_MISSING_PASSWORD = 22; // encrypted, and no password can be given
+constexpr int ERAR_BAD_PASSWORD = 24;
 
 constexpr int RAR_OM_LIST = 0;
 constexpr int RAR_OM_EXTRACT = 1;
@@ -59,10 +61,21 @@ struct RARHeaderData {
 };
 
 using RARHandle = void*;
-// Return 1 to go on, 0 to stop.
+// Return 1 to go on, 0 to stop (the data callback's 0 ends the member
+// with ERAR_UNKNOWN).
 using RARChangeVolProc = int (*)(char* arcName, int mode);
 using RARProcessDataProc = int (*)(unsigned char* address, int size);
 
+// Volume sets are read in both namings (x.rar, x.r00, x.r01... and
+// x.part1.rar, x.part2.rar...). The volume-change callback hears of every
+// further volume opened (RAR_VOL_NOTIFY) and of every missing one
+// (RAR_VOL_ASK; a return of 0 stops, anything else looks once more). A
+// member whose volume is missing fails with ERAR_EOPEN. Extracted data are
+// checked against the header's size (ERAR_EREAD when short) and CRC
+// (ERAR_BAD_DATA); a failed output is removed. Encrypted members and
+// archives with encrypted headers give ERAR_MISSING_PASSWORD: neither
+// library decrypts RAR data.
+//
 // Opens an archive; nullptr on failure with OpenResult set.
 RARHandle RAROpenArchive(RAROpenArchiveData* data);
 int RARCloseArchive(RARHandle handle);

@@ -1,0 +1,197 @@
+#include "archive/UnARJ.h"
+
+#include "archive/ArjFast.h"
+#include "archive/LzhDecoder.h"
+#include "archive/MemberOutput.h"
+#include "archive/UnZipStreams.h"
+
+#include <algorithm>
+#include <vector>
+
+// Header layout (see the lister): 60 EA, the basic header's size, the basic
+// header (first header size, versions, host OS, flags, method, file type,
+// date-time, packed and unpacked size, CRC-32, ...; then the name and the
+// comment, zero-terminated), its CRC-32, then extended headers each a
+// 16-bit size (0 ends them), its bytes and a CRC-32.
+struct TUnARJ::THeader {
+    std::vector<uint8_t> B; // from the id on: 4 + basic header size bytes
+    std::string Name;
+    int64_t DataStart = 0;
+    bool End = false;
+
+    uint8_t VersionMade() const { return B[5]; }
+    uint8_t VersionNeeded() const { return B[6]; }
+    uint8_t HostOs() const { return B[7]; }
+    uint8_t Flags() const { return B[8]; }
+    uint8_t Method() const { return B[9]; }
+    uint8_t FileType() const { return B[10]; }
+    uint32_t Time() const { return GetU32(B.data() + 12); }
+    uint32_t Packed() const { return GetU32(B.data() + 16); }
+    uint32_t Unpacked() const { return GetU32(B.data() + 20); }
+    uint32_t Crc() const { return GetU32(B.data() + 24); }
+    int64_t DataEnd() const { return DataStart + int64_t(Packed()); }
+};
+
+namespace {
+
+constexpr size_t MaxBasicHeader = 2600;
+constexpr size_t MinFirstHeader = 30;
+constexpr int64_t MainHeaderSearch = 25000;
+constexpr int MaxExtHeaders = 64;
+
+constexpr uint8_t FlagGarbled = 0x01;
+constexpr uint8_t FlagContinues = 0x04;
+constexpr uint8_t HostUnix = 2;
+constexpr uint8_t TypeBinary = 0, TypeText = 1, TypeFolder = 3, TypeLabel = 4;
+constexpr uint8_t MaxVersionNeeded = 3;
+
+bool HasWildcard(const std::string& spec) {
+    return spec.find_first_of("*?") != std::string::npos;
+}
+
+} // namespace
+
+int TUnARJ::ReadHeader(int64_t pos, THeader& h) {
+    uint8_t id[4];
+    const size_t got = InFile.ReadAt(pos, id, sizeof id);
+    if (got == 0) return ArcErr::InvalidArchive;
+    if (got < sizeof id || id[0] != 0x60 || id[1] != 0xEA) return ArcErr::BadFileHeader;
+    const size_t size = GetU16(id + 2);
+    if (size == 0) {
+        h.End = true;
+        return 0;
+    }
+    if (size > MaxBasicHeader) return ArcErr::BadFileHeader;
+    h.B.resize(4 + size + 4);
+    if (!InFile.ReadExact(pos, h.B.data(), h.B.size())) return ArcErr::BadFileHeader;
+    if (Crc32(h.B.data() + 4, size) != GetU32(h.B.data() + 4 + size)) return ArcErr::HeaderCrcError;
+    h.B.resize(4 + size);
+    const size_t first = h.B[4];
+    if (first < MinFirstHeader || first > size) return ArcErr::BadFileHeader;
+    for (size_t p = 4 + first; p < h.B.size() && h.B[p] != 0; ++p)
+        h.Name += char(h.B[p]);
+    int64_t q = pos + 4 + int64_t(size) + 4;
+    for (int i = 0;; ++i) {
+        uint8_t s[2];
+        if (i == MaxExtHeaders || !InFile.ReadExact(q, s, 2)) return ArcErr::BadFileHeader;
+        q += 2;
+        if (GetU16(s) == 0) break;
+        q += GetU16(s) + 4;
+    }
+    h.DataStart = q;
+    return 0;
+}
+
+bool TUnARJ::FindMainHeader(int64_t start, THeader& main) {
+    const int64_t size = InFile.Size();
+    // Candidates never start in the last 2 bytes of the file.
+    const int64_t last = std::min(start + MainHeaderSearch, size - 2);
+    std::vector<uint8_t> window(size_t(std::max<int64_t>(0, last - start + 1)));
+    window.resize(InFile.ReadAt(start, window.data(), window.size()));
+    for (size_t i = 0; i + 1 < window.size(); ++i) {
+        if (window[i] != 0x60 || window[i + 1] != 0xEA) continue;
+        main = THeader();
+        if (ReadHeader(start + int64_t(i), main) == 0 && !main.End) return true;
+    }
+    return false;
+}
+
+void TUnARJ::OpenNextVolume(THeader& part) {
+    const std::string volume = NextVolumeName(ArchiveFile(), m_volume);
+    if (volume.empty()) RaiseError(ArchiveFile(), "0", ArcErr::MaxVolumes);
+    CloseArchiveFile();
+    DoError(volume, volume, ArcErr::NextVolume);
+    if (!FileExists(volume)) RaiseError(volume, "0", ArcErr::FileNotFound);
+    if (!InFile.Open(volume)) RaiseError(volume, "0", ArcErr::OpenError);
+    THeader main;
+    part = THeader();
+    if (!FindMainHeader(0, main) || ReadHeader(main.DataStart, part) != 0 || part.End)
+        RaiseError(volume, "0", ArcErr::BadFileHeader);
+}
+
+void TUnARJ::ExtractFiles() {
+    m_volume = 0;
+    BeginExtraction(IsArjKind(ArcType()));
+    const std::string archive = ArchiveFile();
+    THeader main;
+    if (!FindMainHeader(StartOffset - 1, main)) RaiseError(archive, "0", ArcErr::InvalidArchive);
+    int64_t pos = main.DataStart;
+    const bool single = !HasWildcard(FileSpec());
+    while (!Cancel) {
+        THeader h;
+        const int rc = ReadHeader(pos, h);
+        if (rc != 0) RaiseError(archive, "0", rc);
+        if (h.End) break;
+
+        // Steps over a member's data, into the next volumes while it goes on.
+        auto skip = [&] {
+            while (h.Flags() & FlagContinues)
+                OpenNextVolume(h);
+            pos = h.DataEnd();
+        };
+        const uint8_t type = h.FileType();
+        if (type == TypeFolder || type == TypeLabel || MakeOutputName(h.Name).empty()) {
+            skip();
+            continue;
+        }
+        if (!WantMember(h.Name, 0)) {
+            DoError(OutputName, "0", ArcErr::SkippedFile);
+            skip();
+            continue;
+        }
+        if (h.VersionNeeded() > MaxVersionNeeded) RaiseError(OutputName, "0", ArcErr::VersionError);
+        if (h.Flags() & FlagGarbled) RaiseError(OutputName, "0", ArcErr::PasswordProtected);
+        if (h.Method() >= 5 || (h.Method() == 4 && h.VersionMade() == 1))
+            RaiseError(OutputName, "0", ArcErr::UnsupportedMethod);
+        if (type != TypeBinary && type != TypeText)
+            RaiseError(OutputName, "0", ArcErr::UnknownFileType);
+        if (!BeginMember()) {
+            DoError(OutputName, "0", ArcErr::SkippedFile);
+            skip();
+            continue;
+        }
+        OpenMemberOutput();
+        TPartialOutputGuard guard(OutFd, OutputName);
+        // ARJ for Unix stores a Unix time where DOS versions store a DOS one.
+        const uint32_t dosTime =
+            h.HostOs() == HostUnix ? UnixTimeToDosDateTime(h.Time()) : h.Time();
+        TCheckedSink sink(TCheckedSink::Crc32Kind,
+                          [this](const void* d, size_t n) { return WriteOutput(d, n); });
+        bool crcPass = true;
+        for (;;) {
+            // Each volume holds a part of its own: packed on its own and
+            // checked against its own CRC.
+            sink.Reset();
+            const uint8_t method = h.Method();
+            if (method > 4) RaiseError(OutputName, "0", ArcErr::UnsupportedMethod);
+            TMemberSource source(InFile, h.DataStart, int64_t(h.Packed()));
+            source.OnRead = [&](int64_t done) { ReportProgress(false, int64_t(h.Packed()), done); };
+            TDecodeStatus status = dsOk;
+            if (method == 0) {
+                uint8_t buf[TMemberSource::Piece];
+                uint64_t left = h.Packed();
+                while (left > 0) {
+                    const size_t n = source.Get(buf, sizeof buf);
+                    if (n == 0) RaiseError(OutputName, "0", ArcErr::ReadError);
+                    if (!sink.Put(buf, n)) RaiseError(OutputName, "0", ArcErr::WriteError);
+                    left -= n;
+                }
+            } else if (method == 4) {
+                status = ArjFastDecode(source, sink, h.Unpacked());
+            } else {
+                status = LzhDecode(source, sink, h.Unpacked(), ArjLzhParams);
+            }
+            if (status != dsOk) RaiseError(OutputName, "0", status);
+            if (sink.Value() != h.Crc() || sink.Count != h.Unpacked()) crcPass = false;
+            if (!(h.Flags() & FlagContinues)) break;
+            OpenNextVolume(h);
+        }
+        pos = h.DataEnd();
+        guard.Keep();
+        CloseMemberOutput(dosTime);
+        if (!crcPass) DoError(OutputName, "0", ArcErr::CrcFailed);
+        if (OnEnd) OnEnd(*this, OutputName, crcPass);
+        if (single) break;
+    }
+    FinishExtraction();
+}

@@ -1,0 +1,232 @@
+#include "archive/UnRAR.h"
+
+#include "platform/rar/RarLib.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <exception>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The library's callbacks carry no context: the one extraction running
+// (the archive components are not reentrant) is kept here.
+struct TRarRun {
+    TUnRAR* Owner = nullptr;
+    uint64_t Processed = 0;
+    uint64_t UnpSize = 0;
+    bool Extracting = false;
+    bool Cancelled = false;
+    // An exception from an event (a Cancel the user confirmed) must not
+    // cross the library's C frames: it is kept and thrown again after.
+    std::exception_ptr Thrown;
+};
+TRarRun* g_run = nullptr;
+
+int RarProcessDataCallback(unsigned char*, int size) {
+    TRarRun* run = g_run;
+    if (!run || !run->Owner) return 1;
+    TUnRAR& x = *run->Owner;
+    if (x.OnProgress) {
+        uint64_t n = size > 0 ? uint64_t(size) : 0;
+        n = std::min(n, run->UnpSize);
+        run->Processed += n;
+        const int percent = run->UnpSize == 0
+                                ? 100
+                                : int(std::lround(double(std::min(run->Processed, run->UnpSize)) *
+                                                  100.0 / double(run->UnpSize)));
+        if (run->Extracting) {
+            try {
+                x.OnProgress(x, x.ArchiveFile(), uint8_t(percent));
+            } catch (...) {
+                run->Thrown = std::current_exception();
+                run->Cancelled = true;
+                return 0;
+            }
+        }
+    }
+    if (x.Cancel) {
+        run->Cancelled = true;
+        return 0;
+    }
+    return 1;
+}
+
+int RarChangeVolumeCallback(char* arcName, int mode) {
+    TRarRun* run = g_run;
+    if (run && run->Owner && run->Owner->OnError && !run->Thrown) {
+        TUnRAR& x = *run->Owner;
+        x.ErrorIsFatal = false;
+        try {
+            x.OnError(x, mode == RAR_VOL_ASK ? "RAR Insert Volume" : "RAR New Volume",
+                      arcName ? arcName : x.ArchiveFile(), ArcErr::NextVolume);
+        } catch (...) {
+            run->Thrown = std::current_exception();
+            return 0;
+        }
+    }
+    return 1;
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    std::replace(s.begin(), s.end(), '\\', '/');
+    return s;
+}
+
+} // namespace
+
+int TUnRAR::RarErrorCode(int result) {
+    switch (result) {
+    case ERAR_SUCCESS:
+    case ERAR_END_ARCHIVE:
+        return 0;
+    case ERAR_NO_MEMORY:
+    case ERAR_SMALL_BUF:
+        return ArcErr::OutOfMemory;
+    case ERAR_BAD_DATA:
+        return ArcErr::InvalidCode;
+    case ERAR_UNKNOWN_FORMAT:
+        return ArcErr::UnknownFileType;
+    case ERAR_EOPEN:
+        return ArcErr::OpenError;
+    case ERAR_ECREATE:
+    case ERAR_EWRITE:
+        return ArcErr::WriteError;
+    case ERAR_ECLOSE:
+        return ArcErr::CloseError;
+    case ERAR_EREAD:
+        return ArcErr::ReadError;
+    case ERAR_MISSING_PASSWORD:
+        return ArcErr::PasswordProtected;
+    case ERAR_BAD_PASSWORD:
+        return ArcErr::InvalidPassword;
+    default:
+        return ArcErr::InvalidArchive;
+    }
+}
+
+void TUnRAR::CheckRarError(int result) {
+    const int code = RarErrorCode(result);
+    if (code == 0) return;
+    if (OnError) {
+        ErrorIsFatal = true;
+        OnError(*this, "RAR Error", ArchiveFile(), code);
+        ErrorIsFatal = false;
+    }
+    throw E_RAISE(code);
+}
+
+void TUnRAR::Extract() {
+    // Members go below ExtractDir under their stored paths.
+    struct TKeep {
+        bool& Ref;
+        bool Old;
+        ~TKeep() { Ref = Old; }
+    } keepDirs{UseStoredDirs, UseStoredDirs};
+    UseStoredDirs = true;
+    SetExtractDir(ExtractDir());
+    SetFileSpec(FileSpec());
+    MatchedCount = 0;
+    NothingExtracted = true;
+    Cancel = false;
+    size_t counter = 1;
+
+    const std::string archive = ArchiveFile();
+    RAROpenArchiveData open;
+    open.ArcName = archive.c_str();
+    open.OpenMode = RAR_OM_EXTRACT;
+    RARHandle handle = RAROpenArchive(&open);
+    if (!handle) CheckRarError(open.OpenResult ? int(open.OpenResult) : ERAR_EOPEN);
+    TRarRun run;
+    run.Owner = this;
+    struct TClose {
+        RARHandle H;
+        TRarRun* Previous;
+        ~TClose() {
+            RARCloseArchive(H);
+            g_run = Previous;
+        }
+    } closer{handle, g_run};
+    g_run = &run;
+    RARSetChangeVolProc(handle, RarChangeVolumeCallback);
+    RARSetProcessDataProc(handle, RarProcessDataCallback);
+
+    const bool singleFile =
+        ExtractFileList.empty() && FileSpec().find_first_of("*?") == std::string::npos;
+    std::vector<std::string> wantedNames;
+    for (const std::string& n : ExtractFileList)
+        wantedNames.push_back(Lower(n));
+
+    for (;;) {
+        RARHeaderData hd;
+        const int rc = RARReadHeader(handle, &hd);
+        if (run.Thrown) std::rethrow_exception(run.Thrown);
+        if (rc != ERAR_SUCCESS) {
+            // Encrypted headers or damage end with their code, not silently.
+            if (rc != ERAR_END_ARCHIVE) CheckRarError(rc);
+            break;
+        }
+        if (hd.UnpVer < 20) {
+            if (OnError) {
+                ErrorIsFatal = true;
+                OnError(*this, "RAR Error", archive, ArcErr::VersionError);
+                ErrorIsFatal = false;
+            }
+            throw E_RAISE(ArcErr::VersionError);
+        }
+        const std::string name = hd.FileName;
+        const std::string fn = MakeOutputName(name);
+        bool wanted = !fn.empty();
+        if (wanted) {
+            if (!wantedNames.empty())
+                wanted = std::find(wantedNames.begin(), wantedNames.end(), Lower(name)) !=
+                         wantedNames.end();
+            else
+                wanted = MatchesFileSpec(name, FileSpec());
+        }
+        run.Processed = 0;
+        run.UnpSize = hd.UnpSize;
+        run.Extracting = wanted;
+        bool extract = wanted;
+        if (wanted) {
+            MatchedCount = int(counter);
+            if (OnBegin) OnBegin(*this, fn, int(counter), extract);
+        }
+        int result;
+        if (!extract) {
+            if (OnWaitText) OnWaitText("Scanning for file to extract...");
+            result = RARProcessFile(handle, RAR_SKIP, nullptr, nullptr);
+        } else {
+            const size_t slash = fn.find_last_of('/');
+            if (slash != std::string::npos &&
+                !ForceDirectoriesBelow(ExtractDir(), fn.substr(0, slash + 1)))
+                CheckRarError(ERAR_ECREATE);
+            // An earlier link at the output's place is replaced, never written through.
+            struct stat st {};
+            if (::lstat(fn.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(fn.c_str());
+            result = RARProcessFile(handle, RAR_EXTRACT, nullptr, fn.c_str());
+            ++counter;
+            if (result == ERAR_SUCCESS) NothingExtracted = false;
+            if (OnEnd) OnEnd(*this, fn, result != ERAR_BAD_DATA);
+        }
+        if (run.Thrown) std::rethrow_exception(run.Thrown);
+        if (run.Cancelled) {
+            if (OnError) {
+                ErrorIsFatal = true;
+                OnError(*this, "RAR Error", archive, ArcErr::UserAborted);
+                ErrorIsFatal = false;
+            }
+            throw E_RAISE(ArcErr::UserAborted);
+        }
+        CheckRarError(result);
+        if (extract && SetDateTo() == TSetDate::CurDate && !(hd.Flags & 0x20))
+            ::utimensat(AT_FDCWD, fn.c_str(), nullptr, 0);
+        if (!ExtractFileList.empty() && counter > ExtractFileList.size()) break;
+        if (singleFile && extract) break;
+    }
+}

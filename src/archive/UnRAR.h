@@ -1,0 +1,34 @@
+// Extracts RAR archives through the RAR library layer (platform/rar): it
+// decodes nothing itself. Volume sets, solid archives and the library's
+// result codes are handled as the layer gives them; every member is
+// written below ExtractDir under its stored path.
+#pragma once
+
+#include "archive/ArcBase.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class TUnRAR : public TUnBase {
+public:
+    // Names of the wanted members (compared without regard to case); empty:
+    // FileSpec decides.
+    std::vector<std::string> ExtractFileList;
+    // Text for the wait window while members are passed over ("Scanning for
+    // file to extract..."); the owner binds it to the window when shown.
+    std::function<void(const std::string& text)> OnWaitText;
+
+    // Extracts the wanted members. Errors fire OnError("RAR Error") and
+    // throw E_RAISE; the component's Cancel flag, set while a member is
+    // written (from OnProgress), stops it.
+    void Extract();
+    // The generic entry of the extractors runs Extract.
+    void ExtractFiles() override { Extract(); }
+
+    // Maps a library result to the archive error code, or 0 when it passes.
+    static int RarErrorCode(int result);
+
+private:
+    void CheckRarError(int result);
+};

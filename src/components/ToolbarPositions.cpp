@@ -1,0 +1,149 @@
+#include "components/ToolbarPositions.h"
+
+#include "components/Toolbars.h"
+#include "platform/Registry.h"
+
+#include <QMainWindow>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// Limits of what a stored position may ask for. Rows close up anyway, but a
+// row number in the millions must not cost anything; offsets beyond any
+// screen and rectangles larger than every screen together mean nothing.
+constexpr int32_t MaxDockRow = 255;
+constexpr int32_t MaxDockPos = 32767;
+constexpr int32_t MaxCoordinate = 1 << 20;
+
+const QString NilDock = QStringLiteral("nil");
+
+QRect ScreensBounds() {
+    QRect all;
+    for (const QRect& area : AvailableScreenAreas())
+        all = all.united(area);
+    return all.isEmpty() ? QRect(0, 0, 1024, 768) : all;
+}
+
+// The stored floating rectangle made safe: coordinates limited, the size at
+// least 1 and at most the screens' extent. An empty stored rectangle stays
+// empty (the toolbar then takes its own size).
+QRect ClampFloatingRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    if (left == 0 && top == 0 && right == 0 && bottom == 0) return {};
+    auto coordinate = [](int32_t v) { return std::clamp(v, -MaxCoordinate, MaxCoordinate); };
+    const QRect screens = ScreensBounds();
+    const int x = coordinate(left), y = coordinate(top);
+    const int width = std::clamp(coordinate(right) - x, 1, std::max(1, screens.width()));
+    const int height = std::clamp(coordinate(bottom) - y, 1, std::max(1, screens.height()));
+    return QRect(x, y, width, height);
+}
+
+} // namespace
+
+int32_t ParseStoredInt(const QString& text, int32_t defaultValue) {
+    const QString trimmed = text.trimmed();
+    bool ok = false;
+    qlonglong value = 0;
+    if (trimmed.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        value = trimmed.mid(2).toLongLong(&ok, 16);
+    else
+        value = trimmed.toLongLong(&ok, 10);
+    if (!ok || value < std::numeric_limits<int32_t>::min() ||
+        value > std::numeric_limits<int32_t>::max())
+        return defaultValue;
+    return int32_t(value);
+}
+
+void CustomLoadToolbarPositions(QWidget* form, const TReadIntProc& readInt,
+                                const TReadStringProc& readString) {
+    const QList<TDock97*> docks = FormDocks(form);
+    for (TDock97* dock : docks)
+        ++dock->DisableArrangeToolbars;
+    for (TToolbar97* bar : FormToolbars(form)) {
+        const QString section = bar->objectName();
+        if (section.isEmpty()) continue; // every window names its toolbars
+        bar->setVisible(readInt(section, QStringLiteral("Visible"), bar->Visible() ? 1 : 0) != 0);
+        const QString dockName = readString(section, QStringLiteral("DockedTo"), QString());
+        if (dockName.isEmpty()) continue;
+        TDock97* dock = nullptr;
+        if (dockName != NilDock) {
+            for (TDock97* candidate : docks)
+                if (candidate->objectName() == dockName) dock = candidate;
+            if (!dock || !dock->AllowDrag) continue;
+        }
+        bar->DockRow =
+            std::clamp(readInt(section, QStringLiteral("DockRow"), bar->DockRow), 0, MaxDockRow);
+        bar->DockPos =
+            std::clamp(readInt(section, QStringLiteral("DockPos"), bar->DockPos), -8, MaxDockPos);
+        const QRect rect = ClampFloatingRect(readInt(section, QStringLiteral("FloatLeft"), 0),
+                                             readInt(section, QStringLiteral("FloatTop"), 0),
+                                             readInt(section, QStringLiteral("FloatRight"), 0),
+                                             readInt(section, QStringLiteral("FloatBottom"), 0));
+        bar->FloatRightX =
+            std::clamp(readInt(section, QStringLiteral("FloatRightX"), 0), 0, MaxDockPos);
+        if (!rect.isEmpty() || !dock) bar->FloatingRect = rect;
+        if (dock) {
+            bar->SetDockedTo(dock);
+        } else {
+            bar->SetDockedTo(nullptr);
+            bar->MoveOnScreen(false);
+        }
+    }
+    for (auto it = docks.rbegin(); it != docks.rend(); ++it)
+        if ((*it)->DisableArrangeToolbars > 0) --(*it)->DisableArrangeToolbars;
+    for (TDock97* dock : docks)
+        dock->ArrangeToolbars();
+}
+
+void CustomSaveToolbarPositions(QWidget* form, const TWriteIntProc& writeInt,
+                                const TWriteStringProc& writeString) {
+    for (TToolbar97* bar : FormToolbars(form)) {
+        const QString section = bar->objectName();
+        if (section.isEmpty()) continue;
+        writeInt(section, QStringLiteral("Visible"), bar->Visible() ? 1 : 0);
+        TDock97* dock = bar->DockedTo();
+        if (dock && !dock->AllowDrag) continue; // the designed dock stays
+        bar->SyncFromLayout();
+        writeString(section, QStringLiteral("DockedTo"), dock ? dock->objectName() : NilDock);
+        writeInt(section, QStringLiteral("DockRow"), bar->DockRow);
+        writeInt(section, QStringLiteral("DockPos"), bar->DockPos);
+        const QRect rect = bar->FloatingRect;
+        const bool empty = rect.isEmpty();
+        writeInt(section, QStringLiteral("FloatLeft"), empty ? 0 : rect.left());
+        writeInt(section, QStringLiteral("FloatTop"), empty ? 0 : rect.top());
+        writeInt(section, QStringLiteral("FloatRight"), empty ? 0 : rect.left() + rect.width());
+        writeInt(section, QStringLiteral("FloatBottom"), empty ? 0 : rect.top() + rect.height());
+        writeInt(section, QStringLiteral("FloatRightX"), bar->FloatRightX);
+    }
+}
+
+void RegLoadToolbarPositions(QWidget* form, const QString& baseKey) {
+    TRegistryEx reg;
+    const QString base = baseKey.endsWith(u'\\') ? baseKey : baseKey + u'\\';
+    auto readString = [&](const QString& section, const QString& name,
+                          const QString& defaultValue) {
+        if (!reg.OpenKeyReadOnly(base + section)) return defaultValue;
+        return reg.ReadString(name).value_or(defaultValue);
+    };
+    auto readInt = [&](const QString& section, const QString& name, int32_t defaultValue) {
+        if (!reg.OpenKeyReadOnly(base + section)) return defaultValue;
+        if (const std::optional<int32_t> number = reg.ReadInteger(name)) return *number;
+        const std::optional<QString> text = reg.ReadString(name);
+        return text ? ParseStoredInt(*text, defaultValue) : defaultValue;
+    };
+    CustomLoadToolbarPositions(form, readInt, readString);
+}
+
+void RegSaveToolbarPositions(QWidget* form, const QString& baseKey) {
+    TRegistryEx reg;
+    const QString base = baseKey.endsWith(u'\\') ? baseKey : baseKey + u'\\';
+    auto writeString = [&](const QString& section, const QString& name, const QString& value) {
+        if (reg.OpenKey(base + section, true)) reg.WriteString(name, value);
+    };
+    auto writeInt = [&](const QString& section, const QString& name, int32_t value) {
+        writeString(section, name, QString::number(value));
+    };
+    CustomSaveToolbarPositions(form, writeInt, writeString);
+    reg.Flush();
+}
