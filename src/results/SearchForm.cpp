@@ -9,6 +9,7 @@
 #include "mainwindow/CatalogCommands.h"
 #include "mainwindow/ItemText.h"
 #include "mainwindow/MainForm.h"
+#include "mainwindow/MainWindowHooks.h"
 #include "platform/MessageService.h"
 #include "results/SearchEngine.h"
 
@@ -86,6 +87,8 @@ void SetScopeFlag(TTreeNode* node, bool on) {
 TSearchForm::TSearchForm(TMainForm* mainForm, QWidget* parent)
     : QWidget(parent, Qt::Window), m_main(mainForm) {
     setWindowTitle(QStringLiteral("Search"));
+    // Closing the main window ends the program even while this one shows.
+    setAttribute(Qt::WA_QuitOnClose, false);
     resize(640, 520);
     BuildPages();
     BuildResults();
@@ -180,6 +183,7 @@ void TSearchForm::BuildPages() {
     }
     name->addWidget(attrs, 3, 0, 1, 2);
     name->setRowStretch(4, 1);
+    connect(NameEdit, &QLineEdit::returnPressed, this, [this] { BtnFindClick(); });
     connect(NameCombo, &QComboBox::currentIndexChanged, this,
             [this](int mode) { NamePageChanged(mode); });
 
@@ -191,6 +195,7 @@ void TSearchForm::BuildPages() {
     DescCheck3 = new QRadioButton(QStringLiteral("Find items without description"), DescSheet);
     DescEdit = new QLineEdit(DescSheet);
     DescCaseCheck = new QCheckBox(QStringLiteral("Case sensitive search"), DescSheet);
+    connect(DescEdit, &QLineEdit::returnPressed, this, [this] { BtnFindClick(); });
     desc->addWidget(DescCheck1);
     desc->addWidget(DescCheck2);
     desc->addWidget(DescEdit);
@@ -889,6 +894,11 @@ void InstallSearchWindow(TMainForm* mainForm) {
     };
     CommandHooks().HideSearchWindow = [] {
         if (SearchForm) SearchForm->hide();
+    };
+    auto hideAndEmpty = MainWindowHooks().HideAndEmptyResultWindows;
+    MainWindowHooks().HideAndEmptyResultWindows = [hideAndEmpty] {
+        if (SearchForm) SearchForm->hide();
+        if (hideAndEmpty) hideAndEmpty();
     };
 }
 
