@@ -20,6 +20,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -347,6 +348,8 @@ void TSearchForm::BuildResults() {
         UpdateStatus();
     };
     FoundList->OnItemActivate = [this](TExtListView*) { LocateFocused(); };
+    FoundList->DetailsView()->installEventFilter(this);
+    FoundList->IconView()->installEventFilter(this);
 
     StatusBar = new QStatusBar(this);
     for (int i = 0; i < 3; ++i) {
@@ -849,6 +852,40 @@ void TSearchForm::UpdateStatus() {
     StatusPanels[2]->setText(FoundList->SelectedCount() > 0
                                  ? QStringLiteral("%1 selected").arg(FoundList->SelectedCount())
                                  : QString());
+}
+
+bool TSearchForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress &&
+        (watched == FoundList->DetailsView() || watched == FoundList->IconView())) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (key->key() == Qt::Key_Delete && mods == Qt::ShiftModifier && BtnClear->isEnabled()) {
+            ClearList(true);
+            return true;
+        }
+        if (key->key() == Qt::Key_Delete && mods == Qt::NoModifier && BtnDelete->isEnabled()) {
+            RemoveSelected(true);
+            return true;
+        }
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            mods == Qt::NoModifier && BtnTarget->isEnabled()) {
+            LocateFocused();
+            return true;
+        }
+        if (key->key() == Qt::Key_T && mods == Qt::ControlModifier && BtnTarget->isEnabled()) {
+            LocateFocused();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TSearchForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -96,6 +97,11 @@ public:
     void UpdateButtons();
     void UpdateStatus();
     bool Searching() const;
+
+protected:
+    // Keys of the result list (Delete, Shift+Delete, Enter, Ctrl+T) and Esc.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildPages();

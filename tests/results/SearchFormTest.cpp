@@ -182,14 +182,14 @@ TEST_F(SearchFormTest, ResultsLocateRemoveAndClear) {
     f.FoundList->ClearSelection();
     f.FoundList->FocusItem(0, false);
     m_messages.Answer(mrYes);
-    f.RemoveSelected(true);
+    QTest::keyClick(f.FoundList->DetailsView(), Qt::Key_Delete);
     EXPECT_EQ(f.FoundList->ItemCount(), 4);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(SearchEngine().NormalList.At(i)->ListSlots[0], i);
 
     TItemHeader* kept = SearchEngine().NormalList.At(0);
     m_messages.Answer(mrYes);
-    f.ClearList(true);
+    QTest::keyClick(f.FoundList->DetailsView(), Qt::Key_Delete, Qt::ShiftModifier);
     EXPECT_EQ(m_messages.Shown().back().Caption, "Delete all items");
     EXPECT_EQ(f.FoundList->ItemCount(), 0);
     EXPECT_FALSE(InList(kept, 0));
