@@ -1,6 +1,7 @@
 #include "results/SearchForm.h"
 
 #include "components/ExtListView.h"
+#include "components/FormPlacement.h"
 #include "core/CatalogHooks.h"
 #include "core/ItemCompare.h"
 #include "core/ItemRecords.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeDatabase>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -35,6 +37,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <map>
 #include <set>
 
 TSearchForm* SearchForm = nullptr;
@@ -94,6 +97,7 @@ TSearchForm::TSearchForm(TMainForm* mainForm, QWidget* parent)
     BuildPages();
     BuildResults();
     ResetCriteria();
+    LoadFormPlacement(this, QStringLiteral("SearchWndPos"));
     SearchEngine().OnStatus = [this](int checked, int total) { SearchStatus(checked, total); };
     SearchEngine().OnFinished = [this] { SearchThreadTerminate(); };
     SearchEngine().OnListPacked = [this](int slot) {
@@ -164,13 +168,16 @@ void TSearchForm::BuildPages() {
     NameSheet = new QWidget;
     auto* name = new QGridLayout(NameSheet);
     NameCombo = Combo(NameSheet, {"Part of Filename", "File Mask (wildcards)", "Exact Filename",
-                                  "File Extension"});
+                                  "File Extension", "File Type"});
+    FileTypeCombo = new QComboBox(NameSheet);
+    FileTypeCombo->hide();
     NameLabel = new QLabel(QString::fromLatin1(NameLabels[0]), NameSheet);
     NameEdit = new QLineEdit(NameSheet);
     FileCaseCheck = new QCheckBox(QStringLiteral("Case sensitive search"), NameSheet);
     name->addWidget(NameCombo, 0, 0, 1, 2);
     name->addWidget(NameLabel, 1, 0);
     name->addWidget(NameEdit, 1, 1);
+    name->addWidget(FileTypeCombo, 1, 1);
     name->addWidget(FileCaseCheck, 2, 1);
     auto* attrs = new QGroupBox(QStringLiteral("Attributes"), NameSheet);
     auto* attrRow = new QHBoxLayout(attrs);
@@ -405,6 +412,11 @@ void TSearchForm::NamePageChanged(int mode) {
     m_lastNameMode = mode;
     NameLabel->setText(QString::fromLatin1(NameLabels[std::clamp(mode, 0, 4)]));
     FileCaseCheck->setEnabled(mode == nmPart || mode == nmExact);
+    const bool fileType = mode == nmFileType;
+    if (fileType && FileTypeCombo->count() == 0) GetRegisteredExtensions();
+    FileTypeCombo->setVisible(fileType);
+    NameEdit->setVisible(!fileType);
+    FileCaseCheck->setVisible(!fileType);
 }
 
 void TSearchForm::OtherPagesChanged() {
@@ -434,6 +446,7 @@ void TSearchForm::ResetCriteria() {
     NameCombo->setCurrentIndex(0);
     NamePageChanged(0);
     NameEdit->clear();
+    if (FileTypeCombo->count() > 0) FileTypeCombo->setCurrentIndex(0);
     FileCaseCheck->setChecked(false);
     for (QCheckBox* box : {AttrArchiveCheck, AttrHiddenCheck, AttrSystemCheck, AttrReadOnlyCheck})
         box->setCheckState(Qt::PartiallyChecked);
@@ -471,6 +484,8 @@ TCriteriaInput TSearchForm::CaptureInput() const {
     in.ByName = ByNameCheck->isChecked();
     in.NameMode = uint8_t(std::max(NameCombo->currentIndex(), 0));
     in.NameText = NameEdit->text();
+    if (in.NameMode == nmFileType && FileTypeCombo->currentIndex() > 0)
+        in.FileTypeExtensions = FileTypeCombo->currentData().toString();
     in.NameCaseSensitive = FileCaseCheck->isEnabled() && FileCaseCheck->isChecked();
     in.AttrArchive = AttrState(AttrArchiveCheck);
     in.AttrHidden = AttrState(AttrHiddenCheck);
@@ -522,7 +537,12 @@ bool TSearchForm::AskDisable(QWidget* page, QWidget* control, QCheckBox* group,
 }
 
 bool TSearchForm::CheckCriteria() {
-    if (ByNameCheck->isChecked()) {
+    if (ByNameCheck->isChecked() && NameCombo->currentIndex() == nmFileType) {
+        if (FileTypeCombo->currentIndex() <= 0 &&
+            !AskDisable(NameSheet, FileTypeCombo, ByNameCheck, QStringLiteral("file type"),
+                        QStringLiteral("You did not enter what file type are you searching for.")))
+            return false;
+    } else if (ByNameCheck->isChecked()) {
         const QString text = NameEdit->text();
         const int mode = NameCombo->currentIndex();
         if (mode != nmMask && (text.contains(QLatin1Char('*')) || text.contains(QLatin1Char('?'))))
@@ -888,6 +908,37 @@ void TSearchForm::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
 }
 
+void TSearchForm::GetRegisteredExtensions() {
+    // The desktop's file types: each description once, with every extension
+    // of the types that carry it ("." + extension + 0x01 each).
+    StatusPanels[0]->setText(QStringLiteral("Scanning for registered file types..."));
+    std::map<QString, QString> types;
+    for (const QMimeType& type : QMimeDatabase().allMimeTypes()) {
+        const QString description = type.comment();
+        if (description.isEmpty() || type.suffixes().isEmpty()) continue;
+        QString& list = types[description];
+        for (const QString& suffix : type.suffixes()) {
+            const QString key = QLatin1Char('.') + suffix + QChar(1);
+            if (!list.contains(key)) list += key;
+        }
+    }
+    FileTypeCombo->clear();
+    FileTypeCombo->addItem(QStringLiteral("(none)"));
+    for (const auto& [description, extensions] : types)
+        FileTypeCombo->addItem(description, extensions);
+    UpdateStatus();
+}
+
+void TSearchForm::SavePlacement() {
+    SaveFormPlacement(this, QStringLiteral("SearchWndPos"), -1);
+}
+
+void TSearchForm::closeEvent(QCloseEvent* event) {
+    // Closing only hides the window; a running search goes on.
+    SavePlacement();
+    QWidget::closeEvent(event);
+}
+
 // ---------------------------------------------------------------------------
 // Installation
 
@@ -934,6 +985,7 @@ void InstallSearchWindow(TMainForm* mainForm) {
     };
     auto hideAndEmpty = MainWindowHooks().HideAndEmptyResultWindows;
     MainWindowHooks().HideAndEmptyResultWindows = [hideAndEmpty] {
+        if (SearchForm && SearchForm->isVisible()) SearchForm->SavePlacement();
         if (SearchForm) SearchForm->hide();
         if (hideAndEmpty) hideAndEmpty();
     };

@@ -12,6 +12,7 @@
 class QCheckBox;
 class QComboBox;
 class QKeyEvent;
+class QCloseEvent;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -46,6 +47,7 @@ public:
     QComboBox* NameCombo;
     QLabel* NameLabel;
     QLineEdit* NameEdit;
+    QComboBox* FileTypeCombo;
     QCheckBox* FileCaseCheck;
     QCheckBox *AttrArchiveCheck, *AttrHiddenCheck, *AttrSystemCheck, *AttrReadOnlyCheck;
     QRadioButton *DescCheck1, *DescCheck2, *DescCheck3;
@@ -97,11 +99,16 @@ public:
     void UpdateButtons();
     void UpdateStatus();
     bool Searching() const;
+    // The file types the desktop knows, each with its extensions.
+    void GetRegisteredExtensions();
+    // The window's place, kept as "SearchWndPos".
+    void SavePlacement();
 
 protected:
     // Keys of the result list (Delete, Shift+Delete, Enter, Ctrl+T) and Esc.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void BuildPages();

@@ -116,6 +116,29 @@ TEST_F(SearchFormTest, PagesGiveTheCapturedCriteria) {
     EXPECT_LT(f.PageControl->indexOf(f.CategorySheet), 0);
 }
 
+TEST_F(SearchFormTest, FileTypeModeFindsTheTypesExtensions) {
+    TSearchForm& f = Open();
+    f.ByNameCheck->setChecked(true);
+    f.NameCombo->setCurrentIndex(nmFileType);
+    EXPECT_TRUE(f.FileTypeCombo->isVisibleTo(&f));
+    EXPECT_FALSE(f.NameEdit->isVisibleTo(&f));
+    ASSERT_GT(f.FileTypeCombo->count(), 1);
+    EXPECT_EQ(f.FileTypeCombo->itemText(0), "(none)");
+    m_messages.Answer(mrNo);
+    EXPECT_FALSE(f.CheckCriteria()); // no type chosen
+    EXPECT_EQ(m_messages.Shown().back().Caption, "Invalid file type field");
+    int text = -1;
+    for (int i = 1; i < f.FileTypeCombo->count() && text < 0; ++i)
+        if (f.FileTypeCombo->itemData(i).toString().split(QChar(1)).contains(".txt")) text = i;
+    ASSERT_GE(text, 0);
+    f.FileTypeCombo->setCurrentIndex(text);
+    EXPECT_TRUE(f.CaptureInput().FileTypeExtensions.contains(QStringLiteral(".txt\x01")));
+    Find(f);
+    const std::vector<std::string> names = Names();
+    EXPECT_NE(std::find(names.begin(), names.end(), "readme.txt"), names.end());
+    EXPECT_EQ(std::find(names.begin(), names.end(), "big.bin"), names.end());
+}
+
 TEST_F(SearchFormTest, ChecksBeforeTheSearch) {
     TSearchForm& f = Open();
     f.ByNameCheck->setChecked(true);
