@@ -332,6 +332,20 @@ void TSearchForm::BuildResults() {
     BtnTarget = new QPushButton(QStringLiteral("Locate in Catalog"), this);
     BtnDelete = new QPushButton(QStringLiteral("Remove from List"), this);
     BtnClear = new QPushButton(QStringLiteral("Clear"), this);
+    BtnMaximize = new QPushButton(QStringLiteral("Maximize Found List"), this);
+    BtnStayOnTop = new QPushButton(QStringLiteral("Stay On Top"), this);
+    BtnMaximize->setCheckable(true);
+    BtnStayOnTop->setCheckable(true);
+    connect(BtnMaximize, &QPushButton::toggled, this, [this](bool down) {
+        // The list fills the window while the button is down.
+        PageControl->setVisible(!down);
+        for (QPushButton* b : {BtnFind, BtnCancel, BtnNew})
+            b->setVisible(!down);
+    });
+    connect(BtnStayOnTop, &QPushButton::toggled, this, [this](bool on) {
+        setWindowFlag(Qt::WindowStaysOnTopHint, on);
+        show();
+    });
     connect(BtnTarget, &QPushButton::clicked, this, [this] { LocateFocused(); });
     connect(BtnDelete, &QPushButton::clicked, this, [this] { RemoveSelected(true); });
     connect(BtnClear, &QPushButton::clicked, this, [this] { ClearList(true); });
@@ -365,18 +379,27 @@ void TSearchForm::BuildResults() {
     }
     StatusPanels[0]->setMinimumWidth(220);
 
+    // One width for the column of buttons, also while the pages are hidden.
+    int width = 0;
+    for (QPushButton* b : {BtnFind, BtnCancel, BtnNew, BtnClose})
+        width = std::max(width, b->sizeHint().width());
     auto* buttons = new QVBoxLayout;
+    for (QPushButton* b : {BtnFind, BtnCancel, BtnNew, BtnClose})
+        b->setFixedWidth(width);
     for (QPushButton* b : {BtnFind, BtnCancel, BtnNew})
         buttons->addWidget(b);
     buttons->addStretch();
     buttons->addWidget(BtnClose);
     auto* top = new QHBoxLayout;
+    top->addStretch(0); // keeps the buttons at the right while the pages are hidden
     top->addWidget(PageControl, 1);
     top->addLayout(buttons);
     auto* verbs = new QHBoxLayout;
     for (QPushButton* b : {BtnTarget, BtnDelete, BtnClear})
         verbs->addWidget(b);
     verbs->addStretch();
+    verbs->addWidget(BtnStayOnTop);
+    verbs->addWidget(BtnMaximize);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(verbs);

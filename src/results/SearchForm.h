@@ -71,6 +71,7 @@ public:
     QCheckBox* ClearResultsCheck;
     QPushButton *BtnFind, *BtnCancel, *BtnNew, *BtnClose;
     QPushButton *BtnTarget, *BtnDelete, *BtnClear;
+    QPushButton *BtnMaximize, *BtnStayOnTop;
     TExtListView* FoundList;
     QStatusBar* StatusBar;
     QLabel* StatusPanels[3];
