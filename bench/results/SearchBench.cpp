@@ -157,6 +157,35 @@ void BM_NameMaskWarm(benchmark::State& state) {
     state.counters["hits"] = hits;
 }
 
+// The floor under the warm search: the name test over every loaded file
+// record, in one loop, without the engine around it.
+void BM_NameMaskLoopOnly(benchmark::State& state) {
+    Catalog();
+    TOpen open;
+    std::vector<TTreeNode*> owners;
+    for (TTreeNode* disk : open.Cat->Children()) {
+        LoadWholeSubtree(disk, true);
+        std::vector<TTreeNode*> stack{disk};
+        while (!stack.empty()) {
+            TTreeNode* node = stack.back();
+            stack.pop_back();
+            owners.push_back(node);
+            for (TTreeNode* child : node->Children())
+                stack.push_back(child);
+        }
+    }
+    const TSearchCriteria criteria = MaskCriteria();
+    TRecordMatcher matcher(criteria);
+    int hits = 0;
+    for (auto _ : state) {
+        hits = 0;
+        for (TTreeNode* owner : owners)
+            for (TFileRecord* f = owner->Data->Next; f; f = f->Next)
+                hits += matcher.MatchFile(f) ? 1 : 0;
+    }
+    state.counters["hits"] = hits;
+}
+
 // The yardstick: grep -c over the names, one per line, as a whole process.
 void BM_GrepCount(benchmark::State& state) {
     Catalog();
@@ -219,6 +248,7 @@ void BM_CancelMidSearch(benchmark::State& state) {
 
 BENCHMARK(BM_NameMaskCold)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_NameMaskWarm)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_NameMaskLoopOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_GrepCount)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_MemoryAfterSearch)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CancelMidSearch)->Unit(benchmark::kMillisecond)->Iterations(5);

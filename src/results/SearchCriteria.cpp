@@ -14,9 +14,11 @@ namespace {
 constexpr int DaySeconds = 86400;
 
 bool IsAscii(std::string_view text) {
+    // No early exit: the loop vectorises, and names are short.
+    unsigned char any = 0;
     for (char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80) return false;
-    return true;
+        any |= static_cast<unsigned char>(c);
+    return any < 0x80;
 }
 
 char AsciiUpper(char c) {
