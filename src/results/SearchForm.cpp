@@ -1,5 +1,6 @@
 #include "results/SearchForm.h"
 
+#include "components/DiskAnimation.h"
 #include "components/ExtListView.h"
 #include "components/FormPlacement.h"
 #include "core/CatalogHooks.h"
@@ -341,6 +342,7 @@ void TSearchForm::BuildResults() {
         PageControl->setVisible(!down);
         for (QPushButton* b : {BtnFind, BtnCancel, BtnNew})
             b->setVisible(!down);
+        Animation->setVisible(!down && Searching());
     });
     connect(BtnStayOnTop, &QPushButton::toggled, this, [this](bool on) {
         setWindowFlag(Qt::WindowStaysOnTopHint, on);
@@ -369,6 +371,27 @@ void TSearchForm::BuildResults() {
         UpdateStatus();
     };
     FoundList->OnItemActivate = [this](TExtListView*) { LocateFocused(); };
+    // The result list's popup: the verbs this window has.
+    auto* popup = new QMenu(this);
+    popup->setObjectName(QStringLiteral("FoundListPopup"));
+    QAction* locate =
+        popup->addAction(QStringLiteral("Locate in Catalog"), this, [this] { LocateFocused(); });
+    locate->setObjectName(QStringLiteral("SearchLocateMenu"));
+    locate->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    QAction* remove = popup->addAction(QStringLiteral("Remove from List"), this,
+                                       [this] { RemoveSelected(true); });
+    remove->setObjectName(QStringLiteral("SearchRemoveMenu"));
+    remove->setShortcut(QKeySequence(Qt::Key_Delete));
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(FoundList->DetailsView()),
+                                    static_cast<QAbstractItemView*>(FoundList->IconView())}) {
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view, &QWidget::customContextMenuRequested, this,
+                [this, view, popup, locate, remove](const QPoint& at) {
+                    locate->setEnabled(BtnTarget->isEnabled());
+                    remove->setEnabled(BtnDelete->isEnabled());
+                    popup->popup(view->viewport()->mapToGlobal(at));
+                });
+    }
     FoundList->DetailsView()->installEventFilter(this);
     FoundList->IconView()->installEventFilter(this);
 
@@ -388,6 +411,10 @@ void TSearchForm::BuildResults() {
         b->setFixedWidth(width);
     for (QPushButton* b : {BtnFind, BtnCancel, BtnNew})
         buttons->addWidget(b);
+    // Spins below the buttons while a search runs.
+    Animation = new TDiskAnimation(TDiskAnimation::akScan, this);
+    Animation->hide();
+    buttons->addWidget(Animation, 0, Qt::AlignHCenter);
     buttons->addStretch();
     buttons->addWidget(BtnClose);
     auto* top = new QHBoxLayout;
@@ -640,6 +667,8 @@ void TSearchForm::BtnFindClick() {
     SearchEngine().NormalList.SortKey = NoSortKey;
     SearchEngine().NormalList.Reverse = false;
     if (!SearchEngine().Start(criteria, TSearchEngine::ScopeOf(*tree))) return;
+    Animation->setVisible(PageControl->isVisible());
+    Animation->Start();
     Progress = new QProgressBar(StatusBar);
     Progress->setRange(0, 1000);
     StatusBar->addWidget(Progress, 100);
@@ -663,6 +692,8 @@ void TSearchForm::SearchStatus(int checked, int total) {
 }
 
 void TSearchForm::SearchThreadTerminate() {
+    Animation->Stop();
+    Animation->hide();
     delete Progress;
     Progress = nullptr;
     ListChanged();
@@ -679,6 +710,7 @@ void TSearchForm::SearchThreadTerminate() {
     CreateCatalogTree();
     CreateCategoryList();
     hooks::UpdateCommands();
+    FoundList->setFocus();
     if (SearchEngine().HitCount() == 0 && !SearchEngine().WasStopped())
         MessageBox(QStringLiteral("Sorry, no items were found to match your criteria."),
                    QStringLiteral("No hits"), TMsgIcon::Information);

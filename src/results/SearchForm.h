@@ -76,6 +76,7 @@ public:
     QStatusBar* StatusBar;
     QLabel* StatusPanels[3];
     QProgressBar* Progress = nullptr;
+    class TDiskAnimation* Animation;
 
     // The criteria as the controls hold them.
     TCriteriaInput CaptureInput() const;
