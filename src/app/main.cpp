@@ -4,17 +4,20 @@
 #include "components/WaitForms.h"
 #include "core/ArchiveKinds.h"
 #include "mainwindow/AboutForms.h"
+#include "mainwindow/ApplySettings.h"
 #include "mainwindow/DiskCommandWiring.h"
 #include "mainwindow/EditForm.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainFormCommands.h"
 #include "mainwindow/MainWindowHooks.h"
+#include "mainwindow/SettingsWiring.h"
 #include "platform/MessageService.h"
 #include "platform/Shell.h"
 #include "platform/SingleInstance.h"
 #include "platform/gui/DesktopShell.h"
 #include "platform/gui/WidgetMessages.h"
 #include "resources/ProgramImages.h"
+#include "results/ReportGenForm.h"
 #include "results/SearchEngine.h"
 #include "results/SearchForm.h"
 #include "settings/Settings.h"
@@ -52,6 +55,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName(QStringLiteral("Cartovane?"));
     QApplication::setWindowIcon(QIcon(QString::fromLatin1(ProgramIconResource)));
     InstallAboutWindows();
+    // Before anything reads a font slot, so that none is ever empty.
+    InstallDefaultFontProvider();
 
     // The main window first: it checks the settings revision before the
     // settings store reads the settings.
@@ -62,15 +67,19 @@ int main(int argc, char** argv) {
         if (!name.isEmpty()) catalogs << QFileInfo(name).absoluteFilePath();
     auto* form = new TMainForm(catalogs);
     InstallCatalogCommands(form);
+    InstallSettingsWindows(*form);
+    InstallReportCommand(*form);
     InstallSearchHooks();
     InstallSearchWindow(form);
     form->ReadHandover = [&instance](int n) { return instance.ReadHandover(n); };
     QObject::connect(&instance, &TSingleInstance::HandoverReceived, form, [form](int n) {
-        // Restore and bring to the front, then open what was handed over.
+        // Restore and bring to the front, then open what was handed over
+        // once the window is free (the first start may still be opening its
+        // own catalogs, or show a dialog).
         if (form->isMinimized()) form->showNormal();
         form->raise();
         form->activateWindow();
-        if (n > 0) form->WMOpenParams(n);
+        if (n > 0) form->QueueOpenParams(n);
     });
     SettingsStore().LoadSettings();
     // The long-lived windows after the main window and the settings, in

@@ -2,6 +2,7 @@
 
 #include "components/DiskAnimation.h"
 #include "platform/MessageService.h"
+#include "platform/gui/WidgetMessages.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -97,9 +98,12 @@ TWaitForm::TWaitForm() : QWidget(nullptr, kProgressWindowFlags) {
     connect(CancelBtn, &QPushButton::clicked, this, &TWaitForm::CancelBtnClick);
     setFixedSize(kWidth, kFullHeight);
     m_fullHeight = height();
+    setProperty(NoMessageParentProperty, true);
+    qApp->installEventFilter(this);
 }
 
 TWaitForm::~TWaitForm() {
+    qApp->removeEventFilter(this);
     m_disabled.Restore();
     if (WaitForm == this) WaitForm = nullptr;
 }
@@ -132,6 +136,9 @@ void TWaitForm::Setup(const QString& text, bool withProgress, bool withCancel) {
 }
 
 void TWaitForm::Dispose() {
+    m_disposed = true;
+    m_steppedAside = false;
+    m_modalsOver.clear();
     m_disabled.Restore();
     hide();
     deleteLater();
@@ -173,6 +180,30 @@ void TWaitForm::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
     // Out of sight, it must not keep the program disabled.
     if (!event->spontaneous()) m_disabled.Restore();
+}
+
+bool TWaitForm::eventFilter(QObject* watched, QEvent* event) {
+    // A message box over the wait window would hide the wait window's title
+    // and text and leave an empty frame around the box: the wait window
+    // steps out of sight while modal windows are shown and comes back after.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Show && type != QEvent::Hide) return false;
+    auto* window = qobject_cast<QWidget*>(watched);
+    if (!window || window == this || !window->isWindow() || !window->isModal()) return false;
+    if (type == QEvent::Show) {
+        if (isVisible()) {
+            m_steppedAside = true;
+            hide();
+        }
+        if (m_steppedAside) m_modalsOver.emplace_back(window);
+        return false;
+    }
+    std::erase_if(m_modalsOver, [window](const QPointer<QWidget>& w) { return !w || w == window; });
+    if (m_steppedAside && m_modalsOver.empty()) {
+        m_steppedAside = false;
+        if (!m_hiddenByProgram && !m_disposed) show();
+    }
+    return false;
 }
 
 void TWaitForm::CancelBtnClick() {

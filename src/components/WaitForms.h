@@ -89,6 +89,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void CancelBtnClick();
@@ -96,6 +97,11 @@ private:
     int m_fullHeight;
     TWindowDisabler m_disabled;
     bool m_hiddenByProgram = false;
+    // Modal windows (message boxes, dialogs) shown over the wait window: it
+    // stays out of sight until the last of them has closed.
+    std::vector<QPointer<QWidget>> m_modalsOver;
+    bool m_steppedAside = false;
+    bool m_disposed = false;
     float m_progressMax = 0;
     float m_progressSum = 0;
 };

@@ -38,6 +38,7 @@
 #include <QTimer>
 
 #include <malloc.h>
+#include <utility>
 
 TMainForm* MainForm = nullptr;
 
@@ -505,6 +506,12 @@ void TMainForm::AppIdle() {
         files.swap(m_pendingDrops);
         OpenCatalogs(&files, TOpenSource::ByName);
     }
+    if (!m_pendingHandovers.isEmpty() && Idle && isEnabled() &&
+        !QApplication::activeModalWidget() && !QApplication::activePopupWidget()) {
+        const QList<int> numbers = std::exchange(m_pendingHandovers, {});
+        for (const int n : numbers)
+            WMOpenParams(n);
+    }
     if (ListChangePending) {
         ListUpdateTimer->stop();
         ListChangePending = false;
@@ -566,6 +573,10 @@ void TMainForm::WMOpenParams(int n) {
         return;
     }
     OpenCatalogs(&list, TOpenSource::ByName);
+}
+
+void TMainForm::QueueOpenParams(int n) {
+    m_pendingHandovers << n;
 }
 
 void TMainForm::WMDropFiles(const QStringList& files) {
@@ -718,7 +729,11 @@ void TMainForm::FillList(TTreeNode* node) {
     ++m_fillCount;
 
     SetBusyState(QStringLiteral("Loading files..."), 2);
-    setUpdatesEnabled(false);
+    // Only the list is held back while it is rebuilt. Held back on the whole
+    // window, a repaint request handled meanwhile (sorting passes pending
+    // events on) would be dropped and the window would paint nothing more
+    // until some other event forced it.
+    ListView->setUpdatesEnabled(false);
     ListView->SetItemCount(0);
     ListItems.clear();
     const int oldTag = m_listTag;
@@ -779,7 +794,7 @@ void TMainForm::FillList(TTreeNode* node) {
         }
         FocusAfterFill = nullptr;
     }
-    setUpdatesEnabled(true);
+    ListView->setUpdatesEnabled(true);
     ProcessMessages();
     SetBusyState(QString(), 0);
 }

@@ -93,6 +93,10 @@ public:
 
     // A second start handed over the catalogs of handover file n.
     void WMOpenParams(int n);
+    // The same, for a handover that may arrive inside other work (a wait
+    // window, a dialog): the next idle pass that finds the window free runs
+    // WMOpenParams.
+    void QueueOpenParams(int n);
     // Files dropped on the window, in drop order.
     void WMDropFiles(const QStringList& files);
 
@@ -169,6 +173,7 @@ private:
     TTreeNode* m_backNode = nullptr;
     std::string m_backDescription;
     QStringList m_pendingDrops;
+    QList<int> m_pendingHandovers;
     TListSelectionMemory m_selectionMemory;
     bool m_shown = false;
     int m_listTag = 0; // kind of the listed node; the disk columns show for 4

@@ -134,13 +134,25 @@ QStringList TSingleInstance::ReadHandover(int n) const {
 
 void TSingleInstance::OnNewConnection() {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            while (socket->canReadLine()) {
-                bool ok = false;
-                const int n = socket->readLine().trimmed().toInt(&ok);
-                if (ok && n >= 0 && n <= 9999) emit HandoverReceived(n);
-            }
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { ReadMessages(socket); });
+        // A message may still be buffered when the sender has gone.
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+            ReadMessages(socket);
+            socket->deleteLater();
         });
+    }
+}
+
+void TSingleInstance::ReadMessages(QLocalSocket* socket) {
+    // Every complete message is read before anything acts on it, and the
+    // receivers run once the socket's handler has returned: opening the
+    // catalogs runs event loops of its own, in which this socket may close
+    // and go.
+    while (socket->canReadLine()) {
+        bool ok = false;
+        const int n = socket->readLine().trimmed().toInt(&ok);
+        if (ok && n >= 0 && n <= 9999)
+            QMetaObject::invokeMethod(
+                this, [this, n] { emit HandoverReceived(n); }, Qt::QueuedConnection);
     }
 }

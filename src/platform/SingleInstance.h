@@ -15,6 +15,7 @@
 #include <memory>
 
 class QLocalServer;
+class QLocalSocket;
 class QLockFile;
 
 class TSingleInstance : public QObject {
@@ -50,11 +51,13 @@ public:
 
 signals:
     // A second start asked to restore the window (n == 0) and, for n > 0,
-    // to open the catalogs of handover file n.
+    // to open the catalogs of handover file n. Emitted from the event loop,
+    // never from inside the socket's own handlers.
     void HandoverReceived(int n);
 
 private:
     void OnNewConnection();
+    void ReadMessages(QLocalSocket* socket);
     QString SocketName() const;
 
     QString m_folder;

@@ -1,13 +1,16 @@
 #include "components/WaitForms.h"
 #include "components/DiskAnimation.h"
 
+#include "platform/gui/WidgetMessages.h"
 #include "support/ScriptedMessages.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -263,4 +266,44 @@ TEST(DiskAnimation, Frames) {
             a.render(&image);
     }
     EXPECT_TRUE(animation.Active());
+}
+
+// A message box shown while the wait window is up (a damaged catalog among
+// those being opened): the box goes over the main window with room for its
+// whole title, the wait window steps out of sight meanwhile and comes back.
+TEST_F(WaitForms, MessageBoxesShowOverTheMainWindowWithTheWaitWindowAside) {
+    TWidgetMessages messages;
+    SetMessageService(&messages);
+    ShowWaitWindow(QStringLiteral("Loading catalog, please wait..."), false, false);
+    ASSERT_TRUE(WaitForm && WaitForm->isVisible());
+    QApplication::setActiveWindow(WaitForm);
+
+    bool seen = false, waitHidden = false, overMain = false;
+    int boxWidth = 0;
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || seen) return;
+        seen = true;
+        waitHidden = !WaitForm->isVisible();
+        overMain = box->parentWidget() == &main;
+        boxWidth = box->width();
+        box->button(QMessageBox::Ok)->click();
+    });
+    answer.start(10);
+    MessageBox(QStringLiteral("x"), QStringLiteral("Search in progress"), TMsgIcon::Warning);
+    SetMessageService(nullptr);
+
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(waitHidden);
+    EXPECT_TRUE(overMain);
+    // The title bar shows the title and the program's name.
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const QString shown =
+        QStringLiteral("Search in progress \u2014 ") + QGuiApplication::applicationDisplayName();
+    EXPECT_GE(boxWidth, QFontMetrics(bold).horizontalAdvance(shown));
+    // Back, and the other windows wait again.
+    EXPECT_TRUE(WaitForm->isVisible());
+    EXPECT_FALSE(main.isEnabled());
 }

@@ -1,6 +1,7 @@
 #include "MainFormTestSupport.h"
 
 #include "platform/SingleInstance.h"
+#include "support/WaitUntil.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -40,12 +41,15 @@ TEST_F(TMainFormTest, SecondStartsHandOverTheirCatalogsAndExit) {
     }
     first.start(program, {QStringLiteral("A.ctf"), QStringLiteral("B.ctf")});
     second.start(program, {QStringLiteral("C.ctf")});
-    QTRY_VERIFY_WITH_TIMEOUT(
-        first.state() == QProcess::NotRunning && second.state() == QProcess::NotRunning, 20000);
+    ASSERT_TRUE(PollUntil(
+        [&] {
+            return first.state() == QProcess::NotRunning && second.state() == QProcess::NotRunning;
+        },
+        20000));
     EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
 
-    QTRY_COMPARE_WITH_TIMEOUT(form.Nodes.Count(), 3, 10000);
+    ASSERT_TRUE(PollUntil([&] { return form.Nodes.Count() == 3; }, 10000));
     std::set<std::string> names;
     for (TTreeNode* node : form.Nodes.TopLevel())
         names.insert(node->Text());

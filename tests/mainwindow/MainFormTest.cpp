@@ -2,6 +2,7 @@
 
 #include "mainwindow/IdleHandler.h"
 #include "mainwindow/WindowPos.h"
+#include "support/WaitUntil.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -101,7 +102,7 @@ TEST_F(TMainFormTest, KeyboardMovesInTheTreeRefillOnceAfterTheDelay) {
     EXPECT_TRUE(form.ListUpdateTimer->isActive());
 
     // 500 ms after the last release: one refill for the node reached.
-    QTRY_COMPARE_WITH_TIMEOUT(form.FillCount(), fills + 1, 3000);
+    ASSERT_TRUE(PollUntil([&] { return form.FillCount() == fills + 1; }, 3000));
     EXPECT_EQ(form.ListedNode, Child(disk, "Beta"));
     EXPECT_FALSE(form.ListUpdateTimer->isActive());
     QTest::qWait(600);
@@ -414,7 +415,7 @@ TEST_F(TMainFormTest, AutosaveWaitsForTheIdlePass) {
     EXPECT_TRUE(form.AutoSaveTimer->isActive()); // on by default, every 15 minutes
     EXPECT_EQ(form.AutoSaveTimer->interval(), 15 * 60000);
     form.AutoSaveTimer->setInterval(1);
-    QTRY_VERIFY_WITH_TIMEOUT(form.AutoSaveDue, 2000);
+    ASSERT_TRUE(PollUntil([&] { return form.AutoSaveDue; }, 2000));
     EXPECT_TRUE(catalog->Modified);
     form.AppIdle();
     EXPECT_FALSE(catalog->Modified);

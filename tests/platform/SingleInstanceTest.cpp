@@ -1,5 +1,6 @@
 #include "platform/SingleInstance.h"
 #include "support/TestFiles.h"
+#include "support/WaitUntil.h"
 
 #include <QDir>
 #include <QProcess>
@@ -44,7 +45,7 @@ TEST(SingleInstance, SecondStartsHandTheirCatalogsOver) {
     QProcess* b = StartProbe(dir.Path(), {QStringLiteral("/x/two.ctf")});
     EXPECT_EQ(Finish(a), "second");
     EXPECT_EQ(Finish(b), "second");
-    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 2, 5000);
+    ASSERT_TRUE(PollUntil([&] { return received.count() == 2; }, 5000));
 
     QStringList all;
     for (const auto& args : received) {
@@ -71,7 +72,7 @@ TEST(SingleInstance, SecondStartWithoutParametersOnlyRestores) {
     ASSERT_EQ(first.Start(), TSingleInstance::TRole::First);
     QSignalSpy received(&first, &TSingleInstance::HandoverReceived);
     EXPECT_EQ(Finish(StartProbe(dir.Path(), {})), "second");
-    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 5000);
+    ASSERT_TRUE(PollUntil([&] { return received.count() == 1; }, 5000));
     EXPECT_EQ(received.at(0).at(0).toInt(), 0);
     EXPECT_EQ(QDir(dir.Path()).entryList({QStringLiteral("Cartovane_Params*")}, QDir::Files).size(),
               0);

@@ -5,7 +5,10 @@
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -47,6 +50,35 @@ QMessageBox::Icon ToQtIcon(TMsgIcon icon) {
     return QMessageBox::NoIcon;
 }
 
+// The window a box or dialog belongs to: the active one, unless it is out
+// of sight or a progress window; then the program's main window.
+QWidget* DialogParent() {
+    QWidget* active = QApplication::activeWindow();
+    if (active && active->isVisible() && !active->property(NoMessageParentProperty).toBool())
+        return active;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(w) && w->isVisible()) return w;
+    return nullptr;
+}
+
+// A message box is as wide as its text needs; a short text under a long
+// title would get a title bar too narrow for the title. The window manager
+// shows the application's name after the title.
+void MakeRoomForTitle(QMessageBox& box) {
+    QString title = box.windowTitle();
+    const QString app = QGuiApplication::applicationDisplayName();
+    if (!app.isEmpty() && title != app) title += QStringLiteral(" \u2014 ") + app;
+    QFont font = box.font();
+    font.setBold(true);
+    // Room for the window icon and the title bar's buttons.
+    constexpr int kTitleBarExtras = 140;
+    const int needed = QFontMetrics(font).horizontalAdvance(title) + kTitleBarExtras;
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    grid->addItem(new QSpacerItem(needed, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 } // namespace
 
 int TWidgetMessages::Show(TMessageRequest& request) {
@@ -54,7 +86,7 @@ int TWidgetMessages::Show(TMessageRequest& request) {
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"))
         .replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QMessageBox box(ToQtIcon(request.Icon), request.Caption, text, QMessageBox::NoButton,
-                    QApplication::activeWindow());
+                    DialogParent());
     for (const auto& b : kButtons) {
         if (!(request.Buttons & b.Button)) continue;
         QPushButton* button = box.addButton(b.Standard);
@@ -66,6 +98,7 @@ int TWidgetMessages::Show(TMessageRequest& request) {
         check->setChecked(request.CheckBoxChecked);
         box.setCheckBox(check);
     }
+    MakeRoomForTitle(box);
     box.exec();
     if (check) request.CheckBoxChecked = check->isChecked();
     const auto clicked = box.standardButton(box.clickedButton());
@@ -75,8 +108,7 @@ int TWidgetMessages::Show(TMessageRequest& request) {
 }
 
 bool TWidgetMessages::ShowFileDialog(TFileDialogRequest& request) {
-    QFileDialog dialog(QApplication::activeWindow(), request.Title, request.InitialDir,
-                       request.Filter);
+    QFileDialog dialog(DialogParent(), request.Title, request.InitialDir, request.Filter);
     if (!request.DefaultExt.isEmpty()) dialog.setDefaultSuffix(request.DefaultExt);
     switch (request.Kind) {
     case TFileDialogKind::Open:
@@ -134,7 +166,7 @@ bool TWidgetMessages::ShowFontDialog(TFontDialogRequest& request) {
     initial.setUnderline(request.Style & 4);
     initial.setStrikeOut(request.Style & 8);
     bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, initial, QApplication::activeWindow(), request.Title);
+    const QFont font = QFontDialog::getFont(&ok, initial, DialogParent(), request.Title);
     if (!ok) return false;
     request.Name = font.family();
     const int pixels = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();

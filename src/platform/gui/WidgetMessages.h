@@ -8,6 +8,10 @@
 #include <QElapsedTimer>
 #include <QObject>
 
+// A window with this property set (the progress windows) is never the
+// parent of a message box: the box goes over the window the user works in.
+inline constexpr const char* NoMessageParentProperty = "noMessageParent";
+
 class TWidgetMessages final : public TMessageService {
 public:
     int Show(TMessageRequest& request) override;

@@ -1,0 +1,182 @@
+#include "results/TextExport.h"
+
+#include "core/Utils.h"
+
+#include <QLocale>
+#include <QSaveFile>
+
+namespace {
+
+constexpr int FrameWidth = 80;
+const QString CrLf = QStringLiteral("\r\n");
+
+QString Frame() {
+    return StringOfCharN(u'=', FrameWidth) + CrLf;
+}
+
+QString Centred(const QString& text) {
+    return PadCenter(text, FrameWidth) + CrLf;
+}
+
+// The locale's long time format without its time-zone part, which names
+// the zone of the machine rather than the time.
+QString LongTimeFormat() {
+    QString format = QLocale().timeFormat(QLocale::LongFormat);
+    format.remove(QLatin1Char('t'));
+    return format.trimmed();
+}
+
+} // namespace
+
+QString ReplaceSeparator(const QString& text, QChar separator, const QString& replacement) {
+    if (!text.contains(separator)) return text;
+    QString result;
+    result.reserve(text.size() + 8);
+    for (QChar c : text) {
+        if (c == separator)
+            result += replacement;
+        else
+            result += c;
+    }
+    return result;
+}
+
+QString ProgramLine(const QDateTime& now) {
+    const QLocale locale;
+    const QString stamp = locale.toString(now.date(), QLocale::ShortFormat) + QStringLiteral(", ") +
+                          locale.toString(now.time(), LongTimeFormat());
+    return QStringLiteral("Cartovane? 1.0 RC1") + Spaces(62 - int(stamp.size())) + stamp;
+}
+
+QString WriteTextRow(const QStringList& fields, bool isItem, const std::vector<int>& widths,
+                     const std::vector<TReportColumn>& columns, QChar separator,
+                     const QString& replacement) {
+    const int k = int(widths.size());
+    std::vector<QStringList> cells(static_cast<size_t>(k));
+    int rows = 0;
+    for (int i = 0; i < k; ++i) {
+        cells[size_t(i)] = SplitCellLines(fields.value(i));
+        rows = std::max(rows, int(cells[size_t(i)].size()));
+    }
+    QString out;
+    for (int r = 0; r < rows; ++r) {
+        for (int i = 0; i < k; ++i) {
+            const QStringList& lines = cells[size_t(i)];
+            const int w = widths[size_t(i)];
+            if (separator == u' ') {
+                if (r >= lines.size()) {
+                    out += Spaces(w + 1);
+                    continue;
+                }
+                const QString& text = lines[r];
+                const Qt::Alignment align =
+                    i < int(columns.size()) ? columns[size_t(i)].Alignment : Qt::AlignLeft;
+                if (!isItem || (align & Qt::AlignRight) == 0) {
+                    if (isItem && (align & Qt::AlignHCenter))
+                        out += PadCenter(text, w) + u' ';
+                    else
+                        out += PadRight(text, w + 1);
+                } else {
+                    out += PadLeft(text, w) + u' ';
+                }
+            } else {
+                if (r < lines.size()) out += ReplaceSeparator(lines[r], separator, replacement);
+                if (i < k - 1) out += separator;
+            }
+        }
+        out += CrLf;
+    }
+    return out;
+}
+
+namespace {
+
+// Writes the export piece by piece into sink; false when cancelled.
+bool WriteReport(const std::function<void(const QString&)>& sink, const TReportLines& report,
+                 const std::vector<TReportColumn>& columns, const TTextExportOptions& options,
+                 const TTextExportProgress& progress) {
+    const QChar separator = options.Separator;
+    const QString replacement =
+        options.Replacement.isEmpty() ? QStringLiteral("_") : options.Replacement;
+    const QString title =
+        options.Title.isEmpty() ? QStringLiteral("Cartovane? report") : options.Title;
+    QString out = Frame();
+    out += ProgramLine(options.Now) + CrLf;
+    out += Centred(title);
+    out += Frame();
+    out += CrLf;
+
+    const int total = int(report.Lines.size());
+    int counter = 0;
+    for (const TReportLine& line : report.Lines) {
+        switch (line.Kind) {
+        case rlTitle:
+            out += Centred(line.Fields.value(0));
+            out += CrLf;
+            break;
+        case rlHeader: {
+            out += WriteTextRow(line.Fields, false, report.Widths, columns, separator, replacement);
+            // The underline has as many fields as the rows below it.
+            const int k = int(report.Widths.size());
+            for (int i = 0; i < k; ++i) {
+                out += StringOfCharN(u'-', report.Widths[size_t(i)]);
+                if (separator == u' ' || i < k - 1) out += separator;
+            }
+            out += CrLf;
+            break;
+        }
+        case rlItem:
+            out += WriteTextRow(line.Fields, true, report.Widths, columns, separator, replacement);
+            break;
+        case rlSummary:
+            out += QStringLiteral("---") + CrLf;
+            out += report.TotalsText() + CrLf;
+            break;
+        }
+        sink(out);
+        out.clear();
+        ++counter;
+        if (progress.SetText && counter % 20 == 1)
+            progress.SetText(QStringLiteral("Exporting report (%1%)").arg(counter * 100 / total));
+        if (progress.Cancelled && progress.Cancelled()) return false;
+    }
+
+    out += Frame();
+    out += Centred(QStringLiteral("E N D   O F   R E P O R T"));
+    out += Frame();
+    sink(out);
+    return true;
+}
+
+} // namespace
+
+QString ReportText(const TReportLines& report, const std::vector<TReportColumn>& columns,
+                   const TTextExportOptions& options, const TTextExportProgress& progress,
+                   bool* cancelled) {
+    QString text;
+    const bool done = WriteReport([&text](const QString& part) { text += part; }, report, columns,
+                                  options, progress);
+    if (cancelled) *cancelled = !done;
+    return done ? text : QString();
+}
+
+TTextExport ExportToTextFile(const QString& fileName, const TReportLines& report,
+                             const std::vector<TReportColumn>& columns,
+                             const TTextExportOptions& options,
+                             const TTextExportProgress& progress) {
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly)) return {TTextExportResult::Failed, file.errorString()};
+    bool writeFailed = false;
+    auto sink = [&](const QString& part) {
+        if (writeFailed) return;
+        const QByteArray bytes = part.toUtf8();
+        writeFailed = file.write(bytes) != bytes.size();
+    };
+    if (!WriteReport(sink, report, columns, options, progress)) {
+        // Nothing reaches the target: the temporary file is removed.
+        file.cancelWriting();
+        return {TTextExportResult::Cancelled, {}};
+    }
+    if (writeFailed || !file.commit()) return {TTextExportResult::Failed, file.errorString()};
+    return {};
+}

@@ -1,0 +1,185 @@
+#include "results/TextExport.h"
+
+#include "ReportTestSupport.h"
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString DataDir = QStringLiteral(CARTOVANE_SOURCE_DIR "/tests/results/data/");
+
+TTextExportOptions Options(QChar separator, const QString& title) {
+    TTextExportOptions options;
+    options.Separator = separator;
+    options.Title = title;
+    options.Now = QDateTime(QDate(2026, 12, 12), QTime(17, 5, 9));
+    return options;
+}
+
+struct TExportCase {
+    const char* golden;
+    QChar separator;
+    QString title;
+    bool empty;
+};
+
+class TextExport : public ::testing::TestWithParam<TExportCase> {
+protected:
+    TEnglishLocale locale;
+    TReportCatalog catalog;
+    TTestDir dir;
+};
+
+} // namespace
+
+// The whole file, byte for byte: frame, program line, title, header,
+// underline, rows (a right-aligned size, a two-line description, a comma in
+// a name), totals and end banner. Set CARTOVANE_WRITE_GOLDEN=1 to rewrite.
+TEST_P(TextExport, MatchesGoldenFile) {
+    const TExportCase& c = GetParam();
+    if (!c.empty) catalog.FolderList();
+    const TReportSource source = catalog.Source();
+    const auto columns = NameSizeDescription();
+    const TReportLines lines =
+        PrepareReportLines(ReportSourceData(source), columns,
+                           c.title.isEmpty() ? QStringLiteral("Cartovane? report") : c.title);
+    const QString file = dir.File(QStringLiteral("report.txt"));
+    ASSERT_EQ(ExportToTextFile(file, lines, columns, Options(c.separator, c.title)).Result,
+              TTextExportResult::Written);
+    const QString golden = DataDir + QLatin1String(c.golden);
+    if (qEnvironmentVariableIsSet("CARTOVANE_WRITE_GOLDEN")) {
+        QFile::remove(golden);
+        QFile::copy(file, golden);
+    }
+    EXPECT_EQ(ReadAll(file), ReadAll(golden));
+
+    // Every frame line is 80 characters, and so is the program line.
+    const QList<QByteArray> textLines = ReadAll(file).split('\n');
+    for (qsizetype i = 0; i < textLines.size() - 1; ++i) {
+        ASSERT_TRUE(textLines[i].endsWith('\r')) << "line " << i;
+        if (textLines[i].startsWith('=') || i == 1) {
+            EXPECT_EQ(textLines[i].size() - 1, 80) << "line " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, TextExport,
+    ::testing::Values(TExportCase{"spaces.txt", u' ', QStringLiteral("Docs"), false},
+                      TExportCase{"tabs.txt", u'\t',
+                                  QStringLiteral("A title that is longer than the eighty "
+                                                 "characters of the frame around the whole report"),
+                                  false},
+                      TExportCase{"commas.txt", u',', QString(), false},
+                      TExportCase{"empty.txt", u' ', QStringLiteral("Nothing here"), true}),
+    [](const auto& info) {
+        return QString::fromLatin1(info.param.golden).section(u'.', 0, 0).toStdString();
+    });
+
+// The comma rows between the underline and the totals read back as CSV
+// records with one field per column, and the comma inside a name is gone.
+TEST(TextExportCsv, CommaRowsReadBackByPythonCsv) {
+    const QString script = QStringLiteral(
+        "import csv,sys\n"
+        "lines=open(sys.argv[1],newline='',encoding='utf-8').read().split('\\r\\n')\n"
+        "start=next(i for i,l in enumerate(lines) if l.startswith('Name,'))\n"
+        "end=lines.index('---')\n"
+        "for row in csv.reader(lines[start:end]): print(len(row), '|'.join(row))\n");
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"), script, DataDir + QStringLiteral("commas.txt")});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    const QStringList rows =
+        QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(rows.size(), 7); // header, underline, old.zip, a_b.txt, big.bin (2 rows), notes
+    for (const QString& row : rows)
+        EXPECT_TRUE(row.startsWith(QStringLiteral("3 "))) << row.toStdString();
+    EXPECT_EQ(rows[1], QStringLiteral("3 -------|---------|-----------"));
+    EXPECT_TRUE(rows.contains(QStringLiteral("3 a_b.txt|5|"))) << rows.join(u'\n').toStdString();
+    EXPECT_TRUE(rows.contains(QStringLiteral("3 ||Second line")));
+}
+
+TEST(TextExportRows, SpaceAlignmentAndSeparators) {
+    const std::vector<TReportColumn> columns = {{QStringLiteral("Size"), 2, Qt::AlignRight},
+                                                {QStringLiteral("Mid"), 3, Qt::AlignHCenter},
+                                                {QStringLiteral("Text"), 6, Qt::AlignLeft}};
+    const std::vector<int> widths = {7, 5, 4};
+    struct Case {
+        QStringList fields;
+        bool item;
+        QChar separator;
+        QString row;
+    } cases[] = {
+        {{"123", "ab", "x"}, true, u' ', "    123  ab   x    \r\n"},
+        {{"Size", "Mid", "Text"}, false, u' ', "Size    Mid   Text \r\n"},
+        {{"1", "", "two\r\nlines"}, true, u' ', "      1       two  \r\n              lines\r\n"},
+        {{"1", "", "two\nlines"}, true, u'\t', "1\t\ttwo\r\n\t\tlines\r\n"},
+        {{"a,b", "c", "d"}, true, u',', "a_b,c,d\r\n"},
+        {{"toolongvalue", "", ""}, true, u' ', "toolongvalue            \r\n"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WriteTextRow(c.fields, c.item, widths, columns, c.separator, QStringLiteral("_")),
+                  c.row)
+            << c.fields.join(u'|').toStdString();
+}
+
+TEST(TextExportRows, ReplacementThatHoldsTheSeparatorEnds) {
+    struct Case {
+        QString text;
+        QChar separator;
+        QString replacement, result;
+    } cases[] = {
+        {"a,b,c", u',', ",,", "a,,b,,c"},    {",,", u',', ",", ",,"},
+        {"a\tb", u'\t', "<TAB>", "a<TAB>b"}, {"a,b", u',', "", "ab"},
+        {"plain", u',', ",,,", "plain"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ReplaceSeparator(c.text, c.separator, c.replacement), c.result);
+}
+
+// Cancel leaves nothing behind: no temporary file, and a file already at
+// the target keeps its old contents.
+TEST(TextExportFile, CancelAndFailureLeaveNoPartialFile) {
+    TEnglishLocale locale;
+    TReportCatalog catalog;
+    catalog.FolderList();
+    const auto columns = NameSizeDescription();
+    const TReportLines lines =
+        PrepareReportLines(ReportSourceData(catalog.Source()), columns, QStringLiteral("T"));
+    TTestDir dir;
+    const QString old = dir.Write(QStringLiteral("old.txt"), "keep me");
+    const QString fresh = dir.File(QStringLiteral("new.txt"));
+    for (const QString& target : {old, fresh}) {
+        int polls = 0;
+        TTextExportProgress progress;
+        progress.Cancelled = [&polls] { return ++polls == 3; };
+        EXPECT_EQ(ExportToTextFile(target, lines, columns, Options(u' ', "T"), progress).Result,
+                  TTextExportResult::Cancelled);
+        EXPECT_EQ(polls, 3);
+    }
+    EXPECT_EQ(ReadAll(old), QByteArray("keep me"));
+    EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files), QStringList{QStringLiteral("old.txt")});
+
+    const TTextExport failed = ExportToTextFile(dir.File(QStringLiteral("no/such/folder.txt")),
+                                                lines, columns, Options(u' ', "T"));
+    EXPECT_EQ(failed.Result, TTextExportResult::Failed);
+    EXPECT_FALSE(failed.Error.isEmpty());
+}
+
+TEST(TextExportFile, ProgressTextEveryTwentyLines) {
+    TReportLines lines;
+    lines.Widths = {1};
+    for (int i = 0; i < 45; ++i)
+        lines.Lines.push_back({rlItem, {QStringLiteral("x")}});
+    QStringList texts;
+    TTextExportProgress progress;
+    progress.SetText = [&texts](const QString& text) { texts << text; };
+    ReportText(lines, {{QStringLiteral("X"), 0, Qt::AlignLeft}}, Options(u' ', "T"), progress);
+    EXPECT_EQ(texts, (QStringList{"Exporting report (2%)", "Exporting report (46%)",
+                                  "Exporting report (91%)"}));
+}
