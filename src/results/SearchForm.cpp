@@ -13,6 +13,8 @@
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainWindowHooks.h"
 #include "platform/MessageService.h"
+#include "results/ReportGenForm.h"
+#include "results/ReportSources.h"
 #include "results/SearchEngine.h"
 
 #include <QAction>
@@ -107,6 +109,7 @@ TSearchForm::TSearchForm(TMainForm* mainForm, QWidget* parent)
 }
 
 TSearchForm::~TSearchForm() {
+    if (ReportSource(rsSearch).View == FoundList) ClearReportSource(rsSearch);
     SearchEngine().Cancel();
     SearchEngine().OnStatus = nullptr;
     SearchEngine().OnFinished = nullptr;
@@ -333,6 +336,8 @@ void TSearchForm::BuildResults() {
     BtnTarget = new QPushButton(QStringLiteral("Locate in Catalog"), this);
     BtnDelete = new QPushButton(QStringLiteral("Remove from List"), this);
     BtnClear = new QPushButton(QStringLiteral("Clear"), this);
+    BtnReport = new QPushButton(QStringLiteral("Report"), this);
+    connect(BtnReport, &QPushButton::clicked, this, [this] { ButtonPrintClick(BtnReport); });
     BtnMaximize = new QPushButton(QStringLiteral("Maximize Found List"), this);
     BtnStayOnTop = new QPushButton(QStringLiteral("Stay On Top"), this);
     BtnMaximize->setCheckable(true);
@@ -422,7 +427,7 @@ void TSearchForm::BuildResults() {
     top->addWidget(PageControl, 1);
     top->addLayout(buttons);
     auto* verbs = new QHBoxLayout;
-    for (QPushButton* b : {BtnTarget, BtnDelete, BtnClear})
+    for (QPushButton* b : {BtnTarget, BtnDelete, BtnClear, BtnReport})
         verbs->addWidget(b);
     verbs->addStretch();
     verbs->addWidget(BtnStayOnTop);
@@ -904,6 +909,7 @@ void TSearchForm::UpdateButtons() {
     BtnNew->setEnabled(!searching);
     const bool rows = FoundList->ItemCount() > 0;
     BtnClear->setEnabled(rows);
+    BtnReport->setEnabled(rows);
     BtnDelete->setEnabled(rows && FoundList->SelectedCount() > 0);
     BtnTarget->setEnabled(FoundList->GetFocusedIndex() >= 0);
     IncludeBtn->setEnabled(!searching);
@@ -999,6 +1005,19 @@ void TSearchForm::closeEvent(QCloseEvent* event) {
 
 void InstallSearchWindow(TMainForm* mainForm) {
     if (!SearchForm) SearchForm = new TSearchForm(mainForm);
+    // The results are the report's source 1.
+    TReportSource& report = ReportSource(rsSearch);
+    report.View = SearchForm->FoundList;
+    report.Records = SearchEngine().NormalList.Storage();
+    report.Kind = TRecordListKind::SearchResults;
+    report.TextOptions = [mainForm] {
+        return mainForm ? mainForm->TextOptions() : TItemTextOptions();
+    };
+    report.Offered = [] {
+        return SearchForm && !SearchForm->Searching() && SearchEngine().CurrentSlot == 0 &&
+               SearchEngine().NormalList.Count() > 0;
+    };
+    report.ReportButton = SearchForm->BtnReport;
     if (mainForm) {
         // The Search command: the toolbar button and menu item when they
         // exist, else an item of the File menu, before Exit.

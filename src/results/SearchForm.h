@@ -70,7 +70,7 @@ public:
     QSpinBox* MaxFoundNum;
     QCheckBox* ClearResultsCheck;
     QPushButton *BtnFind, *BtnCancel, *BtnNew, *BtnClose;
-    QPushButton *BtnTarget, *BtnDelete, *BtnClear;
+    QPushButton *BtnTarget, *BtnDelete, *BtnClear, *BtnReport;
     QPushButton *BtnMaximize, *BtnStayOnTop;
     TExtListView* FoundList;
     QStatusBar* StatusBar;

@@ -6,6 +6,8 @@
 #include "core/CatalogClose.h"
 #include "core/Utils.h"
 #include "mainwindow/MainFormTestSupport.h"
+#include "results/ReportGenForm.h"
+#include "results/ReportSources.h"
 #include "results/SearchEngine.h"
 
 #include <QCheckBox>
@@ -17,6 +19,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
@@ -201,6 +204,19 @@ TEST_F(SearchFormTest, ResultsLocateRemoveAndClear) {
     TTreeNode* beta = Child(m_form->Nodes.Item(0)->Item(0), "Beta");
     EXPECT_EQ(m_form->SelectedNode(), beta);
     EXPECT_EQ(m_form->GetListItemRecord(m_form->ListView, -1), SearchEngine().NormalList.At(row));
+
+    // The Report button opens the report dialog on the search results.
+    QString reportTitle;
+    bool searchChosen = false;
+    QTimer::singleShot(0, [&] {
+        ASSERT_NE(ReportGenForm, nullptr);
+        searchChosen = ReportGenForm->Sources[rsSearch]->isChecked();
+        reportTitle = ReportGenForm->TitleEdit->text();
+        ReportGenForm->reject();
+    });
+    f.BtnReport->click();
+    EXPECT_TRUE(searchChosen);
+    EXPECT_EQ(reportTitle, "Search Results");
 
     f.FoundList->ClearSelection();
     f.FoundList->FocusItem(0, false);
