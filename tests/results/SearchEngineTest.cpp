@@ -192,6 +192,19 @@ TEST_F(SearchEngineTest, ResultLimitStopsTheDiskLoopToo) {
     EXPECT_EQ(Engine().HitCount(), 2);
 }
 
+TEST_F(SearchEngineTest, CancelStopsTheDiskLoop) {
+    OpenSample();
+    // Cancel at the first hand-over: the first disk was tested already, the
+    // second is never tested, and nothing is added afterwards.
+    Engine().OnStatus = [](int, int) {
+        if (Engine().Searching()) Engine().Cancel();
+    };
+    Search(Name("D"));
+    EXPECT_TRUE(Engine().WasStopped());
+    EXPECT_EQ(HitNames(), std::set<std::string>{"D1"});
+    EXPECT_EQ(Engine().HitCount(), 1);
+}
+
 TEST_F(SearchEngineTest, NoCriterionNoSearch) {
     OpenSample();
     TCriteriaInput in;
