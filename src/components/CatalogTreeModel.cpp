@@ -85,23 +85,56 @@ Qt::ItemFlags TCatalogTreeModel::flags(const QModelIndex& index) const {
     return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
 }
 
+bool TCatalogTreeModel::WithinHeld(const TTreeNode* node) const {
+    if (!m_held) return false;
+    for (; node; node = node->Parent())
+        if (node == m_held) return true;
+    return false;
+}
+
+void TCatalogTreeModel::HoldSubtree(TTreeNode* root) {
+    if (root == m_held) return;
+    TTreeNode* released = m_held;
+    m_held = root;
+    if (!released) return;
+    // The views saw none of the nodes below: one layout change of the root
+    // lets them read its children afresh, the data change its expand button.
+    LayoutAboutToBeChanged(released);
+    LayoutChanged(released);
+    const QModelIndex index = IndexOf(released);
+    emit dataChanged(index, index);
+}
+
 void TCatalogTreeModel::NodesAboutToBeInserted(TTreeNode* parent, int first, int last) {
+    if (WithinHeld(parent)) return;
     beginInsertRows(IndexOf(parent), first, last);
 }
 
-void TCatalogTreeModel::NodesInserted(TTreeNode*, int, int) {
+void TCatalogTreeModel::NodesInserted(TTreeNode* parent, int, int) {
+    if (WithinHeld(parent)) return;
     endInsertRows();
 }
 
 void TCatalogTreeModel::NodesAboutToBeRemoved(TTreeNode* parent, int first, int last) {
+    if (WithinHeld(parent)) return;
+    // A held root that goes away (a failed scan) ends the hold unannounced.
+    const auto& children = m_nodes->ChildrenOf(parent);
+    for (int i = first; m_held && i <= last && i < int(children.size()); ++i)
+        for (const TTreeNode* n = m_held; n; n = n->Parent())
+            if (n == children[size_t(i)]) {
+                m_held = nullptr;
+                break;
+            }
     beginRemoveRows(IndexOf(parent), first, last);
 }
 
-void TCatalogTreeModel::NodesRemoved(TTreeNode*, int, int) {
+void TCatalogTreeModel::NodesRemoved(TTreeNode* parent, int, int) {
+    if (WithinHeld(parent)) return;
     endRemoveRows();
 }
 
 void TCatalogTreeModel::LayoutAboutToBeChanged(TTreeNode* parent) {
+    if (WithinHeld(parent)) return;
     QList<QPersistentModelIndex> parents;
     if (parent) parents.append(IndexOf(parent));
     emit layoutAboutToBeChanged(parents, VerticalSortHint);
@@ -113,6 +146,7 @@ void TCatalogTreeModel::LayoutAboutToBeChanged(TTreeNode* parent) {
 }
 
 void TCatalogTreeModel::LayoutChanged(TTreeNode* parent) {
+    if (WithinHeld(parent)) return;
     // Nodes keep their identity; only their rows changed.
     for (qsizetype i = 0; i < m_layoutPersistent.size(); ++i) {
         TTreeNode* node = m_layoutNodes[size_t(i)];
@@ -127,6 +161,7 @@ void TCatalogTreeModel::LayoutChanged(TTreeNode* parent) {
 }
 
 void TCatalogTreeModel::NodeChanged(TTreeNode* node) {
+    if (node != m_held && WithinHeld(node)) return;
     const QModelIndex index = IndexOf(node);
     emit dataChanged(index, index);
     emit NodeExpandedChanged(index, node->Expanded());

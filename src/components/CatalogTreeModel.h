@@ -25,6 +25,13 @@ public:
     // Sorts the top-level nodes (the tree sorts the children of a node).
     void SortTopLevel(const std::function<bool(TTreeNode*, TTreeNode*)>& less);
 
+    // While a subtree is built (a disk being scanned), the views hear
+    // nothing of the nodes below its root; releasing it tells them once. The
+    // root itself stays as the views know it (collapsed). nullptr releases;
+    // removing the root releases it too.
+    void HoldSubtree(TTreeNode* root);
+    TTreeNode* HeldSubtree() const { return m_held; }
+
     TTreeNodes* Nodes() const { return m_nodes; }
     TTreeNode* NodeOf(const QModelIndex& index) const;
     QModelIndex IndexOf(const TTreeNode* node) const;
@@ -55,4 +62,7 @@ private:
     std::vector<QIcon> m_images;
     QModelIndexList m_layoutPersistent;
     std::vector<TTreeNode*> m_layoutNodes;
+    TTreeNode* m_held = nullptr;
+    // node is the held root or lies below it.
+    bool WithinHeld(const TTreeNode* node) const;
 };

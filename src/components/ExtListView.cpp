@@ -3,11 +3,13 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QListView>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -85,6 +87,13 @@ void TExtListModel::SetColumns(const std::vector<TListColumn>& columns) {
     endResetModel();
 }
 
+void TExtListModel::KeepWidth(int index, int width) {
+    // A fitting mode (negative) and a hidden column (0) stay as they are.
+    if (index >= 0 && index < int(m_columns.size()) && width > 0 &&
+        m_columns[size_t(index)].Width > 0)
+        m_columns[size_t(index)].Width = width;
+}
+
 void TExtListModel::SetColumn(int index, const TListColumn& column) {
     if (index < 0 || index >= int(m_columns.size())) return;
     m_columns[size_t(index)] = column;
@@ -103,8 +112,7 @@ public:
         // With a grid every cell takes the grid's size, so names get the
         // whole cell rather than the width of the first row's text.
         const QSize grid = m_view->gridSize();
-        if (grid.isValid())
-            return grid - QSize(4, 2);
+        if (grid.isValid()) return grid - QSize(4, 2);
         return QStyledItemDelegate::sizeHint(option,
                                              index.row() == 0 ? index : index.siblingAtRow(0));
     }
@@ -141,6 +149,31 @@ void TExtDetailsView::mousePressEvent(QMouseEvent* event) {
 void TExtDetailsView::paintEvent(QPaintEvent* event) {
     m_owner->DoCacheHint(this);
     QTreeView::paintEvent(event);
+}
+
+bool TExtDetailsView::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QTreeView::viewportEvent(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QModelIndex index = indexAt(help->pos());
+    const QRect cell = visualRect(index);
+    QString text;
+    if (index.isValid()) {
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        option.rect = cell;
+        // The cell's own column width, not the text's: what the delegate
+        // would need to show the text whole.
+        const int needed = itemDelegateForIndex(index)->sizeHint(option, index).width();
+        if (needed > cell.width()) text = index.data(Qt::DisplayRole).toString();
+    }
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+        event->ignore();
+    } else {
+        QToolTip::showText(help->globalPos(), text, viewport(), cell);
+        event->accept();
+    }
+    return true;
 }
 
 TExtIconView::TExtIconView(TExtListView* owner) : QListView(owner), m_owner(owner) {
@@ -197,6 +230,8 @@ TExtListView::TExtListView(QWidget* parent) : QWidget(parent) {
     connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
         if (OnColumnClick) OnColumnClick(this, column);
     });
+    connect(header, &QHeaderView::sectionResized, this,
+            [this](int column, int, int width) { m_model->KeepWidth(column, width); });
     for (QAbstractItemView* view :
          {static_cast<QAbstractItemView*>(m_details), static_cast<QAbstractItemView*>(m_icons)})
         connect(view, &QAbstractItemView::activated, this, [this] {
@@ -314,7 +349,8 @@ void TExtListView::SetViewStyle(TViewStyle style) {
         const QFontMetrics fm(m_icons->font());
         const int iconSize = m_icons->iconSize().height();
         if (style == vsIcon) {
-            m_icons->setGridSize(QSize(std::max(iconSize * 3, 96), iconSize + 2 * fm.height() + 12));
+            m_icons->setGridSize(
+                QSize(std::max(iconSize * 3, 96), iconSize + 2 * fm.height() + 12));
             m_icons->setWordWrap(true);
         } else {
             m_icons->setGridSize(QSize(std::max(fm.averageCharWidth() * 28, 160),

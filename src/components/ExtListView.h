@@ -86,6 +86,9 @@ public:
     void SetColumns(const std::vector<TListColumn>& columns);
     const std::vector<TListColumn>& Columns() const { return m_columns; }
     void SetColumn(int index, const TListColumn& column);
+    // The header was resized: a column of a fixed width follows it (no
+    // signal); fitting modes and hidden columns stay.
+    void KeepWidth(int index, int width);
 
 private:
     TExtListView* m_owner;
@@ -103,6 +106,8 @@ public:
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // A cell whose text is cut off shows its whole text as a tooltip.
+    bool viewportEvent(QEvent* event) override;
 
 private:
     TExtListView* m_owner;
@@ -148,7 +153,8 @@ public:
     // Repaints the visible rows (the window's list changed behind them).
     void Invalidate();
 
-    // Columns.
+    // Columns. A column of a fixed width follows the header as the user
+    // resizes it, so re-applying the columns keeps the user's widths.
     void SetColumns(const std::vector<TListColumn>& columns);
     const std::vector<TListColumn>& Columns() const { return m_model->Columns(); }
     int ColumnCount() const { return int(m_model->Columns().size()); }

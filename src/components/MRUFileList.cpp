@@ -187,8 +187,9 @@ void TMRUFileList::PopulateMenu() {
     };
     if (m_insertSeparator) {
         auto* separator = tag(new QAction(this));
+        // A plain line: a separator with a text is drawn by some styles as
+        // a section heading showing that text.
         separator->setSeparator(true);
-        separator->setText(QStringLiteral("-"));
         holder->insertAction(before, separator);
     }
     if (m_useSubmenu) {

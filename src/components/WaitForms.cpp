@@ -9,6 +9,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -215,12 +216,33 @@ void TWaitForm::CancelBtnClick() {
 
 // ---- TWaitUpdateForm ----
 
+namespace {
+
+// A one-line label that keeps its whole text and shows it elided in the
+// middle, so a deep path shows its start and its last folders.
+class TMiddleElidedLabel final : public QLabel {
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        painter.setPen(palette().color(foregroundRole()));
+        painter.drawText(area, int(alignment()) | Qt::TextSingleLine,
+                         fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width()));
+    }
+};
+
+} // namespace
+
 TWaitUpdateForm::TWaitUpdateForm() : QWidget(nullptr, kProgressWindowFlags) {
     setObjectName(QStringLiteral("WaitUpdateForm"));
     setWindowTitle(QCoreApplication::applicationName());
     TopLabel = new QLabel(QStringLiteral("Scanning disk, please wait..."), this);
     BottomLabel = new QLabel(QStringLiteral("Reading folder:"), this);
-    DirLabel = new QLabel(this);
+    DirLabel = new TMiddleElidedLabel(this);
     DirLabel->setTextFormat(Qt::PlainText);
     DirLabel->setMinimumWidth(300);
     DirLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -271,7 +293,14 @@ void TWaitUpdateForm::AdvanceProgress(float delta) {
     QCoreApplication::processEvents();
 }
 
+void TWaitUpdateForm::ShowProgressBar(bool determinate) {
+    ProgressBar->setRange(0, determinate ? 100 : 0);
+    ProgressBar->setValue(0);
+    ProgressBar->show();
+}
+
 void TWaitUpdateForm::SetPosition(int percent) {
+    if (ProgressBar->maximum() == 0) ProgressBar->setRange(0, 100);
     ProgressBar->setValue(qBound(0, percent, 100));
     ProgressBar->repaint();
 }
@@ -378,6 +407,10 @@ void TWidgetWaitUI::AdvanceScanProgress(double delta) {
 
 void TWidgetWaitUI::SetScanProgressPosition(int percent) {
     if (WaitUpdateForm) WaitUpdateForm->SetPosition(percent);
+}
+
+void TWidgetWaitUI::ShowScanProgressBar(bool determinate) {
+    if (WaitUpdateForm) WaitUpdateForm->ShowProgressBar(determinate);
 }
 
 bool TWidgetWaitUI::ScanCancelRequested() const {

@@ -114,6 +114,9 @@ public:
 
     void AdvanceProgress(float delta);
     void SetPosition(int percent);
+    // Determinate: the bar shows ProgressDone as a share of ProgressTotal;
+    // otherwise it runs without a share until SetPosition. Starts at 0.
+    void ShowProgressBar(bool determinate);
     // As TWaitForm::Dispose.
     void Dispose();
 
@@ -126,7 +129,7 @@ public:
 
     QLabel* TopLabel;
     QLabel* BottomLabel;
-    QLabel* DirLabel;
+    QLabel* DirLabel; // the whole path; shown elided in the middle
     QLabel* DescFoundLabel;
     TDiskAnimation* Animation;
     QProgressBar* ProgressBar;
@@ -168,6 +171,7 @@ public:
     void SetScanProgressTotal(double total) override;
     void AdvanceScanProgress(double delta) override;
     void SetScanProgressPosition(int percent) override;
+    void ShowScanProgressBar(bool determinate) override;
     bool ScanCancelRequested() const override;
 
     void SetBusyState(const QString& text, int flags) override;

@@ -55,15 +55,23 @@ int64_t GetDiskSpace(const TDiskRecord* disk, int kind) {
     if (__builtin_mul_overflow(clusters, int64_t(disk->SectorsPerCluster), &bytes) ||
         __builtin_mul_overflow(bytes, int64_t(disk->BytesPerSector), &bytes) ||
         __builtin_mul_overflow(bytes, int64_t(10000), &bytes))
-        return clusters < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+        return clusters < 0 ? std::numeric_limits<int64_t>::min()
+                            : std::numeric_limits<int64_t>::max();
     return bytes;
 }
 
 namespace {
 
-// Remembered media types of removable and unknown drives, by DeviceId.
+// Remembered media types of removable and unknown drives, by DeviceId. A
+// device id names a drive only within one drive service: another service
+// (a test's fake) starts with an empty cache.
 QHash<QString, uint8_t>& MediaTypeCache() {
     static QHash<QString, uint8_t> cache;
+    static uint64_t generation = 0;
+    if (generation != DriveServiceGeneration()) {
+        generation = DriveServiceGeneration();
+        cache.clear();
+    }
     return cache;
 }
 

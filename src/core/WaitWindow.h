@@ -43,6 +43,9 @@ public:
     virtual void AdvanceScanProgress(double delta) { (void)delta; }
     // Puts the bar at a percentage (0-100) and repaints it.
     virtual void SetScanProgressPosition(int percent) { (void)percent; }
+    // Shows the bar as a share of the total (determinate) or, when the total
+    // is not known, as a running bar; the bar starts at 0.
+    virtual void ShowScanProgressBar(bool determinate) { (void)determinate; }
     virtual bool ScanCancelRequested() const { return false; }
 
     // Busy state: flags 0 ends it; 3 shows the hourglass and puts text into

@@ -7,6 +7,7 @@
 #include "core/ItemRecords.h"
 #include "core/TreeNode.h"
 #include "mainwindow/CatalogCommands.h"
+#include "mainwindow/CatalogPopups.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainWindowHooks.h"
 #include "scanner/AddDiskForm.h"
@@ -14,9 +15,12 @@
 #include "scanner/ArchiveScan.h"
 #include "scanner/BrowseFolderForm.h"
 #include "scanner/DiskCommands.h"
+#include "scanner/ScanHooks.h"
 
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
 
 QAction* MenuAddDisk = nullptr;
 
@@ -33,21 +37,39 @@ std::vector<QIcon> SmallIconsOf(const TMainForm& form) {
     return icons;
 }
 
+// A catalog or disk node is still in the tree (the popup's command runs a
+// moment after the popup chose it).
+bool InTree(const TMainForm& form, const TTreeNode* node) {
+    for (const TTreeNode* catalog : form.Nodes.TopLevel()) {
+        if (catalog == node) return true;
+        for (const TTreeNode* disk : catalog->Children())
+            if (disk == node) return true;
+    }
+    return false;
+}
+
 } // namespace
 
 void AddDiskPopupItems(QMenu& menu, TMainForm& form, TTreeNode* node, bool fromTree) {
     const uint8_t kind = KindOf(node);
     if (fromTree && kind == ikCatalog) {
+        // The dialog runs once the popup has closed.
         menu.addAction(QStringLiteral("New Disk..."), &form, [&form, node] {
-            // The dialog offers the selected node's catalog first.
-            form.DBTree->SetSelected(node);
-            MenuAddDiskClick(TAddDiskSender::TreeMenuNewDisk, node);
+            QTimer::singleShot(0, &form, [&form, node] {
+                if (!InTree(form, node)) return;
+                // The dialog offers the selected node's catalog first.
+                form.DBTree->SetSelected(node);
+                MenuAddDiskClick(TAddDiskSender::TreeMenuNewDisk, node);
+            });
         });
     } else if (kind == ikDisk) {
-        menu.addAction(QStringLiteral("Update Disk Data"), &form, [node, fromTree] {
-            MenuAddDiskClick(fromTree ? TAddDiskSender::TreeMenuUpdateDisk
-                                      : TAddDiskSender::ListMenuUpdateDisk,
-                             node);
+        menu.addAction(QStringLiteral("Update Disk Data"), &form, [&form, node, fromTree] {
+            QTimer::singleShot(0, &form, [&form, node, fromTree] {
+                if (!InTree(form, node)) return;
+                MenuAddDiskClick(fromTree ? TAddDiskSender::TreeMenuUpdateDisk
+                                          : TAddDiskSender::ListMenuUpdateDisk,
+                                 node);
+            });
         });
     }
 }
@@ -86,14 +108,14 @@ void InstallDiskCommands(TMainForm& form) {
                          [&form] { MenuAddDisk->setEnabled(form.Nodes.Count() > 0); });
     }
 
-    // Popups of the disk items until the window has its own.
+    // The popups of the tree and the list: the catalog and disk items.
     if (form.DBTree->contextMenuPolicy() == Qt::DefaultContextMenu) {
         form.DBTree->setContextMenuPolicy(Qt::CustomContextMenu);
         QObject::connect(form.DBTree, &QWidget::customContextMenuRequested, &form,
                          [&form](const QPoint& pos) {
                              TTreeNode* node = form.TreeModel->NodeOf(form.DBTree->indexAt(pos));
                              QMenu menu;
-                             AddDiskPopupItems(menu, form, node, true);
+                             BuildTreePopup(menu, form, node);
                              if (!menu.isEmpty())
                                  menu.exec(form.DBTree->viewport()->mapToGlobal(pos));
                          });
@@ -101,16 +123,25 @@ void InstallDiskCommands(TMainForm& form) {
     QWidget* details = form.ListView->DetailsView();
     if (details->contextMenuPolicy() == Qt::DefaultContextMenu) {
         details->setContextMenuPolicy(Qt::CustomContextMenu);
-        QObject::connect(details, &QWidget::customContextMenuRequested, &form,
-                         [&form](const QPoint& pos) {
-                             const int row = form.ListView->HitTest(pos);
-                             TItemHeader* record = row >= 0 ? form.ListItems[size_t(row)] : nullptr;
-                             if (!record || ItemKind(record->KindFlags) != ikDisk) return;
-                             QMenu menu;
-                             AddDiskPopupItems(menu, form, record->Node, false);
-                             menu.exec(form.ListView->DetailsView()->viewport()->mapToGlobal(pos));
-                         });
+        QObject::connect(
+            details, &QWidget::customContextMenuRequested, &form, [&form](const QPoint& pos) {
+                const int row = form.ListView->HitTest(pos);
+                QMenu menu;
+                BuildListPopup(menu, form, row);
+                if (!menu.isEmpty())
+                    menu.exec(form.ListView->DetailsView()->viewport()->mapToGlobal(pos));
+            });
     }
+
+    // The scan re-sorts the catalog's disks as the tree shows them, and the
+    // tree hears of a new disk's folders once, when the disk is complete.
+    QPointer<TMainForm> window(&form);
+    ScanHooks().SortDiskNodes = [window](TTreeNode* catalogNode) {
+        if (window) SortTreeChildren(window->SortState, window->SortHooks(), catalogNode);
+    };
+    ScanHooks().HoldDiskNode = [window](TTreeNode* diskNode) {
+        if (window) window->TreeModel->HoldSubtree(diskNode);
+    };
 
     if (!AddDiskForm) AddDiskForm = new TAddDiskForm(&form);
     GetBrowseFolderForm();

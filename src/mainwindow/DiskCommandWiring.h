@@ -15,8 +15,9 @@ class TTreeNode;
 void InstallDiskCommands(TMainForm& form);
 
 // Adds the disk items that apply to node to a popup menu of the tree
-// (fromTree) or of the list. The tree and list popups call this; until they
-// exist, InstallDiskCommands gives both a popup of these items alone.
+// (fromTree) or of the list. The tree and list popups call this
+// (mainwindow/CatalogPopups.h); InstallDiskCommands gives the tree and the
+// list those popups.
 void AddDiskPopupItems(QMenu& menu, TMainForm& form, TTreeNode* node, bool fromTree);
 
 // The File menu's "Add Disk..." item; nullptr before InstallDiskCommands.

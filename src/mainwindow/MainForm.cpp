@@ -27,6 +27,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -277,9 +278,14 @@ void TMainForm::BuildControls() {
     MenuTips = help->addAction(QStringLiteral("&Tip of the Day..."), this, [] {
         if (MainWindowHooks().ShowTipOfDay) MainWindowHooks().ShowTipOfDay();
     });
-    help->addAction(QStringLiteral("&About..."), this, [] {
+    QAction* about = help->addAction(QStringLiteral("&About..."), this, [] {
         if (MainWindowHooks().ShowAbout) MainWindowHooks().ShowAbout();
     });
+    about->setObjectName(QStringLiteral("MenuAbout"));
+    // Offered only once the about box is there.
+    auto enableAbout = [about] { about->setEnabled(bool(MainWindowHooks().ShowAbout)); };
+    enableAbout();
+    connect(help, &QMenu::aboutToShow, this, enableAbout);
 
     DBTree->OnChange = [this](TTreeNode* node) { DBTreeChange(DBTree, node); };
     DBTree->OnExpanding = [this](TTreeNode* node) { DBTreeExpanding(node); };
@@ -288,6 +294,7 @@ void TMainForm::BuildControls() {
                                        QString& text) {
         ListViewVMGetItemInfo(sender, item, subItem, mask, image, param, state, indent, text);
     };
+    ListView->OnColumnClick = [this](TExtListView*, int column) { ListViewColumnClick(column); };
     ListView->OnVMFindItem = [this](TExtListView* sender, const TVMFindInfo& info, int& found) {
         found = ListViewVMFindItem(sender, info.Text, info.Start);
     };
@@ -448,8 +455,8 @@ void TMainForm::FormShow() {
     if (MainWindowHooks().ApplySettings) MainWindowHooks().ApplySettings();
     ApplyAutoSaveSettings();
     SetListColumns(true);
-    if (MainWindowHooks().ApplyColumnLayout)
-        MainWindowHooks().ApplyColumnLayout(m_listTag == ikCatalog ? 0 : 1, ListView);
+    ApplyColumnLayout(m_listTag == ikCatalog ? 0 : 1);
+    UpdateSortIndicator();
 }
 
 void TMainForm::showEvent(QShowEvent* event) {
@@ -724,6 +731,14 @@ void TMainForm::FillList(TTreeNode* node) {
     // A nil node stands for the selected one: resolve it before the
     // comparison, or a list already showing it would be built again.
     if (!node) node = SelectedNode();
+    if (!node && Nodes.Count() == 0 && m_listTag != ikCatalog && ListView->ColumnCount() > 0) {
+        // The last catalog closed: the list is as at start-up, with the
+        // disk columns.
+        StoreColumnLayout(1);
+        SetListColumns(true);
+        ApplyColumnLayout(0);
+        UpdateSortIndicator();
+    }
     if (node == ListedNode) return;
     ListedNode = node;
     ++m_fillCount;
@@ -741,8 +756,7 @@ void TMainForm::FillList(TTreeNode* node) {
 
     if (node && node->Data) {
         const uint8_t kind = ItemKind(node->Data->KindFlags);
-        if (MainWindowHooks().StoreColumnLayout)
-            MainWindowHooks().StoreColumnLayout(m_listTag == ikCatalog ? 0 : 1, ListView);
+        StoreColumnLayout(m_listTag == ikCatalog ? 0 : 1);
         SetListColumns(kind == ikCatalog);
         m_listTag = kind;
         if (kind == ikFolder || kind == ikDisk) Guarded([&] { LoadFileList(node); });
@@ -778,8 +792,7 @@ void TMainForm::FillList(TTreeNode* node) {
 
     if (node && node->Data) {
         if (m_listTag != oldTag) {
-            if (MainWindowHooks().ApplyColumnLayout)
-                MainWindowHooks().ApplyColumnLayout(m_listTag == ikCatalog ? 0 : 1, ListView);
+            ApplyColumnLayout(m_listTag == ikCatalog ? 0 : 1);
         } else {
             SetupListColumns(*ListView);
         }
@@ -794,9 +807,41 @@ void TMainForm::FillList(TTreeNode* node) {
         }
         FocusAfterFill = nullptr;
     }
+    UpdateSortIndicator();
     ListView->setUpdatesEnabled(true);
     ProcessMessages();
     SetBusyState(QString(), 0);
+}
+
+void TMainForm::StoreColumnLayout(int layout) {
+    if (MainWindowHooks().StoreColumnLayout)
+        MainWindowHooks().StoreColumnLayout(layout, ListView);
+    else
+        m_columnLayouts.Store(layout, *ListView);
+}
+
+void TMainForm::ApplyColumnLayout(int layout) {
+    if (MainWindowHooks().ApplyColumnLayout)
+        MainWindowHooks().ApplyColumnLayout(layout, ListView);
+    else
+        m_columnLayouts.Apply(layout, *ListView);
+}
+
+void TMainForm::ListViewColumnClick(int column) {
+    TSortHooks hooks = SortHooks();
+    ::ListViewColumnClick(SortState, hooks, column, int(ListItems.size()));
+    UpdateSortIndicator();
+    // The header flips its own arrow after reporting the click: the sort's
+    // state is shown again once the click is done.
+    QTimer::singleShot(0, this, [this] { UpdateSortIndicator(); });
+}
+
+void TMainForm::UpdateSortIndicator() {
+    QHeaderView* header = ListView->DetailsView()->header();
+    const int key = GetSortKey(SortState, SelectedNode());
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(key < ListView->ColumnCount() ? key : -1,
+                             SortState.ReverseSort ? Qt::DescendingOrder : Qt::AscendingOrder);
 }
 
 void TMainForm::DBTreeChange(QObject* sender, TTreeNode* node) {
@@ -859,6 +904,7 @@ void TMainForm::ButtonBackClick() {
 
 void TMainForm::UpdateCommands(int groups) {
     TTreeNode* selected = SelectedNode();
+    if (groups & ucSort) UpdateSortIndicator();
     if (groups & (ucCatalog | ucItem)) {
         MenuBackLevel->setEnabled(selected && selected->Parent());
         TTreeNode* catalog = CatalogNodeOf(selected);

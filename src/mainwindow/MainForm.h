@@ -14,6 +14,7 @@
 #include "core/ItemCompare.h"
 #include "core/TreeNode.h"
 #include "mainwindow/ItemText.h"
+#include "mainwindow/ListColumnLayouts.h"
 
 #include <QMainWindow>
 #include <QPoint>
@@ -123,6 +124,11 @@ public:
     void ListUpdateTimerTimeout();
     void TreeOrListEnter(QWidget* control);
     void ButtonBackClick();
+    // A click on a column header (-1: beside the columns) sorts by that
+    // column, or reverses the order when it is the sort column already.
+    void ListViewColumnClick(int column);
+    // The header shows the sort column and direction of the listed level.
+    void UpdateSortIndicator();
     void UpdateCommands(int groups);
     void UpdateStatusBar();
 
@@ -139,6 +145,8 @@ public:
     QString GetListItemCaption(TExtListView* view, int row);
 
     TItemTextOptions TextOptions() const;
+    // What the sort commands need of the window (list, selection, tree).
+    TSortHooks SortHooks();
     TTreeNode* SelectedNode() const;
     // Number of list fills so far (tests follow the deferred refill with it).
     int FillCount() const { return m_fillCount; }
@@ -159,7 +167,6 @@ private:
     void SetNodeIcons(TTreeNode* node);
     void OpenDroppedOrHanded(QStringList files);
     bool SearchRunning() const;
-    TSortHooks SortHooks();
     void RunSortFileList();
 
     struct TRegisteredList {
@@ -180,6 +187,10 @@ private:
     QPoint m_dragStartPoint;
     QObject* m_watched[4] = {}; // tree, its viewport, the list's two views
     int m_fillCount = 0;
+    // The column sets as the user left them, while no column setup keeps them.
+    TListColumnLayouts m_columnLayouts;
+    void StoreColumnLayout(int layout);
+    void ApplyColumnLayout(int layout);
 };
 
 // The program's main window.

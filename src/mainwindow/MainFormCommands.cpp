@@ -4,9 +4,11 @@
 #include "core/CatalogHooks.h"
 #include "core/ItemCompare.h"
 #include "mainwindow/CatalogCommands.h"
+#include "mainwindow/CatalogPopups.h"
 #include "mainwindow/EditForm.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainWindowHooks.h"
+#include "mainwindow/SortCommands.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -168,6 +170,8 @@ TCatalogCommands* InstallCatalogCommands(TMainForm* form) {
         MainWindowHooks().RemoveRecentCatalog = nullptr;
         CommandHooks().UpdateSortCommands = nullptr;
     });
+    InstallCatalogKeys(*form);
+    InstallSortCommands(*form);
     commands->UpdateCommands(cgAll);
     return commands;
 }

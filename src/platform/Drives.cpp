@@ -764,6 +764,7 @@ bool WriteFatVolumeSerial(const QString& devicePath, uint32_t serial, QString* r
 
 namespace {
 TDriveService* g_driveService = nullptr;
+uint64_t g_driveServiceGeneration = 0;
 } // namespace
 
 TDriveService& DriveService() {
@@ -773,4 +774,9 @@ TDriveService& DriveService() {
 
 void SetDriveService(TDriveService* service) {
     g_driveService = service;
+    ++g_driveServiceGeneration;
+}
+
+uint64_t DriveServiceGeneration() {
+    return g_driveServiceGeneration;
 }

@@ -76,6 +76,9 @@ public:
 TDriveService& DriveService();
 // Installs a service (not owned); nullptr restores the real one.
 void SetDriveService(TDriveService* service);
+// Counts the installs: what was learnt of one service's drives (a cached
+// media type) is not carried over to the next.
+uint64_t DriveServiceGeneration();
 
 // Where the real service looks. Tests point these at fixture trees.
 struct TDrivePaths {

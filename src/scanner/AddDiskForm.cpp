@@ -252,9 +252,10 @@ void TAddDiskForm::BuildDriveButtons() {
         auto* button = new TDriveButton(drive.Root, captions[int(i)], media, DriveArea);
         button->Shortcut = keys[i];
         button->setIcon(m_largeImages->Icon(m_icons->GetDriveIcon(media, 0)));
-        QString hint =
+        // The media type and the mount point; the shortcut key is underlined
+        // in the caption below the button.
+        const QString hint =
             GetMediaTypeName(media) + QStringLiteral(" (") + drive.Root + QStringLiteral(")");
-        if (!button->Shortcut.isNull()) hint += QStringLiteral(" - ") + button->Shortcut;
         button->setToolTip(hint);
         button->Label = new QLabel(DriveArea);
         button->Label->setTextFormat(Qt::RichText);
@@ -300,6 +301,9 @@ void TAddDiskForm::ClearNewDiskInfo() {
 
 void TAddDiskForm::PrepareForm(QObject* sender) {
     const bool resizeOnly = sender == AdvancedBtn;
+    // The disk's properties need the properties dialog: without it the
+    // button is not offered.
+    DiskInfoBtn->setVisible(bool(AddDiskHooks().ShowDiskProperties));
     int oldMedia = -1;
     if (AddMode == 0 && UpdateNode && UpdateNode->Data)
         oldMedia = static_cast<const TDiskRecord*>(UpdateNode->Data)->MediaType;
@@ -484,7 +488,9 @@ void TAddDiskForm::SelectDrive(TDriveButton* button) {
         CurrentButton = button;
         button->setChecked(true);
         OKBtn->setEnabled(true);
-        DiskInfoBtn->setEnabled(true);
+        DiskInfoBtn->setEnabled(bool(AddDiskHooks().ShowDiskProperties));
+        // Only a medium that can be taken out is ejected.
+        EjectMediaCheck->setEnabled(MediaCanBeEjected(button->MediaType));
         VirtualRootCheck->setChecked(!button->VirtualRoot.isEmpty());
         VirtualRootLabel->setText(button->VirtualRoot.isEmpty() ? NoneText() : button->VirtualRoot);
         UpdateNode = FindMatchingDisks(NewDiskInfo, button->Root);
@@ -500,8 +506,11 @@ void TAddDiskForm::SelectDrive(TDriveButton* button) {
             DiskCandidates.clear();
         }
     }
-    VirtualRootCheck->setEnabled(CurrentButton != nullptr);
+    // A folder of any drive may be chosen before a drive is: the folder's
+    // drive is then selected with it.
+    VirtualRootCheck->setEnabled(!DriveButtons.empty());
     VirtualRootLabel->setEnabled(VirtualRootCheck->isEnabled() && VirtualRootCheck->isChecked());
+    if (!CurrentButton) EjectMediaCheck->setEnabled(true);
     QApplication::restoreOverrideCursor();
     m_selecting = false;
     UpdateStatusLine();
@@ -513,7 +522,12 @@ TTreeNode* TAddDiskForm::FindMatchingDisks(TDiskRecord* diskInfo, const QString&
     if (AddMode == 0) {
         result = UpdateNode;
     } else {
-        DiskName->setText(QString::fromUtf8(diskInfo->VolumeLabel.View()));
+        // A folder catalogued as a disk is named after the folder, a whole
+        // drive after its volume label.
+        const bool folder =
+            VirtualRootCheck->isChecked() && CurrentButton && !CurrentButton->VirtualRoot.isEmpty();
+        DiskName->setText(folder ? VirtualDiskName(CurrentButton->VirtualRoot)
+                                 : QString::fromUtf8(diskInfo->VolumeLabel.View()));
         TMediumQuery query{diskInfo, VirtualRootCheck->isChecked(),
                            CurrentButton ? CurrentButton->VirtualRoot : QString()};
         DiskCandidates = FindDiskCandidates(SelectedCatalog(), query);
@@ -554,38 +568,55 @@ void TAddDiskForm::DatabaseListChange() {
 }
 
 void TAddDiskForm::VirtualRootCheckClick() {
-    if (m_selecting || !CurrentButton) return;
+    if (m_selecting) return;
     TDriveButton* button = CurrentButton;
+    QString chosen; // the folder picked, empty for none
     bool browsed = false;
     if (VirtualRootCheck->isChecked()) {
+        // The browser shows every drive and opens on the selected one; the
+        // folder picked decides the drive.
         TBrowseFolderForm& browser = GetBrowseFolderForm();
         browser.setWindowTitle(QStringLiteral("Select virtual root folder"));
-        browser.LockToDrive(button->Root);
-        browser.DirTree->OpenPath(button->Root);
+        browser.LockToDrive(QString());
+        browser.DirTree->OpenPath(button ? button->Root : QDir::homePath());
         browser.ReadOnlyMode = true;
         browser.ShowCustomCheck = false;
-        browser.DirTree->expand(browser.DirTree->TreeModel()->index(0, 0));
         browsed = true;
         if (RunModal(browser) == 1) {
             const QString path = browser.DirTree->GetSelectedPath();
-            button->VirtualRoot =
-                path == QLatin1String("?") || path == WithSlash(button->Root) ? QString() : path;
-        } else {
-            button->VirtualRoot.clear();
+            if (path != QLatin1String("?")) chosen = path;
         }
-    } else {
-        button->VirtualRoot.clear();
     }
+    if (!chosen.isEmpty()) {
+        const std::optional<TDrive> drive = DriveService().DriveOf(chosen);
+        TDriveButton* owner = drive ? ButtonFor(drive->Root) : nullptr;
+        if (owner && !owner->isHidden()) {
+            owner->VirtualRoot = chosen == WithSlash(owner->Root) ? QString() : WithSlash(chosen);
+            if (owner != button) {
+                // Selecting the folder's drive reads its volume, matches the
+                // disks and shows the folder.
+                SelectDrive(owner);
+                if (browsed) GetBrowseFolderForm().DirTree->OpenPath(QStringLiteral("/"));
+                return;
+            }
+        } else {
+            chosen.clear();
+        }
+    }
+    if (!button) {
+        VirtualRootCheck->setChecked(false);
+        VirtualRootLabel->setEnabled(false);
+        if (browsed) GetBrowseFolderForm().DirTree->OpenPath(QStringLiteral("/"));
+        return;
+    }
+    if (chosen.isEmpty()) button->VirtualRoot.clear();
     const bool none = button->VirtualRoot.isEmpty();
     VirtualRootLabel->setEnabled(!none);
     VirtualRootLabel->setText(none ? NoneText() : button->VirtualRoot);
     VirtualRootCheck->setChecked(!none);
     UpdateNode = FindMatchingDisks(NewDiskInfo, button->Root);
     UpdateStatusLine();
-    if (browsed) {
-        GetBrowseFolderForm().LockToDrive(QString());
-        GetBrowseFolderForm().DirTree->OpenPath(QStringLiteral("/"));
-    }
+    if (browsed) GetBrowseFolderForm().DirTree->OpenPath(QStringLiteral("/"));
 }
 
 void TAddDiskForm::SetupDialog(QObject* sender) {
@@ -631,7 +662,7 @@ void TAddDiskForm::OKBtnClick() {
                     "Disk with the same serial number, label and capacity is\ralready in "
                     "the catalog as \"") +
                 QString::fromStdString(UpdateNode->Text()) +
-                QStringLiteral("\". \r\rWould like to update the disk currently in the "
+                QStringLiteral("\". \r\rWould you like to update the disk currently in the "
                                "catalog?\r(selecting \"No\" will add a new disk to the catalog)");
             const int answer = MessageBox(text, QStringLiteral("Update Old Data?"),
                                           TMsgIcon::Question, mbYesNoCancel);

@@ -54,7 +54,8 @@ void SetupScanFromDialog(const TAddDiskForm& form, TScanEngine& engine) {
     o.ImportDizCheck = form.ImportDizCheck->isChecked();
     o.ImportBBSCheck = form.ImportBBSCheck->isChecked();
     o.Import4DOSCheck = form.Import4DOSCheck->isChecked();
-    o.EjectMediaCheck = form.EjectMediaCheck->isChecked();
+    // Disabled: the drive's medium cannot be taken out.
+    o.EjectMediaCheck = form.EjectMediaCheck->isChecked() && form.EjectMediaCheck->isEnabled();
     o.ArchiveQuickScan = form.ArchiveQuickScan->isChecked();
     o.ArchiveDescOnly = form.ArchiveDescOnly->isChecked();
     engine.DiskName = form.DiskName->text().toStdString();

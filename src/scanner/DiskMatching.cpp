@@ -4,6 +4,8 @@
 #include "core/TreeNode.h"
 #include "core/Utils.h"
 
+#include <QDir>
+
 #include <algorithm>
 
 namespace {
@@ -26,9 +28,14 @@ bool IsDiskCandidate(const TDiskRecord& disk, const TMediumQuery& query) {
     if (!SameVolume(disk, medium)) return false;
     const bool diskVirtual = disk.KindFlags & kfVirtual;
     if (diskVirtual != query.VirtualRootChecked) return false;
+    // Two folders of one file system share serial, label and capacity: a
+    // virtual disk is the same disk only when it stands for the same folder.
     // The chosen folder is looked up as it is: an absolute path, never glued
     // to the drive's root.
-    if (diskVirtual && !DirectoryExistsEx(query.VirtualRoot)) return false;
+    if (diskVirtual &&
+        (!SameVirtualRoot(QString::fromUtf8(RecordText(disk.VirtualRoot)), query.VirtualRoot) ||
+         !DirectoryExistsEx(query.VirtualRoot)))
+        return false;
     if (!query.VirtualRootChecked && !diskVirtual && !(disk.KindFlags & kfArchive))
         return GetDiskSpace(&disk, dsCapacity) == GetDiskSpace(&medium, dsCapacity);
     return true;
@@ -74,6 +81,17 @@ bool DriveFits(bool addMode, int driveMediaType, int oldMediaType) {
            (in(driveMediaType, small) && in(oldMediaType, small));
 }
 
+bool MediaCanBeEjected(int mediaType) {
+    return mediaType >= 0 && mediaType <= 15 && mediaType != mtHardDisk && mediaType != mtNetwork &&
+           mediaType != mtRAMDisk;
+}
+
+QString VirtualDiskName(const QString& folder) {
+    const QString path = StripTrailingSlash(folder);
+    const QString name = QDir(path).dirName();
+    return name.isEmpty() ? path : name;
+}
+
 QString FormatVolumeSerial(uint32_t serial) {
     return QStringLiteral("%1-%2")
         .arg(serial >> 16, 4, 16, QLatin1Char('0'))
@@ -117,7 +135,6 @@ std::vector<QChar> AssignDriveShortcuts(const QStringList& captions) {
                 (c >= QLatin1Char('0') && c <= QLatin1Char('9'))) &&
                !taken.contains(c);
     };
-    static const QString all = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789");
     for (const QString& caption : captions) {
         QChar key;
         for (QChar c : caption)
@@ -125,12 +142,6 @@ std::vector<QChar> AssignDriveShortcuts(const QStringList& captions) {
                 key = c.toUpper();
                 break;
             }
-        if (key.isNull())
-            for (QChar c : all)
-                if (usable(c)) {
-                    key = c;
-                    break;
-                }
         if (!key.isNull()) taken += key;
         keys.push_back(key);
     }

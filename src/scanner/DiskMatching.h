@@ -25,7 +25,8 @@ struct TMediumQuery {
 
 // True when the catalogued disk has the medium's serial number, volume label
 // (case counts) and a compatible media type, is virtual exactly when a
-// virtual root is chosen (whose folder must exist), and, unless either side
+// virtual root is chosen (then for the same folder, which must exist), and,
+// unless either side
 // is virtual or the disk carries flag 0x10, has the same capacity.
 bool IsDiskCandidate(const TDiskRecord& disk, const TMediumQuery& query);
 
@@ -48,6 +49,14 @@ bool SameVirtualRoot(const QString& a, const QString& b);
 // diskettes of the same family (5.25"/8": 0, 1, 3, 4; 3.5": 2, 7, 9).
 bool DriveFits(bool addMode, int driveMediaType, int oldMediaType);
 
+// Whether a medium of the type can be taken out of its drive (and so be
+// ejected): every type but hard disks, network drives and RAM disks.
+bool MediaCanBeEjected(int mediaType);
+
+// The name a folder catalogued as a disk gets at first: the folder's own
+// name, or the whole path for the root folder.
+QString VirtualDiskName(const QString& folder);
+
 // "1234-ABCD": two groups of four upper-case hex digits, high word first.
 QString FormatVolumeSerial(uint32_t serial);
 
@@ -67,6 +76,7 @@ TDriveGrid DriveButtonGrid(int fittingCount, int screenWidth);
 
 // One shortcut key per drive caption, so that a key (alone or with Alt)
 // selects a drive as a drive letter once did: the first letter or digit of
-// the caption not taken by an earlier drive, else the first free letter or
-// digit. Upper case; a null QChar when all 36 are taken.
+// the caption not taken by an earlier drive. Upper case; a null QChar when
+// the caption has none left (a key the caption does not show would read as
+// a drive letter).
 std::vector<QChar> AssignDriveShortcuts(const QStringList& captions);

@@ -426,12 +426,16 @@ bool TScanEngine::ScanDisk(const QString& root, const QString& virtualRoot) {
         // replaced does not clash with itself).
         std::string name = DiskName.empty() ? "Disk " + root.toStdString() : DiskName;
         name = MakeUniqueDiskName(UpdateNode ? UpdateNode : CatalogNode, name);
+        // The old disk is collapsed before it goes; its replacement is
+        // shown as the user left it.
+        const bool wasExpanded = UpdateNode && UpdateNode->Expanded();
         if (UpdateNode) UpdateNode->SetExpanded(false);
 
         if (ChangeSerial == 1)
             SetVolumeSerial(root, QRandomGenerator::global()->bounded(0xFFFFFFFFu));
 
         newNode = CatalogNode->Owner()->AddChild(CatalogNode, name);
+        if (ScanHooks().HoldDiskNode) ScanHooks().HoldDiskNode(newNode);
 
         // Volume data read again (a new serial is read back); a rescan keeps
         // the disk's description.
@@ -474,7 +478,9 @@ bool TScanEngine::ScanDisk(const QString& root, const QString& virtualRoot) {
         }
         SetScanTopText(QStringLiteral("Scanning disk, please wait..."));
         SetScanBottomText(QStringLiteral("Reading file data in:"));
-        ShowScanProgressBar();
+        // A folder's share of its drive's used space is not known before
+        // the walk: the bar then only runs.
+        ShowScanProgressBar(virtualRoot.isEmpty() && ProgressTotal > 0);
 
         // The walk: whenever the root can be read, whatever the volume says
         // of its used space (tmpfs reports none).
@@ -493,6 +499,7 @@ bool TScanEngine::ScanDisk(const QString& root, const QString& virtualRoot) {
 
         if (ScanCancelled) throw EScanAborted();
         SetScanProgressPosition(100);
+        if (ScanHooks().HoldDiskNode) ScanHooks().HoldDiskNode(nullptr);
         disk->TotalFolders =
             uint16_t(std::min<uint64_t>(m_folderVisits ? m_folderVisits - 1 : 0, 65535));
 
@@ -522,6 +529,7 @@ bool TScanEngine::ScanDisk(const QString& root, const QString& virtualRoot) {
             scan::DeleteCatalogNode(oldNode);
         }
         hooks::SelectNode(newNode);
+        if (wasExpanded) newNode->SetExpanded(true);
         if (ScanHooks().SortDiskNodes) ScanHooks().SortDiskNodes(CatalogNode);
         if (Options.EjectMediaCheck) {
             SetScanTopText(QStringLiteral("Finished, ejecting media..."));
@@ -534,6 +542,7 @@ bool TScanEngine::ScanDisk(const QString& root, const QString& virtualRoot) {
     } catch (...) {
         RollBack(newNode);
     }
+    if (ScanHooks().HoldDiskNode) ScanHooks().HoldDiskNode(nullptr);
     m_disk = nullptr;
     CurrentDiskNode = ScanCompleted ? CurrentDiskNode : nullptr;
     MovedArchiveNodes.clear();

@@ -47,6 +47,12 @@ struct TScanHooks {
     // (its SortTreeChildren). The other main-window calls of the scan go
     // through the catalog hooks (lock updates, select, refill, node icons).
     std::function<void(TTreeNode* catalogNode)> SortDiskNodes;
+
+    // Main window: the views are told of the new disk's folders once, when
+    // it is complete, not of every folder as the walk adds it. Called with
+    // the new disk node before the walk and with nullptr after it (also
+    // after a failure, when the node may be gone).
+    std::function<void(TTreeNode* diskNode)> HoldDiskNode;
 };
 
 TScanHooks& ScanHooks();

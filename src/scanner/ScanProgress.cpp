@@ -2,8 +2,51 @@
 
 #include "core/WaitWindow.h"
 
+#include <chrono>
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+// What the walk reported since the window was last told.
+struct TPending {
+    QString DirText;
+    bool DirChanged = false;
+    double Progress = 0;
+    TClock::time_point LastRefresh{};
+};
+
+TPending& Pending() {
+    static TPending pending;
+    return pending;
+}
+
+bool RefreshDue() {
+    return TClock::now() - Pending().LastRefresh >= std::chrono::milliseconds(ScanRefreshMs);
+}
+
+// Tells the window what is pending and lets it handle its events (the bar's
+// advance processes them itself).
+void Refresh() {
+    TPending& p = Pending();
+    if (p.DirChanged) {
+        WaitUI().SetScanDirText(p.DirText);
+        p.DirChanged = false;
+    }
+    if (p.Progress != 0) {
+        const double delta = p.Progress;
+        p.Progress = 0;
+        WaitUI().AdvanceScanProgress(delta);
+    } else {
+        WaitUI().ProcessMessages();
+    }
+    p.LastRefresh = TClock::now();
+}
+
+} // namespace
+
 void ScanProcessMessages() {
-    WaitUI().ProcessMessages();
+    if (RefreshDue()) Refresh();
 }
 bool ScanCancelRequested() {
     return WaitUI().ScanCancelRequested();
@@ -15,20 +58,30 @@ void SetScanBottomText(const QString& text) {
     WaitUI().SetScanBottomText(text);
 }
 void SetScanDirText(const QString& text) {
-    WaitUI().SetScanDirText(text);
+    TPending& p = Pending();
+    p.DirText = text;
+    p.DirChanged = true;
+    if (RefreshDue()) Refresh();
 }
 void SetScanDescFoundText(const QString& text) {
     WaitUI().SetScanDescFoundText(text);
 }
 void SetScanProgressTotal(double total) {
+    Pending() = TPending{};
     WaitUI().SetScanProgressTotal(total);
 }
 void AdvanceScanProgress(double delta) {
-    WaitUI().AdvanceScanProgress(delta);
+    Pending().Progress += delta;
+    if (RefreshDue()) Refresh();
 }
 void SetScanProgressPosition(int percent) {
+    TPending& p = Pending();
+    if (p.DirChanged) WaitUI().SetScanDirText(p.DirText);
+    p = TPending{};
     WaitUI().SetScanProgressPosition(percent);
 }
-// Hook: the seam has no call that shows the bar of a window opened without
-// it; the window shows it from the start.
-void ShowScanProgressBar() {}
+void ShowScanProgressBar(bool determinate) {
+    // The first folder is shown at once.
+    Pending().LastRefresh = TClock::time_point{};
+    WaitUI().ShowScanProgressBar(determinate);
+}

@@ -1,8 +1,16 @@
 // The scan progress window as the engine sees it, through the wait-window
 // seam (no-ops without a window: tools and tests).
+//
+// The walk reports every folder and polls for Cancel at every entry; the
+// window is told at a bounded rate (the folder shown, the bar advanced,
+// pending events processed at most every ScanRefreshMs), so that drawing
+// never costs more than the walk itself. Cancel is still seen at the next
+// refresh.
 #pragma once
 
 #include <QString>
+
+inline constexpr int ScanRefreshMs = 40;
 
 void ScanProcessMessages();
 bool ScanCancelRequested();
@@ -13,4 +21,6 @@ void SetScanDescFoundText(const QString& text);
 void SetScanProgressTotal(double total);
 void AdvanceScanProgress(double delta);
 void SetScanProgressPosition(int percent);
-void ShowScanProgressBar();
+// Shows the bar: a share of the total when known (determinate), else a
+// running bar that only says the scan goes on.
+void ShowScanProgressBar(bool determinate = true);

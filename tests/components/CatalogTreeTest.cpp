@@ -3,6 +3,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QFont>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -136,3 +137,52 @@ TEST_F(CatalogTreeTest, ChangeReportsTheSelectedNode) {
 }
 
 } // namespace
+
+TEST_F(CatalogTreeTest, AHeldDiskIsToldOnceWhenComplete) {
+    TTreeNode* cat = nodes.AddChild(nullptr, "Catalog");
+    TTreeNode* old = nodes.AddChild(cat, "Old disk");
+    TTreeNode* archive = nodes.AddChild(old, "photos.zip");
+    view.expand(model->IndexOf(cat));
+    view.expand(model->IndexOf(old));
+    TTreeNode* disk = nodes.AddChild(cat, "New disk");
+
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy layouts(model, &QAbstractItemModel::layoutChanged);
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    model->HoldSubtree(disk);
+    for (int i = 0; i < 50; ++i) {
+        TTreeNode* folder = nodes.AddChild(disk, "folder " + std::to_string(49 - i));
+        nodes.AddChild(folder, "sub");
+        folder->SetImageIndex(1);
+        folder->SortChildren([](TTreeNode* a, TTreeNode* b) { return a->Text() < b->Text(); });
+    }
+    disk->SortChildren([](TTreeNode* a, TTreeNode* b) { return a->Text() < b->Text(); });
+    disk->SetImageIndex(2); // the held node itself is shown as it changes
+    // An archive folder taken over from the old disk leaves the old one at once.
+    archive->MoveTo(disk->Item(0));
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_EQ(layouts.count(), 0);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(model->rowCount(model->IndexOf(old)), 0);
+
+    model->HoldSubtree(nullptr);
+    EXPECT_EQ(layouts.count(), 1);
+    EXPECT_EQ(model->HeldSubtree(), nullptr);
+    view.expand(model->IndexOf(disk));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->rowCount(model->IndexOf(disk)), 50);
+    EXPECT_EQ(TextAt(0, model->IndexOf(disk)), "folder 0");
+    view.expand(model->IndexOf(disk->Item(0)));
+    view.SetSelected(disk->Item(0)->Item(1));
+    EXPECT_EQ(view.Selected(), archive);
+    EXPECT_EQ(TextAt(0, model->IndexOf(disk->Item(0))), "sub");
+
+    // A held disk that is removed (a failed scan) ends the hold.
+    TTreeNode* failed = nodes.AddChild(cat, "Failed");
+    model->HoldSubtree(failed);
+    nodes.AddChild(failed, "half");
+    nodes.Delete(failed);
+    EXPECT_EQ(model->HeldSubtree(), nullptr);
+    EXPECT_EQ(model->rowCount(model->IndexOf(cat)), 2);
+    EXPECT_TRUE(nodes.IsConsistent());
+}

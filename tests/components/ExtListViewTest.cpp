@@ -3,8 +3,10 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 #include <set>
 
@@ -231,3 +233,27 @@ TEST_F(ExtListViewTest, CacheHintNamesTheVisibleRows) {
 }
 
 } // namespace
+
+TEST_F(ExtListViewTest, UserWidthsStayAndCutCellsShowTheirWholeText) {
+    view.SetItemCount(3);
+    QHeaderView* header = view.DetailsView()->header();
+    header->resizeSection(0, 37); // as the user drags the divider
+    EXPECT_EQ(view.Columns()[0].Width, 37);
+    // Re-applying the columns (a refill) keeps the user's width.
+    for (int i = 0; i < view.ColumnCount(); ++i)
+        view.SetColumn(i, view.Columns()[size_t(i)]);
+    EXPECT_EQ(view.ColumnWidth(0), 37);
+
+    auto tipAt = [&](int row, int column) {
+        QToolTip::hideText();
+        QApplication::processEvents();
+        QWidget* viewport = view.DetailsView()->viewport();
+        const QRect cell = view.DetailsView()->visualRect(view.Model()->index(row, column));
+        QHelpEvent help(QEvent::ToolTip, cell.center(), viewport->mapToGlobal(cell.center()));
+        QApplication::sendEvent(viewport, &help);
+        return help.isAccepted() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tipAt(1, 0), "row 1 col 0"); // 37 pixels cut "row 1 col 0"
+    header->resizeSection(0, 300);
+    EXPECT_EQ(tipAt(1, 0), QString()); // whole: no tooltip
+}

@@ -15,7 +15,11 @@ namespace {
 QStringList TaggedTexts(const QWidget* menu) {
     QStringList texts;
     for (const QAction* action : menu->actions())
-        if (action->property("Tag").toInt() == MRUItemTag) texts << action->text();
+        if (action->property("Tag").toInt() == MRUItemTag) {
+            // A separator is a bare line, never a heading with a text.
+            EXPECT_TRUE(!action->isSeparator() || action->text().isEmpty());
+            texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+        }
     return texts;
 }
 

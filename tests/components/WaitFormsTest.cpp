@@ -268,6 +268,29 @@ TEST(DiskAnimation, Frames) {
     EXPECT_TRUE(animation.Active());
 }
 
+TEST_F(WaitForms, ScanBarRunsWithoutATotalAndThePathKeepsItsEnds) {
+    WaitUI().ShowWaitUpdate();
+    WaitUI().SetScanProgressTotal(200);
+    WaitUI().ShowScanProgressBar(true);
+    WaitUI().AdvanceScanProgress(50);
+    EXPECT_EQ(WaitUpdateForm->ProgressBar->value(), 25);
+    // A folder's share of its drive is not known: the bar runs, then fills.
+    WaitUI().ShowScanProgressBar(false);
+    EXPECT_EQ(WaitUpdateForm->ProgressBar->maximum(), 0);
+    WaitUI().SetScanProgressPosition(100);
+    EXPECT_EQ(WaitUpdateForm->ProgressBar->maximum(), 100);
+    EXPECT_EQ(WaitUpdateForm->ProgressBar->value(), 100);
+
+    // A deep path stays whole in the label and never widens the window.
+    const int width = WaitUpdateForm->width();
+    const QString deep = "/start" + QString("/folder").repeated(200) + "/last";
+    WaitUI().SetScanDirText(deep);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(WaitUpdateForm->DirLabel->text(), deep);
+    EXPECT_EQ(WaitUpdateForm->width(), width);
+    EXPECT_LE(WaitUpdateForm->DirLabel->geometry().right(), WaitUpdateForm->rect().right());
+}
+
 // A message box shown while the wait window is up (a damaged catalog among
 // those being opened): the box goes over the main window with room for its
 // whole title, the wait window steps out of sight meanwhile and comes back.

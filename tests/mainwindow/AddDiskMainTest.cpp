@@ -105,7 +105,7 @@ TEST_F(TAddDiskMainTest, NewCatalogAddFolderUpdateSaveReopen) {
               "Virtual Hard disk (" + root + "), Serial num: CAFE-0001, not found in catalog");
     ASSERT_EQ(catNode->Count(), 1);
     TTreeNode* disk = catNode->Item(0);
-    EXPECT_EQ(disk->Text(), "Media");
+    EXPECT_EQ(disk->Text(), "music"); // named after the folder
     // The new disk is selected and listed: its folders, then its file.
     EXPECT_EQ(form.SelectedNode(), disk);
     form.DBTreeChange(nullptr, disk);
@@ -128,6 +128,7 @@ TEST_F(TAddDiskMainTest, NewCatalogAddFolderUpdateSaveReopen) {
     ASSERT_EQ(popup.actions().size(), 1);
     EXPECT_EQ(popup.actions()[0]->text(), "Update Disk Data");
     popup.actions()[0]->trigger();
+    QApplication::processEvents(); // the command runs once the popup has closed
     EXPECT_TRUE(m_messages.Shown().empty()) << m_messages.Texts().join("|").toStdString();
     EXPECT_EQ(status, "Virtual Hard disk (" + root + "), media match confirmed, ready to update");
     ASSERT_EQ(catNode->Count(), 1);
@@ -145,7 +146,7 @@ TEST_F(TAddDiskMainTest, NewCatalogAddFolderUpdateSaveReopen) {
     ASSERT_EQ(CloseCatalog(catNode, false), 6);
     TTreeNode* reopened = OpenCatalogFile(form.Nodes, file);
     ASSERT_EQ(reopened->Count(), 1);
-    EXPECT_EQ(reopened->Item(0)->Text(), "Media");
+    EXPECT_EQ(reopened->Item(0)->Text(), "music");
 
     QProcess dump;
     dump.start(QStringLiteral(CARTOVANE_BINARY_DIR "/tools/ctfdump/ctfdump"), {file});

@@ -131,7 +131,8 @@ TEST_F(AddDiskTest, OneButtonPerDriveWithCaptionHintAndKey) {
     EXPECT_EQ(stick->Shortcut, QChar('S'));
     EXPECT_TRUE(stick->toolTip().startsWith("Removable drive (/media/stick)"));
     EXPECT_EQ(f.ButtonFor("/")->Caption, "/");
-    EXPECT_FALSE(f.ButtonFor("/")->Shortcut.isNull());
+    EXPECT_TRUE(f.ButtonFor("/")->Shortcut.isNull()); // "/" has no letter to press
+    EXPECT_EQ(f.ButtonFor("/")->toolTip(), "Hard disk (/)");
     EXPECT_EQ(f.windowTitle(), "Add New Disk");
     EXPECT_EQ(Status(), "No drive selected");
     EXPECT_FALSE(f.OKBtn->isEnabled());
@@ -150,7 +151,10 @@ TEST_F(AddDiskTest, SelectingANewMediumAndDeselectingIt) {
     Click("/media/stick");
     EXPECT_EQ(f.CurrentButton, f.ButtonFor("/media/stick"));
     EXPECT_TRUE(f.OKBtn->isEnabled());
-    EXPECT_TRUE(f.DiskInfoBtn->isEnabled());
+    // No properties dialog to show the disk in: Disk Info is not offered.
+    EXPECT_TRUE(f.DiskInfoBtn->isHidden());
+    EXPECT_FALSE(f.DiskInfoBtn->isEnabled());
+    EXPECT_TRUE(f.EjectMediaCheck->isEnabled()); // a stick can be ejected
     EXPECT_EQ(f.DiskName->text(), "Stick");
     EXPECT_EQ(f.UpdateNode, nullptr);
     EXPECT_EQ(Status(),
@@ -196,7 +200,7 @@ TEST_F(AddDiskTest, OneMatchAsksUpdateOldData) {
         EXPECT_EQ(box.Caption, "Update Old Data?");
         EXPECT_EQ(box.Text,
                   "Disk with the same serial number, label and capacity is\ralready in the "
-                  "catalog as \"Holiday stick\". \r\rWould like to update the disk "
+                  "catalog as \"Holiday stick\". \r\rWould you like to update the disk "
                   "currently in the catalog?\r(selecting \"No\" will add a new disk to the "
                   "catalog)");
         EXPECT_EQ(box.Buttons, unsigned(mbYesNoCancel));
@@ -461,23 +465,36 @@ TEST_F(AddDiskTest, VirtualRootFromTheFolderBrowser) {
         EXPECT_NE(browser, nullptr);
         if (!browser) return 2;
         EXPECT_EQ(browser->windowTitle(), "Select virtual root folder");
-        EXPECT_EQ(browser->DirTree->SelectDrive, dir.Path());
-        EXPECT_EQ(browser->DirTree->TreeModel()->rowCount(), 1);
+        // Every drive is offered, whichever drive button was pressed.
+        EXPECT_TRUE(browser->DirTree->SelectDrive.isEmpty());
+        EXPECT_EQ(browser->DirTree->TreeModel()->rowCount(), 3);
         EXPECT_TRUE(browser->ReadOnlyMode);
         if (chosen.isEmpty()) return 2;
         browser->DirTree->OpenPath(chosen);
         return 1;
     });
     TAddDiskForm& f = Open();
-    Click(dir.Path());
+    // Nothing selected yet: the folder's own drive is selected with it.
+    EXPECT_TRUE(f.VirtualRootCheck->isEnabled());
     f.VirtualRootCheck->click();
     const QString root = dir.Path() + "/photos/";
+    EXPECT_EQ(f.CurrentButton, f.ButtonFor(dir.Path()));
     EXPECT_EQ(f.CurrentButton->VirtualRoot, root);
     EXPECT_TRUE(f.VirtualRootCheck->isChecked());
     EXPECT_TRUE(f.VirtualRootLabel->isEnabled());
     EXPECT_EQ(f.VirtualRootLabel->text(), root);
+    EXPECT_EQ(f.DiskName->text(), "photos");      // the folder's name, not the volume's
+    EXPECT_FALSE(f.EjectMediaCheck->isEnabled()); // a hard disk is not ejected
     EXPECT_EQ(Status(), "Virtual Hard disk (" + dir.Path() +
                             "), Serial num: 0BAD-F00D, not found in catalog");
+
+    // From another drive's button: the folder still decides the drive.
+    Click("/media/stick");
+    EXPECT_EQ(f.CurrentButton, f.ButtonFor("/media/stick"));
+    EXPECT_TRUE(f.EjectMediaCheck->isEnabled());
+    f.VirtualRootCheck->click();
+    EXPECT_EQ(f.CurrentButton, f.ButtonFor(dir.Path()));
+    EXPECT_EQ(f.CurrentButton->VirtualRoot, root);
 
     // The drive's root itself means the whole drive.
     f.VirtualRootCheck->click(); // unchecks
@@ -487,6 +504,7 @@ TEST_F(AddDiskTest, VirtualRootFromTheFolderBrowser) {
     EXPECT_TRUE(f.CurrentButton->VirtualRoot.isEmpty());
     EXPECT_FALSE(f.VirtualRootCheck->isChecked());
     EXPECT_EQ(f.VirtualRootLabel->text(), "(none)");
+    EXPECT_EQ(f.DiskName->text(), "Data");
     // Cancel in the browser: none either.
     chosen.clear();
     f.VirtualRootCheck->click();

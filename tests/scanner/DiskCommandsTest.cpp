@@ -131,7 +131,7 @@ TEST_F(DiskCommandsTest, FolderAsVirtualDiskAddedUpdatedSavedAndReopened) {
     EXPECT_TRUE(messages.Shown().empty()) << messages.Texts().join("|").toStdString();
     ASSERT_EQ(CatalogNode->Count(), 1);
     TTreeNode* disk = Disk();
-    EXPECT_EQ(disk->Text(), "Testvol");
+    EXPECT_EQ(disk->Text(), "photos"); // named after the folder, not the volume
     EXPECT_TRUE(DiskRecord()->KindFlags & kfVirtual);
     EXPECT_EQ(RecordText(DiskRecord()->VirtualRoot), (Root + "/photos").toStdString());
     TScannedItems items = CollectItems(disk);
@@ -154,7 +154,7 @@ TEST_F(DiskCommandsTest, FolderAsVirtualDiskAddedUpdatedSavedAndReopened) {
     EXPECT_TRUE(messages.Shown().empty()) << messages.Texts().join("|").toStdString();
     ASSERT_EQ(CatalogNode->Count(), 1);
     disk = Disk();
-    EXPECT_EQ(disk->Text(), "Testvol");
+    EXPECT_EQ(disk->Text(), "photos");
     EXPECT_STREQ(DiskRecord()->Description, "Summer photos");
     items = CollectItems(disk);
     EXPECT_EQ(items.Files.size(), 3u);
@@ -169,7 +169,7 @@ TEST_F(DiskCommandsTest, FolderAsVirtualDiskAddedUpdatedSavedAndReopened) {
     TTreeNodes reopened;
     TTreeNode* cat = OpenCatalogFile(reopened, file);
     ASSERT_EQ(cat->Count(), 1);
-    EXPECT_EQ(cat->Item(0)->Text(), "Testvol");
+    EXPECT_EQ(cat->Item(0)->Text(), "photos");
     EXPECT_EQ(RecordText(static_cast<TDiskRecord*>(cat->Item(0)->Data)->VirtualRoot),
               (Root + "/photos").toStdString());
     DeleteCatalogNode(cat);
@@ -178,7 +178,7 @@ TEST_F(DiskCommandsTest, FolderAsVirtualDiskAddedUpdatedSavedAndReopened) {
     ASSERT_EQ(RunTool("ctfdump", {file}, settingsDir.Path(), &json), 0);
     const QJsonObject dumpDisk =
         QJsonDocument::fromJson(json).object()["disks"].toArray()[0].toObject();
-    EXPECT_EQ(dumpDisk["name"].toString(), "Testvol");
+    EXPECT_EQ(dumpDisk["name"].toString(), "photos");
     EXPECT_EQ(dumpDisk["description"].toString(), "Summer photos");
     EXPECT_EQ(dumpDisk["virtualRoot"].toString(), Root + "/photos");
     EXPECT_EQ(Child(dumpDisk["files"].toArray(), "sunset.jpg")["description"].toString(),

@@ -32,43 +32,57 @@ DiskPtr Diskette(uint32_t serial = 0x12345678, const char* label = "BACKUP") {
 
 TEST(DiskMatching, CandidateRules) {
     TTestDir dir;
-    const QString folder = dir.Path();
+    // Two folders of one file system: same serial, label and capacity.
+    dir.Write("photos/a.jpg", "x");
+    dir.Write("music/b.ogg", "x");
+    const QString photos = dir.File("photos"), music = dir.File("music");
     const DiskPtr medium = Diskette();
 
     struct Case {
         const char* name;
         void (*change)(TDiskRecord& disk);
-        bool virtualChecked;
+        const char* diskFolder; // a virtual disk's folder: "photos" or "music"
+        bool virtualChecked;    // the chosen folder is always "photos"
         bool expected;
     };
+    auto makeVirtual = [](TDiskRecord& d) { d.KindFlags |= kfVirtual; };
     const Case cases[] = {
-        {"same disk", [](TDiskRecord&) {}, false, true},
-        {"free space does not count", [](TDiskRecord& d) { d.FreeClusters = 5; }, false, true},
-        {"other serial", [](TDiskRecord& d) { d.SerialNumber = 1; }, false, false},
-        {"label case counts", [](TDiskRecord& d) { d.VolumeLabel.Assign("Backup"); }, false, false},
-        {"other label", [](TDiskRecord& d) { d.VolumeLabel.Assign("BACKUP2"); }, false, false},
-        {"incompatible media", [](TDiskRecord& d) { d.MediaType = mtHardDisk; }, false, false},
-        {"other capacity", [](TDiskRecord& d) { d.TotalClusters = 1423; }, false, false},
+        {"same disk", [](TDiskRecord&) {}, nullptr, false, true},
+        {"free space does not count", [](TDiskRecord& d) { d.FreeClusters = 5; }, nullptr, false,
+         true},
+        {"other serial", [](TDiskRecord& d) { d.SerialNumber = 1; }, nullptr, false, false},
+        {"label case counts", [](TDiskRecord& d) { d.VolumeLabel.Assign("Backup"); }, nullptr,
+         false, false},
+        {"other label", [](TDiskRecord& d) { d.VolumeLabel.Assign("BACKUP2"); }, nullptr, false,
+         false},
+        {"incompatible media", [](TDiskRecord& d) { d.MediaType = mtHardDisk; }, nullptr, false,
+         false},
+        {"other capacity", [](TDiskRecord& d) { d.TotalClusters = 1423; }, nullptr, false, false},
         {"flag 0x10 ignores capacity",
          [](TDiskRecord& d) {
              d.TotalClusters = 1423;
              d.KindFlags |= kfArchive;
          },
-         false, true},
-        {"catalogued virtual, whole drive chosen", [](TDiskRecord& d) { d.KindFlags |= kfVirtual; },
-         false, false},
-        {"whole disk catalogued, virtual root chosen", [](TDiskRecord&) {}, true, false},
-        {"both virtual, capacity ignored",
+         nullptr, false, true},
+        {"catalogued virtual, whole drive chosen", makeVirtual, "photos", false, false},
+        {"whole disk catalogued, virtual root chosen", [](TDiskRecord&) {}, nullptr, true, false},
+        {"both virtual, same folder, capacity ignored",
          [](TDiskRecord& d) {
              d.KindFlags |= kfVirtual;
              d.TotalClusters = 7;
          },
-         true, true},
+         "photos", true, true},
+        {"both virtual, another folder of the same file system", makeVirtual, "music", true, false},
     };
     for (const Case& c : cases) {
         DiskPtr disk = Diskette();
         c.change(*disk);
-        TMediumQuery q{medium.get(), c.virtualChecked, c.virtualChecked ? folder : QString()};
+        if (c.diskFolder)
+            SetRecordText(
+                disk->VirtualRoot,
+                (QString::fromLatin1(c.diskFolder) == "music" ? music : photos).toStdString() +
+                    "/");
+        TMediumQuery q{medium.get(), c.virtualChecked, c.virtualChecked ? photos : QString()};
         EXPECT_EQ(IsDiskCandidate(*disk, q), c.expected) << c.name;
     }
 }
@@ -181,9 +195,19 @@ TEST(DiskMatching, ShortcutsFromCaptions) {
     const auto keys = AssignDriveShortcuts({"Stick", "/", "SD card", "/media/sam", "1", "1"});
     ASSERT_EQ(keys.size(), 6u);
     EXPECT_EQ(keys[0], QChar('S'));
-    EXPECT_EQ(keys[1], QChar('A')); // no letter in "/": first free one
+    EXPECT_TRUE(keys[1].isNull()); // no letter in "/": no key that reads as a drive letter
     EXPECT_EQ(keys[2], QChar('D'));
     EXPECT_EQ(keys[3], QChar('M'));
     EXPECT_EQ(keys[4], QChar('1'));
-    EXPECT_EQ(keys[5], QChar('B'));
+    EXPECT_TRUE(keys[5].isNull());
+}
+
+TEST(DiskMatching, FolderDiskNamesAndEjectableMedia) {
+    EXPECT_EQ(VirtualDiskName("/home/u/photos"), "photos");
+    EXPECT_EQ(VirtualDiskName("/home/u/photos/"), "photos");
+    EXPECT_EQ(VirtualDiskName("/"), "/");
+    for (int type : {mtFloppy35HD, mtCDROM, mtRemovable, mtZip100})
+        EXPECT_TRUE(MediaCanBeEjected(type)) << type;
+    for (int type : {int(mtHardDisk), int(mtNetwork), int(mtRAMDisk), 255})
+        EXPECT_FALSE(MediaCanBeEjected(type)) << type;
 }

@@ -4,8 +4,10 @@
 #include "platform/DirScan.h"
 #include "scanner/LocalDosTime.h"
 #include "scanner/ScanHooks.h"
+#include "scanner/ScanProgress.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 
@@ -294,6 +296,40 @@ TEST(ScanWalk, CancelHalfWayLeavesTheOldDiskAndTheCatalogAsTheyWere) {
     EXPECT_EQ(fx.Disk()->Text(), "Old");
 }
 
+// The progress window is told at a bounded rate however many entries the
+// walk reports; the bar still ends full.
+class TCountingWaitUI : public TWaitUI {
+public:
+    int Refreshes = 0, CancelPolls = 0, Position = -1;
+    QString Dir;
+    void ProcessMessages() override { ++Refreshes; }
+    void AdvanceScanProgress(double) override { ++Refreshes; }
+    void SetScanDirText(const QString& text) override { Dir = text; }
+    void SetScanProgressPosition(int percent) override { Position = percent; }
+    bool ScanCancelRequested() const override {
+        ++const_cast<TCountingWaitUI*>(this)->CancelPolls;
+        return false;
+    }
+};
+
+TEST(ScanWalk, TheProgressWindowIsToldAtABoundedRate) {
+    TScanFixture fx;
+    for (int i = 0; i < 2000; ++i)
+        fx.Dir.Write(QStringLiteral("d%1/f%2").arg(i % 200).arg(i), "");
+    TCountingWaitUI ui;
+    SetWaitUI(&ui);
+    QElapsedTimer timer;
+    timer.start();
+    const bool ok = fx.Scan(TScanFixture::PlainOptions());
+    const qint64 ms = timer.elapsed();
+    SetWaitUI(nullptr);
+    ASSERT_TRUE(ok);
+    EXPECT_GE(ui.CancelPolls, 2000); // Cancel is asked at every entry
+    EXPECT_LE(ui.Refreshes, ms / ScanRefreshMs + 2);
+    EXPECT_FALSE(ui.Dir.isEmpty());
+    EXPECT_EQ(ui.Position, 100);
+}
+
 TEST(ScanWalk, UpdateKeepsTheDiskDescriptionAndNamesNewDisksUniquely) {
     TScanFixture fx;
     fx.Dir.Write("x", "x");
@@ -302,6 +338,7 @@ TEST(ScanWalk, UpdateKeepsTheDiskDescriptionAndNamesNewDisksUniquely) {
     ASSERT_TRUE(fx.Scan(TScanFixture::PlainOptions(), nullptr, "Same"));
     ASSERT_EQ(fx.CatalogNode->Count(), 2);
     EXPECT_EQ(fx.Disk(1)->Text(), "Same (2)");
+    fx.Disk(0)->SetExpanded(true); // the user had it open
     ASSERT_TRUE(fx.Scan(TScanFixture::PlainOptions(), fx.Disk(0), "Same"));
     ASSERT_EQ(fx.CatalogNode->Count(), 2);
     int described = 0;
@@ -309,6 +346,7 @@ TEST(ScanWalk, UpdateKeepsTheDiskDescriptionAndNamesNewDisksUniquely) {
         if (RecordText(static_cast<TDiskRecord*>(d->Data)->Description) == "my disk") {
             ++described;
             EXPECT_EQ(d->Text(), "Same");
+            EXPECT_TRUE(d->Expanded()); // the new disk is shown as the old one was
         }
     EXPECT_EQ(described, 1);
 }

@@ -22,13 +22,13 @@ struct TScannedItems {
 };
 TScannedItems CollectItems(TTreeNode* diskNode);
 
-// Cancels the scan once the walk has processed messages `after` times.
+// Cancels the scan once the walk has asked for Cancel `after` times (it asks
+// at every entry; events are processed at a bounded rate).
 class TCancellingWaitUI : public TWaitUI {
 public:
     int After = -1;
-    int Calls = 0;
-    void ProcessMessages() override { ++Calls; }
-    bool ScanCancelRequested() const override { return After >= 0 && Calls >= After; }
+    mutable int Calls = 0;
+    bool ScanCancelRequested() const override { return After >= 0 && ++Calls >= After; }
 };
 
 class TScanFixture {

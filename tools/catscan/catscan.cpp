@@ -23,6 +23,7 @@
 #include "platform/Drives.h"
 #include "platform/MessageService.h"
 #include "scanner/ArchiveScan.h"
+#include "scanner/DiskMatching.h"
 #include "scanner/ScanEngine.h"
 #include "settings/Settings.h"
 
@@ -130,8 +131,7 @@ int Run(const QStringList& args) {
         engine.UpdateNode = old;
         engine.DiskName = old && engine.Options.UpdateNameCheck
                               ? old->Text()
-                              : QDir(folder).dirName().toStdString();
-        if (engine.DiskName.empty()) engine.DiskName = folder.toStdString();
+                              : VirtualDiskName(folder).toStdString();
         if (!engine.ScanDisk(drive->Root, folder) || messages.Failed)
             throw std::runtime_error(
                 "The disk scan was terminated and canceled due to an error "
