@@ -4,6 +4,7 @@
 #include "results/SearchForm.h"
 #include "components/ExtListView.h"
 #include "core/CatalogClose.h"
+#include "core/CatalogReader.h"
 #include "core/Utils.h"
 #include "mainwindow/MainFormTestSupport.h"
 #include "results/ReportGenForm.h"
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -168,6 +170,41 @@ TEST_F(SearchFormTest, ChecksBeforeTheSearch) {
     m_messages.Answer(mrOk);
     EXPECT_FALSE(f.CheckCriteria()); // not a number: refused before the search
     EXPECT_FALSE(f.Searching());
+}
+
+TEST_F(SearchFormTest, CategoryNamesOfAllCatalogsInOneList) {
+    TSearchForm& f = Open();
+    QStringList files{WriteSampleCatalog(m_dir.File("second.ctf"), "Second")};
+    OpenCatalogs(&files, TOpenSource::ByName);
+    ASSERT_EQ(m_form->Nodes.Count(), 2);
+    auto* first = static_cast<TCatalogRecord*>(m_form->Nodes.Item(0)->Data);
+    auto* second = static_cast<TCatalogRecord*>(m_form->Nodes.Item(1)->Data);
+    first->Categories = {{"Music", 1}, {"Text", 2}};
+    second->Categories = {{"Text", 5}};
+    // b1 of the first catalog is "Text" (2), b2 of the second is "Text" (5).
+    f.CreateCategoryList();
+    ASSERT_EQ(f.CategoryList->count(), 2);
+    EXPECT_EQ(f.CategoryList->item(1)->text(), "Text");
+    f.CategoryList->item(1)->setCheckState(Qt::Checked);
+    auto setCategory = [&](int catalog, const char* name, uint8_t number) {
+        TTreeNode* beta = Child(m_form->Nodes.Item(catalog)->Item(0), "Beta");
+        LoadFileList(beta);
+        for (TFileRecord* r = beta->Data->Next; r; r = r->Next)
+            if (r->Name() == name) r->CategoryFlags = number;
+    };
+    setCategory(0, "b1", 2);
+    setCategory(1, "b2", 5);
+    f.ByCategoryCheck->setChecked(true);
+    Find(f);
+    std::vector<std::string> names = Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"b1", "b2"}));
+
+    // A name stays checked while some catalog has it.
+    first->Categories = {{"Music", 1}};
+    f.CreateCategoryList();
+    ASSERT_EQ(f.CategoryList->count(), 2);
+    EXPECT_EQ(f.CategoryList->item(1)->checkState(), Qt::Checked);
 }
 
 TEST_F(SearchFormTest, ScopeTreeSetsTheDiskFlags) {
