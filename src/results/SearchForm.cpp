@@ -371,10 +371,9 @@ void TSearchForm::BuildResults() {
         m_main->RegisterRecordList(FoundList, TRecordListKind::SearchResults,
                                    SearchEngine().NormalList.Storage());
     FoundList->OnColumnClick = [this](TExtListView*, int column) { ColumnClick(column); };
-    FoundList->OnSelectionChanged = [this](TExtListView*) {
-        UpdateButtons();
-        UpdateStatus();
-    };
+    // A selection of many rows changes often while the user drags: the
+    // refresh waits for the idle handler.
+    FoundList->OnSelectionChanged = [this](TExtListView*) { SelectionChanged = 1; };
     FoundList->OnItemActivate = [this](TExtListView*) { LocateFocused(); };
     // The result list's popup: the verbs this window has.
     auto* popup = new QMenu(this);
@@ -392,6 +391,7 @@ void TSearchForm::BuildResults() {
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(view, &QWidget::customContextMenuRequested, this,
                 [this, view, popup, locate, remove](const QPoint& at) {
+                    RefreshRequests();
                     locate->setEnabled(BtnTarget->isEnabled());
                     remove->setEnabled(BtnDelete->isEnabled());
                     popup->popup(view->viewport()->mapToGlobal(at));
@@ -935,10 +935,18 @@ void TSearchForm::UpdateStatus() {
                                  : QString());
 }
 
+void TSearchForm::RefreshRequests() {
+    if (!SelectionChanged) return;
+    SelectionChanged = 0;
+    UpdateButtons();
+    UpdateStatus();
+}
+
 bool TSearchForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress &&
         (watched == FoundList->DetailsView() || watched == FoundList->IconView())) {
         auto* key = static_cast<QKeyEvent*>(event);
+        RefreshRequests(); // the keys follow the selection as it is now
         const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
         if (key->key() == Qt::Key_Delete && mods == Qt::ShiftModifier && BtnClear->isEnabled()) {
             ClearList(true);
@@ -1056,6 +1064,11 @@ void InstallSearchWindow(TMainForm* mainForm) {
     };
     CommandHooks().HideSearchWindow = [] {
         if (SearchForm) SearchForm->hide();
+    };
+    auto refresh = MainWindowHooks().RefreshResultWindows;
+    MainWindowHooks().RefreshResultWindows = [refresh] {
+        if (refresh) refresh();
+        if (SearchForm) SearchForm->RefreshRequests();
     };
     auto hideAndEmpty = MainWindowHooks().HideAndEmptyResultWindows;
     MainWindowHooks().HideAndEmptyResultWindows = [hideAndEmpty] {

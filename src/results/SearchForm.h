@@ -78,6 +78,11 @@ public:
     QProgressBar* Progress = nullptr;
     class TDiskAnimation* Animation;
 
+    // 1 when the result list's selection changed: the main window's idle
+    // handler then refreshes the buttons and the status (RefreshRequests).
+    uint8_t SelectionChanged = 0;
+    void RefreshRequests();
+
     // The criteria as the controls hold them.
     TCriteriaInput CaptureInput() const;
     // Checks every wanted group before a search; asks whether to switch a

@@ -242,6 +242,14 @@ TEST_F(SearchFormTest, ResultsLocateRemoveAndClear) {
     EXPECT_EQ(m_form->SelectedNode(), beta);
     EXPECT_EQ(m_form->GetListItemRecord(m_form->ListView, -1), SearchEngine().NormalList.At(row));
 
+    // The selection's refresh waits for the main window's idle pass.
+    f.FoundList->ClearSelection();
+    EXPECT_EQ(f.SelectionChanged, 1);
+    m_form->AppIdle();
+    EXPECT_EQ(f.SelectionChanged, 0);
+    EXPECT_FALSE(f.BtnDelete->isEnabled());
+    f.FoundList->FocusItem(row, false);
+
     // The Report button opens the report dialog on the search results.
     QString reportTitle;
     bool searchChosen = false;
