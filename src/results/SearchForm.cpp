@@ -337,6 +337,27 @@ void TSearchForm::BuildResults() {
     BtnDelete = new QPushButton(QStringLiteral("Remove from List"), this);
     BtnClear = new QPushButton(QStringLiteral("Clear"), this);
     BtnReport = new QPushButton(QStringLiteral("Report"), this);
+    BtnAddList = new QPushButton(QStringLiteral("Add to User List"), this);
+    BtnEditDesc = new QPushButton(QStringLiteral("Edit Description"), this);
+    BtnSetCat = new QPushButton(QStringLiteral("Set Category and Flags"), this);
+    BtnProperties = new QPushButton(QStringLiteral("Properties"), this);
+    connect(BtnAddList, &QPushButton::clicked, this, [this] {
+        if (SearchVerbHooks().AddToUserList) SearchVerbHooks().AddToUserList(SelectedRecords());
+    });
+    connect(BtnEditDesc, &QPushButton::clicked, this, [this] {
+        TItemHeader* rec = m_main ? m_main->GetListItemRecord(FoundList, -1) : nullptr;
+        if (rec && SearchVerbHooks().EditDescription) SearchVerbHooks().EditDescription(rec);
+        ListChanged();
+    });
+    connect(BtnSetCat, &QPushButton::clicked, this, [this] {
+        if (SearchVerbHooks().SetCategory) SearchVerbHooks().SetCategory(SelectedRecords());
+        SelectionChanged = 1;
+        ListChanged();
+    });
+    connect(BtnProperties, &QPushButton::clicked, this, [this] {
+        TItemHeader* rec = m_main ? m_main->GetListItemRecord(FoundList, -1) : nullptr;
+        if (rec && SearchVerbHooks().ShowProperties) SearchVerbHooks().ShowProperties(rec);
+    });
     connect(BtnReport, &QPushButton::clicked, this, [this] { ButtonPrintClick(BtnReport); });
     BtnMaximize = new QPushButton(QStringLiteral("Maximize Found List"), this);
     BtnStayOnTop = new QPushButton(QStringLiteral("Stay On Top"), this);
@@ -427,7 +448,8 @@ void TSearchForm::BuildResults() {
     top->addWidget(PageControl, 1);
     top->addLayout(buttons);
     auto* verbs = new QHBoxLayout;
-    for (QPushButton* b : {BtnTarget, BtnDelete, BtnClear, BtnReport})
+    for (QPushButton* b : {BtnTarget, BtnEditDesc, BtnProperties, BtnSetCat, BtnAddList, BtnDelete,
+                           BtnClear, BtnReport})
         verbs->addWidget(b);
     verbs->addStretch();
     verbs->addWidget(BtnStayOnTop);
@@ -911,7 +933,14 @@ void TSearchForm::UpdateButtons() {
     BtnClear->setEnabled(rows);
     BtnReport->setEnabled(rows);
     BtnDelete->setEnabled(rows && FoundList->SelectedCount() > 0);
-    BtnTarget->setEnabled(FoundList->GetFocusedIndex() >= 0);
+    const bool focused = FoundList->GetFocusedIndex() >= 0;
+    const bool selected = FoundList->SelectedCount() > 0;
+    BtnTarget->setEnabled(focused);
+    const TSearchVerbHooks& verbs = SearchVerbHooks();
+    BtnEditDesc->setEnabled(focused && verbs.EditDescription != nullptr);
+    BtnProperties->setEnabled(focused && verbs.ShowProperties != nullptr);
+    BtnSetCat->setEnabled(selected && verbs.SetCategory != nullptr);
+    BtnAddList->setEnabled(selected && verbs.AddToUserList != nullptr);
     IncludeBtn->setEnabled(!searching);
     ExcludeBtn->setEnabled(!searching);
 }
@@ -933,6 +962,21 @@ void TSearchForm::UpdateStatus() {
     StatusPanels[2]->setText(FoundList->SelectedCount() > 0
                                  ? QStringLiteral("%1 selected").arg(FoundList->SelectedCount())
                                  : QString());
+}
+
+TSearchVerbHooks& SearchVerbHooks() {
+    static TSearchVerbHooks hooks;
+    return hooks;
+}
+
+std::vector<TItemHeader*> TSearchForm::SelectedRecords() const {
+    std::vector<TItemHeader*> records;
+    const TFoundList& list = SearchEngine().CurrentList();
+    FoundList->ForEachSelectedRange([&](int first, int last) {
+        for (int row = first; row <= last && row < list.Count(); ++row)
+            if (list.At(row)) records.push_back(list.At(row));
+    });
+    return records;
 }
 
 void TSearchForm::RefreshRequests() {

@@ -9,6 +9,9 @@
 
 #include <QWidget>
 
+#include <functional>
+#include <vector>
+
 class QCheckBox;
 class QComboBox;
 class QKeyEvent;
@@ -29,6 +32,19 @@ class QTreeWidgetItem;
 class TExtListView;
 class TMainForm;
 class TTreeNode;
+
+struct TItemHeader;
+
+// Verbs on results that other windows carry out (user list, description
+// editor, set-category dialog, properties). A verb whose hook is empty has
+// its button disabled.
+struct TSearchVerbHooks {
+    std::function<void(const std::vector<TItemHeader*>&)> AddToUserList;
+    std::function<void(TItemHeader*)> EditDescription;
+    std::function<void(const std::vector<TItemHeader*>&)> SetCategory;
+    std::function<void(TItemHeader*)> ShowProperties;
+};
+TSearchVerbHooks& SearchVerbHooks();
 
 class TSearchForm final : public QWidget {
     Q_OBJECT
@@ -72,6 +88,9 @@ public:
     QPushButton *BtnFind, *BtnCancel, *BtnNew, *BtnClose;
     QPushButton *BtnTarget, *BtnDelete, *BtnClear, *BtnReport;
     QPushButton *BtnMaximize, *BtnStayOnTop;
+    QPushButton *BtnAddList, *BtnEditDesc, *BtnSetCat, *BtnProperties;
+    // The records of the selected rows, in row order.
+    std::vector<TItemHeader*> SelectedRecords() const;
     TExtListView* FoundList;
     QStatusBar* StatusBar;
     QLabel* StatusPanels[3];

@@ -250,6 +250,26 @@ TEST_F(SearchFormTest, ResultsLocateRemoveAndClear) {
     EXPECT_FALSE(f.BtnDelete->isEnabled());
     f.FoundList->FocusItem(row, false);
 
+    // Verbs other windows carry out get the focused or the selected records.
+    std::vector<TItemHeader*> categorised;
+    TItemHeader* described = nullptr;
+    SearchVerbHooks().SetCategory = [&](const std::vector<TItemHeader*>& r) { categorised = r; };
+    SearchVerbHooks().EditDescription = [&](TItemHeader* r) { described = r; };
+    f.FoundList->ClearSelection();
+    f.FoundList->FocusItem(row, true);
+    f.FoundList->SelectRange(0, 1);
+    f.RefreshRequests();
+    ASSERT_TRUE(f.BtnSetCat->isEnabled());
+    EXPECT_FALSE(f.BtnAddList->isEnabled()); // no user list
+    f.BtnSetCat->click();
+    EXPECT_EQ(categorised, (std::vector<TItemHeader*>{SearchEngine().NormalList.At(0),
+                                                      SearchEngine().NormalList.At(1)}));
+    f.BtnEditDesc->click();
+    EXPECT_EQ(described, SearchEngine().NormalList.At(row));
+    SearchVerbHooks() = TSearchVerbHooks{};
+    f.FoundList->ClearSelection();
+    f.FoundList->FocusItem(row, false);
+
     // The Report button opens the report dialog on the search results.
     QString reportTitle;
     bool searchChosen = false;
