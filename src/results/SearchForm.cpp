@@ -448,6 +448,18 @@ void TSearchForm::BuildResults() {
     top->addWidget(PageControl, 1);
     top->addLayout(buttons);
     auto* verbs = new QHBoxLayout;
+    // A row of small buttons, as the main window's toolbar shows them
+    // without pictures: a short text, the full name as the hint.
+    const std::pair<QPushButton*, const char*> shortTexts[] = {
+        {BtnTarget, "Locate"}, {BtnEditDesc, "Desc"}, {BtnProperties, "Prop"},
+        {BtnSetCat, "Cat"},    {BtnAddList, "+UL"},   {BtnDelete, "Remove"},
+        {BtnClear, "Clear"},   {BtnReport, "Report"}, {BtnStayOnTop, "Top"},
+        {BtnMaximize, "Max"}};
+    for (const auto& [button, text] : shortTexts) {
+        button->setToolTip(button->text());
+        button->setText(QString::fromLatin1(text));
+        button->setFlat(true);
+    }
     for (QPushButton* b : {BtnTarget, BtnEditDesc, BtnProperties, BtnSetCat, BtnAddList, BtnDelete,
                            BtnClear, BtnReport})
         verbs->addWidget(b);
