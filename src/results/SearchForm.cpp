@@ -9,6 +9,7 @@
 #include "core/TreeNode.h"
 #include "core/Utils.h"
 #include "mainwindow/CatalogCommands.h"
+#include "mainwindow/ItemCommands.h"
 #include "mainwindow/ItemText.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainWindowHooks.h"
@@ -83,6 +84,19 @@ QStringList CheckedNames(const QListWidget* list) {
 
 TTreeNode* NodeOfItem(const QTreeWidgetItem* item) {
     return static_cast<TTreeNode*>(item->data(0, Qt::UserRole).value<void*>());
+}
+
+// Properties or the description editor of the main window for a result.
+void RunItemDialogOn(TItemHeader* rec, bool description) {
+    TItemCommands* commands = ItemCommands();
+    if (!rec || !commands) return;
+    const bool file = ItemKind(rec->KindFlags) == ikFile;
+    TTreeNode* node = file ? nullptr : rec->Node;
+    TFileRecord* fileRecord = file ? static_cast<TFileRecord*>(rec) : nullptr;
+    if (description)
+        commands->EditItemDescription(node, fileRecord);
+    else
+        commands->ShowItemProperties(node, fileRecord);
 }
 
 void SetScopeFlag(TTreeNode* node, bool on) {
@@ -1082,9 +1096,47 @@ void InstallSearchWindow(TMainForm* mainForm) {
                SearchEngine().NormalList.Count() > 0;
     };
     report.ReportButton = SearchForm->BtnReport;
-    if (mainForm) {
-        // The Search command: the toolbar button and menu item when they
-        // exist, else an item of the File menu, before Exit.
+    if (mainForm && ItemCommands()) {
+        // The main window's Search command and button, and the item commands
+        // acting on the focused result when they come from this window.
+        TItemWindowHooks& item = ItemWindowHooks();
+        item.Search = [](bool) { ShowSearchWindow(); };
+        auto listOf = item.ListOfSender;
+        item.ListOfSender = [listOf](QObject* sender) -> TExtListView* {
+            for (QObject* o = sender; SearchForm && o; o = o->parent())
+                if (o == SearchForm) return SearchForm->FoundList;
+            return listOf ? listOf(sender) : nullptr;
+        };
+        auto refreshRows = item.RefreshResultRows;
+        item.RefreshResultRows = [refreshRows](TItemHeader* record) {
+            if (refreshRows) refreshRows(record);
+            if (SearchForm) SearchForm->FoundList->Invalidate();
+        };
+        auto activeDialog = item.ActiveResultWindowItemDialog;
+        item.ActiveResultWindowItemDialog = [activeDialog, mainForm](bool description) {
+            if (SearchForm && SearchForm->isActiveWindow()) {
+                TItemHeader* rec = mainForm->GetListItemRecord(SearchForm->FoundList, -1);
+                if (!rec) return true;
+                RunItemDialogOn(rec, description);
+                return true;
+            }
+            return activeDialog ? activeDialog(description) : false;
+        };
+        SyncItemCommandAvailability();
+        TSearchVerbHooks& verbs = SearchVerbHooks();
+        verbs.EditDescription = [](TItemHeader* rec) { RunItemDialogOn(rec, true); };
+        verbs.ShowProperties = [](TItemHeader* rec) { RunItemDialogOn(rec, false); };
+        if (item.SetCategory)
+            verbs.SetCategory = [mainForm](const std::vector<TItemHeader*>&) {
+                TItemHeader* rec = mainForm->GetListItemRecord(SearchForm->FoundList, -1);
+                if (!rec || !ItemWindowHooks().SetCategory) return;
+                const bool file = ItemKind(rec->KindFlags) == ikFile;
+                ItemWindowHooks().SetCategory(SearchForm->FoundList, file ? nullptr : rec->Node,
+                                              file ? static_cast<TFileRecord*>(rec) : nullptr);
+            };
+        if (item.AddToUserList) verbs.AddToUserList = item.AddToUserList;
+    } else if (mainForm) {
+        // Without the item commands: a Search item of the File menu.
         QAction* command = mainForm->findChild<QAction*>(QStringLiteral("MenuSearch"));
         if (!command && mainForm->MenuExit) {
             for (QObject* object : mainForm->MenuExit->associatedObjects())
@@ -1099,8 +1151,6 @@ void InstallSearchWindow(TMainForm* mainForm) {
                 }
         }
         if (command) QObject::connect(command, &QAction::triggered, [] { ShowSearchWindow(); });
-        if (auto* button = mainForm->findChild<QAbstractButton*>(QStringLiteral("ButtonSearch")))
-            QObject::connect(button, &QAbstractButton::clicked, [] { ShowSearchWindow(); });
         SetCommandAvailable("MenuSearch", true);
         SetCommandAvailable("ButtonSearch", true);
         hooks::UpdateCommands();
