@@ -1123,6 +1123,7 @@ void InstallSearchWindow(TMainForm* mainForm) {
             return activeDialog ? activeDialog(description) : false;
         };
         SyncItemCommandAvailability();
+        hooks::UpdateCommands();
         TSearchVerbHooks& verbs = SearchVerbHooks();
         verbs.EditDescription = [](TItemHeader* rec) { RunItemDialogOn(rec, true); };
         verbs.ShowProperties = [](TItemHeader* rec) { RunItemDialogOn(rec, false); };
