@@ -963,8 +963,12 @@ void TSearchForm::UpdateButtons() {
     const bool selected = FoundList->SelectedCount() > 0;
     BtnTarget->setEnabled(focused);
     const TSearchVerbHooks& verbs = SearchVerbHooks();
-    BtnEditDesc->setEnabled(focused && verbs.EditDescription != nullptr);
-    BtnProperties->setEnabled(focused && verbs.ShowProperties != nullptr);
+    // The main window's commands carry these out: only while it offers them.
+    const bool viaItems = ItemCommands() != nullptr;
+    BtnEditDesc->setEnabled(focused && verbs.EditDescription != nullptr &&
+                            (!viaItems || CommandAvailable("ButtonEditDesc")));
+    BtnProperties->setEnabled(focused && verbs.ShowProperties != nullptr &&
+                              (!viaItems || CommandAvailable("ButtonProperties")));
     BtnSetCat->setEnabled(selected && verbs.SetCategory != nullptr);
     BtnAddList->setEnabled(selected && verbs.AddToUserList != nullptr);
     IncludeBtn->setEnabled(!searching);
