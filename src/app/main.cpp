@@ -25,6 +25,8 @@
 #include "resources/ProgramImages.h"
 #include "results/CompareWiring.h"
 #include "results/ReportGenForm.h"
+#include "results/SearchEngine.h"
+#include "results/SearchForm.h"
 #include "results/UserListWiring.h"
 #include "settings/Settings.h"
 
@@ -79,6 +81,8 @@ int main(int argc, char** argv) {
     InstallStatusBar(*form);
     InstallContextHelp(*form);
     InstallCompareCommands(*form);
+    InstallSearchHooks();
+    InstallSearchWindow(form);
     // Last: the menus dress every item the others put in.
     InstallMainMenus(*form);
     form->ReadHandover = [&instance](int n) { return instance.ReadHandover(n); };
