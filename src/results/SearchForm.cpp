@@ -14,6 +14,7 @@
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainWindowHooks.h"
 #include "platform/MessageService.h"
+#include "results/ColumnsSetup.h"
 #include "results/ReportGenForm.h"
 #include "results/ReportSources.h"
 #include "results/SearchEngine.h"
@@ -926,6 +927,8 @@ void TSearchForm::ClearList(bool ask) {
 }
 
 void TSearchForm::ColumnClick(int column) {
+    // A click beside the columns opens the column setup on this list.
+    if (column < 0 && ColumnsForm) ColumnsForm->Execute(clSearchResults);
     if (column < 0 || Searching()) return;
     TFoundList& list = SearchEngine().CurrentList();
     StatusPanels[0]->setText(QStringLiteral("Sorting..."));

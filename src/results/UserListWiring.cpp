@@ -11,9 +11,11 @@
 #include "mainwindow/StatusBar.h"
 #include "results/ColumnsSetup.h"
 #include "results/CompareForm.h"
+#include "results/SearchForm.h"
 #include "results/UserList.h"
 
 #include <QPointer>
+#include <QPushButton>
 #include <QToolButton>
 
 namespace {
@@ -191,7 +193,18 @@ void InstallUserList(TMainForm& form) {
         return CompareForm ? CompareForm->CompareListView : nullptr;
     };
     ColumnListHooks().CompareChecksFiles = [] { return CompareForm && CompareForm->Mode() == 1; };
+    ColumnListHooks().ListView[clSearchResults] = [](bool) -> TExtListView* {
+        return SearchForm ? SearchForm->FoundList : nullptr;
+    };
     if (!ColumnsForm) new TColumnsForm(&form);
+    // The search window is made before the column setup.
+    ColumnsForm->ApplyColumns(clSearchResults);
+    if (SearchForm) RegisterUserListDropSource(SearchForm->FoundList, SearchForm->BtnAddList);
+    // The search window refreshes its buttons and status at the next idle
+    // pass (it keeps one level of request).
+    UserListHooks().SearchUpdateRequest = [](int) {
+        if (SearchForm) SearchForm->SelectionChanged = 1;
+    };
 
     TMainWindowHooks& mw = MainWindowHooks();
     mw.StoreColumnLayout = [](int layout, TExtListView*) {
@@ -212,6 +225,7 @@ void InstallUserList(TMainForm& form) {
         if (ColumnsForm) {
             ColumnsForm->SaveColumns(clMainDisks);
             ColumnsForm->SaveColumns(clMainFiles);
+            ColumnsForm->SaveColumns(clSearchResults);
         }
         if (UserListForm) {
             UserListForm->hide();

@@ -9,11 +9,15 @@
 #include "results/ColumnsSetup.h"
 #include "results/CompareForm.h"
 #include "results/ReportSources.h"
+#include "results/SearchEngine.h"
+#include "results/SearchForm.h"
 #include "results/UserListWiring.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QToolButton>
@@ -390,6 +394,59 @@ TEST_F(TUserListTest, TheComparisonAddsItsRecordsAndShowsColumn4OnlyForFiles) {
     EXPECT_GT(compare->CompareListView->ColumnWidth(4), 0);
     delete compare;
     EXPECT_EQ(UserListDropButton(nullptr), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TUserListTest, TheSearchResultsAddOnceAndKeepTheirColumnLayout) {
+    // Stored before the program starts: the search results without "Time".
+    TColumnState stored = TColumnState::Default();
+    stored.Visible[4] = 0;
+    {
+        TRegistryEx reg;
+        reg.OpenKey(QString::fromLatin1(SettingsKey) + "\\Columns", true);
+        reg.WriteBinary("ListView2", stored.Encode());
+        reg.Flush();
+    }
+    TMainForm& form = MakeForm({WriteSampleCatalog(m_dir.File("Sample.ctf"), "Sample"),
+                                WriteSampleCatalog(m_dir.File("Second.ctf"), "Second")});
+    InstallCatalogCommands(&form);
+    InstallItemCommands(form);
+    InstallSearchHooks();
+    InstallSearchWindow(&form);
+    InstallUserList(form);
+    ASSERT_TRUE(SearchForm);
+    EXPECT_EQ(SearchForm->FoundList->ColumnWidth(4), 0);
+
+    TFileRecord* b1 = File("Sample", "Beta", "b1");
+    TFileRecord* readme = File("Second", "", "readme.txt");
+    AddRecordsToUserList({b1});
+    SearchForm->ByNameCheck->setChecked(true);
+    SearchForm->NameEdit->setText("*");
+    SearchForm->BtnFindClick();
+    SearchEngine().WaitForEnd();
+    const std::vector<TItemHeader*>& hits = SearchEngine().NormalList.Items();
+    ASSERT_NE(std::find(hits.begin(), hits.end(), b1), hits.end());
+    ASSERT_NE(std::find(hits.begin(), hits.end(), readme), hits.end());
+    SearchForm->FoundList->SelectRange(0, SearchForm->FoundList->ItemCount() - 1);
+    SearchForm->FoundList->FocusItem(0, false);
+    SearchForm->UpdateButtons();
+    ASSERT_TRUE(SearchForm->BtnAddList->isEnabled());
+    SearchForm->BtnAddList->click();
+    TUserListForm& list = *UserListForm;
+    EXPECT_EQ(list.List.size(), hits.size()); // b1 once
+    EXPECT_EQ(std::count(list.List.begin(), list.List.end(), b1), 1);
+    ExpectSlotsFollowIndexes(list);
+
+    // Closing a catalog takes its records out of both lists.
+    CloseCatalog(Catalog("Sample"), false);
+    for (TItemHeader* record : list.List)
+        EXPECT_EQ(DiskNodeOfItem(record), Catalog("Second")->Item(0));
+    ExpectSlotsFollowIndexes(list);
+    delete SearchForm;
+    SearchEngine().NormalList.Clear();
 }
 
 } // namespace
