@@ -3,6 +3,7 @@
 #include "components/DiskAnimation.h"
 #include "components/ExtListView.h"
 #include "components/FormPlacement.h"
+#include "components/ListSelection.h"
 #include "core/CatalogHooks.h"
 #include "core/ItemCompare.h"
 #include "core/ItemRecords.h"
@@ -751,6 +752,8 @@ void TSearchForm::SearchThreadTerminate() {
     delete Progress;
     Progress = nullptr;
     ListChanged();
+    // Columns that fit their texts are fitted to the hits now shown.
+    SetupListColumns(*FoundList);
     const int first = SearchEngine().FirstNewHit();
     if (first >= 0) {
         FoundList->ClearSelection();

@@ -430,6 +430,10 @@ TEST_F(TUserListTest, TheSearchResultsAddOnceAndKeepTheirColumnLayout) {
     const std::vector<TItemHeader*>& hits = SearchEngine().NormalList.Items();
     ASSERT_NE(std::find(hits.begin(), hits.end(), b1), hits.end());
     ASSERT_NE(std::find(hits.begin(), hits.end(), readme), hits.end());
+    // Shown columns fit the hits, not only their captions.
+    EXPECT_GE(SearchForm->FoundList->ColumnWidth(7),
+              static_cast<QAbstractItemView*>(SearchForm->FoundList->DetailsView())
+                  ->sizeHintForColumn(7));
     SearchForm->FoundList->SelectRange(0, SearchForm->FoundList->ItemCount() - 1);
     SearchForm->FoundList->FocusItem(0, false);
     SearchForm->UpdateButtons();
