@@ -5,13 +5,17 @@
 #include "core/ArchiveKinds.h"
 #include "mainwindow/AboutForms.h"
 #include "mainwindow/ApplySettings.h"
+#include "mainwindow/ContextHelp.h"
+#include "mainwindow/DescriptionCommands.h"
 #include "mainwindow/DiskCommandWiring.h"
 #include "mainwindow/EditForm.h"
+#include "mainwindow/ItemCommands.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainFormCommands.h"
 #include "mainwindow/MainMenus.h"
 #include "mainwindow/MainWindowHooks.h"
 #include "mainwindow/SettingsWiring.h"
+#include "mainwindow/StatusBar.h"
 #include "platform/MessageService.h"
 #include "platform/Shell.h"
 #include "platform/SingleInstance.h"
@@ -68,6 +72,9 @@ int main(int argc, char** argv) {
     InstallCatalogCommands(form);
     InstallSettingsWindows(*form);
     InstallReportCommand(*form);
+    InstallItemCommands(*form);
+    InstallStatusBar(*form);
+    InstallContextHelp(*form);
     // Last: the menus dress every item the others put in.
     InstallMainMenus(*form);
     form->ReadHandover = [&instance](int n) { return instance.ReadHandover(n); };
@@ -86,6 +93,7 @@ int main(int argc, char** argv) {
     MainWindowHooks().CreateLongLivedWindows = [form] {
         InstallDiskCommands(*form); // Add Disk dialog, folder browser
         EnsureEditForm();
+        InstallDescriptionCommands(*form); // export, import, description assistant
     };
     MainWindowHooks().CreateLongLivedWindows();
 

@@ -8,6 +8,7 @@
 #include "core/TreeNode.h"
 #include "mainwindow/CatalogCommands.h"
 #include "mainwindow/DiskDragDrop.h"
+#include "mainwindow/ItemCommands.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainToolbar.h"
 #include "mainwindow/MainWindowHooks.h"
@@ -63,31 +64,6 @@ bool Enabled(const char* name) {
     return it != states.end() && it->second;
 }
 
-// A menu item of a popup or the menu bar with its Tag (the sender kind). An
-// item the window has already (made by the code of its command) stays where
-// that code put it.
-QAction* Item(QMenu* menu, TMainForm& form, const char* name, const char* caption, int tag,
-              QKeySequence shortcut = {}) {
-    if (QAction* existing = Find(form, QString::fromLatin1(name))) return existing;
-    auto* action = new QAction(QString::fromLatin1(caption), menu);
-    action->setObjectName(QString::fromLatin1(name));
-    if (!shortcut.isEmpty()) {
-        // The window's own key handling runs these keys; the item names them.
-        action->setShortcut(shortcut);
-        action->setShortcutContext(Qt::WidgetShortcut);
-    }
-    action->setEnabled(CommandAvailable(name));
-    action->setProperty("Tag", tag);
-    menu->addAction(action);
-    return action;
-}
-
-QAction* Separator(QMenu* menu, const char* name) {
-    QAction* separator = menu->addSeparator();
-    separator->setObjectName(QString::fromLatin1(name));
-    return separator;
-}
-
 QMenu* MenuOfAction(QAction* action) {
     if (!action) return nullptr;
     for (QObject* object : action->associatedObjects())
@@ -127,6 +103,46 @@ void SetGlyphs(const TMainForm& form, QMenu* menu) {
         SetGlyph(form, action);
         if (action->menu()) SetGlyphs(form, action->menu());
     }
+}
+
+// A menu item of a popup or the menu bar with its Tag (the sender kind). An
+// item the window has already (made by the code of its command) stays where
+// that code put it.
+QAction* Item(QMenu* menu, TMainForm& form, const char* name, const char* caption, int tag,
+              QKeySequence shortcut = {}) {
+    if (QAction* existing = Find(form, QString::fromLatin1(name))) return existing;
+    auto* action = new QAction(QString::fromLatin1(caption), menu);
+    action->setObjectName(QString::fromLatin1(name));
+    if (!shortcut.isEmpty()) {
+        // The window's own key handling runs these keys; the item names them.
+        action->setShortcut(shortcut);
+        action->setShortcutContext(Qt::WidgetShortcut);
+    }
+    action->setEnabled(CommandAvailable(name));
+    action->setProperty("Tag", tag);
+    menu->addAction(action);
+    return action;
+}
+
+// An item of a popup. The item commands' code keeps a sender of that name
+// (in no menu): the popup shows that one, so that the command sees its own
+// sender.
+QAction* PopupItem(QMenu* menu, TMainForm& form, const char* name, const char* caption, int tag) {
+    if (QAction* existing = Find(form, QString::fromLatin1(name))) {
+        if (!MenuOfAction(existing)) {
+            if (existing->text().isEmpty()) existing->setText(QString::fromLatin1(caption));
+            existing->setProperty("Tag", tag);
+            menu->addAction(existing);
+        }
+        return existing;
+    }
+    return Item(menu, form, name, caption, tag);
+}
+
+QAction* Separator(QMenu* menu, const char* name) {
+    QAction* separator = menu->addSeparator();
+    separator->setObjectName(QString::fromLatin1(name));
+    return separator;
 }
 
 // Hints show in the status bar while the pointer is on an item.
@@ -316,9 +332,11 @@ void InstallSortGlyphs(TMainForm& form) {
 // ---------------------------------------------------------------------------
 // The menu bar
 
+// A menu of the menu bar made here; nullptr when the commands' own code
+// made it already (their items are theirs).
 QMenu* TopMenu(TMainForm& form, const QString& title, QAction* before) {
     for (QAction* action : form.menuBar()->actions())
-        if (action->menu() && action->text() == title) return action->menu();
+        if (action->menu() && action->text() == title) return nullptr;
     auto* menu = new QMenu(title, &form);
     form.menuBar()->insertMenu(before, menu);
     return menu;
@@ -363,40 +381,45 @@ void BuildMenuBar(TMainForm& form) {
     }
 
     // The commands on items.
-    QMenu* item = TopMenu(form, QStringLiteral("&Item"), view ? view->menuAction() : helpMenu);
-    Item(item, form, "MenuProperties", "&Properties...", 3, QKeySequence(Qt::Key_F4));
-    Item(item, form, "MenuEditDesc", "Edit &Description...", 3);
-    Item(item, form, "MenuSetCat", "Set Ca&tegory and Flags...", 3);
-    item->addSeparator();
-    Item(item, form, "MenuOpenExplorer", "Open &Folder", 3);
-    Item(item, form, "MenuViewFile", "&View File", 3);
-    Item(item, form, "MenuLaunchFile", "&Launch File", 3);
-    Item(item, form, "MenuExtractTo", "E&xtract To...", 3);
-    item->addSeparator();
-    Item(item, form, "MenuAddUser", "&Add to User List", 3);
+    if (QMenu* item =
+            TopMenu(form, QStringLiteral("&Item"), view ? view->menuAction() : helpMenu)) {
+        Item(item, form, "MenuProperties", "&Properties...", 3, QKeySequence(Qt::Key_F4));
+        Item(item, form, "MenuEditDesc", "Edit &Description...", 3);
+        Item(item, form, "MenuSetCat", "Set Ca&tegory and Flags...", 3);
+        item->addSeparator();
+        Item(item, form, "MenuOpenExplorer", "Open &Folder", 3);
+        Item(item, form, "MenuViewFile", "&View File", 3);
+        Item(item, form, "MenuLaunchFile", "&Launch File", 3);
+        Item(item, form, "MenuExtractTo", "E&xtract To...", 3);
+        item->addSeparator();
+        Item(item, form, "MenuAddUser", "&Add to User List", 3);
+    }
 
     // Search, comparison, lists, reports and catalog tools.
     QAction* settingsMenu = nullptr;
     for (QAction* action : form.menuBar()->actions())
         if (action->menu() && action->menu()->objectName() == QLatin1String("MenuSettingsGroup"))
             settingsMenu = action;
-    QMenu* tools = TopMenu(form, QStringLiteral("&Tools"), settingsMenu ? settingsMenu : helpMenu);
-    Item(tools, form, "MenuSearch", "&Search for Files...", 3, QKeySequence(Qt::Key_F3));
-    Item(tools, form, "MenuDuplicates", "Find D&uplicates...", 3);
-    Item(tools, form, "MenuUserList", "User &List", 3);
-    tools->addSeparator();
-    Item(tools, form, "MenuCompare", "&Compare with Media...", 3);
-    Item(tools, form, "MenuCheckCat", "Chec&k Files...", 3);
-    tools->addSeparator();
-    Item(tools, form, "MenuReportGen", "&Print Report...", 3);
-    Item(tools, form, "MenuExportDesc", "E&xport Descriptions...", 3);
-    Item(tools, form, "MenuImport", "&Import Catalog...", 3);
-    tools->addSeparator();
-    Item(tools, form, "MenuCatManager", "Catalog &Manager...", 3);
-    Item(tools, form, "MenuCategories", "Edit Ca&tegories...", 3);
+    if (QMenu* tools =
+            TopMenu(form, QStringLiteral("&Tools"), settingsMenu ? settingsMenu : helpMenu)) {
+        Item(tools, form, "MenuSearch", "&Search for Files...", 3, QKeySequence(Qt::Key_F3));
+        Item(tools, form, "MenuDuplicates", "Find D&uplicates...", 3);
+        Item(tools, form, "MenuUserList", "User &List", 3);
+        tools->addSeparator();
+        Item(tools, form, "MenuCompare", "&Compare with Media...", 3);
+        Item(tools, form, "MenuCheckCat", "Chec&k Files...", 3);
+        tools->addSeparator();
+        Item(tools, form, "MenuReportGen", "&Print Report...", 3);
+        Item(tools, form, "MenuExportDesc", "E&xport Descriptions...", 3);
+        Item(tools, form, "MenuImport", "&Import Catalog...", 3);
+        tools->addSeparator();
+        Item(tools, form, "MenuCatManager", "Catalog &Manager...", 3);
+        Item(tools, form, "MenuCategories", "Edit Ca&tegories...", 3);
+    }
 
-    // Help: the manual and the context help before the tips and the about box.
-    if (help) {
+    // Help: the manual and the context help before the tips and the about box
+    // (unless the help's own code put them there).
+    if (help && !Find(form, QStringLiteral("MenuHelpIndex"))) {
         QAction* first = help->actions().value(0);
         auto* index = new QAction(QStringLiteral("&Contents"), help);
         index->setObjectName(QStringLiteral("MenuHelpIndex"));
@@ -417,8 +440,9 @@ void BuildMenuBar(TMainForm& form) {
         whatsThis->setEnabled(CommandAvailable("MenuWhatIsHelp"));
         help->insertAction(first, whatsThis);
         help->insertSeparator(first);
-        form.MenuTips->setObjectName(QStringLiteral("MenuTips"));
     }
+    if (form.MenuTips && form.MenuTips->objectName().isEmpty())
+        form.MenuTips->setObjectName(QStringLiteral("MenuTips"));
 
     for (QAction* action : form.menuBar()->actions())
         if (action->menu()) Dress(form, action->menu());
@@ -454,6 +478,45 @@ TTreeNode* LivePopupNode(TMainForm& form) {
     return nullptr;
 }
 
+// A popup item of the item commands: runs their handler with the item as
+// sender once the popup has closed. Whether it is offered is theirs to say.
+void BindItemCommand(TMainForm& form, const char* name,
+                     std::function<void(TItemCommands&, QObject*)> run) {
+    QAction* action = Find(form, QString::fromLatin1(name));
+    if (!action) return;
+    QObject::connect(action, &QAction::triggered, &form, [&form, action, run = std::move(run)] {
+        QTimer::singleShot(0, &form, [action, run] {
+            if (TItemCommands* commands = ItemCommands()) run(*commands, action);
+        });
+    });
+}
+
+void BindItemCommands(TMainForm& form, const char* prefix) {
+    auto name = [prefix](const char* suffix) {
+        static std::string text;
+        text = std::string(prefix) + suffix;
+        return text.c_str();
+    };
+    BindItemCommand(form, name("Properties"),
+                    [](TItemCommands& c, QObject* s) { c.PropertiesClick(s); });
+    BindItemCommand(form, name("Description"),
+                    [](TItemCommands& c, QObject* s) { c.EditDescClick(s); });
+    BindItemCommand(form, name("OpenExplorer"),
+                    [](TItemCommands& c, QObject* s) { c.MenuOpenExplorerClick(s); });
+    BindItemCommand(form, name("ViewFile"),
+                    [](TItemCommands& c, QObject* s) { c.MenuViewClick(s); });
+    BindItemCommand(form, name("LaunchFile"),
+                    [](TItemCommands& c, QObject* s) { c.MenuLaunchClick(s); });
+    BindItemCommand(form, name("ExtractTo"),
+                    [](TItemCommands& c, QObject* s) { c.MenuExtractToClick(s); });
+    BindItemCommand(form, name("AddList"),
+                    [](TItemCommands& c, QObject* s) { c.ButtonAddListClick(s); });
+    BindItemCommand(form, name("SetCat"),
+                    [](TItemCommands& c, QObject* s) { c.MenuSetCatClick(s); });
+    BindItemCommand(form, name("Compare"),
+                    [](TItemCommands& c, QObject*) { c.ButtonCompareClick(); });
+}
+
 TTreeNode* FocusedRowNode(TMainForm& form) {
     TItemHeader* record = GetListItemRecord(form.ListView, -1);
     return record ? record->Node : nullptr;
@@ -463,30 +526,30 @@ void BuildTreePopup(TMainForm& form, TMainMenus& menus) {
     QMenu* p = new QMenu(&form);
     p->setObjectName(QStringLiteral("TreeViewPopup"));
     menus.TreePopup = p;
-    Item(p, form, "TreeMenuAddCat", "&New Catalog...", 1);
-    Item(p, form, "TreeMenuOpenCat", "&Open Catalog...", 1);
+    PopupItem(p, form, "TreeMenuAddCat", "&New Catalog...", 1);
+    PopupItem(p, form, "TreeMenuOpenCat", "&Open Catalog...", 1);
     p->addSeparator();
-    Item(p, form, "TreeMenuSaveCat", "&Save Catalog", 1);
-    Item(p, form, "TreeMenuCloseCat", "&Close Catalog", 1);
+    PopupItem(p, form, "TreeMenuSaveCat", "&Save Catalog", 1);
+    PopupItem(p, form, "TreeMenuCloseCat", "&Close Catalog", 1);
     p->addSeparator();
-    Item(p, form, "TreeMenuNewDisk", "&New Disk...", 1);
-    Item(p, form, "TreeMenuUpdateDisk", "&Update Disk Data", 1);
-    Item(p, form, "TreeMenuDeleteDisk", "&Remove Disk...", 1);
-    Item(p, form, "TreeMenuRename", "Re&name", 1);
+    PopupItem(p, form, "TreeMenuNewDisk", "&New Disk...", 1);
+    PopupItem(p, form, "TreeMenuUpdateDisk", "&Update Disk Data", 1);
+    PopupItem(p, form, "TreeMenuDeleteDisk", "&Remove Disk...", 1);
+    PopupItem(p, form, "TreeMenuRename", "Re&name", 1);
     Separator(p, "TreeMenuSeparator1");
-    Item(p, form, "TreeMenuEditGroups", "Edit Ca&tegories...", 1);
-    Item(p, form, "TreeMenuCatManager", "Catalog &Manager...", 1);
+    PopupItem(p, form, "TreeMenuEditGroups", "Edit Ca&tegories...", 1);
+    PopupItem(p, form, "TreeMenuCatManager", "Catalog &Manager...", 1);
     p->addSeparator();
-    Item(p, form, "TreeMenuCompare", "&Compare with Media...", 1);
-    Item(p, form, "TreeMenuOpenExplorer", "Open &Folder", 1);
-    Item(p, form, "TreeMenuViewFile", "&View File", 1);
-    Item(p, form, "TreeMenuLaunchFile", "&Launch", 1);
-    Item(p, form, "TreeMenuExtractTo", "E&xtract To...", 1);
-    Item(p, form, "TreeMenuAddList", "Add to &User List", 1);
-    Item(p, form, "TreeMenuSetCat", "Set Ca&tegory and Flags...", 1);
+    PopupItem(p, form, "TreeMenuCompare", "&Compare with Media...", 1);
+    PopupItem(p, form, "TreeMenuOpenExplorer", "Open &Folder", 1);
+    PopupItem(p, form, "TreeMenuViewFile", "&View File", 1);
+    PopupItem(p, form, "TreeMenuLaunchFile", "&Launch", 1);
+    PopupItem(p, form, "TreeMenuExtractTo", "E&xtract To...", 1);
+    PopupItem(p, form, "TreeMenuAddList", "Add to &User List", 1);
+    PopupItem(p, form, "TreeMenuSetCat", "Set Ca&tegory and Flags...", 1);
     Separator(p, "TreeMenuSeparator2");
-    Item(p, form, "TreeMenuDescription", "Edit &Description...", 1);
-    Item(p, form, "TreeMenuProperties", "&Properties...", 1);
+    PopupItem(p, form, "TreeMenuDescription", "Edit &Description...", 1);
+    PopupItem(p, form, "TreeMenuProperties", "&Properties...", 1);
     Dress(form, p);
 
     RunHandler(form, "TreeMenuAddCat", [] {
@@ -519,6 +582,14 @@ void BuildTreePopup(TMainForm& form, TMainMenus& menus) {
             MenuAddDiskClick(TAddDiskSender::TreeMenuUpdateDisk, node);
     });
 
+    BindItemCommands(form, "TreeMenu");
+    BindItemCommand(form, "TreeMenuEditGroups",
+                    [](TItemCommands& c, QObject*) { c.MenuCategoriesClick(); });
+    BindItemCommand(form, "TreeMenuCatManager", [&form](TItemCommands&, QObject*) {
+        // As the main menu's item (it refuses while a search runs).
+        if (QAction* main = Find(form, QStringLiteral("MenuCatManager"))) main->trigger();
+    });
+
     form.DBTree->setContextMenuPolicy(Qt::CustomContextMenu);
     QObject::connect(
         form.DBTree, &QWidget::customContextMenuRequested, &form, [&form, p](const QPoint& pos) {
@@ -541,24 +612,25 @@ void BuildListPopup(TMainForm& form, TMainMenus& menus) {
     QMenu* p = new QMenu(&form);
     p->setObjectName(QStringLiteral("ListViewPopup"));
     menus.ListPopup = p;
-    Item(p, form, "ListMenuSwitch", "&Open", 2);
+    PopupItem(p, form, "ListMenuSwitch", "&Open", 2);
     p->addSeparator();
-    Item(p, form, "ListMenuUpdateDisk", "&Update Disk Data", 2);
-    Item(p, form, "ListMenuDeleteDisk", "&Remove Disk...", 2);
-    Item(p, form, "ListMenuRename", "Re&name", 2);
+    PopupItem(p, form, "ListMenuUpdateDisk", "&Update Disk Data", 2);
+    PopupItem(p, form, "ListMenuDeleteDisk", "&Remove Disk...", 2);
+    PopupItem(p, form, "ListMenuRename", "Re&name", 2);
     p->addSeparator();
-    Item(p, form, "ListMenuCompare", "&Compare with Media...", 2);
-    Item(p, form, "ListMenuOpenExplorer", "Open &Folder", 2);
-    Item(p, form, "ListMenuViewFile", "&View File", 2);
-    Item(p, form, "ListMenuLaunchFile", "&Launch", 2);
-    Item(p, form, "ListMenuExtractTo", "E&xtract To...", 2);
-    Item(p, form, "ListMenuAddList", "Add to &User List", 2);
-    Item(p, form, "ListMenuSetCat", "Set Ca&tegory and Flags...", 2);
+    PopupItem(p, form, "ListMenuCompare", "&Compare with Media...", 2);
+    PopupItem(p, form, "ListMenuOpenExplorer", "Open &Folder", 2);
+    PopupItem(p, form, "ListMenuViewFile", "&View File", 2);
+    PopupItem(p, form, "ListMenuLaunchFile", "&Launch", 2);
+    PopupItem(p, form, "ListMenuExtractTo", "E&xtract To...", 2);
+    PopupItem(p, form, "ListMenuAddList", "Add to &User List", 2);
+    PopupItem(p, form, "ListMenuSetCat", "Set Ca&tegory and Flags...", 2);
     p->addSeparator();
-    Item(p, form, "ListMenuDescription", "Edit &Description...", 2);
-    Item(p, form, "ListMenuProperties", "&Properties...", 2);
+    PopupItem(p, form, "ListMenuDescription", "Edit &Description...", 2);
+    PopupItem(p, form, "ListMenuProperties", "&Properties...", 2);
     Dress(form, p);
 
+    BindItemCommands(form, "ListMenu");
     RunHandler(form, "ListMenuSwitch", [&form] {
         if (form.ListView->OnItemActivate) form.ListView->OnItemActivate(form.ListView);
     });

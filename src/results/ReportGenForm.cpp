@@ -8,6 +8,7 @@
 #include "platform/MessageService.h"
 #include "platform/Registry.h"
 #include "platform/Seams.h"
+#include "results/QRForm.h"
 #include "results/RepSettingsForm.h"
 #include "results/TextExport.h"
 
@@ -207,7 +208,8 @@ TReportGenForm::TReportGenForm(QWidget* parent) : QDialog(parent) {
     main->addLayout(buttons);
 
     ReportGenForm = this;
-    // The report settings live as long as the dialog.
+    // The report form and the report settings live as long as the dialog.
+    new TQRForm(this);
     new TRepSettingsForm(this);
     CurrentSource = -1;
     ResetReportColumnTable();
@@ -505,7 +507,10 @@ void TReportGenForm::PrintOrExport() {
 
 void TReportGenForm::PreviewClick() {
     if (!ReportWriterHooks().PreviewReport || ReportColumns().empty()) return;
-    hide();
+    // Out of sight but still running: hiding a dialog the usual way would
+    // end its modal loop, and the dialog would be gone after the preview.
+    // Hidden, it stops being modal, so the preview takes input.
+    QWidget::setVisible(false);
     ReportWriterHooks().PreviewReport(MakeJob());
     show();
 }
@@ -533,6 +538,7 @@ void ButtonPrintClick(QObject* sender) {
 }
 
 void InstallReportCommand(TMainForm& form) {
+    InstallReportWriter();
     TReportSource& main = ReportSource(rsCatalog);
     main.View = form.ListView;
     main.Records = &form.ListItems;

@@ -28,6 +28,14 @@ TEST(GradientFormTest, ColourTablesRoundHalvesToEven) {
     EXPECT_EQ(halves, (std::vector<QRgb>{qRgb(0, 5, 200), qRgb(2, 3, 150), qRgb(5, 0, 100)}));
 }
 
+TEST(GradientFormTest, WithoutAWindowManagerToMoveItTheWindowKeepsItsTitleBar) {
+    // The offscreen platform cannot move a frameless window.
+    TGradientForm form;
+    EXPECT_FALSE(form.OwnTitleBar());
+    EXPECT_EQ(form.CaptionBand(), nullptr);
+    EXPECT_FALSE(form.windowFlags() & Qt::FramelessWindowHint);
+}
+
 TEST(GradientFormTest, StepCountsOutside8To256AreIgnored) {
     TGradientForm form;
     for (const auto& [value, expected] :

@@ -4,14 +4,17 @@
 #include "components/Toolbars.h"
 #include "core/CatalogReader.h"
 #include "mainwindow/CatalogCommands.h"
+#include "mainwindow/ItemCommands.h"
 #include "mainwindow/MainFormCommands.h"
 #include "mainwindow/MainToolbar.h"
 #include "support/WaitUntil.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPointer>
 #include <QStatusBar>
 #include <QTimer>
@@ -83,6 +86,38 @@ TEST_F(MainMenusTest, TreePopupOffersWhatTheNodeKindAllows) {
     TreeViewPopupShow(form, folder);
     EXPECT_FALSE(Action("TreeMenuAddList")->isEnabled());
     folder->Data->ListSlots[slotUserList] = NoListSlot;
+}
+
+TEST_F(MainMenusTest, TheItemCommandsJoinThePopupsAndKeepTheirMenus) {
+    WriteRevisionMarker();
+    TMainForm& form = MakeForm({WriteSampleCatalog(m_dir.File(QStringLiteral("s.ctf")))});
+    InstallCatalogCommands(&form);
+    TItemCommands* commands = InstallItemCommands(form);
+    InstallMainMenus(form);
+    // The popups show the item commands' own senders, once each.
+    for (const char* name :
+         {"TreeMenuProperties", "TreeMenuOpenExplorer", "ListMenuProperties", "ListMenuSwitch"}) {
+        QMenu* popup = QString::fromLatin1(name).startsWith(u"Tree") ? TreeViewPopup(form)
+                                                                     : ListViewPopup(form);
+        EXPECT_EQ(popup->actions().count(commands->Action(name)), 1) << name;
+    }
+    // Their menus stay as they made them: one of each item in the bar.
+    int helpIndex = 0, properties = 0;
+    for (QAction* top : form.menuBar()->actions())
+        if (top->menu())
+            for (QAction* action : top->menu()->actions()) {
+                helpIndex += action->objectName() == u"MenuHelpIndex";
+                properties += action->objectName() == u"MenuProperties";
+            }
+    EXPECT_EQ(helpIndex, 1);
+    EXPECT_EQ(properties, 1);
+
+    // A popup's Open Folder runs their command with the popup's sender.
+    TTreeNode* disk = form.Nodes.Item(0)->Item(0);
+    form.DBTree->SetSelected(disk);
+    TreeViewPopupShow(form, disk);
+    EXPECT_TRUE(MainMenuAction(form, "TreeMenuOpenExplorer")->isVisible());
+    EXPECT_EQ(MainMenuAction(form, "TreeMenuOpenExplorer")->property("Tag").toInt(), 1);
 }
 
 TEST_F(MainMenusTest, ListPopupFollowsTheRowAndTheDoubleClickSetting) {
@@ -297,6 +332,30 @@ TEST_F(MainMenusTest, ARightClickedNodeIsSelectedAndPaintedBeforeItsPopupOpens) 
     EXPECT_EQ(form.ListedNode, disk);
     EXPECT_EQ(PopupNode(form), disk);
     EXPECT_TRUE(Action("TreeMenuUpdateDisk")->isVisible());
+}
+
+TEST_F(MainMenusTest, TheTitleBarCarriesTheMarkInYellowWhileActive) {
+    TMainForm& form = Make(false);
+    EXPECT_EQ(form.GradientColors(), 64);
+    auto yellowPixels = [&](bool active) {
+        QImage image(400, 24, QImage::Format_RGB32);
+        QPainter painter(&image);
+        form.PaintCaption(painter, image.rect(), active);
+        painter.end();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixel(x, y) == qRgb(255, 255, 0);
+        return count;
+    };
+    EXPECT_GT(yellowPixels(true), 20);
+    EXPECT_EQ(yellowPixels(false), 0);
+    // The mark moves the text area past itself.
+    QImage image(400, 24, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QRect rect(0, 0, 400, 24);
+    EXPECT_TRUE(form.OnGradientPaint(painter, rect, true));
+    EXPECT_GT(rect.left(), 20);
 }
 
 TEST(MenuMeasureTest, ShortcutsWidenItemsByTheirTextAnd25) {

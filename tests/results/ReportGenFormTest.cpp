@@ -1,5 +1,8 @@
 #include "results/ReportGenForm.h"
 
+#include "results/PreviewForm.h"
+
+#include "ReportPrintSupport.h"
 #include "ReportTestSupport.h"
 #include "components/ExtListView.h"
 #include "platform/Registry.h"
@@ -15,6 +18,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -380,4 +385,42 @@ TEST_F(ReportGenFormTest, CancelStopsTheExportAndLeavesNoFile) {
     EXPECT_TRUE(QFile::exists(file));
     EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files),
               (QStringList{"cancelled.txt", "registry.conf"}));
+}
+
+TEST_F(ReportGenFormTest, PrintsAndPreviewsThroughTheReportWriter) {
+    TReportWriterInstalled writer;
+    TReportGenForm form;
+    form.SetupFromCaller();
+    EXPECT_TRUE(form.PrintButton->isEnabled());
+    EXPECT_TRUE(form.PreviewButton->isEnabled());
+
+    // The dialog steps aside for the preview and is back, still open, after.
+    bool previewShown = false, dialogBack = false;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (PreviewForm && PreviewForm->isVisible() && !QRForm->Busy()) {
+            previewShown = true;
+            EXPECT_FALSE(form.isVisible());
+            EXPECT_EQ(PreviewForm->PageCount, 1);
+            QTest::keyClick(PreviewForm, Qt::Key_Escape);
+        } else if (previewShown && !PreviewForm && form.isVisible()) {
+            dialogBack = true;
+            form.reject();
+        }
+    });
+    user.start(10);
+    QTimer::singleShot(0, form.PreviewButton, &QPushButton::click);
+    form.exec();
+    EXPECT_TRUE(previewShown);
+    EXPECT_TRUE(dialogBack);
+
+    const QString pdf = dir.File(QStringLiteral("report.pdf"));
+    TPdfPrintDialog dialog(pdf);
+    form.PrintButton->click();
+    const QString text = PdfPages(pdf).join(u'\f');
+    EXPECT_TRUE(text.contains(QStringLiteral("Contents of folder \"Docs\"")));
+    EXPECT_TRUE(
+        text.contains(QRegularExpression(QStringLiteral("big\\.bin.*First line\\n.*Second line"))))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Total of 4 files (1.17 MB)")));
 }

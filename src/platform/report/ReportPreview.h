@@ -1,0 +1,62 @@
+// The report writer's preview control: shows one recorded page at a zoom
+// (per cent, 100 = one report pixel per screen pixel), or fitted to the
+// whole page or the full width, on a grey desk with scroll bars. Pages are
+// added while the report is produced.
+#pragma once
+
+#include <QPicture>
+#include <QScrollArea>
+
+#include <vector>
+
+class TQRPreviewPage;
+
+class TQRPreview : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit TQRPreview(QWidget* parent = nullptr);
+    ~TQRPreview() override;
+
+    enum class TZoomMode { Percent, FitPage, FitWidth };
+
+    void AddPage(const QPicture& page);
+    // Forgets every page (the report is released).
+    void Clear();
+    int PageCount() const { return int(m_pages.size()); }
+    const std::vector<QPicture>& Pages() const { return m_pages; }
+
+    // The page shown, 1-based; 0 while there is none.
+    int PageNumber() const { return m_page; }
+    void SetPageNumber(int page);
+
+    // The paper's size in report pixels (every page has the same).
+    void SetPaperSize(const QSizeF& pixels);
+    QSizeF PaperSize() const { return m_paper; }
+
+    int Zoom() const { return m_zoom; }
+    void SetZoom(int percent);
+    void ZoomToFit();
+    void ZoomToWidth();
+    TZoomMode ZoomMode() const { return m_mode; }
+    // Applies the fit again after a resize.
+    void ReapplyFit();
+
+signals:
+    // A click on the page: the left button zooms in, the right out.
+    void PageClicked(Qt::MouseButton button);
+    void PageChanged(int page);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    friend class TQRPreviewPage;
+    void UpdatePageWidget();
+
+    std::vector<QPicture> m_pages;
+    QSizeF m_paper{794, 1123}; // A4 portrait
+    int m_page = 0;
+    int m_zoom = 100;
+    TZoomMode m_mode = TZoomMode::Percent;
+    TQRPreviewPage* m_pageWidget = nullptr;
+};

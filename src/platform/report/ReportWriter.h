@@ -1,0 +1,257 @@
+// The banded report writer: a report is a stack of bands (page header,
+// title, column header, detail, summary, page footer), each a strip of
+// fixed height holding labels, system data and shapes. The owner fills the
+// labels band by band through OnNeedData; the writer paginates: the page
+// header and footer on every page, the title once on the first, the column
+// header at the top of every page, a detail band per data request and the
+// summary at the end.
+//
+// Everything is laid out in report pixels (96 per inch) and painted through
+// a page target: a paged device (a printer or a PDF file), or one QPicture
+// per page for the preview. Nothing here is kept per detail row, so a report
+// of any length costs the memory of one page (plus the pictures, where kept).
+#pragma once
+
+#include <QColor>
+#include <QDateTime>
+#include <QFont>
+#include <QObject>
+#include <QPageLayout>
+#include <QPicture>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <limits>
+#include <memory>
+#include <vector>
+
+class QPagedPaintDevice;
+class QPainter;
+
+inline constexpr double ReportPixelsPerInchF = 96.0;
+
+// What the writer knows while it paints: the page number and the time the
+// report started, for system data.
+struct TQRPrintContext {
+    int PageNumber = 1;
+    QDateTime Now;
+    // The part of the band on this page (band coordinates): a band taller
+    // than a page is printed in slices, and each text line and shape goes
+    // on the page where its top is.
+    int VisibleTop = std::numeric_limits<int>::min();
+    int VisibleBottom = std::numeric_limits<int>::max();
+    bool Visible(int top) const { return top >= VisibleTop && top < VisibleBottom; }
+};
+
+class TQRPrintable {
+public:
+    virtual ~TQRPrintable() = default;
+    int Left = 0, Top = 0, Width = 0, Height = 0;
+    bool Enabled = true;
+    // The height the element takes when printed (a stretching label grows).
+    virtual int NeededHeight(const TQRPrintContext& context) const {
+        (void)context;
+        return Height;
+    }
+    // Paints at the band's origin; bandHeight is the band's printed height.
+    virtual void Print(QPainter& painter, int bandWidth, int bandHeight,
+                       const TQRPrintContext& context) const = 0;
+    // Tops of text lines (relative to the band) where a page may not break.
+    virtual void LineSpans(std::vector<std::pair<int, int>>& spans,
+                           const TQRPrintContext& context) const {
+        (void)spans, (void)context;
+    }
+};
+
+// A text: one caption, or several lines. Word wrap breaks lines at the
+// label's width (words longer than the width are broken anywhere); a
+// stretching label grows to the height of all its lines.
+class TQRLabel : public TQRPrintable {
+public:
+    QString Caption;
+    QStringList Lines; // when not empty, printed instead of Caption
+    QFont Font;
+    QColor Color = Qt::black;
+    Qt::Alignment Alignment = Qt::AlignLeft;
+    bool WordWrap = false;
+    bool AutoStretch = false;
+    int Tag = 0; // free for the owner (the list column a label stands for)
+
+    void SetCaption(const QString& caption) {
+        Lines.clear();
+        Caption = caption;
+    }
+    int NeededHeight(const TQRPrintContext& context) const override;
+    void Print(QPainter& painter, int bandWidth, int bandHeight,
+               const TQRPrintContext& context) const override;
+    void LineSpans(std::vector<std::pair<int, int>>& spans,
+                   const TQRPrintContext& context) const override;
+
+    // The text lines as printed (after wrapping), and the height of one.
+    QStringList LaidOutLines(const TQRPrintContext& context) const;
+    double LineHeight() const;
+
+protected:
+    virtual QString Text(const TQRPrintContext& context) const;
+};
+
+// Text the writer supplies: the date, the time, both, or the page number,
+// after the label's Caption.
+class TQRSysData : public TQRLabel {
+public:
+    enum TData { qrsDate, qrsTime, qrsDateTime, qrsPageNumber };
+    TData Data = qrsDateTime;
+
+protected:
+    QString Text(const TQRPrintContext& context) const override;
+};
+
+class TQRShape : public TQRPrintable {
+public:
+    enum TShape { qrsHorLine, qrsVertLine, qrsRectangle };
+    TShape Shape = qrsHorLine;
+    int PenWidth = 1;
+    QColor Color = Qt::black;
+    void Print(QPainter& painter, int bandWidth, int bandHeight,
+               const TQRPrintContext& context) const override;
+};
+
+enum class TQRBandKind { PageHeader, Title, ColumnHeader, Detail, Summary, PageFooter };
+
+class TQRBand {
+public:
+    explicit TQRBand(TQRBandKind kind) : Kind(kind) {}
+    TQRBandKind Kind;
+    int Height = 20;
+    bool Enabled = true;
+    bool LineAbove = false;
+    bool LineBelow = false;
+    std::vector<std::unique_ptr<TQRPrintable>> Items;
+
+    template <class T> T* Add() {
+        auto item = std::make_unique<T>();
+        T* raw = item.get();
+        Items.push_back(std::move(item));
+        return raw;
+    }
+    void Remove(const TQRPrintable* item);
+    // The band's height with its stretching labels.
+    int NeededHeight(const TQRPrintContext& context) const;
+};
+
+// Where the pages go. BeginPage gives the painter for the next page, set
+// up in report pixels; EndPage finishes it (false: the output failed).
+class TQRPageTarget {
+public:
+    virtual ~TQRPageTarget() = default;
+    virtual QPainter* BeginPage(int pageNumber) = 0;
+    virtual bool EndPage(int pageNumber) = 0;
+};
+
+// Pages straight onto a paged device (a printer or a PDF writer).
+class TQRDeviceTarget final : public TQRPageTarget {
+public:
+    explicit TQRDeviceTarget(QPagedPaintDevice& device);
+    ~TQRDeviceTarget() override;
+    QPainter* BeginPage(int pageNumber) override;
+    bool EndPage(int pageNumber) override;
+    // Ends the painting; false when the device reported a failure.
+    bool Finish();
+    bool Failed() const { return m_failed; }
+
+private:
+    QPagedPaintDevice& m_device;
+    std::unique_ptr<QPainter> m_painter;
+    bool m_failed = false;
+};
+
+// Each page recorded as a picture in report pixels, handed to PageReady.
+class TQRPictureTarget final : public TQRPageTarget {
+public:
+    TQRPictureTarget();
+    ~TQRPictureTarget() override;
+    std::function<bool(int pageNumber, const QPicture& page)> PageReady;
+    QPainter* BeginPage(int pageNumber) override;
+    bool EndPage(int pageNumber) override;
+
+private:
+    QPicture m_picture;
+    std::unique_ptr<QPainter> m_painter;
+};
+
+// Plays a recorded page onto a painter of a device with the given
+// resolution, so that report pixels become the device's pixels.
+void PlayPage(QPainter& painter, const QPicture& page, double deviceDpi);
+
+class TQuickRep : public QObject {
+    Q_OBJECT
+public:
+    explicit TQuickRep(QObject* parent = nullptr);
+    ~TQuickRep() override;
+
+    TQRBand PageHeaderBand{TQRBandKind::PageHeader};
+    TQRBand TitleBand{TQRBandKind::Title};
+    TQRBand ColHeaderBand{TQRBandKind::ColumnHeader};
+    TQRBand DetailBand{TQRBandKind::Detail};
+    TQRBand SummaryBand{TQRBandKind::Summary};
+    TQRBand PageFooterBand{TQRBandKind::PageFooter};
+
+    // Paper, orientation and margins.
+    QPageLayout Page;
+    QString ReportTitle;
+
+    // A data request: fill the detail labels (and switch bands) for one more
+    // detail band; false when there is no more data.
+    std::function<bool()> OnNeedData;
+    // Called after each finished page.
+    std::function<void(int pageNumber)> OnEndPage;
+    // Called between detail bands, so a long report can process events.
+    std::function<void()> OnProgress;
+
+    enum class TResult { Finished, Cancelled, Failed };
+    // Runs the report onto target. The first data request comes before the
+    // first page begins, so the title and header labels are filled first.
+    TResult Generate(TQRPageTarget& target);
+    // Stops a running Generate after the band being printed.
+    void Cancel() { m_cancelled = true; }
+    bool Cancelled() const { return m_cancelled; }
+    bool Running() const { return m_running; }
+    int PageCount() const { return m_pageCount; }
+
+    // The page and the printable area in report pixels.
+    QSizeF PageSizePixels() const;
+    QRectF PrintableRectPixels() const;
+
+signals:
+    void PageFinished(int pageNumber);
+
+private:
+    bool StartPage(TQRPageTarget& target, bool first);
+    bool FinishPage(TQRPageTarget& target);
+    bool PrintBand(TQRPageTarget& target, const TQRBand& band, bool breakable);
+    void PaintBand(const TQRBand& band, int top, int height, int sliceTop, int sliceHeight);
+    int BottomLimit() const;
+
+    QPainter* m_painter = nullptr;
+    TQRPrintContext m_context;
+    int m_y = 0;
+    int m_pageCount = 0;
+    bool m_cancelled = false;
+    bool m_running = false;
+    bool m_failed = false;
+};
+
+// Report fonts: a family by name, with a metric-compatible stand-in when the
+// machine lacks it ("Arial" is printed in "Liberation Sans"). Size is the
+// character height in report pixels.
+QFont ReportFont(const QString& family, int pixelHeight, bool bold, bool italic,
+                 bool underline = false, bool strikeOut = false);
+QString ResolveFontFamily(const QString& family);
+
+// The print dialog of the report writer, as a seam: the default shows the
+// platform's print dialog for printer; tests install their own. Returns
+// false when the user cancelled.
+using TPrintDialogFunction =
+    std::function<bool(class QPrinter& printer, class QWidget* parent, const QString& title)>;
+TPrintDialogFunction& ReportPrintDialog();

@@ -1,0 +1,98 @@
+// The printed report: one record list as a banded report, printed through
+// the print dialog to a printer or a PDF file, or produced page by page
+// into the preview. The report lines are made once (PrepareReportLines) and
+// fed to the bands one data request at a time: the title and column header
+// from the first lines, one detail band per item line, the totals in the
+// summary band.
+#pragma once
+
+#include "platform/report/ReportWriter.h"
+#include "results/ReportSources.h"
+
+#include <QObject>
+#include <QPicture>
+
+#include <memory>
+#include <vector>
+
+class QWidget;
+class TPreviewForm;
+class TReportOutput;
+
+inline constexpr int MaxReportColumns = 15;
+inline constexpr int ColumnGap = 10;
+
+class TQRForm : public QObject {
+    Q_OBJECT
+public:
+    explicit TQRForm(QObject* parent = nullptr);
+    ~TQRForm() override;
+
+    TQuickRep* QuickReport;
+    TQRLabel* HeaderNameLabel;
+    TQRSysData* HeaderDateLabel;
+    TQRLabel* TitleLabel;
+    TQRLabel* SummaryLabel;
+    TQRShape* SummaryLine;
+    TQRSysData* FooterLabel;
+    TQRLabel* DetailLabels[MaxReportColumns + 1] = {}; // 1-based
+    TQRLabel* HeaderLabels[MaxReportColumns + 1] = {};
+    int ColumnWidth[MaxReportColumns + 1] = {};
+    int ColumnCount = 0;
+
+    int RecordIndex = 0;
+    int LineIndex = 0;
+    bool Cancelled = false;
+    bool Printing = false;
+    bool AbortProcInstalled = false;
+
+    // The list, columns, title and settings of the next report.
+    void SetJob(const TReportJob& job);
+    const TReportJob& Job() const { return m_job; }
+    // Fonts, band heights, label tops and the page from the settings.
+    void ApplySettings(const TReportSettings& settings);
+
+    // The print dialog, then the report onto the printer chosen, with the
+    // wait window and its Cancel. False when the dialog was cancelled, the
+    // report was cancelled, or printing failed (which was reported).
+    bool PrintReport(QWidget* parent = nullptr);
+    // Prints pages already produced (the preview's), through the same dialog.
+    bool PrintPages(const std::vector<QPicture>& pages, QWidget* parent = nullptr);
+    // Produces the pages into the preview window; returns once the window
+    // was closed.
+    void Preview(TPreviewForm& form);
+    void CancelReport();
+    // Printing or producing pages.
+    bool Busy() const { return QuickReport->Running(); }
+
+    // Runs the report onto any page target (what printing and the preview
+    // share). Public for tests and benchmarks.
+    TQuickRep::TResult Run(TQRPageTarget& target);
+
+    // The widths the columns get on the page: measured widths, with the
+    // widest ones cut down until every column fits between the margins.
+    static std::vector<int> FitColumnWidths(const std::vector<int>& measured, int pageWidth);
+
+private:
+    void BeforePrint();
+    void AfterPrint();
+    void CreateColumnLabels();
+    void PrepareLines();
+    bool NeedData();
+    void LayoutColumns();
+    void PollCancel();
+    QPrinter* MakePrinter() const;
+    bool ReportFailure(const QString& target, const QString& reason);
+
+    TReportJob m_job;
+    TReportLines m_lines;
+    std::unique_ptr<TReportOutput> m_output;
+    QFont m_detailFont, m_headerFont;
+    qint64 m_lastPoll = 0;
+};
+
+extern TQRForm* QRForm;
+
+// Fills ReportWriterHooks() with the printed report, its preview and the
+// printer setup.
+void InstallReportWriter();

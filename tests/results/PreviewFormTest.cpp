@@ -1,0 +1,202 @@
+#include "results/PreviewForm.h"
+
+#include "ReportPrintSupport.h"
+#include "ReportTestSupport.h"
+#include "support/ScriptedMessages.h"
+#include "support/TestFiles.h"
+
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QValidator>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A preview filled with a report's pages, as the report form hands them
+// over, without waiting for the window to be closed.
+struct TFilledPreview {
+    explicit TFilledPreview(int rows) {
+        report.SetJob(MakeReportJob(rows));
+        preview.Report = &report;
+        preview.QRPreview->SetPaperSize(report.QuickReport->PageSizePixels());
+        TQRPictureTarget target;
+        target.PageReady = [this](int page, const QPicture& picture) {
+            preview.PageAvailable(page, picture);
+            return true;
+        };
+        report.Run(target);
+        preview.GenerationFinished();
+    }
+    TQRForm report;
+    TPreviewForm preview;
+};
+
+QString Enabled(const TPreviewForm& f) {
+    QString s;
+    for (const QToolButton* b : {f.BtnFirstPage, f.BtnPrevPage, f.BtnNextPage, f.BtnLastPage})
+        s += b->isEnabled() ? u'1' : u'0';
+    return s;
+}
+
+} // namespace
+
+TEST(PreviewFormTest, PagingEnablesTheButtonsInRange) {
+    TEnglishLocale locale;
+    {
+        TFilledPreview one(3);
+        EXPECT_EQ(one.preview.PageCount, 1);
+        EXPECT_EQ(Enabled(one.preview), QStringLiteral("0000"));
+        EXPECT_TRUE(one.preview.BtnPrint->isEnabled());
+    }
+    TFilledPreview f(150);
+    TPreviewForm& p = f.preview;
+    ASSERT_GE(p.PageCount, 3);
+    const int last = p.PageCount;
+    EXPECT_EQ(p.PageCombo->count(), last);
+    EXPECT_EQ(p.PageCombo->itemText(last - 1), QString::number(last));
+    EXPECT_EQ(p.PageCombo->toolTip(), QStringLiteral("Go to Page..."));
+    struct Step {
+        std::function<void()> action;
+        int page;
+        const char* enabled;
+    };
+    const Step steps[] = {
+        {[] {}, 1, "0011"},
+        {[&] { p.BtnNextPage->click(); }, 2, "1111"},
+        {[&] { p.BtnLastPage->click(); }, last, "1100"},
+        {[&] { p.BtnPrevPage->click(); }, last - 1, "1111"},
+        {[&] { p.BtnFirstPage->click(); }, 1, "0011"},
+        {[&] { p.PageCombo->activated(1); }, 2, "1111"},
+        {[&] { QTest::keyClick(&p, Qt::Key_PageDown, Qt::ControlModifier); }, last, "1100"},
+        {[&] { QTest::keyClick(&p, Qt::Key_PageUp, Qt::ControlModifier); }, 1, "0011"},
+    };
+    for (const Step& s : steps) {
+        s.action();
+        EXPECT_EQ(p.QRPreview->PageNumber(), s.page);
+        EXPECT_EQ(Enabled(p), QLatin1String(s.enabled)) << s.page;
+        EXPECT_EQ(p.PageCombo->currentIndex(), s.page - 1);
+        EXPECT_EQ(p.StatusPanels[0]->text(), QStringLiteral("Total pages: %1").arg(last));
+        EXPECT_EQ(p.StatusPanels[1]->text(), QStringLiteral("Page: %1").arg(s.page));
+    }
+}
+
+TEST(PreviewFormTest, ZoomStepsTypedValuesAndClicks) {
+    TEnglishLocale locale;
+    TFilledPreview f(5);
+    TPreviewForm& p = f.preview;
+    EXPECT_EQ(p.ZoomCombo->currentText(), QStringLiteral("100%"));
+    EXPECT_EQ(p.ZoomCombo->count(), 18);
+    struct Case {
+        const char* typed;
+        int zoom;
+        const char* step; // the step selected in the list
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"450", 300, "300%", "300%"}, {"75", 75, "70%", "75%"}, {"120%", 120, "120%", "120%"},
+        {"", 120, "120%", "120%"},    {"5", 5, "10%", "5%"},    {"0", 1, "10%", "1%"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        p.ZoomCombo->lineEdit()->setText(QLatin1String(c.typed));
+        QTest::keyClick(p.ZoomCombo, Qt::Key_Return);
+        EXPECT_EQ(p.QRPreview->Zoom(), c.zoom);
+        EXPECT_EQ(p.ZoomCombo->itemText(p.ZoomCombo->currentIndex()), QLatin1String(c.step));
+        EXPECT_EQ(p.ZoomCombo->currentText(), QLatin1String(c.shown));
+        EXPECT_EQ(p.ZoomCombo->lineEdit()->selectedText(), QLatin1String(c.shown));
+    }
+    // Text that is not a number cannot be typed.
+    int at = 0;
+    QString text = QStringLiteral("abc");
+    EXPECT_EQ(p.ZoomCombo->validator()->validate(text, at), QValidator::Invalid);
+    text = QStringLiteral("1x0");
+    EXPECT_EQ(p.ZoomCombo->validator()->validate(text, at), QValidator::Invalid);
+    text = QStringLiteral("80 %");
+    EXPECT_NE(p.ZoomCombo->validator()->validate(text, at), QValidator::Invalid);
+
+    // Clicks on the page step up and down, and stop at the ends.
+    p.BtnZoom100->click();
+    EXPECT_EQ(p.QRPreview->Zoom(), 100);
+    QWidget* page = p.QRPreview->widget();
+    QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(p.QRPreview->Zoom(), 110);
+    QTest::mouseClick(page, Qt::RightButton, {}, QPoint(5, 5));
+    QTest::mouseClick(page, Qt::RightButton, {}, QPoint(5, 5));
+    EXPECT_EQ(p.QRPreview->Zoom(), 90);
+    p.ZoomStep(100);
+    EXPECT_EQ(p.QRPreview->Zoom(), 90);
+    p.ZoomCombo->setCurrentIndex(17);
+    p.ZoomCombo->activated(17);
+    QTest::mouseClick(page, Qt::LeftButton, {}, QPoint(5, 5));
+    EXPECT_EQ(p.QRPreview->Zoom(), 300);
+
+    // Whole page and full width fit the window, and the box shows the zoom.
+    p.showNormal();
+    const int narrow = std::max(p.minimumSizeHint().width(), 300) + 50;
+    p.resize(narrow, 400);
+    QCoreApplication::processEvents();
+    p.BtnZoomPage->click();
+    const int whole = p.QRPreview->Zoom();
+    p.BtnZoomWidth->click();
+    const int width = p.QRPreview->Zoom();
+    EXPECT_LT(whole, width);
+    EXPECT_EQ(p.ZoomCombo->currentText(), QString::number(width) + u'%');
+    p.resize(narrow + 300, 400);
+    QCoreApplication::processEvents();
+    EXPECT_GT(p.QRPreview->Zoom(), width); // the fit follows the window
+}
+
+TEST(PreviewFormTest, ClosingWhilePagesAreProducedStopsProduction) {
+    TEnglishLocale locale;
+    TReportWriterInstalled writer;
+    TScriptedMessages messages;
+    const TReportJob job = MakeReportJob(900); // about 20 pages
+    TQRForm report;
+    int produced = 0;
+    QElapsedTimer sinceStop;
+    QObject::connect(report.QuickReport, &TQuickRep::PageFinished, [&](int page) {
+        produced = page;
+        ASSERT_TRUE(PreviewForm);
+        EXPECT_TRUE(PreviewForm->isVisible());
+        // Close while page 3 is being produced.
+        if (page == 2) QTimer::singleShot(0, PreviewForm, [] { PreviewForm->BtnClose->click(); });
+    });
+    // The window goes within the close timer's period of the writer's stop.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (PreviewForm && !report.Busy() && !sinceStop.isValid()) sinceStop.start();
+    });
+    watch.start(5);
+    ReportWriterHooks().PreviewReport(job);
+    EXPECT_LE(produced, 3);
+    EXPECT_TRUE(report.Cancelled);
+    EXPECT_FALSE(report.Busy());
+    EXPECT_EQ(PreviewForm, nullptr);
+    ASSERT_TRUE(sinceStop.isValid());
+    EXPECT_LT(sinceStop.elapsed(), 300);
+
+    // The same report runs whole afterwards, and closes at once when done.
+    watch.stop();
+    QObject::disconnect(report.QuickReport, &TQuickRep::PageFinished, nullptr, nullptr);
+    bool sawAll = false;
+    QObject::connect(report.QuickReport, &TQuickRep::PageFinished, [&](int page) {
+        if (page >= 19) sawAll = true;
+    });
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (PreviewForm && !report.Busy() && PreviewForm->isVisible()) {
+            EXPECT_EQ(PreviewForm->PageCount, report.QuickReport->PageCount());
+            QTest::keyClick(PreviewForm, Qt::Key_Escape);
+        }
+    });
+    closer.start(10);
+    ReportWriterHooks().PreviewReport(job);
+    EXPECT_TRUE(sawAll);
+    EXPECT_FALSE(report.Cancelled);
+    EXPECT_EQ(PreviewForm, nullptr);
+}
