@@ -5,6 +5,7 @@
 #include "core/ArchiveKinds.h"
 #include "mainwindow/AboutForms.h"
 #include "mainwindow/ApplySettings.h"
+#include "mainwindow/CatManagerForm.h"
 #include "mainwindow/ContextHelp.h"
 #include "mainwindow/DescriptionCommands.h"
 #include "mainwindow/DiskCommandWiring.h"
@@ -92,6 +93,7 @@ int main(int argc, char** argv) {
     // their fixed order; windows still to come join here.
     MainWindowHooks().CreateLongLivedWindows = [form] {
         InstallDiskCommands(*form); // Add Disk dialog, folder browser
+        InstallCatalogManager(*form);
         EnsureEditForm();
         InstallDescriptionCommands(*form); // export, import, description assistant
     };

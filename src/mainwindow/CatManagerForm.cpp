@@ -13,6 +13,7 @@
 #include "mainwindow/CatManager.h"
 #include "mainwindow/CatalogCommands.h"
 #include "mainwindow/EditForm.h"
+#include "mainwindow/ItemCommands.h"
 #include "mainwindow/MainForm.h"
 #include "platform/MessageService.h"
 
@@ -182,6 +183,23 @@ void TDragDropListBox::focusInEvent(QFocusEvent* event) {
 TCatManagerForm* EnsureCatManagerForm(TMainForm& mainForm) {
     if (!CatManagerForm) CatManagerForm = new TCatManagerForm(mainForm, &mainForm);
     return CatManagerForm;
+}
+
+void InstallCatalogManager(TMainForm& mainForm) {
+    TCatManagerForm* form = EnsureCatManagerForm(mainForm);
+    form->ShowProperties = [](TTreeNode* disk) {
+        if (TItemCommands* commands = ItemCommands()) commands->ShowItemProperties(disk, nullptr);
+    };
+    form->PropertiesAvailable = [] {
+        return ItemCommands() && bool(ItemWindowHooks().PropertiesDialog);
+    };
+    form->RefreshResultRows = [](TItemHeader* record) {
+        if (const auto& refresh = ItemWindowHooks().RefreshResultRows) refresh(record);
+    };
+    ItemWindowHooks().CatalogManager = [] {
+        if (CatManagerForm) CatManagerForm->exec();
+    };
+    SyncItemCommandAvailability();
 }
 
 TCatManagerForm::TCatManagerForm(TMainForm& mainForm, QWidget* parent)
@@ -368,7 +386,8 @@ void TCatManagerForm::UpdateButtons() {
         ActiveList && ActiveList->isEnabled() && !ActiveList->selectedItems().isEmpty();
     DeleteBtn->setEnabled(selected);
     RenameBtn->setEnabled(selected);
-    PropertiesBtn->setEnabled(selected && bool(ShowProperties));
+    PropertiesBtn->setEnabled(selected && ShowProperties &&
+                              (!PropertiesAvailable || PropertiesAvailable()));
     TTreeNode* one = SelectedCatalog(CatalogCombo1);
     TTreeNode* other = SelectedCatalog(CatalogCombo2);
     const bool apart = two && one && other && one != other;

@@ -85,8 +85,10 @@ public:
     QStatusBar* StatusBar;
 
     // The properties dialog of the main window for a disk; the button is
-    // enabled only while it is set.
+    // enabled only while it is set and, when set, PropertiesAvailable says
+    // the dialog is there.
     std::function<void(TTreeNode* disk)> ShowProperties;
+    std::function<bool()> PropertiesAvailable;
     // Repaints a record's rows in the search results and the user list.
     std::function<void(TItemHeader* record)> RefreshResultRows;
 
@@ -128,3 +130,7 @@ private:
 // The program's instance, made by EnsureCatManagerForm.
 extern TCatManagerForm* CatManagerForm;
 TCatManagerForm* EnsureCatManagerForm(TMainForm& mainForm);
+
+// Makes the instance and gives it to the main window's Catalog Manager
+// command, with the properties dialog and the result lists' repaint.
+void InstallCatalogManager(TMainForm& mainForm);

@@ -7,6 +7,8 @@
 #include "core/CatalogReader.h"
 #include "core/Utils.h"
 #include "core/WaitWindow.h"
+#include "mainwindow/CatalogCommands.h"
+#include "mainwindow/ItemCommands.h"
 #include "mainwindow/MainWindowHooks.h"
 
 #include <QComboBox>
@@ -16,6 +18,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -149,6 +152,7 @@ class CatManagerFormTest : public TMainFormTest {
 protected:
     void TearDown() override {
         m_manager.reset();
+        ItemWindowHooks() = TItemWindowHooks();
         TMainFormTest::TearDown();
     }
 
@@ -525,6 +529,36 @@ TEST_F(CatManagerFormTest, ALargeCopyMovesTheWaitWindowsBar) {
         for (const TFileRecord* f = folder->Data->Next; f; f = f->Next)
             ++copied;
     EXPECT_EQ(copied, 30000);
+}
+
+// The main window's Catalog Manager command opens the manager; its
+// Properties button reaches the properties dialog once there is one.
+TEST_F(CatManagerFormTest, TheMainWindowsCommandOpensTheManager) {
+    Open({{QStringLiteral("A"), "a"}, {QStringLiteral("B"), "b"}});
+    m_manager.reset();
+    TItemCommands* commands = InstallItemCommands(*m_form);
+    EXPECT_FALSE(commands->Action("MenuCatManager")->isEnabled());
+    InstallCatalogManager(*m_form);
+    ASSERT_TRUE(CatManagerForm);
+    m_form->UpdateCommands(cgAll);
+    EXPECT_TRUE(commands->Action("MenuCatManager")->isEnabled());
+
+    TTreeNode* shown = nullptr;
+    ItemWindowHooks().PropertiesDialog = [&](TTreeNode* node, TFileRecord*) {
+        shown = node;
+        return std::optional<TItemEdits>();
+    };
+    bool wasVisible = false;
+    QTimer::singleShot(0, [&] {
+        wasVisible = CatManagerForm->isVisible();
+        EXPECT_EQ(CatManagerForm->CatalogCombo2->currentText(), QStringLiteral("B"));
+        EXPECT_TRUE(CatManagerForm->PropertiesBtn->isEnabled());
+        CatManagerForm->PropertiesBtn->click();
+        CatManagerForm->DoneBtn->click();
+    });
+    commands->Action("MenuCatManager")->trigger();
+    EXPECT_TRUE(wasVisible);
+    EXPECT_EQ(shown, Catalog("A")->Item(0));
 }
 
 } // namespace
