@@ -549,9 +549,14 @@ void TCatManagerForm::DeleteBtnClick(bool byMove) {
             return;
     }
     const std::vector<TTreeNode*> disks = ActiveList->SelectedNodes();
+    // Both sides may show the same catalog: neither may keep a deleted disk.
+    TDragDropListBox* other = OtherList(ActiveList);
+    const bool both = SelectedCatalog(ComboOf(other)) == SelectedCatalog(ComboOf(ActiveList));
     ActiveList->clear();
+    if (both) other->clear();
     DeleteDisks(disks);
     FillList(ActiveList, SelectedCatalog(ComboOf(ActiveList)));
+    if (both) FillList(other, SelectedCatalog(ComboOf(other)));
     hooks::RefillMainList();
     UpdateButtons();
     UpdateStatusText();

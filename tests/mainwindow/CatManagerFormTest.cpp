@@ -414,10 +414,14 @@ TEST_F(CatManagerFormTest, DeleteAsksAndMovesTheMainSelectionToTheCatalog) {
     EXPECT_EQ(m_messages.Shown()[0].Caption, QStringLiteral("Delete"));
     EXPECT_EQ(Catalog("A")->Count(), 1);
 
+    // The same catalog on both sides: neither list keeps the deleted disk.
+    form.CatalogCombo2->setCurrentIndex(form.CatalogCombo1->currentIndex());
+    ASSERT_EQ(form.DiskList2->count(), 1);
     m_messages.Answer(mrOk);
     form.DeleteBtn->click();
     EXPECT_EQ(Catalog("A")->Count(), 0);
     EXPECT_EQ(form.DiskList1->count(), 0);
+    EXPECT_EQ(form.DiskList2->count(), 0);
     EXPECT_EQ(m_form->SelectedNode(), Catalog("A"));
     EXPECT_TRUE(static_cast<TCatalogRecord*>(Catalog("A")->Data)->Modified);
     EXPECT_FALSE(form.DeleteBtn->isEnabled());
