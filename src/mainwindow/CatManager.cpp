@@ -54,7 +54,10 @@ void RepointSlots(TItemHeader* source, TItemHeader* target) {
 }
 
 TFileRecord* DuplicateFile(const TFileRecord* file, TTreeNode* owner) {
-    const size_t bytes = FileRecordBytes(file->NameLength);
+    // The record and its name, no more: a record made on its own (a scan,
+    // an earlier copy) ends right after its name, while FileRecordBytes is
+    // the stride of records laid out in one list block.
+    const size_t bytes = sizeof(TFileRecord) + file->NameLength + 1;
     auto* copy = static_cast<TFileRecord*>(std::malloc(bytes));
     if (!copy) throw std::bad_alloc();
     std::memcpy(copy, file, bytes);
