@@ -43,9 +43,15 @@ void RepointSlots(TItemHeader* source, TItemHeader* target) {
         const int index = count < 0 ? -1 : FindInList(source, list, count, [list](int i) {
             return hooks::ResultListAt(list, i);
         });
-        if (index >= 0) {
+        if (index >= 0 && CatalogHooks().SetResultListEntry) {
             hooks::SetResultListEntry(list, index, target);
             target->ListSlots[list] = ListSlotFor(index);
+        } else if (index >= 0) {
+            // A list that cannot take the moved record loses the entry: it
+            // must not keep the source, which is freed with its disk.
+            hooks::ClearResultListEntry(list, index);
+            hooks::PackResultList(list, index);
+            target->ListSlots[list] = NoListSlot;
         } else {
             target->ListSlots[list] = NoListSlot;
         }

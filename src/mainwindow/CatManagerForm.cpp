@@ -456,7 +456,7 @@ void TCatManagerForm::MoveOrCopyBtnClick(bool move) {
     hooks::EmptyMainList();
     DiskList1->clear();
     DiskList2->clear();
-    std::vector<TTreeNode*> done;
+    std::vector<TTreeNode*> done, arrived;
     {
         const TWaitWindowGuard wait(verb + QStringLiteral("ing disks to other catalog..."), true,
                                     false);
@@ -502,9 +502,15 @@ void TCatManagerForm::MoveOrCopyBtnClick(bool move) {
                 break;
             }
             done.push_back(disk);
+            arrived.push_back(node);
         }
     }
     if (move && !done.empty()) DeleteDisks(done);
+    // The result lists now hold the moved records: their rows show another
+    // catalog.
+    if (move && RefreshResultRows)
+        for (TTreeNode* node : arrived)
+            RefreshResultRows(node->Data);
     SortCatalog(target);
     if (hooks::SearchWindowExists()) hooks::RebuildSearchScope();
     RefillLists();
