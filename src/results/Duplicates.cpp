@@ -9,7 +9,9 @@
 
 namespace {
 
-char FoldAscii(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+char FoldAscii(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+}
 
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -59,7 +61,9 @@ uint8_t AttributesOf(const TItemHeader* r) {
                                             : static_cast<const TFolderRecord*>(r)->Attributes;
 }
 
-int64_t RoundedCapacity(const TDiskRecord* d) { return (GetDiskSpace(d, dsCapacity) + 5000) / 10000; }
+int64_t RoundedCapacity(const TDiskRecord* d) {
+    return (GetDiskSpace(d, dsCapacity) + 5000) / 10000;
+}
 
 bool SameDisk(const TDiskRecord* a, const TDiskRecord* b) {
     return a->SerialNumber == b->SerialNumber && a->VolumeLabel.View() == b->VolumeLabel.View() &&
@@ -133,8 +137,8 @@ void TDuplicateGrouper::Sort() {
     });
 }
 
-void TDuplicateGrouper::EmitRun(size_t begin, size_t end,
-                                const std::function<void(const std::vector<TItemHeader*>&)>& group) {
+void TDuplicateGrouper::EmitRun(
+    size_t begin, size_t end, const std::function<void(const std::vector<TItemHeader*>&)>& group) {
     m_run.clear();
     for (size_t i = begin; i < end; ++i)
         m_run.push_back(m_order[i].Index);

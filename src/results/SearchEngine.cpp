@@ -325,8 +325,7 @@ void TSearchEngine::TWalker::SearchDisk(TTreeNode* diskNode) {
             if (!Checkpoint() || !Visit(m_nodes[i])) break;
         // The duplicate search keeps its lists until it ends: the candidates
         // point into them.
-        if (!m_dup && !loaded.empty() &&
-            !Call([this, &loaded] { m_e.ReleaseLoadedLists(loaded); }))
+        if (!m_dup && !loaded.empty() && !Call([this, &loaded] { m_e.ReleaseLoadedLists(loaded); }))
             return;
         i = j;
     }

@@ -2,12 +2,12 @@
 // box, disks, slots already taken, Cancel during the grouping and a long
 // run of equal keys.
 #include "results/Duplicates.h"
-#include "results/SearchEngine.h"
 #include "core/CatalogReader.h"
 #include "core/CatalogTestSupport.h"
 #include "core/CatalogWriter.h"
 #include "core/Media.h"
 #include "core/Utils.h"
+#include "results/SearchEngine.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFiles.h"
 
@@ -168,7 +168,8 @@ TEST_F(DuplicateSearchTest, DisksAreTheSameBySerialLabelMediaAndCapacity) {
     }
     TDuplicateKeys keys = Keys(false, true);
     TCriteriaInput in;
-    ASSERT_TRUE(Engine().StartDuplicates(PrepareCriteria(in), keys, TSearchEngine::ScopeOf(T.Tree)));
+    ASSERT_TRUE(
+        Engine().StartDuplicates(PrepareCriteria(in), keys, TSearchEngine::ScopeOf(T.Tree)));
     Engine().WaitForEnd();
     // The optical disk's media do not match; disk 3 has another serial.
     EXPECT_EQ(Groups(keys), (TGroups{{"Disk0", "Disk1"}}));
@@ -234,9 +235,9 @@ TEST(DuplicateGrouper, LongRunsOfEqualKeysStayLinear) {
     for (TDuplicateGrouper* g : {&sizes, &namesAndSizes}) {
         g->Sort();
         int64_t handled = 0;
-        EXPECT_TRUE(g->Emit({}, [&](const std::vector<TItemHeader*>& group) {
-            found.push_back(group.size());
-        }, [&](int64_t n) { handled += n; }));
+        EXPECT_TRUE(g->Emit(
+            {}, [&](const std::vector<TItemHeader*>& group) { found.push_back(group.size()); },
+            [&](int64_t n) { handled += n; }));
         EXPECT_EQ(handled, 100000);
     }
     EXPECT_EQ(found, (std::vector<size_t>{100000, 2}));

@@ -206,7 +206,8 @@ int Run(const QStringList& args) {
     const QString problem = CheckCriteriaValues(in);
     if (!problem.isEmpty()) return Refuse(problem);
     const TSearchCriteria criteria = PrepareCriteria(in);
-    if (!duplicates && !criteria.Active) return Refuse(QStringLiteral("There is no criteria left to search by."));
+    if (!duplicates && !criteria.Active)
+        return Refuse(QStringLiteral("There is no criteria left to search by."));
 
     TToolMessages messages;
     SetMessageService(&messages);
