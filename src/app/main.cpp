@@ -5,12 +5,15 @@
 #include "core/ArchiveKinds.h"
 #include "mainwindow/AboutForms.h"
 #include "mainwindow/ApplySettings.h"
+#include "mainwindow/ContextHelp.h"
 #include "mainwindow/DiskCommandWiring.h"
 #include "mainwindow/EditForm.h"
+#include "mainwindow/ItemCommands.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainFormCommands.h"
 #include "mainwindow/MainWindowHooks.h"
 #include "mainwindow/SettingsWiring.h"
+#include "mainwindow/StatusBar.h"
 #include "platform/MessageService.h"
 #include "platform/Shell.h"
 #include "platform/SingleInstance.h"
@@ -69,6 +72,9 @@ int main(int argc, char** argv) {
     InstallCatalogCommands(form);
     InstallSettingsWindows(*form);
     InstallReportCommand(*form);
+    InstallItemCommands(*form);
+    InstallStatusBar(*form);
+    InstallContextHelp(*form);
     InstallSearchHooks();
     InstallSearchWindow(form);
     form->ReadHandover = [&instance](int n) { return instance.ReadHandover(n); };

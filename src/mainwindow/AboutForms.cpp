@@ -438,6 +438,9 @@ void TAboutDlg::showEvent(QShowEvent* event) {
 TCloseAppForm::TCloseAppForm() : QWidget(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("CloseAppForm"));
     setWindowTitle(QStringLiteral("Cartovane?"));
+    // Shown while the main window closes: it must not keep the program
+    // running once the main window is gone.
+    setAttribute(Qt::WA_QuitOnClose, false);
     auto* icon = new QLabel;
     icon->setPixmap(QIcon(QString::fromLatin1(ProgramIconResource)).pixmap(32, 32));
     icon->setFixedSize(32, 32);

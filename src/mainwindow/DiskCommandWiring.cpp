@@ -8,6 +8,7 @@
 #include "core/TreeNode.h"
 #include "mainwindow/CatalogCommands.h"
 #include "mainwindow/CatalogPopups.h"
+#include "mainwindow/ItemCommands.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainWindowHooks.h"
 #include "scanner/AddDiskForm.h"
@@ -97,16 +98,18 @@ void InstallDiskCommands(TMainForm& form) {
     QMenu* file =
         form.menuBar()->actions().value(0) ? form.menuBar()->actions()[0]->menu() : nullptr;
     MenuAddDisk = new QAction(QStringLiteral("Add &Disk..."), &form);
+    // Enabled with the catalog-wide commands (an open catalog is needed).
+    MenuAddDisk->setObjectName(QStringLiteral("MenuAddDisk"));
+    MenuAddDisk->setProperty("Tag", 3);
+    SetCommandAvailable("MenuAddDisk", true);
     QObject::connect(MenuAddDisk, &QAction::triggered, &form,
                      [] { MenuAddDiskClick(TAddDiskSender::MenuAddDisk, nullptr); });
     if (file) {
         const QList<QAction*> items = file->actions();
         const qsizetype exit = items.indexOf(form.MenuExit);
         file->insertAction(exit > 0 ? items[exit - 1] : form.MenuExit, MenuAddDisk);
-        // Nothing to add a disk to without an open catalog.
-        QObject::connect(file, &QMenu::aboutToShow, &form,
-                         [&form] { MenuAddDisk->setEnabled(form.Nodes.Count() > 0); });
     }
+    form.UpdateCommands(ucCatalog);
 
     // The popups of the tree and the list: the catalog and disk items.
     if (form.DBTree->contextMenuPolicy() == Qt::DefaultContextMenu) {
@@ -116,6 +119,7 @@ void InstallDiskCommands(TMainForm& form) {
                              TTreeNode* node = form.TreeModel->NodeOf(form.DBTree->indexAt(pos));
                              QMenu menu;
                              BuildTreePopup(menu, form, node);
+                             if (node) AddItemPopupItems(menu, form, true);
                              if (!menu.isEmpty())
                                  menu.exec(form.DBTree->viewport()->mapToGlobal(pos));
                          });
@@ -128,6 +132,7 @@ void InstallDiskCommands(TMainForm& form) {
                 const int row = form.ListView->HitTest(pos);
                 QMenu menu;
                 BuildListPopup(menu, form, row);
+                if (row >= 0) AddItemPopupItems(menu, form, false);
                 if (!menu.isEmpty())
                     menu.exec(form.ListView->DetailsView()->viewport()->mapToGlobal(pos));
             });

@@ -357,6 +357,7 @@ void TMainForm::InstallHooks() {
     SetBusyStateHook([this](const QString& text, int flags) {
         Idle = flags == 0;
         if (Closing) return;
+        if (MainWindowHooks().UpdateBusyLight) MainWindowHooks().UpdateBusyLight();
         if (flags == 0)
             UpdateStatusBar();
         else

@@ -36,6 +36,8 @@ struct TMainWindowHooks {
     std::function<void(int groups)> UpdateCommands;
     // The full status bar (summaries); replaces the plain one built in.
     std::function<void()> UpdateStatusBar;
+    // The busy light after the busy state changed.
+    std::function<void()> UpdateBusyLight;
     // The sort buttons and "Arrange by" items for the selected level.
     std::function<void()> UpdateSortButtons;
     // Pushes the settings into the open windows.

@@ -9,6 +9,7 @@
 #include "core/TreeNode.h"
 #include "core/Utils.h"
 #include "mainwindow/CatalogCommands.h"
+#include "mainwindow/ItemCommands.h"
 #include "mainwindow/ItemText.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainWindowHooks.h"
@@ -83,6 +84,19 @@ QStringList CheckedNames(const QListWidget* list) {
 
 TTreeNode* NodeOfItem(const QTreeWidgetItem* item) {
     return static_cast<TTreeNode*>(item->data(0, Qt::UserRole).value<void*>());
+}
+
+// Properties or the description editor of the main window for a result.
+void RunItemDialogOn(TItemHeader* rec, bool description) {
+    TItemCommands* commands = ItemCommands();
+    if (!rec || !commands) return;
+    const bool file = ItemKind(rec->KindFlags) == ikFile;
+    TTreeNode* node = file ? nullptr : rec->Node;
+    TFileRecord* fileRecord = file ? static_cast<TFileRecord*>(rec) : nullptr;
+    if (description)
+        commands->EditItemDescription(node, fileRecord);
+    else
+        commands->ShowItemProperties(node, fileRecord);
 }
 
 void SetScopeFlag(TTreeNode* node, bool on) {
@@ -1071,8 +1085,12 @@ void TSearchForm::UpdateButtons() {
     const bool selected = FoundList->SelectedCount() > 0;
     BtnTarget->setEnabled(focused);
     const TSearchVerbHooks& verbs = SearchVerbHooks();
-    BtnEditDesc->setEnabled(focused && verbs.EditDescription != nullptr);
-    BtnProperties->setEnabled(focused && verbs.ShowProperties != nullptr);
+    // The main window's commands carry these out: only while it offers them.
+    const bool viaItems = ItemCommands() != nullptr;
+    BtnEditDesc->setEnabled(focused && verbs.EditDescription != nullptr &&
+                            (!viaItems || CommandAvailable("ButtonEditDesc")));
+    BtnProperties->setEnabled(focused && verbs.ShowProperties != nullptr &&
+                              (!viaItems || CommandAvailable("ButtonProperties")));
     BtnSetCat->setEnabled(selected && verbs.SetCategory != nullptr);
     BtnAddList->setEnabled(selected && verbs.AddToUserList != nullptr);
     IncludeBtn->setEnabled(!searching);
@@ -1204,9 +1222,48 @@ void InstallSearchWindow(TMainForm* mainForm) {
                SearchEngine().NormalList.Count() > 0;
     };
     report.ReportButton = SearchForm->BtnReport;
-    if (mainForm) {
-        // The Search command: the toolbar button and menu item when they
-        // exist, else an item of the File menu, before Exit.
+    if (mainForm && ItemCommands()) {
+        // The main window's Search command and button, and the item commands
+        // acting on the focused result when they come from this window.
+        TItemWindowHooks& item = ItemWindowHooks();
+        item.Search = [](bool) { ShowSearchWindow(); };
+        auto listOf = item.ListOfSender;
+        item.ListOfSender = [listOf](QObject* sender) -> TExtListView* {
+            for (QObject* o = sender; SearchForm && o; o = o->parent())
+                if (o == SearchForm) return SearchForm->FoundList;
+            return listOf ? listOf(sender) : nullptr;
+        };
+        auto refreshRows = item.RefreshResultRows;
+        item.RefreshResultRows = [refreshRows](TItemHeader* record) {
+            if (refreshRows) refreshRows(record);
+            if (SearchForm) SearchForm->FoundList->Invalidate();
+        };
+        auto activeDialog = item.ActiveResultWindowItemDialog;
+        item.ActiveResultWindowItemDialog = [activeDialog, mainForm](bool description) {
+            if (SearchForm && SearchForm->isActiveWindow()) {
+                TItemHeader* rec = mainForm->GetListItemRecord(SearchForm->FoundList, -1);
+                if (!rec) return true;
+                RunItemDialogOn(rec, description);
+                return true;
+            }
+            return activeDialog ? activeDialog(description) : false;
+        };
+        SyncItemCommandAvailability();
+        hooks::UpdateCommands();
+        TSearchVerbHooks& verbs = SearchVerbHooks();
+        verbs.EditDescription = [](TItemHeader* rec) { RunItemDialogOn(rec, true); };
+        verbs.ShowProperties = [](TItemHeader* rec) { RunItemDialogOn(rec, false); };
+        if (item.SetCategory)
+            verbs.SetCategory = [mainForm](const std::vector<TItemHeader*>&) {
+                TItemHeader* rec = mainForm->GetListItemRecord(SearchForm->FoundList, -1);
+                if (!rec || !ItemWindowHooks().SetCategory) return;
+                const bool file = ItemKind(rec->KindFlags) == ikFile;
+                ItemWindowHooks().SetCategory(SearchForm->FoundList, file ? nullptr : rec->Node,
+                                              file ? static_cast<TFileRecord*>(rec) : nullptr);
+            };
+        if (item.AddToUserList) verbs.AddToUserList = item.AddToUserList;
+    } else if (mainForm) {
+        // Without the item commands: a Search item of the File menu.
         QAction* command = mainForm->findChild<QAction*>(QStringLiteral("MenuSearch"));
         if (!command && mainForm->MenuExit) {
             for (QObject* object : mainForm->MenuExit->associatedObjects())
@@ -1221,8 +1278,6 @@ void InstallSearchWindow(TMainForm* mainForm) {
                 }
         }
         if (command) QObject::connect(command, &QAction::triggered, [] { ShowSearchWindow(); });
-        if (auto* button = mainForm->findChild<QAbstractButton*>(QStringLiteral("ButtonSearch")))
-            QObject::connect(button, &QAbstractButton::clicked, [] { ShowSearchWindow(); });
         SetCommandAvailable("MenuSearch", true);
         SetCommandAvailable("ButtonSearch", true);
         hooks::UpdateCommands();

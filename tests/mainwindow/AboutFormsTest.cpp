@@ -187,6 +187,8 @@ TEST(CloseAppForm, ShowsTheNoticeAndIsFreedAtExit) {
     ASSERT_NE(CloseAppForm, nullptr);
     EXPECT_TRUE(CloseAppForm->isVisible());
     EXPECT_EQ(CloseAppForm->windowTitle(), "Cartovane?");
+    // The notice does not keep the program running after the main window.
+    EXPECT_FALSE(CloseAppForm->testAttribute(Qt::WA_QuitOnClose));
     FreeCloseAppForm();
     EXPECT_EQ(CloseAppForm, nullptr);
 }

@@ -6,11 +6,15 @@
 #include "core/CatalogClose.h"
 #include "core/CatalogReader.h"
 #include "core/Utils.h"
+#include "mainwindow/CatalogCommands.h"
+#include "mainwindow/ItemCommands.h"
+#include "mainwindow/MainFormCommands.h"
 #include "mainwindow/MainFormTestSupport.h"
 #include "results/ReportGenForm.h"
 #include "results/ReportSources.h"
 #include "results/SearchEngine.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -59,6 +63,27 @@ protected:
         return names;
     }
 };
+
+TEST_F(SearchFormTest, TheMainWindowsSearchCommandAndItemVerbs) {
+    MakeForm({WriteSampleCatalog(m_dir.File("sample.ctf"))});
+    InstallCatalogCommands(m_form.get());
+    TItemCommands* commands = InstallItemCommands(*m_form);
+    InstallSearchHooks();
+    InstallSearchWindow(m_form.get());
+    ASSERT_NE(SearchForm, nullptr);
+    EXPECT_FALSE(SearchForm->isVisible());
+    QAction* search = commands->Action("MenuSearch");
+    ASSERT_NE(search, nullptr);
+    EXPECT_TRUE(search->isEnabled());
+    search->trigger();
+    EXPECT_TRUE(SearchForm->isVisible());
+    // Item commands sent from this window act on its list.
+    EXPECT_EQ(ItemWindowHooks().ListOfSender(SearchForm->BtnProperties), SearchForm->FoundList);
+    EXPECT_EQ(ItemWindowHooks().ListOfSender(m_form->ListView), nullptr);
+    EXPECT_TRUE(SearchVerbHooks().ShowProperties != nullptr);
+    ItemWindowHooks() = TItemWindowHooks{};
+    SearchVerbHooks() = TSearchVerbHooks{};
+}
 
 TEST_F(SearchFormTest, PagesGiveTheCapturedCriteria) {
     TSearchForm& f = Open();

@@ -1,0 +1,132 @@
+#include "platform/gui/HelpWindow.h"
+
+#include <QAction>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QScreen>
+#include <QTextBrowser>
+#include <QToolBar>
+#include <QUrl>
+
+#include <map>
+
+namespace {
+
+QPointer<THelpWindow> Window;
+
+const char* const ContentsPage = "index.html";
+
+} // namespace
+
+QString HelpPageFor(int context) {
+    // Context ids of the windows and of the main toolbar's buttons.
+    static const std::map<int, const char*> pages = {
+        {1, "index.html"},
+        {5000, "catalogs.html#new"},
+        {5001, "catalogs.html#open"},
+        {5002, "catalogs.html#save"},
+        {5006, "reports.html"},
+        {5010, "later.html"},
+        {5012, "later.html"},
+        {5013, "browsing.html#back"},
+        {5014, "items.html#folder"},
+        {5015, "items.html#view"},
+        {5016, "items.html#launch"},
+        {5017, "items.html#extract"},
+        {5018, "later.html"},
+        {5019, "later.html"},
+        {5020, "items.html#description"},
+        {5021, "items.html#properties"},
+        {5022, "browsing.html#sort"},
+        {5023, "browsing.html#sort"},
+        {5024, "browsing.html#styles"},
+        {5028, "adddisk.html"},
+        {5029, "later.html"},
+        {5037, "help.html"},
+        {22, "viewer.html"},
+        {10000, "adddisk.html"},
+        {10001, "adddisk.html#name"},
+        {10002, "adddisk.html#catalog"},
+        {10003, "adddisk.html#virtual"},
+        {10004, "adddisk.html#archives"},
+        {10005, "adddisk.html#descriptions"},
+        {10006, "adddisk.html#descriptions"},
+        {10007, "adddisk.html#descriptions"},
+        {10008, "adddisk.html#descriptions"},
+        {10009, "adddisk.html#keep"},
+        {10010, "adddisk.html#descriptions"},
+        {10011, "adddisk.html#default"},
+        {10012, "adddisk.html#advanced"},
+        {10013, "adddisk.html#advanced"},
+        {10014, "adddisk.html#scan"},
+        {10015, "adddisk.html#scan"},
+        {10016, "adddisk.html#drive"},
+        {10017, "adddisk.html#status"},
+        {10018, "adddisk.html#eject"},
+        {10019, "adddisk.html#archives"},
+        {10020, "adddisk.html#archives"},
+        {10404, "later.html"},
+        {10503, "settings.html#descriptions"},
+        {10504, "settings.html#descriptions"},
+        {10602, "settings.html#autoload"},
+        {10603, "settings.html#autoload"},
+        {10405, "later.html"},
+    };
+    const auto it = pages.find(context);
+    return QStringLiteral("qrc:/help/") +
+           QString::fromLatin1(it == pages.end() ? ContentsPage : it->second);
+}
+
+THelpWindow::THelpWindow(QWidget* parent) : QMainWindow(parent, Qt::Window) {
+    setObjectName(QStringLiteral("HelpWindow"));
+    setWindowTitle(QStringLiteral("Help"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    m_browser = new QTextBrowser(this);
+    m_browser->setOpenExternalLinks(true);
+    m_browser->setSearchPaths({QStringLiteral(":/help")});
+    setCentralWidget(m_browser);
+
+    auto* bar = addToolBar(QStringLiteral("Navigation"));
+    bar->setMovable(false);
+    QAction* contents = bar->addAction(QStringLiteral("Contents"), this,
+                                       [this] { m_browser->setSource(QUrl(HelpPageFor(1))); });
+    contents->setObjectName(QStringLiteral("HelpContents"));
+    QAction* back = bar->addAction(QStringLiteral("Back"), m_browser, &QTextBrowser::backward);
+    QAction* forward = bar->addAction(QStringLiteral("Forward"), m_browser, &QTextBrowser::forward);
+    back->setEnabled(false);
+    forward->setEnabled(false);
+    connect(m_browser, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
+    connect(m_browser, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
+    connect(m_browser, &QTextBrowser::sourceChanged, this, [this] {
+        // The application's name follows the title on its own.
+        const QString title = m_browser->documentTitle();
+        setWindowTitle(title.isEmpty() ? QStringLiteral("Help")
+                                       : QStringLiteral("Help - ") + title);
+    });
+    resize(560, 480);
+}
+
+void THelpWindow::ShowContext(int context) {
+    m_browser->setSource(QUrl(HelpPageFor(context)));
+    show();
+    raise();
+    activateWindow();
+}
+
+QString THelpWindow::CurrentPage() const {
+    return m_browser->source().toString();
+}
+
+THelpWindow* HelpWindow() {
+    return Window;
+}
+
+void ShowHelpContext(int context) {
+    if (!Window) Window = new THelpWindow();
+    Window->ShowContext(context);
+}
+
+void QuitHelp() {
+    delete Window;
+}

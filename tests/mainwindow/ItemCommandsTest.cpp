@@ -1,0 +1,633 @@
+// Item commands, status bar, description tips and context help in the main
+// window, over a catalogued folder of real files on a fake drive.
+#include "mainwindow/ItemCommands.h"
+#include "MainFormTestSupport.h"
+#include "archive/Crc.h"
+#include "archive/Extractors.h"
+#include "components/CatalogTreeModel.h"
+#include "components/DirTree.h"
+#include "components/ExtListView.h"
+#include "components/ListSelection.h"
+#include "core/ArchiveKinds.h"
+#include "core/CatalogReader.h"
+#include "core/Media.h"
+#include "core/VolumeInfo.h"
+#include "mainwindow/CatalogCommands.h"
+#include "mainwindow/ContextHelp.h"
+#include "mainwindow/DiskCommandWiring.h"
+#include "mainwindow/MainFormCommands.h"
+#include "mainwindow/StatusBar.h"
+#include "platform/FakeDrives.h"
+#include "platform/Shell.h"
+#include "platform/gui/HelpWindow.h"
+#include "scanner/BrowseFolderForm.h"
+#include "scanner/DialogRunner.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolButton>
+
+namespace {
+
+class TShellDouble final : public TShellService {
+public:
+    TShellDouble() { SetShellService(this); }
+    ~TShellDouble() override { SetShellService(nullptr); }
+    bool OpenTarget(const QString& target) override {
+        Opened << target;
+        return OpenResult;
+    }
+    bool StartProgram(const QString& program, const QStringList& arguments) override {
+        Started.push_back({program, arguments});
+        return true;
+    }
+    QStringList Opened;
+    std::vector<std::pair<QString, QStringList>> Started;
+    bool OpenResult = true;
+};
+
+void Put16(QByteArray& b, uint16_t v) {
+    b.append(char(v & 0xFF)).append(char(v >> 8));
+}
+void Put32(QByteArray& b, uint32_t v) {
+    Put16(b, uint16_t(v & 0xFFFF));
+    Put16(b, uint16_t(v >> 16));
+}
+
+// A ZIP of stored members, names as given (".." parts too).
+QByteArray StoredZip(const std::vector<std::pair<QByteArray, QByteArray>>& members) {
+    QByteArray out, central;
+    for (const auto& [name, data] : members) {
+        const uint32_t crc = Crc32(data.constData(), size_t(data.size()));
+        const uint32_t offset = uint32_t(out.size());
+        auto common = [&](QByteArray& b) {
+            Put16(b, 0);
+            Put16(b, 0);
+            Put16(b, 0);
+            Put16(b, (21 << 9) | (2 << 5) | 3);
+            Put32(b, crc);
+            Put32(b, uint32_t(data.size()));
+            Put32(b, uint32_t(data.size()));
+            Put16(b, uint16_t(name.size()));
+            Put16(b, 0);
+        };
+        Put32(out, 0x04034b50);
+        Put16(out, 20);
+        common(out);
+        out += name + data;
+        Put32(central, 0x02014b50);
+        Put16(central, 20);
+        Put16(central, 20);
+        common(central);
+        Put16(central, 0);
+        Put16(central, 0);
+        Put16(central, 0);
+        Put32(central, 0x20);
+        Put32(central, offset);
+        central += name;
+    }
+    const uint32_t centralOffset = uint32_t(out.size());
+    out += central;
+    Put32(out, 0x06054b50);
+    Put16(out, 0);
+    Put16(out, 0);
+    Put16(out, uint16_t(members.size()));
+    Put16(out, uint16_t(members.size()));
+    Put32(out, uint32_t(central.size()));
+    Put32(out, centralOffset);
+    Put16(out, 0);
+    return out;
+}
+
+class ItemCommandsTest : public TMainFormTest {
+protected:
+    void SetUp() override {
+        TMainFormTest::SetUp();
+        WriteRevisionMarker();
+        ForgetMediaTypes();
+        m_media.Write("-rf; echo hi.txt", "dash");
+        m_media.Write("Docs/note.txt", "note");
+        m_media.Write("pack.zip", StoredZip({{"docs/readme.txt", "inside the zip"},
+                                             {"../escape.txt", "must stay inside"},
+                                             {"TOOL.EXE", "a program"}}));
+        TFakeDrive& d = m_drives.Add(m_media.Path(), TDriveKind::Fixed, 5);
+        d.Drive.Label = "MEDIA";
+        d.Drive.Serial = 0x1234ABCD;
+        TMainForm& form = MakeForm();
+        // Files extracted on demand go below the test's own folder.
+        QDir().mkpath(m_dir.File("temp"));
+        SettingsStore().Edit().TempFolder = m_dir.File("temp");
+        InstallCatalogCommands(&form);
+        m_commands = InstallItemCommands(form);
+        m_status = InstallStatusBar(form);
+        InstallContextHelp(form);
+        BuildCatalog();
+    }
+    void TearDown() override {
+        SetDialogRunner({});
+        ItemWindowHooks() = TItemWindowHooks{};
+        QuitHelp();
+        TMainFormTest::TearDown();
+        ForgetMediaTypes();
+    }
+
+    TFileRecord* AddFile(TTreeNode* owner, const std::string& name, int32_t size,
+                         uint8_t flags = 0) {
+        TFileRecord* f = NewFileRecord(name);
+        f->Node = owner;
+        f->Size = size;
+        f->KindFlags |= flags;
+        f->Modified = (uint32_t((21 << 9) | (2 << 5) | 3) << 16) | (4 << 11);
+        TFileRecord** link = &owner->Data->Next;
+        while (*link)
+            link = &(*link)->Next;
+        *link = f;
+        if (ItemKind(owner->Data->KindFlags) == ikDisk)
+            ++static_cast<TDiskRecord*>(owner->Data)->FileCount;
+        else
+            ++static_cast<TFolderRecord*>(owner->Data)->FileCount;
+        return f;
+    }
+    TTreeNode* AddFolder(TTreeNode* parent, const std::string& name, uint8_t flags = 0) {
+        TFolderRecord* f = NewFolderRecord();
+        f->Attributes = 0x10;
+        f->KindFlags |= flags;
+        f->Size = 12340000;
+        TTreeNode* node = m_form->Nodes.AddChild(parent, name, f);
+        f->Node = node;
+        f->DiskNode = m_disk;
+        return node;
+    }
+
+    // Catalog "Media" > disk "Media disk" (the folder above) with the files
+    // and the folders Docs, docs (names differ only in case) and pack.zip.
+    void BuildCatalog() {
+        TCatalogRecord* cat = NewCatalogRecord();
+        m_catalog = m_form->Nodes.AddChild(nullptr, "Media", cat);
+        cat->Node = m_catalog;
+        TDiskRecord* disk = NewDiskRecord();
+        InitDiskRecord(m_media.Path(), disk);
+        disk->MediaType = 5;
+        m_disk = m_form->Nodes.AddChild(m_catalog, "Media disk", disk);
+        disk->Node = m_disk;
+        m_dash = AddFile(m_disk, "-rf; echo hi.txt", 4);
+        m_upper = AddFolder(m_disk, "Docs");
+        m_note = AddFile(m_upper, "note.txt", 4);
+        m_lower = AddFolder(m_disk, "docs");
+        AddFile(m_lower, "other.txt", 1);
+        m_zip = AddFolder(m_disk, "pack.zip", kfArchive);
+        m_readme = AddFile(m_zip, "docs\\readme.txt", 14, kfArchive);
+        m_escape = AddFile(m_zip, "..\\escape.txt", 16, kfArchive);
+        // The catalog keeps this name in another case than the archive.
+        m_tool = AddFile(m_zip, "Tool.exe", 9, kfArchive);
+    }
+
+    // Lists node and focuses the row of record.
+    void FocusRow(TTreeNode* node, TItemHeader* record) {
+        m_form->DBTree->SetSelected(node);
+        m_form->DBTreeChange(nullptr, node);
+        const auto it = std::find(m_form->ListItems.begin(), m_form->ListItems.end(), record);
+        ASSERT_NE(it, m_form->ListItems.end());
+        m_form->ListView->FocusItem(int(it - m_form->ListItems.begin()), false);
+    }
+    QAction* ListSender(const char* name) { return m_commands->Action(name); }
+
+    TTestDir m_media;
+    TFakeDriveService m_drives;
+    TShellDouble m_shell;
+    TItemCommands* m_commands = nullptr;
+    TMainStatusBar* m_status = nullptr;
+    TTreeNode *m_catalog = nullptr, *m_disk = nullptr, *m_upper = nullptr, *m_lower = nullptr,
+              *m_zip = nullptr;
+    TFileRecord *m_dash = nullptr, *m_note = nullptr, *m_readme = nullptr, *m_escape = nullptr,
+                *m_tool = nullptr;
+};
+
+} // namespace
+
+TEST_F(ItemCommandsTest, LaunchViewAndExplorerHandTheShellOnePath) {
+    const QString dashPath = QDir(m_media.Path()).filePath("-rf; echo hi.txt");
+    FocusRow(m_disk, m_dash);
+
+    m_commands->MenuLaunchClick(ListSender("ListMenuLaunchFile"));
+    EXPECT_EQ(m_shell.Opened, QStringList{dashPath});
+
+    // The external viewer gets the name as one argument, never a command line.
+    SettingsStore().Edit().UseExternalViewer = true;
+    SettingsStore().Edit().ExternalViewer = "/usr/bin/some-viewer";
+    m_commands->MenuViewClick(ListSender("ListMenuViewFile"));
+    ASSERT_EQ(m_shell.Started.size(), 1u);
+    EXPECT_EQ(m_shell.Started[0].first, "/usr/bin/some-viewer");
+    EXPECT_EQ(m_shell.Started[0].second, QStringList{dashPath});
+
+    // Without it, the program's own viewer.
+    SettingsStore().Edit().UseExternalViewer = false;
+    QStringList viewed;
+    ItemWindowHooks().ShowTextViewer = [&](const QString& path) {
+        viewed << path;
+        return true;
+    };
+    m_commands->MenuViewClick(ListSender("ListMenuViewFile"));
+    EXPECT_EQ(viewed, QStringList{dashPath});
+
+    // Explorer opens the folder of a file.
+    FocusRow(m_upper, m_note);
+    m_shell.Opened.clear();
+    m_commands->MenuOpenExplorerClick(ListSender("ListMenuOpenExplorer"));
+    EXPECT_EQ(m_shell.Opened, QStringList{QDir(m_media.Path()).filePath("Docs")});
+
+    // A file gone from the media is told, and nothing is opened.
+    QFile::remove(m_media.File("Docs/note.txt"));
+    m_shell.Opened.clear();
+    m_messages.Answer(mrOk);
+    m_commands->MenuLaunchClick(ListSender("ListMenuLaunchFile"));
+    EXPECT_TRUE(m_shell.Opened.isEmpty());
+    ASSERT_EQ(m_messages.Shown().size(), 1u);
+    EXPECT_EQ(m_messages.Shown()[0].Caption, "File not found");
+
+    // No application for the type.
+    FocusRow(m_disk, m_dash);
+    m_shell.OpenResult = false;
+    m_messages.Answer(mrOk);
+    m_commands->MenuLaunchClick(ListSender("ListMenuLaunchFile"));
+    EXPECT_EQ(m_messages.Shown().back().Text,
+              "No program is associated with this file type (txt).");
+}
+
+TEST_F(ItemCommandsTest, ArchiveMembersAreExtractedToLaunchAndIntoAChosenFolder) {
+    // Launching a member extracts it alone into the program's private folder.
+    FocusRow(m_zip, m_readme);
+    m_commands->MenuLaunchClick(ListSender("ListMenuLaunchFile"));
+    ASSERT_EQ(m_shell.Opened.size(), 1);
+    EXPECT_TRUE(m_shell.Opened[0].endsWith("/readme.txt"));
+    EXPECT_EQ(ReadAll(m_shell.Opened[0]), "inside the zip");
+    EXPECT_TRUE(m_shell.Opened[0].startsWith(m_dir.File("temp/cartovane-")));
+
+    // A program inside an archive: asked first; No launches it alone.
+    FocusRow(m_zip, m_tool);
+    m_messages.Answer(mrNo);
+    m_commands->MenuLaunchClick(ListSender("ListMenuLaunchFile"));
+    ASSERT_EQ(m_messages.Shown().size(), 1u);
+    EXPECT_EQ(m_messages.Shown()[0].Caption, "Launching executable File");
+    ASSERT_EQ(m_shell.Opened.size(), 2);
+    EXPECT_TRUE(m_shell.Opened[1].endsWith("/TOOL.EXE"));
+    EXPECT_EQ(ReadAll(m_shell.Opened[1]), "a program");
+    m_messages.Clear();
+
+    // Extract the whole archive from the tree, keeping its folders: a
+    // member named "../escape.txt" lands inside the chosen folder.
+    // The folder browser lists the drives: the targets lie on the medium.
+    QDir().mkpath(m_media.File("target/out"));
+    QDir().mkpath(m_media.File("flat"));
+    const auto target = [this](const QString& name) { return m_media.File("target/" + name); };
+    const auto flat = [this](const QString& name) { return m_media.File("flat/" + name); };
+    QString title;
+    SetDialogRunner([&](QDialog& dialog) {
+        auto& browser = static_cast<TBrowseFolderForm&>(dialog);
+        title = browser.windowTitle();
+        EXPECT_EQ(browser.CustomCheckBox->text(),
+                  "Keep folder structure stored in compressed file");
+        browser.DirTree->OpenPath(target("out"));
+        browser.CustomCheckBox->setChecked(true);
+        return 1;
+    });
+    m_form->DBTree->SetSelected(m_zip);
+    m_commands->MenuExtractToClick(m_commands->Action("TreeMenuExtractTo"));
+    EXPECT_EQ(title, "Extract \"pack.zip\" to:");
+    EXPECT_EQ(ReadAll(target("out/docs/readme.txt")), "inside the zip");
+    EXPECT_EQ(ReadAll(target("out/escape.txt")), "must stay inside");
+    EXPECT_FALSE(QFileInfo::exists(target("escape.txt")));
+    EXPECT_TRUE(m_messages.Shown().empty());
+
+    // Two selected members from the list, without their folders.
+    SetDialogRunner([&](QDialog& dialog) {
+        auto& browser = static_cast<TBrowseFolderForm&>(dialog);
+        title = browser.windowTitle();
+        browser.DirTree->OpenPath(m_media.File("flat"));
+        browser.CustomCheckBox->setChecked(false);
+        return 1;
+    });
+    FocusRow(m_zip, m_readme);
+    m_form->ListView->SelectRange(0, m_form->ListView->ItemCount() - 1);
+    m_commands->MenuExtractToClick(ListSender("ListMenuExtractTo"));
+    EXPECT_EQ(title, "Extract \"3 selected items\" to:");
+    EXPECT_EQ(ReadAll(flat("readme.txt")), "inside the zip");
+    EXPECT_EQ(ReadAll(flat("escape.txt")), "must stay inside");
+}
+
+TEST_F(ItemCommandsTest, CataloguedTarMemberIsExtracted) {
+    const QString fixtures = FixturesDir();
+    if (fixtures.isEmpty()) GTEST_SKIP() << "no archive fixtures";
+    if (!NewExtractor(TArcType::TAR)) GTEST_SKIP() << "no TAR extractor in this build";
+    ASSERT_TRUE(QFile::copy(fixtures + "/archives/tar/license.tar", m_media.File("license.tar")));
+    TTreeNode* tar = AddFolder(m_disk, "license.tar", kfArchive);
+    TFileRecord* member = AddFile(tar, "LICENSE", 11357, kfArchive);
+    QDir().mkpath(m_media.File("tar-out"));
+    SetDialogRunner([&](QDialog& dialog) {
+        static_cast<TBrowseFolderForm&>(dialog).DirTree->OpenPath(m_media.File("tar-out"));
+        return 1;
+    });
+    FocusRow(tar, member);
+    m_commands->MenuExtractToClick(ListSender("ListMenuExtractTo"));
+    EXPECT_EQ(QFileInfo(m_media.File("tar-out/LICENSE")).size(), 11357);
+    EXPECT_TRUE(m_messages.Shown().empty());
+}
+
+TEST_F(ItemCommandsTest, DoubleClickAndGoToItemFindNodesByRecord) {
+    // "docs" and "Docs" differ only in case: the row's own node is taken.
+    FocusRow(m_disk, m_lower->Data);
+    QTest::keyClick(m_form->ListView->DetailsView(),
+                    Qt::Key_Return); // Enter acts as a double-click
+    EXPECT_EQ(m_form->SelectedNode(), m_lower);
+    EXPECT_EQ(m_form->ListedNode, m_lower);
+
+    m_commands->GoToItem(m_note);
+    EXPECT_EQ(m_form->SelectedNode(), m_upper);
+    TItemHeader* focused = GetListItemRecord(m_form->ListView, -1);
+    EXPECT_EQ(focused, m_note);
+    EXPECT_EQ(m_form->ListView->SelectedCount(), 1);
+
+    // A file row does what the setting says; 0 does nothing.
+    FocusRow(m_disk, m_dash);
+    SettingsStore().Edit().FileDoubleClickAction = fdcNothing;
+    m_commands->ListViewDblClick();
+    EXPECT_TRUE(m_shell.Opened.isEmpty());
+    SettingsStore().Edit().FileDoubleClickAction = fdcLaunch;
+    m_commands->ListViewDblClick();
+    EXPECT_EQ(m_shell.Opened.size(), 1);
+}
+
+TEST_F(ItemCommandsTest, EditsAreStoredAndRefusedWhileSearching) {
+    // Without its window the Properties command stays disabled.
+    EXPECT_FALSE(m_form->findChild<QAction*>("MenuProperties")->isEnabled());
+    std::optional<TItemEdits> answer;
+    int shown = 0;
+    ItemWindowHooks().PropertiesDialog = [&](TTreeNode*, TFileRecord*) {
+        ++shown;
+        return answer;
+    };
+    m_form->UpdateCommands(255);
+    EXPECT_TRUE(m_form->findChild<QAction*>("MenuProperties")->isEnabled());
+
+    TItemEdits edits;
+    edits.Description = QString(5000, u'x');
+    edits.CategoryFlags = uint8_t(3 | 0x20);
+    answer = edits;
+    m_commands->ShowItemProperties(nullptr, m_note);
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(RecordText(m_note->Description).size(), 4096u);
+    EXPECT_EQ(m_note->CategoryFlags, 0x23);
+    EXPECT_TRUE(m_upper->Data->KindFlags & kfDescribed);
+    EXPECT_TRUE(static_cast<TDiskRecord*>(m_disk->Data)->Modified);
+    EXPECT_TRUE(static_cast<TCatalogRecord*>(m_catalog->Data)->Modified);
+
+    edits.Description = QString();
+    answer = edits;
+    m_commands->ShowItemProperties(nullptr, m_note);
+    EXPECT_EQ(m_note->Description, nullptr);
+    EXPECT_FALSE(m_upper->Data->KindFlags & kfDescribed);
+
+    MainWindowHooks().SearchRunning = [] { return true; };
+    m_messages.Answer(mrOk);
+    m_commands->ShowItemProperties(nullptr, m_note);
+    EXPECT_EQ(shown, 2);
+    ASSERT_EQ(m_messages.Shown().size(), 1u);
+    EXPECT_EQ(m_messages.Shown()[0].Caption, "Can't Update Data");
+}
+
+TEST_F(ItemCommandsTest, StatusBarSummarisesEachKind) {
+    m_readme->Description = NewRecordText("x");
+    EXPECT_EQ(GetItemSummary("Media", m_catalog->Data), "Media (no filename), total disks: 1");
+    EXPECT_TRUE(GetItemSummary("Media disk", m_disk->Data).startsWith("Media disk ("));
+    EXPECT_TRUE(GetItemSummary("Media disk", m_disk->Data).contains(", free "));
+    EXPECT_EQ(GetItemSummary("Docs", m_upper->Data),
+              "Docs (folder), 1.20 kB in 0 subfolders, 1 file");
+    EXPECT_EQ(GetItemSummary("pack.zip", m_zip->Data),
+              "pack.zip (compressed archive file), 1.20 kB includes 0 subfolders, 3 files");
+    EXPECT_TRUE(GetItemSummary("docs\\readme.txt", m_readme)
+                    .startsWith("docs\\readme.txt (compressed file), 14 B, "));
+    EXPECT_EQ(GetItemSummary("..", m_form->BackRecord()), "Previous folder...");
+
+    // Panels: the tree's node, then the list's row and selection.
+    m_form->DBTree->SetSelected(m_disk);
+    m_form->UpdateStatusBar();
+    EXPECT_EQ(m_form->StatusPanels[0]->text(), "Loaded");
+    EXPECT_TRUE(m_form->StatusPanels[1]->text().startsWith("Media disk ("));
+    SetCatalogModified(m_disk, true);
+    m_form->UpdateStatusBar();
+    EXPECT_EQ(m_form->StatusPanels[0]->text(), "Modified");
+    EXPECT_TRUE(m_form->MenuSave->isEnabled());
+    m_form->DBTree->SetSelected(nullptr);
+    m_form->UpdateStatusBar();
+    EXPECT_EQ(m_form->StatusPanels[0]->text(), "Empty");
+    EXPECT_FALSE(m_form->MenuSave->isEnabled());
+
+    // A click on the item panel runs Properties for the selected item.
+    std::vector<TTreeNode*> shown;
+    ItemWindowHooks().PropertiesDialog = [&](TTreeNode* node, TFileRecord*) {
+        shown.push_back(node);
+        return std::optional<TItemEdits>();
+    };
+    m_form->UpdateCommands(255);
+    m_form->DBTree->SetSelected(m_upper);
+    QLabel* panel = m_form->StatusPanels[1];
+    m_status->Click(panel->mapTo(m_form->statusBar(), QPoint(5, 5)).x());
+    m_status->Click(m_form->StatusPanels[0]->mapTo(m_form->statusBar(), QPoint(5, 5)).x());
+    EXPECT_EQ(shown, std::vector<TTreeNode*>{m_upper});
+
+    // The busy light follows the busy state.
+    EXPECT_EQ(m_status->LightState(), 0);
+    m_form->Idle = false;
+    m_status->UpdateLight();
+    EXPECT_EQ(m_status->LightState(), 1);
+    m_form->Idle = true;
+    MainWindowHooks().SearchRunning = [] { return true; };
+    m_status->UpdateLight();
+    EXPECT_EQ(m_status->LightState(), 2);
+}
+
+TEST_F(ItemCommandsTest, MillionRowSelectionIsSummedFromItsRanges) {
+    std::vector<TFileRecord*> files;
+    std::vector<TItemHeader*> list;
+    for (int i = 0; i < 1'000'000; ++i) {
+        files.push_back(NewFileRecord("f"));
+        files.back()->Size = 1024;
+        list.push_back(files.back());
+    }
+    TExtListView view;
+    view.SetItemCount(int(list.size()));
+    view.SelectRange(0, 499'999);
+    view.SelectRange(600'000, 999'999);
+    EXPECT_EQ(GetSelectionSummary(view, list, nullptr), "Selected: 900000 items, 878 MB");
+    for (TFileRecord* f : files)
+        FreeFileRecord(f);
+}
+
+TEST_F(ItemCommandsTest, DescriptionTipsFollowTheSettings) {
+    SettingsStore().Edit().DescTipDelay = 7;
+    SettingsStore().Edit().DescTipHideDelay = 0;
+    const THintTiming tip = HintTimingFor(true);
+    EXPECT_EQ(tip.Pause, 700);
+    EXPECT_EQ(tip.ShortPause, 469);
+    EXPECT_EQ(tip.Hide, -1);
+    const THintTiming other = HintTimingFor(false);
+    EXPECT_EQ(other.Pause, 800);
+    EXPECT_EQ(other.ShortPause, 50);
+    EXPECT_EQ(other.Hide, 2500);
+
+    QStringList lines;
+    for (int i = 1; i <= 20; ++i)
+        lines << QString("line %1").arg(i);
+    const QStringList shown = DescriptionHintText(lines.join("\r\n")).split('\n');
+    ASSERT_EQ(shown.size(), 16);
+    EXPECT_EQ(shown[14], "line 15");
+    EXPECT_EQ(shown[15], "(more...)");
+
+    // A row with a description arms the tip with the delay; one without does not.
+    ASSERT_NE(DescriptionHints(), nullptr); // installed at the first idle pass
+    SetRecordText(m_dash->Description, "A dashing file");
+    m_form->resize(700, 400);
+    FocusRow(m_disk, m_dash);
+    m_form->ListView->SetViewStyle(vsReport);
+    QAbstractItemView* view = m_form->ListView->DetailsView();
+    const int row = int(std::find(m_form->ListItems.begin(), m_form->ListItems.end(), m_dash) -
+                        m_form->ListItems.begin());
+    const QPoint onRow = view->visualRect(view->model()->index(row, 0)).center();
+    EXPECT_TRUE(DescriptionHints()->Arm(view->viewport(), onRow));
+    EXPECT_EQ(DescriptionHints()->PendingDelay(), 700);
+    EXPECT_EQ(DescriptionHints()->PendingText(), "A dashing file");
+    EXPECT_EQ(DescriptionHints()->PendingHide(), -1);
+    const int otherRow = row == 0 ? 1 : 0;
+    const QPoint onOther = view->visualRect(view->model()->index(otherRow, 0)).center();
+    EXPECT_FALSE(DescriptionHints()->Arm(view->viewport(), onOther));
+    EXPECT_EQ(DescriptionHints()->PendingDelay(), -1);
+
+    // In the tree only the node's label and icon count, not the row beside it.
+    SetRecordText(static_cast<TFolderRecord*>(m_upper->Data)->Description, "Folder notes");
+    m_form->DBTree->expand(m_form->TreeModel->IndexOf(m_disk));
+    const QRect label = m_form->DBTree->visualRect(m_form->TreeModel->IndexOf(m_upper));
+    QWidget* tree = m_form->DBTree->viewport();
+    EXPECT_TRUE(DescriptionHints()->Arm(tree, label.topLeft() + QPoint(4, label.height() / 2)));
+    EXPECT_EQ(DescriptionHints()->PendingText(), "Folder notes");
+    EXPECT_FALSE(DescriptionHints()->Arm(tree, QPoint(tree->width() - 3, label.center().y())));
+
+    EXPECT_EQ(ButtonShortcutText("ButtonProperties"), "Ctrl+P, Alt-Enter, F4");
+    EXPECT_EQ(ButtonShortcutText("ButtonSort1"), "");
+    EXPECT_EQ(ButtonShortcutText("BtnPrint", true), "Ctrl-P");
+    EXPECT_EQ(ButtonShortcutText("BtnPrint"), "");
+}
+
+TEST_F(ItemCommandsTest, HelpOpensThePageOfAContext) {
+    ShowHelpContext(5016);
+    ASSERT_NE(HelpWindow(), nullptr);
+    EXPECT_EQ(HelpWindow()->CurrentPage(), "qrc:/help/items.html#launch");
+    EXPECT_TRUE(HelpWindow()->Browser()->toPlainText().contains("Launch File"));
+    ShowHelpContext(424242);
+    EXPECT_EQ(HelpWindow()->CurrentPage(), "qrc:/help/index.html");
+    // Every page the contexts name is in the program.
+    for (int context : {1, 22, 5000, 5006, 5013, 5021, 5024, 5028, 5037, 10000, 10404})
+        EXPECT_TRUE(QFile::exists(":/help/" + HelpPageFor(context).mid(10).section('#', 0, 0)))
+            << context;
+
+    // What's This: the next click on a toolbar button opens its context.
+    std::vector<int> contexts;
+    MainWindowHooks().ShowHelpContext = [&](int context) { contexts.push_back(context); };
+    QToolButton* help = m_form->findChild<QToolButton*>("ButtonHelp");
+    QToolButton* launch = m_form->findChild<QToolButton*>("ButtonLaunch");
+    ASSERT_TRUE(help && launch);
+    EXPECT_EQ(HelpContextOf(launch), 5016);
+    EXPECT_EQ(HelpContextOf(m_form->DBTree), 1);
+    auto* contextHelp = m_form->findChild<TContextHelp*>();
+    ASSERT_NE(contextHelp, nullptr);
+    help->click();
+    EXPECT_TRUE(contextHelp->WhatsThisMode());
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), launch->mapToGlobal(QPointF(2, 2)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(launch, &press);
+    EXPECT_FALSE(contextHelp->WhatsThisMode());
+    EXPECT_EQ(contexts, std::vector<int>{5016});
+    EXPECT_FALSE(help->isChecked());
+
+    // The help window goes with the main window.
+    MainWindowHooks().QuitHelp();
+    EXPECT_EQ(HelpWindow(), nullptr);
+}
+
+TEST_F(ItemCommandsTest, CompareAndExportCheckTheMediaBeforeTheirWindows) {
+    std::vector<std::pair<TTreeNode*, QString>> compared;
+    int changes = 0;
+    ItemWindowHooks().CompareWithMedia = [&](TTreeNode* node, const QString& drive) {
+        compared.emplace_back(node, drive);
+        return changes;
+    };
+    m_form->DBTree->SetSelected(m_upper);
+    m_form->DBTree->setFocus();
+    m_messages.Answer(mrCancel);
+    m_commands->ButtonCompareClick();
+    EXPECT_TRUE(compared.empty());
+    ASSERT_EQ(m_messages.Shown().size(), 1u);
+    EXPECT_EQ(m_messages.Shown()[0].Text,
+              "About to compare folder \"Docs\" in catalog to original media, please confirm.");
+
+    m_messages.Answer(mrOk);
+    m_messages.Answer(mrOk);
+    m_commands->ButtonCompareClick();
+    ASSERT_EQ(compared.size(), 1u);
+    EXPECT_EQ(compared[0].first, m_upper);
+    EXPECT_EQ(compared[0].second, m_media.Path());
+    EXPECT_EQ(m_messages.Shown().back().Caption, "No changes detected");
+    EXPECT_EQ(m_messages.Shown().back().Text, "No changes have been detected on the media. "
+                                              "Catalog data for folder \"Docs\" is up to date.");
+
+    // Export: a medium that takes a file hands over; the probe is gone again.
+    std::vector<TTreeNode*> exported;
+    ItemWindowHooks().ExportDescriptions = [&](TTreeNode* node, const QString&) {
+        exported.push_back(node);
+    };
+    m_commands->MenuExportDescClick();
+    ASSERT_EQ(exported.size(), 1u);
+    EXPECT_EQ(exported[0], m_upper);
+    EXPECT_EQ(QDir(m_media.Path()).entryList({"DSC*"}, QDir::Files), QStringList());
+}
+
+TEST_F(ItemCommandsTest, KeyboardMovesInTheTreeReadNoLevelForTheStatusBar) {
+    QStringList files{WriteSampleCatalog(m_dir.File("Sample.ctf"))};
+    OpenCatalogs(&files, TOpenSource::ByName);
+    TTreeNode* sample = m_form->Nodes.Item(m_form->Nodes.Count() - 1);
+    TTreeNode* disk = sample->Item(0);
+    LoadSubfolders(disk, false, false);
+    TTreeNode* alpha = Child(disk, "Alpha");
+    ASSERT_NE(alpha, nullptr);
+    ASSERT_EQ(alpha->Count(), 0);                                 // its level is still in the file
+    static_cast<TFolderRecord*>(alpha->Data)->Size = 100 * 10000; // counted when not empty
+
+    // A navigation key takes the update lock and the refill waits for its
+    // timer: meanwhile the summary counts what is loaded.
+    m_form->LockUpdates(false);
+    m_form->DBTree->SetSelected(alpha);
+    m_form->ListUpdateTimer->start();
+    m_form->UpdateStatusBar();
+    EXPECT_EQ(alpha->Count(), 0);
+    EXPECT_TRUE(m_form->StatusPanels[1]->text().startsWith("Alpha (folder)"));
+
+    m_form->ListUpdateTimer->stop();
+    m_form->LockUpdates(true);
+    m_form->UpdateStatusBar();
+    EXPECT_EQ(alpha->Count(), 2);
+}
+
+TEST_F(ItemCommandsTest, AddDiskFollowsTheCatalogWideCommands) {
+    InstallDiskCommands(*m_form);
+    ASSERT_NE(MenuAddDisk, nullptr);
+    m_form->UpdateCommands(255);
+    EXPECT_TRUE(MenuAddDisk->isEnabled());
+    m_form->DBTree->SetSelected(nullptr);
+    CloseAllCatalogs(false);
+    m_form->UpdateCommands(255);
+    EXPECT_FALSE(MenuAddDisk->isEnabled());
+}
