@@ -6,11 +6,13 @@
 #include "mainwindow/AboutForms.h"
 #include "mainwindow/ApplySettings.h"
 #include "mainwindow/ContextHelp.h"
+#include "mainwindow/DescriptionCommands.h"
 #include "mainwindow/DiskCommandWiring.h"
 #include "mainwindow/EditForm.h"
 #include "mainwindow/ItemCommands.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainFormCommands.h"
+#include "mainwindow/MainMenus.h"
 #include "mainwindow/MainWindowHooks.h"
 #include "mainwindow/SettingsWiring.h"
 #include "mainwindow/StatusBar.h"
@@ -77,6 +79,8 @@ int main(int argc, char** argv) {
     InstallContextHelp(*form);
     InstallSearchHooks();
     InstallSearchWindow(form);
+    // Last: the menus dress every item the others put in.
+    InstallMainMenus(*form);
     form->ReadHandover = [&instance](int n) { return instance.ReadHandover(n); };
     QObject::connect(&instance, &TSingleInstance::HandoverReceived, form, [form](int n) {
         // Restore and bring to the front, then open what was handed over
@@ -93,6 +97,7 @@ int main(int argc, char** argv) {
     MainWindowHooks().CreateLongLivedWindows = [form] {
         InstallDiskCommands(*form); // Add Disk dialog, folder browser
         EnsureEditForm();
+        InstallDescriptionCommands(*form); // export, import, description assistant
     };
     MainWindowHooks().CreateLongLivedWindows();
 

@@ -188,6 +188,9 @@ bool FindMediaDrive(TTreeNode* node, QString& drive, bool allowManual, bool ask)
             }
             return allowManual;
         }
+        // Looked for without asking: a removable medium that is not there
+        // is not asked for either.
+        if (!ask) return false;
         if (!form) {
             // A disabled main window (a progress window is up) would disable
             // its child dialog too.

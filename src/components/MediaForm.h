@@ -50,5 +50,6 @@ void SetMediaFormRunner(TMediaFormRunner runner);
 // Finds the drive (its root) that holds the medium of the node's disk and,
 // for removable media, asks for it. Returns true when the user chose Manual
 // Select (also for a non-removable medium not found, when allowManual).
-// drive stays empty when no drive was found.
+// drive stays empty when no drive was found. Without ask nothing is shown:
+// no message and no prompt for a removable medium.
 bool FindMediaDrive(TTreeNode* node, QString& drive, bool allowManual, bool ask);

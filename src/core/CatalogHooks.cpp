@@ -89,6 +89,9 @@ TItemHeader* ResultListAt(int list, int index) {
 void ClearResultListEntry(int list, int index) {
     if (H().ClearResultListEntry) H().ClearResultListEntry(list, index);
 }
+void SetResultListEntry(int list, int index, TItemHeader* record) {
+    if (H().SetResultListEntry) H().SetResultListEntry(list, index, record);
+}
 void PackResultList(int list, int start) {
     if (H().PackResultList) H().PackResultList(list, start);
 }

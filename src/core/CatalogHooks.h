@@ -58,6 +58,8 @@ struct TCatalogHooks {
     std::function<int(int list)> ResultListCount;
     std::function<TItemHeader*(int list, int index)> ResultListAt;
     std::function<void(int list, int index)> ClearResultListEntry;
+    // Puts record in place of the entry at index (a moved record).
+    std::function<void(int list, int index, TItemHeader* record)> SetResultListEntry;
     // Removes the cleared entries, renumbers slots from start, refreshes.
     std::function<void(int list, int start)> PackResultList;
 };
@@ -89,5 +91,6 @@ void StopSearch();
 int ResultListCount(int list);
 TItemHeader* ResultListAt(int list, int index);
 void ClearResultListEntry(int list, int index);
+void SetResultListEntry(int list, int index, TItemHeader* record);
 void PackResultList(int list, int start);
 } // namespace hooks

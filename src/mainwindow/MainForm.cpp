@@ -119,7 +119,7 @@ template <class F> void Guarded(F&& load) {
 // Creation and destruction
 
 TMainForm::TMainForm(const QStringList& commandLine, QWidget* parent)
-    : QMainWindow(parent), CommandLineCatalogs(commandLine) {
+    : TGradientForm(parent), CommandLineCatalogs(commandLine) {
     MainForm = this;
     setWindowTitle(QStringLiteral("Cartovane?"));
     // The single-instance check finds the program by its socket; the name
@@ -130,6 +130,10 @@ TMainForm::TMainForm(const QStringList& commandLine, QWidget* parent)
     setAcceptDrops(true);
     HelpFile = ProgramDir + QStringLiteral("Cartovane.hlp");
 
+    SetGradientColors(64);
+    OnCaptionPaint = [this](QPainter& canvas, QRect& rect, bool active) {
+        return OnGradientPaint(canvas, rect, active);
+    };
     BuildControls();
     InstallMainToolbar(*this);
     m_idle = new TIdleHandler([this] { AppIdle(); }, this);

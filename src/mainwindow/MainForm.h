@@ -9,6 +9,7 @@
 #include "components/CatalogTreeModel.h"
 #include "components/CatalogTreeView.h"
 #include "components/ExtListView.h"
+#include "components/GradientForm.h"
 #include "components/IconList.h"
 #include "components/ListSelection.h"
 #include "core/ItemCompare.h"
@@ -32,7 +33,7 @@ class TIdleHandler;
 // Update groups of UpdateCommands.
 enum : int { ucCatalog = 1, ucItem = 2, ucSort = 4, ucAll = 255 };
 
-class TMainForm : public QMainWindow {
+class TMainForm : public TGradientForm {
     Q_OBJECT
 public:
     // Runs FormCreate. commandLine: the catalogs to open at the first idle
@@ -145,6 +146,9 @@ public:
     QString GetListItemCaption(TExtListView* view, int row);
 
     TItemTextOptions TextOptions() const;
+    // The program's mark in the title bar: the caption in bold italic,
+    // yellow while the window is active. Moves rect's left edge past it.
+    bool OnGradientPaint(QPainter& canvas, QRect& rect, bool active);
     // What the sort commands need of the window (list, selection, tree).
     TSortHooks SortHooks();
     TTreeNode* SelectedNode() const;

@@ -6,6 +6,7 @@
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainWindowHooks.h"
 #include "platform/Registry.h"
+#include "resources/ProgramImages.h"
 #include "scanner/DiskCommands.h"
 #include "settings/SettingsHooks.h"
 
@@ -154,16 +155,9 @@ void InstallMainToolbar(TMainForm& form) {
         button->setObjectName(QString::fromLatin1(item.Name));
         button->setProperty("Tag", item.Tag);
         button->setToolTip(QString::fromLatin1(item.Hint));
-        const QIcon icon = QIcon::fromTheme(QString::fromLatin1(item.IconName));
-        if (icon.isNull()) {
-            // Without the desktop's icon a short word stands in, small
-            // enough to fit the square.
-            button->setText(QString::fromLatin1(item.Text));
-            QFont font = button->font();
-            font.setPointSizeF(font.pointSizeF() * 0.7);
-            button->setFont(font);
-        } else
-            button->setIcon(icon);
+        // The desktop's glyph where its theme has one, else the program's own.
+        button->setIcon(
+            QIcon::fromTheme(QString::fromLatin1(item.IconName), QIcon(GlyphResource(item.Name))));
         button->setAutoRaise(true);
         button->setFixedSize(25, 25);
         button->setFocusPolicy(Qt::NoFocus);

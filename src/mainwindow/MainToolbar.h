@@ -25,7 +25,7 @@ struct TMainToolbarItem {
     uint8_t Tag;
     const char* Hint;
     const char* IconName; // the desktop icon theme's name
-    const char* Text;     // shown when the theme has no such icon
+    const char* Text;     // a short word naming the button
 };
 const std::vector<TMainToolbarItem>& MainToolbarItems();
 

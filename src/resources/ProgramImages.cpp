@@ -6,3 +6,11 @@ QByteArray ProgramIconSvg() {
     QFile file(QString::fromLatin1(ProgramIconResource));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+QString GlyphResource(const char* name) {
+    return QStringLiteral(":/glyphs/") + QString::fromLatin1(name) + QStringLiteral(".svg");
+}
+
+QString MenuPictureResource(int n) {
+    return QStringLiteral(":/glyphs/MENUPICT%1.svg").arg(n);
+}

@@ -1226,7 +1226,8 @@ void InstallSearchWindow(TMainForm* mainForm) {
         // The main window's Search command and button, and the item commands
         // acting on the focused result when they come from this window.
         TItemWindowHooks& item = ItemWindowHooks();
-        item.Search = [](bool) { ShowSearchWindow(); };
+        // Search sets the normal mode, Duplicates the duplicates mode.
+        item.Search = [](bool duplicates) { ShowSearchWindow(duplicates); };
         auto listOf = item.ListOfSender;
         item.ListOfSender = [listOf](QObject* sender) -> TExtListView* {
             for (QObject* o = sender; SearchForm && o; o = o->parent())

@@ -98,6 +98,9 @@ TDiskSelectForm::TDiskSelectForm(QWidget* parent) : QDialog(parent) {
     DiskPopup = new QMenu(this);
     DiskUpdateMenu = DiskPopup->addAction(QStringLiteral("Update This Disk"));
     DiskPropertiesMenu = DiskPopup->addAction(QStringLiteral("Disk Properties"));
+    // Named, so that the menus find the items' glyphs.
+    DiskUpdateMenu->setObjectName(QStringLiteral("DiskUpdateMenu"));
+    DiskPropertiesMenu->setObjectName(QStringLiteral("DiskPropertiesMenu"));
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(HintBtn);

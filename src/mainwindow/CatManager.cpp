@@ -1,0 +1,192 @@
+#include "mainwindow/CatManager.h"
+
+#include "core/CatalogFormat.h"
+#include "core/CatalogHooks.h"
+#include "core/CatalogReader.h"
+#include "core/ItemRecords.h"
+#include "core/TreeNode.h"
+#include "core/Utils.h"
+#include "mainwindow/CatalogCommands.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+
+namespace {
+
+uint8_t KindOf(const TTreeNode* node) {
+    return node && node->Data ? ItemKind(node->Data->KindFlags) : 0;
+}
+
+char* Duplicate(const char* text) {
+    return text ? NewRecordText(text) : nullptr;
+}
+
+void CopyImages(const TTreeNode* from, TTreeNode* to) {
+    to->SetImageIndex(from->ImageIndex());
+    to->SetSelectedIndex(from->SelectedIndex());
+}
+
+void ClearSlots(TItemHeader* record) {
+    for (uint16_t& slot : record->ListSlots)
+        slot = NoListSlot;
+}
+
+// A moved record takes the place of its source in every result list that
+// holds the source; the source leaves the lists.
+void RepointSlots(TItemHeader* source, TItemHeader* target) {
+    for (int list = 0; list < 3; ++list) {
+        if (!InList(source, list)) continue;
+        const int count = hooks::ResultListCount(list);
+        const int index = count < 0 ? -1 : FindInList(source, list, count, [list](int i) {
+            return hooks::ResultListAt(list, i);
+        });
+        if (index >= 0) {
+            hooks::SetResultListEntry(list, index, target);
+            target->ListSlots[list] = ListSlotFor(index);
+        } else {
+            target->ListSlots[list] = NoListSlot;
+        }
+        source->ListSlots[list] = NoListSlot;
+    }
+}
+
+TFileRecord* DuplicateFile(const TFileRecord* file, TTreeNode* owner) {
+    const size_t bytes = FileRecordBytes(file->NameLength);
+    auto* copy = static_cast<TFileRecord*>(std::malloc(bytes));
+    if (!copy) throw std::bad_alloc();
+    std::memcpy(copy, file, bytes);
+    copy->Next = nullptr;
+    copy->Node = owner;
+    ClearSlots(copy);
+    copy->Description = nullptr;
+    copy->Description = Duplicate(file->Description);
+    return copy;
+}
+
+void SetFilesLoaded(TItemHeader* record) {
+    if (ItemKind(record->KindFlags) == ikFolder)
+        static_cast<TFolderRecord*>(record)->FilesLoaded = 1;
+    else if (ItemKind(record->KindFlags) == ikDisk)
+        static_cast<TDiskRecord*>(record)->FilesLoaded = 1;
+}
+
+} // namespace
+
+bool LoadDiskWhole(TTreeNode* diskNode) {
+    if (KindOf(diskNode) != ikDisk) return true;
+    LoadWholeSubtree(diskNode, true);
+    const std::function<bool(const TTreeNode*)> whole = [&](const TTreeNode* node) {
+        const TItemHeader* record = node->Data;
+        if (!record) return true;
+        if (ItemKind(record->KindFlags) == ikDisk &&
+            static_cast<const TDiskRecord*>(record)->PartialList)
+            return false;
+        if (ItemKind(record->KindFlags) == ikFolder &&
+            static_cast<const TFolderRecord*>(record)->PartialList)
+            return false;
+        for (const TTreeNode* child : node->Children())
+            if (!whole(child)) return false;
+        return true;
+    };
+    return whole(diskNode);
+}
+
+void CopyFolderContents(TTreeNode* source, TTreeNode* target, bool move) {
+    TItemHeader* from = source->Data;
+    TItemHeader* to = target->Data;
+
+    // 1. The file chain.
+    if (move) {
+        for (TFileRecord* file = from->Next; file; file = file->Next)
+            file->Node = target;
+    } else {
+        to->Next = nullptr;
+        TFileRecord** tail = &to->Next;
+        for (const TFileRecord* file = from->Next; file; file = file->Next) {
+            *tail = DuplicateFile(file, target);
+            tail = &(*tail)->Next;
+        }
+        to->KindFlags &= uint8_t(~kfListBlock);
+    }
+
+    // 2. The target's own list, when it was not in memory.
+    LoadFileList(target);
+
+    // 3. The folders below.
+    const auto* fromFolder =
+        ItemKind(from->KindFlags) == ikFolder ? static_cast<TFolderRecord*>(from) : nullptr;
+    if (fromFolder && fromFolder->SubfolderOffset > 0) {
+        LoadSubfolders(target, false, false);
+    } else {
+        TTreeNodes& tree = *target->Owner();
+        TTreeNode* diskNode = DiskNodeOf(target);
+        for (TTreeNode* child : source->Children()) {
+            if (KindOf(child) != ikFolder) continue;
+            auto* childRecord = static_cast<TFolderRecord*>(child->Data);
+            TFolderRecord* copy = NewFolderRecord();
+            std::memcpy(static_cast<void*>(copy), childRecord, sizeof(TFolderRecord));
+            copy->CachedPath = nullptr;
+            copy->Description = nullptr;
+            copy->Description = Duplicate(childRecord->Description);
+            copy->DiskNode = diskNode;
+            if (!move) copy->Next = nullptr;
+            ClearSlots(copy);
+            TTreeNode* node = tree.AddChild(target, child->Text(), copy);
+            copy->Node = node;
+            CopyImages(child, node);
+            CopyFolderContents(child, node, move);
+            copy->FilesLoaded = 1;
+        }
+    }
+
+    // 4. The list slots.
+    if (move) {
+        for (int list = 0; list < 3; ++list)
+            to->ListSlots[list] = from->ListSlots[list];
+        RepointSlots(from, to);
+        // Deleting the source must not free the chain that moved.
+        from->Next = nullptr;
+    } else {
+        ClearSlots(to);
+    }
+    SetFilesLoaded(to);
+}
+
+void CopyDiskNode(TTreeNode* sourceNode, TTreeNode* newNode, bool move) {
+    if (KindOf(sourceNode) != ikDisk || !newNode) return;
+    // Whatever is still in the source catalog's file is read now, while the
+    // records still belong to that file.
+    LoadDiskWhole(sourceNode);
+
+    auto* source = static_cast<TDiskRecord*>(sourceNode->Data);
+    TDiskRecord* disk = NewDiskRecord();
+    std::memcpy(static_cast<void*>(disk), source, sizeof(TDiskRecord));
+    disk->VirtualRoot = nullptr;
+    disk->Description = nullptr;
+    disk->VirtualRoot = Duplicate(source->VirtualRoot);
+    disk->Description = Duplicate(source->Description);
+    disk->Node = newNode;
+    newNode->Data = disk;
+    CopyImages(sourceNode, newNode);
+    newNode->SetText(MakeUniqueDiskName(newNode, sourceNode->Text()));
+
+    // The copy reads what it still lacks from the source's file.
+    TCatalogRecord* targetCatalog = CatalogRecordOf(newNode);
+    TCatalogRecord* sourceCatalog = CatalogRecordOf(sourceNode);
+    TReadAheadStream* own = targetCatalog ? targetCatalog->Reader : nullptr;
+    if (targetCatalog && sourceCatalog) targetCatalog->Reader = sourceCatalog->Reader;
+    try {
+        CopyFolderContents(sourceNode, newNode, move);
+    } catch (...) {
+        if (targetCatalog) targetCatalog->Reader = own;
+        throw;
+    }
+    if (targetCatalog) targetCatalog->Reader = own;
+
+    // Nothing of the copy lies in the target's file: it is written whole at
+    // the next save, never copied from stored places.
+    disk->BlockOffset = -1;
+    disk->PartialList = 0;
+    SetDiskModified(newNode, true);
+}

@@ -1,0 +1,387 @@
+#include "scanner/DescExport.h"
+
+#include "core/CatalogReader.h"
+#include "core/DescFiles.h"
+#include "core/ItemRecords.h"
+#include "core/TreeNode.h"
+#include "core/Utils.h"
+#include "platform/FatAttributes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace {
+
+constexpr int kPadWidth = 40;     // DESCRIPT.ION lines are padded to this while they fit
+constexpr int kMaxIonLine = 511;  // DESCRIPT.ION joins lines up to this length
+constexpr int kBbsNameWidth = 13; // FILES.BBS name column
+constexpr qint64 kMaxOldFileBytes = 16 << 20;
+
+QString Str(std::string_view text) {
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+uint8_t KindOf(const TItemHeader* record) {
+    return record ? ItemKind(record->KindFlags) : 0;
+}
+
+QString DescriptionOf(const TItemHeader* record) {
+    switch (KindOf(record)) {
+    case ikFile:
+        return Str(RecordText(static_cast<const TFileRecord*>(record)->Description));
+    case ikFolder:
+        return Str(RecordText(static_cast<const TFolderRecord*>(record)->Description));
+    case ikDisk:
+        return Str(RecordText(static_cast<const TDiskRecord*>(record)->Description));
+    default:
+        return {};
+    }
+}
+
+QStringList SplitLines(const QString& text) {
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(u'\r', u'\n');
+    QStringList lines = t.split(u'\n');
+    while (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+bool HoldsLineBreak(const QString& name) {
+    return name.contains(u'\r') || name.contains(u'\n');
+}
+
+// A FILES.BBS name written alone on its line: "name" in double quotes.
+bool IsQuotedNameLine(const QString& line) {
+    return line.size() > 2 && line.startsWith(u'"') && line.endsWith(u'"') &&
+           line.indexOf(u'"', 1) == line.size() - 1;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Old files
+
+TOldDescFile ParseOldDescFile(const QStringList& lines, TExportFormat format) {
+    TOldDescFile result;
+    auto keepRaw = [&result](const QString& line) {
+        if (line.trimmed().isEmpty()) return;
+        (result.Entries.empty() ? result.Header : result.Other).append(line);
+    };
+    if (format == TExportFormat::DescriptIon) {
+        for (const QString& line : lines) {
+            QString name, description;
+            if (ParseDescriptIonText(line, name, description) && !name.isEmpty() &&
+                !description.isEmpty())
+                result.Entries.push_back({name, description, true, {line}});
+            else if (!line.trimmed().isEmpty())
+                result.Other.append(line);
+        }
+        return result;
+    }
+
+    // FILES.BBS: an entry line begins with a name (at the line's start) and
+    // is followed by continuation lines that begin with white space; a name
+    // too long for the column stands alone on a line in double quotes.
+    TOldDescFile::TEntry* current = nullptr;
+    int column = kBbsNameWidth;
+    for (const QString& line : lines) {
+        const bool continuation = !line.isEmpty() && line.at(0).isSpace();
+        if (continuation && current) {
+            qsizetype indent = 0;
+            while (indent < line.size() && line.at(indent).isSpace())
+                ++indent;
+            const QString trimmed = TrimTrailing(line);
+            const QString text = indent >= column ? trimmed.mid(column) : trimmed.mid(indent);
+            if (!current->Description.isEmpty() || current->Started)
+                current->Description += QLatin1String("\r\n");
+            current->Description += text;
+            current->Started = true;
+            current->Raw << line;
+            continue;
+        }
+        current = nullptr;
+        if (IsQuotedNameLine(line)) {
+            result.Entries.push_back({line.mid(1, line.size() - 2), QString(), false, {line}});
+            current = &result.Entries.back();
+            column = kBbsNameWidth;
+            continue;
+        }
+        if (line.size() > 12 && line.at(0).unicode() > u' ') {
+            const qsizetype space = line.indexOf(u' ');
+            if (space > 0) {
+                qsizetype start = space;
+                while (start < line.size() && line.at(start) == u' ')
+                    ++start;
+                column = int(qMax<qsizetype>(start, kBbsNameWidth));
+                if (start < line.size()) {
+                    result.Entries.push_back(
+                        {line.left(space), TrimTrailing(line.mid(start)), true, {line}});
+                    current = &result.Entries.back();
+                    column = int(start);
+                    continue;
+                }
+            }
+        }
+        keepRaw(line);
+    }
+    // Entries without a description are no entries.
+    std::vector<TOldDescFile::TEntry> kept;
+    for (auto& e : result.Entries) {
+        e.Description = TrimTrailing(e.Description);
+        if (!e.Name.isEmpty() && !e.Description.isEmpty()) kept.push_back(std::move(e));
+    }
+    result.Entries = std::move(kept);
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// Formatting
+
+QString FormatDescriptIonLine(const QString& name, const QString& description) {
+    QString line = name.contains(u' ') ? u'"' + name + u'"' : name;
+    line += u' ';
+    const QStringList parts = SplitLines(description);
+    bool pad = true;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        QString part = parts[i];
+        const bool last = i + 1 == parts.size();
+        if (part.size() > kPadWidth) pad = false;
+        if (!last && pad) part = part.leftJustified(kPadWidth);
+        line += part;
+        if (last || line.size() > kMaxIonLine) break;
+        if (!parts[i + 1].startsWith(u' ')) line += u' ';
+    }
+    if (line.size() > kMaxIonLine) line = line.left(508) + QLatin1String("...");
+    return line;
+}
+
+namespace {
+
+QStringList LimitedLines(const QString& description, const TExportOptions& options) {
+    QStringList lines = SplitLines(description);
+    if (options.LimitNumberLines && lines.size() > options.MaxLines)
+        lines = lines.mid(0, qMax(0, options.MaxLines));
+    if (options.LimitLineLength)
+        for (QString& l : lines)
+            l = l.left(qMax(0, options.MaxChars));
+    return lines;
+}
+
+} // namespace
+
+QStringList FormatFilesBbsEntry(const QString& name, const QString& description,
+                                const TExportOptions& options) {
+    const QStringList parts = LimitedLines(description, options);
+    QStringList out;
+    if (parts.isEmpty()) return out;
+    const QString indent(kBbsNameWidth, u' ');
+    // A name that does not fit the column, or that a reader would cut at its
+    // space, stands alone in double quotes.
+    const bool alone = name.size() > 12 || name.contains(u' ');
+    if (alone) out << u'"' + name + u'"';
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i == 0 && !alone)
+            out << name.leftJustified(kBbsNameWidth) + parts[i];
+        else
+            out << indent + parts[i];
+    }
+    return out;
+}
+
+QStringList FormatFileIdDiz(const QString& description, const TExportOptions& options) {
+    return LimitedLines(description, options);
+}
+
+// ---------------------------------------------------------------------------
+// Paths
+
+QString MediaFolderOf(TTreeNode* node, const QString& driveRoot) {
+    const TTreeNode* disk = node;
+    while (disk && KindOf(disk->Data) != ikDisk)
+        disk = disk->Parent();
+    QString base = driveRoot.isEmpty() ? QStringLiteral("/") : driveRoot;
+    if (disk && (disk->Data->KindFlags & kfVirtual)) {
+        const QString root =
+            Str(RecordText(static_cast<const TDiskRecord*>(disk->Data)->VirtualRoot));
+        if (!root.isEmpty()) {
+            // The catalogued folder as it was, or at the same place below the
+            // medium's root when the medium is mounted elsewhere now.
+            const QString absolute = QDir::cleanPath(root);
+            const QString mount = QDir::cleanPath(base);
+            if (absolute == mount || absolute.startsWith(mount == u"/" ? mount : mount + u'/'))
+                base = absolute;
+            else
+                base = mount + u'/' + root;
+        }
+    }
+    return QDir::cleanPath(base + u'/' + QString::fromStdString(GetItemPath(node, true, false)));
+}
+
+QString FindNameNoCase(const QString& folder, const QString& name) {
+    if (QFileInfo::exists(QDir(folder).filePath(name))) return name;
+    const QStringList entries =
+        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    for (const QString& e : entries)
+        if (e.compare(name, Qt::CaseInsensitive) == 0) return e;
+    return {};
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+bool TDescExporter::WriteFile(const QString& path, const QStringList& lines, bool hidden) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false; // cannot be created: skipped
+    QByteArray bytes;
+    for (const QString& line : lines) {
+        bytes += line.toUtf8();
+        bytes += "\r\n";
+    }
+    const bool written = Write ? Write(file, bytes) : file.write(bytes) == bytes.size();
+    if (!written) {
+        file.cancelWriting();
+        file.commit();
+        FailedFiles << path;
+        return false;
+    }
+    if (!file.commit()) {
+        FailedFiles << path;
+        return false;
+    }
+    if (hidden) SetFatAttributes(QFile::encodeName(path).toStdString(), 0x22);
+    return true;
+}
+
+void TDescExporter::ExportNode(TTreeNode* node) {
+    if (!node || !node->Data) return;
+    const uint8_t kind = KindOf(node->Data);
+    if (kind != ikDisk && kind != ikFolder) return;
+    // An archive and the folders inside it are no folders of the medium.
+    if (kind == ikFolder && (node->Data->KindFlags & kfArchive)) return;
+    const QString folder = MediaFolderOf(node, TargetDrive);
+    LoadSubfolders(node, false, false);
+    if (Options.Format == TExportFormat::FileIdDiz)
+        ExportFileIdDiz(node, folder);
+    else
+        ExportListFile(node, folder);
+    if (Options.Subfolders)
+        for (TTreeNode* child : node->Children())
+            ExportNode(child);
+}
+
+void TDescExporter::ExportListFile(TTreeNode* node, const QString& folder) {
+    const bool ion = Options.Format == TExportFormat::DescriptIon;
+    const QString standard = ion ? QStringLiteral("Descript.ion") : QStringLiteral("Files.bbs");
+    QString name = FindNameNoCase(folder, standard);
+    const bool exists = !name.isEmpty();
+    if (!exists) name = standard;
+    const QString path = QDir(folder).filePath(name);
+
+    // OldEntries: by the name without regard to case, each name once.
+    std::map<QString, TOldDescFile::TEntry> oldEntries;
+    TOldDescFile old;
+    if (exists) {
+        if (QFileInfo(path).size() > kMaxOldFileBytes) {
+            FailedFiles << path; // too big to take apart and write again safely
+            return;
+        }
+        TDescTextFile in;
+        if (!in.Open(path)) {
+            FailedFiles << path;
+            return;
+        }
+        QStringList lines;
+        QString line;
+        while (in.ReadLine(line))
+            lines << line;
+        if (in.Error()) {
+            FailedFiles << path;
+            return;
+        }
+        old = ParseOldDescFile(lines, Options.Format);
+        for (auto& e : old.Entries)
+            oldEntries.emplace(e.Name.toCaseFolded(), e);
+    }
+
+    QStringList out = old.Header;
+    int entries = 0;
+    auto writeEntry = [&](const QString& itemName, QString description) {
+        if (HoldsLineBreak(itemName)) {
+            SkippedNames << QDir(folder).filePath(itemName);
+            return;
+        }
+        auto it = oldEntries.find(itemName.toCaseFolded());
+        if (it != oldEntries.end()) {
+            if (Options.KeepDesc) description = it->second.Description;
+            oldEntries.erase(it);
+        }
+        if (ion) {
+            out << FormatDescriptIonLine(itemName, description);
+            ++entries;
+        } else {
+            const QStringList lines = FormatFilesBbsEntry(itemName, description, Options);
+            if (!lines.isEmpty()) ++entries;
+            out << lines;
+        }
+    };
+
+    for (TTreeNode* child : node->Children()) {
+        if (KindOf(child->Data) != ikFolder) continue;
+        const QString description = DescriptionOf(child->Data);
+        if (!description.isEmpty()) writeEntry(Str(child->Text()), description);
+    }
+    TItemHeader* record = node->Data;
+    if (!(KindOf(record) == ikFolder && !(record->KindFlags & kfDescribed))) {
+        // A list read only in part still gives what it holds; the old
+        // file's other entries are kept below in any case.
+        LoadFileList(node);
+        for (TFileRecord* f = record->Next; f; f = f->Next)
+            if (f->Description && *f->Description)
+                writeEntry(Str(f->Name()), Str(RecordText(f->Description)));
+    }
+    // Entries the catalog did not write stay as they stand in the file.
+    for (const auto& [key, e] : oldEntries) {
+        out << e.Raw;
+        ++entries;
+    }
+    out << old.Other;
+
+    if (entries == 0 && out.isEmpty()) {
+        // Nothing to say: no file (an old one held nothing either).
+        if (exists) QFile::remove(path);
+        return;
+    }
+    WriteFile(path, out, ion);
+}
+
+void TDescExporter::ExportFileIdDiz(TTreeNode* node, const QString& folder) {
+    TItemHeader* record = node->Data;
+    if (record->KindFlags & kfArchive) return;
+    const QString description = DescriptionOf(record);
+    if (description.isEmpty()) return;
+    QString name = FindNameNoCase(folder, QStringLiteral("File_id.diz"));
+    if (!name.isEmpty() && Options.KeepDesc) return;
+    if (name.isEmpty()) name = QStringLiteral("File_id.diz");
+    const QStringList lines = FormatFileIdDiz(description, Options);
+    if (lines.isEmpty()) return;
+    WriteFile(QDir(folder).filePath(name), lines, false);
+}
+
+QString ExportProblemsText(const TDescExporter& exporter) {
+    QString text;
+    if (!exporter.FailedFiles.isEmpty())
+        text += QStringLiteral("These description files could not be written; what they held "
+                               "before is left as it was:\r\n") +
+                exporter.FailedFiles.join(QLatin1String("\r\n"));
+    if (!exporter.SkippedNames.isEmpty()) {
+        if (!text.isEmpty()) text += QLatin1String("\r\n\r\n");
+        text += QStringLiteral("These names hold a line break and were left out of the "
+                               "description files:\r\n") +
+                exporter.SkippedNames.join(QLatin1String("\r\n"));
+    }
+    return text;
+}

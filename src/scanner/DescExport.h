@@ -1,0 +1,91 @@
+// Writing the catalog's descriptions back to the media as DESCRIPT.ION,
+// FILES.BBS or FILE_ID.DIZ files. Headless: the export dialog sets the
+// options and calls ExportNode; tests drive the exporter directly.
+//
+// Nothing already on the medium is lost: each file is written to a
+// temporary file beside the target and renamed over it only when every
+// byte was written; lines of the old file that are no entry are kept; an
+// existing file whose name differs only in case is the one rewritten.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <vector>
+
+class QIODevice;
+class TTreeNode;
+struct TItemHeader;
+
+enum class TExportFormat : uint8_t { DescriptIon, FilesBbs, FileIdDiz };
+
+struct TExportOptions {
+    TExportFormat Format = TExportFormat::DescriptIon;
+    bool KeepDesc = true;
+    bool LimitLineLength = false;
+    int MaxChars = 45;
+    bool LimitNumberLines = false;
+    int MaxLines = 10;
+    bool Subfolders = false;
+};
+
+// An existing description file taken apart: its entries, and the lines
+// that are no entry (before the first entry, and all others).
+struct TOldDescFile {
+    struct TEntry {
+        QString Name;
+        QString Description;  // lines joined by CR LF
+        bool Started = false; // a first line was read (it may be empty)
+        QStringList Raw;      // the entry's lines as they stand in the file
+    };
+    std::vector<TEntry> Entries;
+    QStringList Header;
+    QStringList Other;
+};
+TOldDescFile ParseOldDescFile(const QStringList& lines, TExportFormat format);
+
+// The lines written for one entry.
+QString FormatDescriptIonLine(const QString& name, const QString& description);
+QStringList FormatFilesBbsEntry(const QString& name, const QString& description,
+                                const TExportOptions& options);
+QStringList FormatFileIdDiz(const QString& description, const TExportOptions& options);
+
+// The folder of a disk or folder node on the medium mounted at driveRoot;
+// a virtual disk's folders lie below its catalogued folder.
+QString MediaFolderOf(TTreeNode* node, const QString& driveRoot);
+// The name of an entry of folder that equals name without regard to case
+// (name itself when it exists as given); empty when none.
+QString FindNameNoCase(const QString& folder, const QString& name);
+
+class TDescExporter {
+public:
+    TExportOptions Options;
+    QString TargetDrive; // the root the medium is mounted at
+
+    // Exports node (a disk or folder) and, with Subfolders, every folder
+    // below it.
+    void ExportNode(TTreeNode* node);
+    // The list file (DESCRIPT.ION or FILES.BBS) of one disk or folder.
+    void ExportListFile(TTreeNode* node, const QString& folder);
+    // FILE_ID.DIZ of one disk or folder.
+    void ExportFileIdDiz(TTreeNode* node, const QString& folder);
+
+    // Files that could not be written completely (their old contents stay).
+    QStringList FailedFiles;
+    // Items left out because their names hold a line break.
+    QStringList SkippedNames;
+
+    // Writes bytes to the temporary file; false on failure. Tests put a
+    // failing writer here to stand for a full medium.
+    std::function<bool(QIODevice& device, const QByteArray& bytes)> Write;
+
+private:
+    bool WriteFile(const QString& path, const QStringList& lines, bool hidden);
+};
+
+// The notice shown after an export that left something out; empty when
+// nothing was.
+QString ExportProblemsText(const TDescExporter& exporter);
