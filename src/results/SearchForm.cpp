@@ -717,6 +717,8 @@ void TSearchForm::SetupSearchDialog() {
     if (!Searching()) SearchEngine().CurrentSlot = list.Slot();
     if (m_main)
         m_main->RegisterRecordList(FoundList, TRecordListKind::SearchResults, list.Storage());
+    // The report's search source is the list the window shows.
+    if (ReportSource(rsSearch).View == FoundList) ReportSource(rsSearch).Records = list.Storage();
     FoundList->SetItemCount(0);
     ShowPages();
     ListChanged();
@@ -1218,8 +1220,7 @@ void InstallSearchWindow(TMainForm* mainForm) {
         return mainForm ? mainForm->TextOptions() : TItemTextOptions();
     };
     report.Offered = [] {
-        return SearchForm && !SearchForm->Searching() && SearchEngine().CurrentSlot == 0 &&
-               SearchEngine().NormalList.Count() > 0;
+        return SearchForm && !SearchForm->Searching() && SearchEngine().CurrentList().Count() > 0;
     };
     report.ReportButton = SearchForm->BtnReport;
     if (mainForm && ItemCommands()) {

@@ -380,6 +380,9 @@ TEST_F(SearchFormTest, DuplicatesModeHasItsOwnListAndKeys) {
     EXPECT_EQ(f.FoundList->ItemCount(), dups.Count());
     EXPECT_EQ(f.CaptureDuplicateKeys().Name, false);
     EXPECT_EQ(SearchEngine().NormalList.Count(), normalRows);
+    // The report prints the groups.
+    EXPECT_TRUE(ReportSource(rsSearch).Offered());
+    EXPECT_EQ(ReportSource(rsSearch).Records, &SearchEngine().DuplicatesList.Items());
 
     // Back in normal mode the normal list shows, unchanged.
     ShowSearchWindow(false);
@@ -387,4 +390,5 @@ TEST_F(SearchFormTest, DuplicatesModeHasItsOwnListAndKeys) {
     EXPECT_EQ(SearchEngine().CurrentSlot, 0);
     EXPECT_EQ(f.FoundList->ItemCount(), normalRows);
     EXPECT_FALSE(f.ByDescCheck->isHidden());
+    EXPECT_EQ(ReportSource(rsSearch).Records, &SearchEngine().NormalList.Items());
 }
