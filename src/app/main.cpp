@@ -10,6 +10,7 @@
 #include "mainwindow/DiskCommandWiring.h"
 #include "mainwindow/EditForm.h"
 #include "mainwindow/ItemCommands.h"
+#include "mainwindow/ItemDialogsWiring.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainFormCommands.h"
 #include "mainwindow/MainMenus.h"
@@ -22,6 +23,7 @@
 #include "platform/gui/DesktopShell.h"
 #include "platform/gui/WidgetMessages.h"
 #include "resources/ProgramImages.h"
+#include "results/CompareWiring.h"
 #include "results/ReportGenForm.h"
 #include "results/SearchEngine.h"
 #include "results/SearchForm.h"
@@ -77,6 +79,7 @@ int main(int argc, char** argv) {
     InstallItemCommands(*form);
     InstallStatusBar(*form);
     InstallContextHelp(*form);
+    InstallCompareCommands(*form);
     InstallSearchHooks();
     InstallSearchWindow(form);
     // Last: the menus dress every item the others put in.
@@ -95,6 +98,7 @@ int main(int argc, char** argv) {
     // The long-lived windows after the main window and the settings, in
     // their fixed order; windows still to come join here.
     MainWindowHooks().CreateLongLivedWindows = [form] {
+        InstallItemDialogs(*form);  // categories, set category, advanced disk info
         InstallDiskCommands(*form); // Add Disk dialog, folder browser
         EnsureEditForm();
         InstallDescriptionCommands(*form); // export, import, description assistant

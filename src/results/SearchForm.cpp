@@ -1093,8 +1093,10 @@ void TSearchForm::UpdateButtons() {
                             (!viaItems || CommandAvailable("ButtonEditDesc")));
     BtnProperties->setEnabled(focused && verbs.ShowProperties != nullptr &&
                               (!viaItems || CommandAvailable("ButtonProperties")));
-    BtnSetCat->setEnabled(selected && verbs.SetCategory != nullptr);
-    BtnAddList->setEnabled(selected && verbs.AddToUserList != nullptr);
+    BtnSetCat->setEnabled(selected && verbs.SetCategory != nullptr &&
+                          (!viaItems || ItemWindowHooks().SetCategory != nullptr));
+    BtnAddList->setEnabled(selected && verbs.AddToUserList != nullptr &&
+                           (!viaItems || ItemWindowHooks().AddToUserList != nullptr));
     IncludeBtn->setEnabled(!searching);
     ExcludeBtn->setEnabled(!searching);
 }
@@ -1255,15 +1257,18 @@ void InstallSearchWindow(TMainForm* mainForm) {
         TSearchVerbHooks& verbs = SearchVerbHooks();
         verbs.EditDescription = [](TItemHeader* rec) { RunItemDialogOn(rec, true); };
         verbs.ShowProperties = [](TItemHeader* rec) { RunItemDialogOn(rec, false); };
-        if (item.SetCategory)
-            verbs.SetCategory = [mainForm](const std::vector<TItemHeader*>&) {
-                TItemHeader* rec = mainForm->GetListItemRecord(SearchForm->FoundList, -1);
-                if (!rec || !ItemWindowHooks().SetCategory) return;
-                const bool file = ItemKind(rec->KindFlags) == ikFile;
-                ItemWindowHooks().SetCategory(SearchForm->FoundList, file ? nullptr : rec->Node,
-                                              file ? static_cast<TFileRecord*>(rec) : nullptr);
-            };
-        if (item.AddToUserList) verbs.AddToUserList = item.AddToUserList;
+        // The set-category dialog is one of the long-lived windows made
+        // after this: the verb asks for it when used, not when installed.
+        verbs.SetCategory = [mainForm](const std::vector<TItemHeader*>&) {
+            TItemHeader* rec = mainForm->GetListItemRecord(SearchForm->FoundList, -1);
+            if (!rec || !ItemWindowHooks().SetCategory) return;
+            const bool file = ItemKind(rec->KindFlags) == ikFile;
+            ItemWindowHooks().SetCategory(SearchForm->FoundList, file ? nullptr : rec->Node,
+                                          file ? static_cast<TFileRecord*>(rec) : nullptr);
+        };
+        verbs.AddToUserList = [](const std::vector<TItemHeader*>& records) {
+            if (ItemWindowHooks().AddToUserList) ItemWindowHooks().AddToUserList(records);
+        };
     } else if (mainForm) {
         // Without the item commands: a Search item of the File menu.
         QAction* command = mainForm->findChild<QAction*>(QStringLiteral("MenuSearch"));

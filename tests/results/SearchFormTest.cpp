@@ -81,6 +81,29 @@ TEST_F(SearchFormTest, TheMainWindowsSearchCommandAndItemVerbs) {
     EXPECT_EQ(ItemWindowHooks().ListOfSender(SearchForm->BtnProperties), SearchForm->FoundList);
     EXPECT_EQ(ItemWindowHooks().ListOfSender(m_form->ListView), nullptr);
     EXPECT_TRUE(SearchVerbHooks().ShowProperties != nullptr);
+    // The set-category dialog and the user list come after the search
+    // window at start-up: its verbs find them when used.
+    ASSERT_TRUE(SearchVerbHooks().SetCategory != nullptr);
+    ASSERT_TRUE(SearchVerbHooks().AddToUserList != nullptr);
+    TExtListView* categorisedFrom = nullptr;
+    ItemWindowHooks().SetCategory = [&](TExtListView* list, TTreeNode*, TFileRecord*) {
+        categorisedFrom = list;
+    };
+    std::vector<TItemHeader*> listed;
+    ItemWindowHooks().AddToUserList = [&](const std::vector<TItemHeader*>& r) { listed = r; };
+    SearchForm->ByNameCheck->setChecked(true);
+    SearchForm->NameEdit->setText("b");
+    SearchForm->BtnFindClick();
+    SearchEngine().WaitForEnd();
+    SearchForm->FoundList->FocusItem(0, true);
+    SearchForm->FoundList->SelectRange(0, 0);
+    SearchForm->RefreshRequests();
+    ASSERT_TRUE(SearchForm->BtnSetCat->isEnabled());
+    ASSERT_TRUE(SearchForm->BtnAddList->isEnabled());
+    SearchForm->BtnSetCat->click();
+    SearchForm->BtnAddList->click();
+    EXPECT_EQ(categorisedFrom, SearchForm->FoundList);
+    EXPECT_EQ(listed, (std::vector<TItemHeader*>{SearchEngine().NormalList.At(0)}));
     ItemWindowHooks() = TItemWindowHooks{};
     SearchVerbHooks() = TSearchVerbHooks{};
 }
