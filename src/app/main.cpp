@@ -5,6 +5,7 @@
 #include "core/ArchiveKinds.h"
 #include "mainwindow/AboutForms.h"
 #include "mainwindow/ApplySettings.h"
+#include "mainwindow/CatManagerForm.h"
 #include "mainwindow/ContextHelp.h"
 #include "mainwindow/DescriptionCommands.h"
 #include "mainwindow/DiskCommandWiring.h"
@@ -102,6 +103,7 @@ int main(int argc, char** argv) {
         InstallItemDialogs(*form);  // categories, set category, advanced disk info
         InstallDiskCommands(*form); // Add Disk dialog, folder browser
         InstallUserList(*form);     // column setup, user list
+        InstallCatalogManager(*form);
         EnsureEditForm();
         InstallDescriptionCommands(*form); // export, import, description assistant
     };

@@ -236,14 +236,23 @@ TFloatParent::TFloatParent(TToolbar97* toolbar)
     setFocusPolicy(Qt::NoFocus);
 }
 
+TFloatParent::~TFloatParent() {
+    // The toolbar lets go of this window before the toolkit's part of it is
+    // taken down: events sent while that happens must not reach a toolbar
+    // that still takes this for a whole tool window.
+    if (!m_toolbar) return;
+    removeEventFilter(m_toolbar);
+    m_toolbar->m_floatParent = nullptr;
+}
+
 void TFloatParent::closeEvent(QCloseEvent* event) {
     // The close box hides the toolbar; the window stays for the next float.
     event->ignore();
-    m_toolbar->CloseBoxPressed();
+    if (m_toolbar) m_toolbar->CloseBoxPressed();
 }
 
 void TFloatParent::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) m_toolbar->ToggleDocking();
+    if (event->button() == Qt::LeftButton && m_toolbar) m_toolbar->ToggleDocking();
 }
 
 // ---------------------------------------------------------------------------
@@ -276,7 +285,11 @@ TToolbar97::~TToolbar97() {
     if (m_floatParent) m_floatParent->removeEventFilter(this);
     // The tool window belongs to the form; it goes with the toolbar unless
     // it is the one taking the toolbar with it.
-    if (m_floatParent && !m_floatParent->isAncestorOf(this)) delete m_floatParent;
+    if (!m_floatParent) return;
+    if (m_floatParent->isAncestorOf(this))
+        m_floatParent->m_toolbar = nullptr; // the window outlives its toolbar
+    else
+        delete m_floatParent.data();
 }
 
 void TToolbar97::SetCaption(const QString& caption) {
@@ -495,16 +508,17 @@ bool TToolbar97::eventFilter(QObject* watched, QEvent* event) {
         default:
             break;
         }
-    } else if (watched == m_floatParent && Floating() && m_floatParent->isVisible() &&
+    } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+               watched == m_floatParent && Floating() && m_floatParent->isVisible() &&
                !m_settling) {
-        if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
-            const QRect client = m_floatParent->geometry();
-            FloatingRect = QRect(client.left(), m_floatParent->frameGeometry().top(),
-                                 client.width(), client.height());
-            // Moved off every screen (a screen taken away, a drag too far):
-            // brought back where it can be reached.
-            if (event->type() == QEvent::Move) MoveOnScreen(true);
-        }
+        // The event type is tested first: the floating window's children
+        // leave it while it is destroyed, when it is no TFloatParent any more.
+        const QRect client = m_floatParent->geometry();
+        FloatingRect = QRect(client.left(), m_floatParent->frameGeometry().top(), client.width(),
+                             client.height());
+        // Moved off every screen (a screen taken away, a drag too far):
+        // brought back where it can be reached.
+        if (event->type() == QEvent::Move) MoveOnScreen(true);
     }
     return QToolBar::eventFilter(watched, event);
 }

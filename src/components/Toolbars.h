@@ -176,13 +176,15 @@ class TFloatParent : public QWidget {
     Q_OBJECT
 public:
     explicit TFloatParent(TToolbar97* toolbar);
+    ~TFloatParent() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    TToolbar97* m_toolbar;
+    friend class TToolbar97;
+    TToolbar97* m_toolbar; // nil once the toolbar is gone
 };
 
 // The rectangle moved onto the available areas: left when its right edge

@@ -12,6 +12,7 @@
 #include "mainwindow/IdleHandler.h"
 #include "mainwindow/MainToolbar.h"
 #include "mainwindow/MainWindowHooks.h"
+#include "mainwindow/StatusBar.h"
 #include "mainwindow/WindowPos.h"
 #include "platform/FileType.h"
 #include "platform/MessageService.h"
@@ -180,6 +181,9 @@ TMainForm::~TMainForm() {
     // processes pending events).
     delete m_idle;
     m_idle = nullptr;
+    // The description tips watch every event of the program: they go while
+    // this is still a whole main window.
+    delete DescriptionHints();
     Closing = true;
     hide();
     LockUpdates(false);

@@ -145,6 +145,11 @@ public:
     bool MatchFile(const TFileRecord* file);
     bool MatchFolder(const TTreeNode* node);
     bool MatchDisk(const TTreeNode* node);
+    // The name condition alone (no attribute conditions); true when no name
+    // is asked for. The duplicate search filters its candidates by it.
+    bool MatchName(std::string_view name) const {
+        return !m_c.ByName || m_c.NameText.empty() || NameMatches(name);
+    }
 
 private:
     void Outcome(bool passed) { ++(passed ? m_passed : m_failed); }

@@ -90,9 +90,11 @@ int64_t PlannedShare(const TDiskRecord* disk, const TSearchCriteria& c) {
 
 class TSearchEngine::TWalker {
 public:
-    TWalker(TSearchEngine& engine, const TSearchCriteria& criteria, std::vector<TTreeNode*> disks)
+    TWalker(TSearchEngine& engine, const TSearchCriteria& criteria, std::vector<TTreeNode*> disks,
+            const TDuplicateKeys* duplicates = nullptr)
         : m_e(engine), m_c(criteria), m_disks(std::move(disks)), m_match(m_c),
-          m_slot(engine.CurrentSlot) {}
+          m_slot(engine.CurrentSlot), m_dup(duplicates != nullptr),
+          m_keys(duplicates ? *duplicates : TDuplicateKeys{}), m_grouper(m_keys) {}
 
     void Run();
 
@@ -118,6 +120,10 @@ private:
     bool NeedsList(const TTreeNode* node) const;
     void SearchDisk(TTreeNode* diskNode);
     bool Visit(TTreeNode* node);
+    // The duplicate search: candidates instead of tests, then the grouping.
+    void Collect(TItemHeader* rec);
+    bool CollectFrom(TTreeNode* node);
+    void GroupDuplicates();
 
     TSearchEngine& m_e;
     const TSearchCriteria m_c;
@@ -130,6 +136,9 @@ private:
     std::vector<TItemHeader*> m_batch;
     std::vector<TTreeNode*> m_nodes;
     std::chrono::steady_clock::time_point m_lastFlush{};
+    const bool m_dup;
+    const TDuplicateKeys m_keys;
+    TDuplicateGrouper m_grouper;
 };
 
 bool TSearchEngine::TWalker::Enter() {
@@ -181,6 +190,7 @@ void TSearchEngine::TWalker::FlushLocked() {
     if (!m_e.m_dropHits) m_e.m_outbox.insert(m_e.m_outbox.end(), m_batch.begin(), m_batch.end());
     m_batch.clear();
     m_e.m_outChecked = int(std::min<int64_t>(m_checked, INT32_MAX));
+    m_e.m_outCandidates = int(std::min<size_t>(m_grouper.Count(), INT32_MAX));
     m_e.m_statusDue = true;
     if (!m_e.m_servePosted) {
         m_e.m_servePosted = true;
@@ -221,6 +231,9 @@ void TSearchEngine::TWalker::AddHit(TItemHeader* rec) {
 bool TSearchEngine::TWalker::NeedsList(const TTreeNode* node) const {
     const TItemHeader* rec = node->Data;
     if (!m_c.SearchFiles || FilesLoaded(rec)) return false;
+    if (m_dup)
+        return !(m_keys.SkipArchiveContents && ItemKind(rec->KindFlags) == ikFolder &&
+                 (rec->KindFlags & kfArchive));
     if (m_c.DescriptionOnly && !(rec->KindFlags & kfDescribed)) return false;
     if (m_c.SkipArchiveContents && ItemKind(rec->KindFlags) == ikFolder &&
         (rec->KindFlags & kfArchive))
@@ -228,9 +241,37 @@ bool TSearchEngine::TWalker::NeedsList(const TTreeNode* node) const {
     return true;
 }
 
+void TSearchEngine::TWalker::Collect(TItemHeader* rec) {
+    if (!Stopped()) m_grouper.Add(rec);
+}
+
+bool TSearchEngine::TWalker::CollectFrom(TTreeNode* node) {
+    TItemHeader* rec = node->Data;
+    const bool folder = ItemKind(rec->KindFlags) == ikFolder;
+    const bool archive = folder && (rec->KindFlags & kfArchive);
+    if (folder && (archive ? m_c.SearchFiles : m_c.SearchFolders)) {
+        Advance(1);
+        if (IsFree(rec) && m_match.MatchName(node->Text())) Collect(rec);
+    }
+    if (!m_c.SearchFiles || !FilesLoaded(rec)) return !Stopped();
+    // The box off takes what archives hold as well as every other file.
+    if (m_keys.SkipArchiveContents && archive) return !Stopped();
+    TFileRecord* f = rec->Next;
+    if (!folder)
+        while (f && ItemKind(f->KindFlags) != ikFile)
+            f = f->Next;
+    for (; f; f = f->Next) {
+        if (!Checkpoint()) return false;
+        Advance(1);
+        if (IsFree(f) && m_match.MatchName(f->Name())) Collect(f);
+    }
+    return !Stopped();
+}
+
 bool TSearchEngine::TWalker::Visit(TTreeNode* node) {
     TItemHeader* rec = node->Data;
     if (!rec) return true;
+    if (m_dup) return CollectFrom(node);
     const bool folder = ItemKind(rec->KindFlags) == ikFolder;
     const bool archive = folder && (rec->KindFlags & kfArchive);
     if (folder && (archive ? m_c.SearchFiles : m_c.SearchFolders)) {
@@ -282,7 +323,10 @@ void TSearchEngine::TWalker::SearchDisk(TTreeNode* diskNode) {
             return;
         for (; i < j; ++i)
             if (!Checkpoint() || !Visit(m_nodes[i])) break;
-        if (!loaded.empty() && !Call([this, &loaded] { m_e.ReleaseLoadedLists(loaded); })) return;
+        // The duplicate search keeps its lists until it ends: the candidates
+        // point into them.
+        if (!m_dup && !loaded.empty() && !Call([this, &loaded] { m_e.ReleaseLoadedLists(loaded); }))
+            return;
         i = j;
     }
 }
@@ -295,13 +339,19 @@ void TSearchEngine::TWalker::Run() {
         if (disk && ItemKind(disk->KindFlags) == ikDisk) {
             m_match.SetCatalog(CatalogRecordOf(diskNode));
             const int64_t remembered = m_checked;
-            if (m_c.SearchDisks && IsFree(disk) && m_match.MatchDisk(diskNode)) AddHit(disk);
+            if (m_dup) {
+                // The name filter is not applied to disks.
+                if (m_c.SearchDisks && IsFree(disk)) Collect(disk);
+            } else if (m_c.SearchDisks && IsFree(disk) && m_match.MatchDisk(diskNode)) {
+                AddHit(disk);
+            }
             if (m_c.SearchFiles || m_c.SearchFolders) SearchDisk(diskNode);
             m_checked = remembered;
             if (m_holds) Advance(std::max<int64_t>(PlannedShare(disk, m_c), 0));
         }
         Leave();
     }
+    if (m_dup && !Stopped()) GroupDuplicates();
     Leave();
     Flush();
     {
@@ -313,6 +363,32 @@ void TSearchEngine::TWalker::Run() {
         }
     }
     m_e.m_cv.notify_all();
+}
+
+void TSearchEngine::TWalker::GroupDuplicates() {
+    // The sort reads only the keys taken while collecting: the GUI thread
+    // goes on meanwhile.
+    Leave();
+    m_grouper.Sort();
+    if (!Enter()) return;
+    m_checked = 0;
+    {
+        std::lock_guard lock(m_e.m_mutex);
+        m_e.m_outTotal = int(std::min<size_t>(m_grouper.Count(), INT32_MAX));
+    }
+    Flush();
+    m_grouper.Emit([this] { return !Checkpoint(); },
+                   [this](const std::vector<TItemHeader*>& group) {
+                       // A group goes into the list whole or not at all.
+                       if (Stopped()) return;
+                       m_batch.insert(m_batch.end(), group.begin(), group.end());
+                       m_hits += int(group.size());
+                       if (m_c.MaxFound > 0 && m_hits >= m_c.MaxFound) m_e.m_stop.store(true);
+                   },
+                   [this](int64_t handled) {
+                       m_checked += handled;
+                       Flush();
+                   });
 }
 
 // ---------------------------------------------------------------------------
@@ -349,6 +425,24 @@ std::vector<TTreeNode*> TSearchEngine::ScopeOf(const TTreeNodes& tree) {
 
 bool TSearchEngine::Start(const TSearchCriteria& criteria, std::vector<TTreeNode*> disks) {
     if (m_searching || !criteria.Active) return false;
+    CurrentSlot = 0;
+    return Launch(criteria, std::move(disks), nullptr);
+}
+
+bool TSearchEngine::StartDuplicates(const TSearchCriteria& criteria, const TDuplicateKeys& keys,
+                                    std::vector<TTreeNode*> disks) {
+    if (m_searching) return false;
+    if (!keys.Any()) {
+        MessageBox(QStringLiteral("Please select at least one criteria for duplicate files."),
+                   QStringLiteral("Error"), TMsgIcon::Warning);
+        return false;
+    }
+    CurrentSlot = 2;
+    return Launch(criteria, std::move(disks), &keys);
+}
+
+bool TSearchEngine::Launch(const TSearchCriteria& criteria, std::vector<TTreeNode*> disks,
+                           const TDuplicateKeys* duplicates) {
     if (m_thread.joinable()) m_thread.join();
     int64_t total = 0;
     for (TTreeNode* node : disks)
@@ -360,6 +454,8 @@ bool TSearchEngine::Start(const TSearchCriteria& criteria, std::vector<TTreeNode
     m_firstNewHit = -1;
     m_wasStopped = false;
     m_syncCalls = 0;
+    m_grouping = false;
+    m_candidates = 0;
     m_loadedBySearch.clear();
     {
         std::lock_guard lock(m_mutex);
@@ -368,13 +464,25 @@ bool TSearchEngine::Start(const TSearchCriteria& criteria, std::vector<TTreeNode
         m_workerDone = false;
         m_outbox.clear();
         m_outChecked = 0;
+        m_outCandidates = 0;
+        m_outTotal = -1;
         m_statusDue = false;
         m_request.reset();
     }
     m_searching = true;
-    m_walker = std::make_unique<TWalker>(*this, criteria, std::move(disks));
+    m_walker = std::make_unique<TWalker>(*this, criteria, std::move(disks), duplicates);
     m_thread = std::thread([this] { m_walker->Run(); });
     return true;
+}
+
+void TSearchEngine::TakeProgressLocked() {
+    m_statusChecked = m_outChecked;
+    m_candidates = m_outCandidates;
+    if (m_outTotal >= 0) {
+        // The grouping counts the candidates.
+        m_grouping = true;
+        m_itemsTotal = m_outTotal;
+    }
 }
 
 void TSearchEngine::PostServe() {
@@ -439,7 +547,7 @@ void TSearchEngine::ServePending() {
         hits.swap(m_outbox);
         statusDue = m_statusDue;
         m_statusDue = false;
-        m_statusChecked = m_outChecked;
+        TakeProgressLocked();
         request = m_request != nullptr;
         ended = m_workerDone;
     }
@@ -536,7 +644,7 @@ void TSearchEngine::Finish() {
         std::lock_guard lock(m_mutex);
         m_servePosted = false;
         m_request.reset();
-        m_statusChecked = m_outChecked;
+        TakeProgressLocked();
     }
     std::vector<TItemHeader*> hits;
     {
@@ -600,6 +708,13 @@ void InstallSearchHooks() {
             l->ClearEntry(index);
         else if (clear)
             clear(list, index);
+    };
+    auto set = h.SetResultListEntry;
+    h.SetResultListEntry = [set](int list, int index, TItemHeader* record) {
+        if (TFoundList* l = SearchEngine().ListBySlot(list))
+            l->SetEntry(index, record);
+        else if (set)
+            set(list, index, record);
     };
     auto pack = h.PackResultList;
     h.PackResultList = [pack](int list, int start) {

@@ -17,6 +17,7 @@
 // once and no hit is added after it.
 #pragma once
 
+#include "results/Duplicates.h"
 #include "results/FoundList.h"
 #include "results/SearchCriteria.h"
 
@@ -53,9 +54,20 @@ public:
     // The disks included in the search (flag 0x20), in tree order.
     static std::vector<TTreeNode*> ScopeOf(const TTreeNodes& tree);
 
-    // GUI thread. Starts a search of disks; false when one runs already or
+    // GUI thread. Starts a search of disks into NormalList (CurrentSlot
+    // becomes 0); false when one runs already or
     // the criteria hold no active criterion.
     bool Start(const TSearchCriteria& criteria, std::vector<TTreeNode*> disks);
+    // GUI thread. Starts a duplicate search into DuplicatesList (CurrentSlot
+    // becomes 2): only criteria's name condition and its files / folders /
+    // disks choice filter the candidates. Shows a message and returns false
+    // when no key is checked; false too when a search runs.
+    bool StartDuplicates(const TSearchCriteria& criteria, const TDuplicateKeys& keys,
+                         std::vector<TTreeNode*> disks);
+    // A duplicate search is grouping its candidates (after collecting).
+    bool Grouping() const { return m_grouping; }
+    // Candidates collected by the running or last duplicate search.
+    int Candidates() const { return m_candidates; }
     bool Searching() const { return m_searching; }
     // Stops the search and waits for the worker (it ends at its next item);
     // hits found after this call are dropped. Returns at once when no
@@ -105,6 +117,9 @@ private:
     class TWalker;
     friend class TWalker;
 
+    bool Launch(const TSearchCriteria& criteria, std::vector<TTreeNode*> disks,
+                const TDuplicateKeys* duplicates);
+    void TakeProgressLocked();
     void GuiAcquire();
     void GuiRelease();
     void ReleaseEventHold();
@@ -125,6 +140,8 @@ private:
     int m_itemsTotal = 0;
     int m_statusChecked = 0;
     int m_syncCalls = 0;
+    bool m_grouping = false;
+    int m_candidates = 0;
     std::vector<TTreeNode*> m_loadedBySearch; // file lists loaded and not yet released
 
     // Shared with the worker, under m_mutex.
@@ -137,6 +154,8 @@ private:
     bool m_dropHits = false;
     std::vector<TItemHeader*> m_outbox;
     int m_outChecked = 0;
+    int m_outCandidates = 0;
+    int m_outTotal = -1; // the grouping's total once it starts
     bool m_statusDue = false;
     std::shared_ptr<TRequest> m_request;
     std::atomic<bool> m_guiWants{false};

@@ -154,6 +154,16 @@ void TSearchForm::BuildPages() {
     for (QCheckBox* box : {FilesCheck, FoldersCheck, DisksCheck})
         whatRow->addWidget(box);
     main->addWidget(what);
+    auto* typeRow = new QHBoxLayout;
+    NormalSearchCheck = new QRadioButton(QStringLiteral("Search for &Items"), MainSheet);
+    DuplicateSearchCheck =
+        new QRadioButton(QStringLiteral("Search for D&uplicate Items"), MainSheet);
+    NormalSearchCheck->setChecked(true);
+    typeRow->addWidget(NormalSearchCheck);
+    typeRow->addWidget(DuplicateSearchCheck);
+    typeRow->addStretch();
+    main->addLayout(typeRow);
+    connect(DuplicateSearchCheck, &QRadioButton::toggled, this, [this] { SetupSearchDialog(); });
     SearchTypeCombo = Combo(MainSheet, {"All conditions must be fulfilled",
                                         "At least one condition must be fulfilled"});
     main->addWidget(SearchTypeCombo);
@@ -183,6 +193,13 @@ void TSearchForm::BuildPages() {
     }
     for (QCheckBox* box : {FilesCheck, FoldersCheck, DisksCheck})
         connect(box, &QCheckBox::toggled, this, [this] { UpdateButtons(); });
+    ByDuplicatesLabel = new QLabel(QStringLiteral("Check the upper checkbox to only search for "
+                                                  "duplicate items that match by name or file "
+                                                  "mask."),
+                                   MainSheet);
+    ByDuplicatesLabel->setWordWrap(true);
+    ByDuplicatesLabel->hide();
+    main->insertWidget(main->indexOf(ByDescCheck), ByDuplicatesLabel);
     main->addStretch();
 
     NameSheet = new QWidget;
@@ -331,10 +348,36 @@ void TSearchForm::BuildPages() {
     MaxFoundNum->setValue(1000);
     ClearResultsCheck =
         new QCheckBox(QStringLiteral("Clear &previous search results"), SettingsSheet);
-    settings->addWidget(LimitFoundCheck, 0, 0);
-    settings->addWidget(MaxFoundNum, 0, 1);
-    settings->addWidget(ClearResultsCheck, 1, 0, 1, 2);
-    settings->setRowStretch(2, 1);
+    NormalSearchGroup = new QGroupBox(QStringLiteral("Normal Search Settings"), SettingsSheet);
+    auto* normal = new QHBoxLayout(NormalSearchGroup);
+    LimitFoundCheck->setParent(NormalSearchGroup);
+    MaxFoundNum->setParent(NormalSearchGroup);
+    normal->addWidget(LimitFoundCheck);
+    normal->addWidget(MaxFoundNum);
+    normal->addStretch();
+    DuplicateSearchGroup =
+        new QGroupBox(QStringLiteral("Duplicates Search Settings"), SettingsSheet);
+    auto* dup = new QGridLayout(DuplicateSearchGroup);
+    DuplicateNameCheck = new QCheckBox(QStringLiteral("Name"), DuplicateSearchGroup);
+    DuplicateSizeCheck = new QCheckBox(QStringLiteral("Size"), DuplicateSearchGroup);
+    DuplicateAttrCheck = new QCheckBox(QStringLiteral("Attributes"), DuplicateSearchGroup);
+    DuplicateDateCheck = new QCheckBox(QStringLiteral("Date and Time"), DuplicateSearchGroup);
+    DuplicateArchivesCheck =
+        new QCheckBox(QStringLiteral("Don't search for duplicates inside compressed files"),
+                      DuplicateSearchGroup);
+    DuplicateNameCheck->setChecked(true);
+    DuplicateSizeCheck->setChecked(true);
+    DuplicateArchivesCheck->setChecked(true);
+    dup->addWidget(DuplicateNameCheck, 0, 0);
+    dup->addWidget(DuplicateSizeCheck, 0, 1);
+    dup->addWidget(DuplicateAttrCheck, 1, 0);
+    dup->addWidget(DuplicateDateCheck, 1, 1);
+    dup->addWidget(DuplicateArchivesCheck, 2, 0, 1, 2);
+    DuplicateSearchGroup->hide();
+    settings->addWidget(NormalSearchGroup, 0, 0, 1, 2);
+    settings->addWidget(DuplicateSearchGroup, 1, 0, 1, 2);
+    settings->addWidget(ClearResultsCheck, 2, 0, 1, 2);
+    settings->setRowStretch(3, 1);
     ClearResultsCheck->setChecked(true);
 }
 
@@ -506,8 +549,16 @@ void TSearchForm::ShowPages() {
         {ShowLimitCheck, {LimitSheet, "Limit Search"}},
         {ShowSettingsCheck, {SettingsSheet, "Search Settings"}},
     };
-    for (const auto& [box, page] : pages)
-        if (box->isChecked()) PageControl->addTab(page.first, QString::fromLatin1(page.second));
+    // The duplicate search filters by name only.
+    const bool dup = DuplicatesMode();
+    for (const auto& [box, page] : pages) {
+        if (!box->isChecked()) continue;
+        if (dup && (box == ByDescCheck || box == ByCategoryCheck || box == BySizeCheck ||
+                    box == ByDateCheck))
+            continue;
+        const char* caption = dup && box == ShowSettingsCheck ? "Duplicates Settings" : page.second;
+        PageControl->addTab(page.first, QString::fromLatin1(caption));
+    }
     if (current && PageControl->indexOf(current) >= 0) PageControl->setCurrentWidget(current);
 }
 
@@ -625,7 +676,54 @@ TCriteriaInput TSearchForm::CaptureInput() const {
     in.Time2 = TimePicker2->time();
     in.TimeAllowTolerance = TimeAllowTollerance->isChecked();
     in.TimeTolerance = TimeTollerance->value();
+    if (DuplicatesMode()) {
+        in.SearchType = 0;
+        in.MaxFound = 0;
+        in.AttrArchive = in.AttrHidden = in.AttrSystem = in.AttrReadOnly = asEither;
+        in.ByDescription = in.ByCategory = in.BySize = in.ByDate = false;
+    }
     return in;
+}
+
+TDuplicateKeys TSearchForm::CaptureDuplicateKeys() const {
+    TDuplicateKeys keys;
+    keys.Name = DuplicateNameCheck->isChecked();
+    keys.Size = DuplicateSizeCheck->isChecked();
+    keys.Attributes = DuplicateAttrCheck->isChecked();
+    keys.Date = DuplicateDateCheck->isChecked();
+    keys.SkipArchiveContents = DuplicateArchivesCheck->isChecked();
+    return keys;
+}
+
+bool TSearchForm::DuplicatesMode() const {
+    return DuplicateSearchCheck->isChecked();
+}
+
+void TSearchForm::SetupSearchDialog() {
+    const bool dup = DuplicatesMode();
+    FoundList->ClearSelection();
+    ByNameCheck->setText(dup ? QStringLiteral("Search Duplicates by &Name")
+                             : QStringLiteral("Search by &Name or Attributes"));
+    setWindowTitle(dup ? QStringLiteral("Duplicates Search") : QStringLiteral("Search"));
+    for (QCheckBox* box : {ByDescCheck, ByCategoryCheck, BySizeCheck, ByDateCheck})
+        box->setVisible(!dup);
+    ByDuplicatesLabel->setVisible(dup);
+    NormalSearchGroup->setVisible(!dup);
+    DuplicateSearchGroup->setVisible(dup);
+    SearchTypeCombo->setEnabled(!dup);
+    LimitFoundCheck->setEnabled(!dup);
+    MaxFoundNum->setEnabled(!dup);
+    for (QCheckBox* box : {AttrArchiveCheck, AttrHiddenCheck, AttrSystemCheck, AttrReadOnlyCheck})
+        box->setEnabled(!dup);
+    TFoundList& list = dup ? SearchEngine().DuplicatesList : SearchEngine().NormalList;
+    if (!Searching()) SearchEngine().CurrentSlot = list.Slot();
+    if (m_main)
+        m_main->RegisterRecordList(FoundList, TRecordListKind::SearchResults, list.Storage());
+    // The report's search source is the list the window shows.
+    if (ReportSource(rsSearch).View == FoundList) ReportSource(rsSearch).Records = list.Storage();
+    FoundList->SetItemCount(0);
+    ShowPages();
+    ListChanged();
 }
 
 bool TSearchForm::AskDisable(QWidget* page, QWidget* control, QCheckBox* group,
@@ -668,6 +766,15 @@ bool TSearchForm::CheckCriteria() {
                             QStringLiteral("The DOS File Mask is not valid.")))
                 return false;
         }
+    }
+    if (DuplicatesMode()) {
+        // Only the name filters duplicates; the other groups wait unused.
+        const QString problem = CheckCriteriaValues(CaptureInput());
+        if (!problem.isEmpty()) {
+            MessageBox(problem, QStringLiteral("Invalid search criteria"), TMsgIcon::Error);
+            return false;
+        }
+        return true;
     }
     if (ByDescCheck->isChecked() && DescEdit->isEnabled() && DescEdit->text().isEmpty() &&
         !AskDisable(DescSheet, DescEdit, ByDescCheck, QStringLiteral("description"),
@@ -719,9 +826,16 @@ void TSearchForm::BtnFindClick() {
     SizeUnits1->setCurrentIndex(in.SizeUnit1);
     SizeUnits2->setCurrentIndex(in.SizeUnit2);
     SizeUnits3->setCurrentIndex(in.SizeToleranceUnit);
-    SearchEngine().NormalList.SortKey = NoSortKey;
-    SearchEngine().NormalList.Reverse = false;
-    if (!SearchEngine().Start(criteria, TSearchEngine::ScopeOf(*tree))) return;
+    TFoundList& list = DuplicatesMode() ? SearchEngine().DuplicatesList : SearchEngine().NormalList;
+    list.SortKey = NoSortKey;
+    list.Reverse = false;
+    if (DuplicatesMode()) {
+        if (!SearchEngine().StartDuplicates(criteria, CaptureDuplicateKeys(),
+                                            TSearchEngine::ScopeOf(*tree)))
+            return;
+    } else if (!SearchEngine().Start(criteria, TSearchEngine::ScopeOf(*tree))) {
+        return;
+    }
     Animation->setVisible(PageControl->isVisible());
     Animation->Start();
     Progress = new QProgressBar(StatusBar);
@@ -740,10 +854,18 @@ void TSearchForm::BtnCancelClick() {
 void TSearchForm::SearchStatus(int checked, int total) {
     ListChanged();
     if (Progress && total > 0) Progress->setValue(int(int64_t(checked) * 1000 / total));
-    StatusPanels[0]->setText(QStringLiteral("Searched %1 of %2 items, found %3")
-                                 .arg(checked)
-                                 .arg(total)
-                                 .arg(SearchEngine().HitCount()));
+    const TSearchEngine& engine = SearchEngine();
+    if (engine.CurrentSlot == 2 && engine.Grouping())
+        StatusPanels[0]->setText(
+            QStringLiteral("Duplicates: %1 of %2").arg(engine.HitCount()).arg(checked));
+    else if (engine.CurrentSlot == 2)
+        StatusPanels[0]->setText(
+            QStringLiteral("Collecting all items: %1").arg(engine.Candidates()));
+    else
+        StatusPanels[0]->setText(QStringLiteral("Searched %1 of %2 items, found %3")
+                                     .arg(checked)
+                                     .arg(total)
+                                     .arg(engine.HitCount()));
 }
 
 void TSearchForm::SearchThreadTerminate() {
@@ -958,7 +1080,9 @@ void TSearchForm::UpdateButtons() {
                           ByDateCheck->isChecked();
     const bool anyKind =
         FilesCheck->isChecked() || FoldersCheck->isChecked() || DisksCheck->isChecked();
-    BtnFind->setEnabled(!searching && anyGroup && anyKind);
+    BtnFind->setEnabled(!searching && (DuplicatesMode() || (anyGroup && anyKind)));
+    NormalSearchCheck->setEnabled(!searching);
+    DuplicateSearchCheck->setEnabled(!searching);
     BtnCancel->setEnabled(searching);
     BtnNew->setEnabled(!searching);
     const bool rows = FoundList->ItemCount() > 0;
@@ -1104,15 +1228,15 @@ void InstallSearchWindow(TMainForm* mainForm) {
         return mainForm ? mainForm->TextOptions() : TItemTextOptions();
     };
     report.Offered = [] {
-        return SearchForm && !SearchForm->Searching() && SearchEngine().CurrentSlot == 0 &&
-               SearchEngine().NormalList.Count() > 0;
+        return SearchForm && !SearchForm->Searching() && SearchEngine().CurrentList().Count() > 0;
     };
     report.ReportButton = SearchForm->BtnReport;
     if (mainForm && ItemCommands()) {
         // The main window's Search command and button, and the item commands
         // acting on the focused result when they come from this window.
         TItemWindowHooks& item = ItemWindowHooks();
-        item.Search = [](bool) { ShowSearchWindow(); };
+        // Search sets the normal mode, Duplicates the duplicates mode.
+        item.Search = [](bool duplicates) { ShowSearchWindow(duplicates); };
         auto listOf = item.ListOfSender;
         item.ListOfSender = [listOf](QObject* sender) -> TExtListView* {
             for (QObject* o = sender; SearchForm && o; o = o->parent())
@@ -1198,6 +1322,15 @@ void InstallSearchWindow(TMainForm* mainForm) {
         if (SearchForm) SearchForm->hide();
         if (hideAndEmpty) hideAndEmpty();
     };
+}
+
+void ShowSearchWindow(bool duplicates) {
+    if (!SearchForm) return;
+    // A running search keeps its mode.
+    if (!SearchForm->Searching())
+        (duplicates ? SearchForm->DuplicateSearchCheck : SearchForm->NormalSearchCheck)
+            ->setChecked(true);
+    ShowSearchWindow();
 }
 
 void ShowSearchWindow() {

@@ -5,6 +5,7 @@
 // engine and shows the engine's result list.
 #pragma once
 
+#include "results/Duplicates.h"
 #include "results/SearchCriteria.h"
 
 #include <QWidget>
@@ -14,6 +15,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QGroupBox;
 class QKeyEvent;
 class QCloseEvent;
 class QDateEdit;
@@ -57,6 +59,9 @@ public:
     QWidget *MainSheet, *NameSheet, *DescSheet, *CategorySheet, *SizeSheet, *DateSheet, *LimitSheet,
         *SettingsSheet;
     QCheckBox *FilesCheck, *FoldersCheck, *DisksCheck;
+    // The two search types: items by criteria, or duplicate items.
+    QRadioButton *NormalSearchCheck, *DuplicateSearchCheck;
+    QLabel* ByDuplicatesLabel;
     QComboBox* SearchTypeCombo;
     QCheckBox *ByNameCheck, *ByDescCheck, *ByCategoryCheck, *BySizeCheck, *ByDateCheck;
     QCheckBox *ShowLimitCheck, *ShowSettingsCheck;
@@ -85,6 +90,9 @@ public:
     QCheckBox* LimitFoundCheck;
     QSpinBox* MaxFoundNum;
     QCheckBox* ClearResultsCheck;
+    QGroupBox *NormalSearchGroup, *DuplicateSearchGroup;
+    QCheckBox *DuplicateNameCheck, *DuplicateSizeCheck, *DuplicateAttrCheck, *DuplicateDateCheck,
+        *DuplicateArchivesCheck;
     QPushButton *BtnFind, *BtnCancel, *BtnNew, *BtnClose;
     QPushButton *BtnTarget, *BtnDelete, *BtnClear, *BtnReport;
     QPushButton *BtnMaximize, *BtnStayOnTop;
@@ -104,6 +112,11 @@ public:
 
     // The criteria as the controls hold them.
     TCriteriaInput CaptureInput() const;
+    TDuplicateKeys CaptureDuplicateKeys() const;
+    bool DuplicatesMode() const;
+    // Switches the window to the search type its radio buttons choose:
+    // captions, the criteria shown, CurrentSlot and the result list shown.
+    void SetupSearchDialog();
     // Checks every wanted group before a search; asks whether to switch a
     // group with a problem off (Yes goes on, No stops).
     bool CheckCriteria();
@@ -161,3 +174,5 @@ extern TSearchForm* SearchForm;
 void InstallSearchWindow(TMainForm* mainForm);
 // Shows the search window (the main window's Search command).
 void ShowSearchWindow();
+// Shows it in duplicates mode or in normal mode (the Duplicates command).
+void ShowSearchWindow(bool duplicates);

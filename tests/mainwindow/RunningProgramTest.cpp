@@ -295,7 +295,9 @@ TEST_F(TMainFormTest, ClosingTheWindowEndsTheEventLoopAtOnce) {
     auto closeAndTime = [&] {
         TRealWaitWindows waitWindows;
         TMainForm& form = MakeForm({catalog});
-        if (form.Nodes.Count() != 1) std::exit(2);
+        // _Exit: the child leaves without the exit-time leak check of the
+        // sanitizer builds, which would count the toolkit's font caches.
+        if (form.Nodes.Count() != 1) std::_Exit(2);
         form.DBTree->SetSelected(form.Nodes.Item(0)->Item(0));
         // The program's own loop: it ends when the last window has closed.
         QElapsedTimer closing;
@@ -307,7 +309,7 @@ TEST_F(TMainFormTest, ClosingTheWindowEndsTheEventLoopAtOnce) {
         QApplication::exec();
         const qint64 ms = closing.isValid() ? closing.elapsed() : -1;
         std::fprintf(stderr, "closed in %lld ms\n", static_cast<long long>(ms));
-        std::exit(ms >= 0 && ms < 1000 && !form.isVisible() ? 0 : 3);
+        std::_Exit(ms >= 0 && ms < 1000 && !form.isVisible() ? 0 : 3);
     };
     EXPECT_EXIT(closeAndTime(), ::testing::ExitedWithCode(0), "closed in");
 }

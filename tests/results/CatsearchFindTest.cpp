@@ -111,7 +111,8 @@ TEST(Catsearch, RefusesBadValuesWithAMessage) {
     TTestDir home, out;
     for (const QStringList& args :
          {QStringList{"--after", "2021-02-30"}, QStringList{"--min-size", "12k"},
-          QStringList{"--before", "yesterday"}}) {
+          QStringList{"--before", "yesterday"}, QStringList{"--duplicates", "name,colour"},
+          QStringList{"--duplicates", "size", "--min-size", "1"}}) {
         QProcess p;
         p.start(QStringLiteral(CARTOVANE_BINARY_DIR "/tools/catsearch/catsearch"),
                 args + QStringList{out.File("none.ctf")});
@@ -120,4 +121,103 @@ TEST(Catsearch, RefusesBadValuesWithAMessage) {
         EXPECT_FALSE(p.readAllStandardError().isEmpty());
         EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
     }
+}
+
+namespace {
+
+// Lines of a shell pipeline's output.
+QStringList ShellLines(const QString& command) {
+    QProcess sh;
+    sh.start("sh", {"-c", command});
+    EXPECT_TRUE(sh.waitForFinished(30000));
+    return QString::fromUtf8(sh.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+TEST(Catsearch, DuplicatesMatchUniqOverFind) {
+    TTestDir home, data, out;
+    // Names and sizes that repeat across folders, ASCII case differing.
+    const char* names[] = {"a.txt", "A.TXT", "b.dat", "c", "unique1", "Notes.md"};
+    const int sizes[] = {100, 200, 300};
+    int n = 0;
+    for (const char* dir : {"", "docs/", "docs/old/", "media/", "media/raw/"})
+        for (const char* name : names) {
+            // A name seen in a folder for the first time keeps its size, so
+            // some name-and-size pairs repeat and some do not.
+            data.Write(QString::fromLatin1(dir) + name, QByteArray(sizes[(n * 7 / 5) % 3], 'x'));
+            ++n;
+        }
+    data.Write("unique2", QByteArray(17, 'u'));
+    // Ballast of its own size in each folder: no folder total equals
+    // another's or a file's.
+    int k = 0;
+    for (const char* dir : {"docs/", "docs/old/", "media/", "media/raw/"}) {
+        data.Write(QString::fromLatin1(dir) + "ballast" + QString::number(k),
+                   QByteArray((1 << 20) + 13 * k, 'b'));
+        ++k;
+    }
+    const QString root = QDir(data.Path()).canonicalPath();
+    const QString catalog = out.File("Dups.ctf");
+    ASSERT_EQ(RunTool("catscan", {catalog, root}, home.Path()), 0);
+
+    struct TCase {
+        QString Keys, Format;
+    } cases[] = {{"name,size", "%f %s"}, {"size", "%s"}, {"name", "%f"}};
+    for (const TCase& c : cases) {
+        // What find and uniq call repeated, ASCII case ignored.
+        QStringList expected = ShellLines("find '" + root + "' -type f -printf '" + c.Format +
+                                          "\\n' | LC_ALL=C sort -f | LC_ALL=C uniq -D -i");
+        ASSERT_FALSE(expected.isEmpty()) << c.Keys.toStdString();
+        QByteArray output;
+        ASSERT_EQ(RunTool("catsearch", {"--duplicates", c.Keys, catalog}, home.Path(), &output), 0);
+        // The tool's groups in the same form: each group one repeated key,
+        // no two groups with the same key.
+        QStringList got, keysSeen;
+        const QStringList groups = QString::fromUtf8(output).split("\n\n", Qt::SkipEmptyParts);
+        for (const QString& group : groups) {
+            QStringList lines;
+            for (const QString& hit : group.split('\n', Qt::SkipEmptyParts)) {
+                const QString path = hit.section('\t', 0, 0), size = hit.section('\t', 1);
+                QString line = c.Format;
+                line.replace("%f", path.section('/', -1)).replace("%s", size);
+                lines << line.toLower();
+            }
+            EXPECT_GE(lines.size(), 2);
+            EXPECT_EQ(lines.count(lines.first()), lines.size()) << group.toStdString();
+            EXPECT_FALSE(keysSeen.contains(lines.first())) << group.toStdString();
+            keysSeen << lines.first();
+            got << lines;
+        }
+        for (QString& line : expected)
+            line = line.toLower();
+        expected.sort();
+        got.sort();
+        EXPECT_EQ(got, expected) << c.Keys.toStdString();
+    }
+}
+
+TEST(Catsearch, DuplicatesInsideArchivesOnlyWhenAsked) {
+    TTestDir home, data, inner, out;
+    const QByteArray content(100, 'a');
+    data.Write("x/a.txt", content);
+    inner.Write("a.txt", content);
+    QProcess zip;
+    zip.setWorkingDirectory(inner.Path());
+    zip.start("zip", {"-q", data.File("arch.zip"), "a.txt"});
+    ASSERT_TRUE(zip.waitForFinished(30000));
+    ASSERT_EQ(zip.exitCode(), 0);
+    const QString root = QDir(data.Path()).canonicalPath();
+    const QString catalog = out.File("Z.ctf");
+    ASSERT_EQ(RunTool("catscan", {catalog, root}, home.Path()), 0);
+    const QString prefix = "Z/" + QDir(root).dirName();
+    QByteArray output;
+    ASSERT_EQ(RunTool("catsearch", {"--duplicates", "name,size", catalog}, home.Path(), &output),
+              0);
+    EXPECT_EQ(output, QByteArray());
+    ASSERT_EQ(RunTool("catsearch", {"--duplicates", "name,size", "--with-archives", catalog},
+                      home.Path(), &output),
+              0);
+    EXPECT_EQ(QString::fromUtf8(output).split('\n'),
+              (QStringList{prefix + "/arch.zip/a.txt\t100", prefix + "/x/a.txt\t100", "", ""}));
 }

@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -39,6 +40,8 @@ protected:
     void TearDown() override {
         delete SearchForm;
         SearchEngine().NormalList.Clear();
+        SearchEngine().DuplicatesList.Clear();
+        SearchEngine().CurrentSlot = 0;
         TMainFormTest::TearDown();
         CatalogHooks() = TCatalogHooks{};
     }
@@ -360,3 +363,55 @@ TEST_F(SearchFormTest, ClosingTheCatalogEmptiesTheResults) {
 }
 
 } // namespace
+
+TEST_F(SearchFormTest, DuplicatesModeHasItsOwnListAndKeys) {
+    TSearchForm& f = Open();
+    f.ByNameCheck->setChecked(true);
+    f.NameEdit->setText("b");
+    Find(f);
+    const int normalRows = SearchEngine().NormalList.Count();
+    ASSERT_GT(normalRows, 0);
+
+    ShowSearchWindow(true);
+    EXPECT_EQ(f.windowTitle(), "Duplicates Search");
+    EXPECT_EQ(f.ByNameCheck->text(), "Search Duplicates by &Name");
+    EXPECT_TRUE(f.ByDescCheck->isHidden());
+    EXPECT_FALSE(f.ByDuplicatesLabel->isHidden());
+    EXPECT_FALSE(f.SearchTypeCombo->isEnabled());
+    EXPECT_EQ(SearchEngine().CurrentSlot, 2);
+    EXPECT_EQ(f.FoundList->ItemCount(), 0);
+    f.ShowSettingsCheck->setChecked(true);
+    EXPECT_EQ(f.PageControl->tabText(f.PageControl->indexOf(f.SettingsSheet)),
+              "Duplicates Settings");
+
+    // No key: the message, nothing searched.
+    for (QCheckBox* box :
+         {f.DuplicateNameCheck, f.DuplicateSizeCheck, f.DuplicateAttrCheck, f.DuplicateDateCheck})
+        box->setChecked(false);
+    f.ByNameCheck->setChecked(false);
+    m_messages.Answer(mrOk);
+    f.BtnFindClick();
+    EXPECT_FALSE(f.Searching());
+    EXPECT_EQ(m_messages.Texts().last(),
+              "Please select at least one criteria for duplicate files.");
+
+    // Size alone: items of equal size, whatever their names.
+    f.DuplicateSizeCheck->setChecked(true);
+    Find(f);
+    const TFoundList& dups = SearchEngine().DuplicatesList;
+    ASSERT_GE(dups.Count(), 2);
+    EXPECT_EQ(f.FoundList->ItemCount(), dups.Count());
+    EXPECT_EQ(f.CaptureDuplicateKeys().Name, false);
+    EXPECT_EQ(SearchEngine().NormalList.Count(), normalRows);
+    // The report prints the groups.
+    EXPECT_TRUE(ReportSource(rsSearch).Offered());
+    EXPECT_EQ(ReportSource(rsSearch).Records, &SearchEngine().DuplicatesList.Items());
+
+    // Back in normal mode the normal list shows, unchanged.
+    ShowSearchWindow(false);
+    EXPECT_EQ(f.windowTitle(), "Search");
+    EXPECT_EQ(SearchEngine().CurrentSlot, 0);
+    EXPECT_EQ(f.FoundList->ItemCount(), normalRows);
+    EXPECT_FALSE(f.ByDescCheck->isHidden());
+    EXPECT_EQ(ReportSource(rsSearch).Records, &SearchEngine().NormalList.Items());
+}

@@ -10,6 +10,18 @@
 // Sizes are bytes, both bounds inclusive. --after D takes items modified on
 // or after day D, --before D items modified before day D. TEXT is looked
 // for in descriptions as the window's description field does.
+//
+// catsearch --duplicates KEYS [--name MASK] [--with-archives] CATALOG...
+//
+// Finds files, folders and disks catalogued more than once, as the search
+// window's duplicate search does, and prints the groups: one item per line
+// as above, an empty line after each group. KEYS is a comma list of the
+// keys items must share: name (without regard to ASCII case), size, date
+// (the modification date and time) and attr (the attributes). Disks are the
+// same by serial number, label, media and capacity whatever the keys.
+// --name takes only items whose name matches MASK; --with-archives takes the
+// files inside archives as well.
+//
 // Exit code 0, 1 when a catalog cannot be read, 2 for a bad command line.
 #include "core/CatalogClose.h"
 #include "core/CatalogHooks.h"
@@ -44,7 +56,10 @@ public:
 
 int Usage() {
     std::fprintf(stderr, "usage: catsearch [--name MASK] [--min-size N] [--max-size N] "
-                         "[--after YYYY-MM-DD] [--before YYYY-MM-DD] [--desc TEXT] CATALOG...\n");
+                         "[--after YYYY-MM-DD] [--before YYYY-MM-DD] [--desc TEXT] CATALOG...\n"
+                         "       catsearch --duplicates KEYS [--name MASK] [--with-archives] "
+                         "CATALOG...\n"
+                         "  KEYS: a comma list of name, size, date, attr\n");
     return 2;
 }
 
@@ -97,11 +112,36 @@ int Run(const QStringList& args) {
     QStringList catalogs;
     qint64 minSize = -1, maxSize = -1;
     QDate after, before;
+    bool duplicates = false, otherCriteria = false;
+    TDuplicateKeys keys;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
         const bool option = a.startsWith(QLatin1String("--"));
+        if (a == QLatin1String("--with-archives")) {
+            keys.SkipArchiveContents = false;
+            continue;
+        }
         if (option && i + 1 >= args.size()) return Usage();
-        if (a == QLatin1String("--name")) {
+        if (a != QLatin1String("--name") && a != QLatin1String("--duplicates") && option)
+            otherCriteria = true;
+        if (a == QLatin1String("--duplicates")) {
+            duplicates = true;
+            keys.Name = keys.Size = keys.Date = keys.Attributes = false;
+            for (const QString& key : args[++i].split(QLatin1Char(','))) {
+                if (key == QLatin1String("name"))
+                    keys.Name = true;
+                else if (key == QLatin1String("size"))
+                    keys.Size = true;
+                else if (key == QLatin1String("date"))
+                    keys.Date = true;
+                else if (key == QLatin1String("attr"))
+                    keys.Attributes = true;
+                else
+                    return Refuse(QStringLiteral("\"%1\" is not a duplicate key (name, size, "
+                                                 "date, attr).")
+                                      .arg(key));
+            }
+        } else if (a == QLatin1String("--name")) {
             in.ByName = true;
             in.NameText = args[++i];
             // As the window does: a name with wildcards is a mask.
@@ -131,6 +171,9 @@ int Run(const QStringList& args) {
         }
     }
     if (catalogs.isEmpty()) return Usage();
+    if (duplicates && otherCriteria)
+        return Refuse(QStringLiteral("--duplicates takes only --name and --with-archives."));
+    if (!duplicates && !keys.SkipArchiveContents) return Usage();
 
     if (minSize >= 0 || maxSize >= 0) {
         in.BySize = true;
@@ -163,7 +206,8 @@ int Run(const QStringList& args) {
     const QString problem = CheckCriteriaValues(in);
     if (!problem.isEmpty()) return Refuse(problem);
     const TSearchCriteria criteria = PrepareCriteria(in);
-    if (!criteria.Active) return Refuse(QStringLiteral("There is no criteria left to search by."));
+    if (!duplicates && !criteria.Active)
+        return Refuse(QStringLiteral("There is no criteria left to search by."));
 
     TToolMessages messages;
     SetMessageService(&messages);
@@ -183,11 +227,30 @@ int Run(const QStringList& args) {
     }
     if (rc == 0) {
         TSearchEngine engine;
-        engine.Start(criteria, disks);
-        engine.WaitForEnd();
-        for (const TItemHeader* rec : engine.NormalList.Items())
-            if (rec) PrintHit(rec);
-        engine.NormalList.Clear();
+        if (!duplicates) {
+            engine.Start(criteria, disks);
+            engine.WaitForEnd();
+            for (const TItemHeader* rec : engine.NormalList.Items())
+                if (rec) PrintHit(rec);
+            engine.NormalList.Clear();
+        } else if (engine.StartDuplicates(criteria, keys, disks)) {
+            engine.WaitForEnd();
+            // Groups are consecutive in the list; the keys tell where one ends.
+            const std::vector<TItemHeader*>& items = engine.DuplicatesList.Items();
+            // A group is its first item and those the same as it.
+            size_t first = 0;
+            for (size_t i = 0; i < items.size(); ++i) {
+                if (i > 0 && !SameDuplicateItems(items[first], items[i], keys)) {
+                    std::printf("\n");
+                    first = i;
+                }
+                PrintHit(items[i]);
+            }
+            if (!items.empty()) std::printf("\n");
+            engine.DuplicatesList.Clear();
+        } else {
+            rc = 2;
+        }
     }
     while (tree.Count() > 0)
         DeleteCatalogNode(tree.Item(tree.Count() - 1));
