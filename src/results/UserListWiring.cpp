@@ -45,6 +45,16 @@ void ChainResultListHooks() {
             UserListForm->List[size_t(index)] = nullptr;
         }
     };
+    // A record moved to another catalog takes its source's place.
+    auto set = h.SetResultListEntry;
+    h.SetResultListEntry = [set](int list, int index, TItemHeader* record) {
+        if (list != slotUserList) {
+            if (set) set(list, index, record);
+        } else if (UserListForm && index >= 0 && index < int(UserListForm->List.size())) {
+            UserListForm->List[size_t(index)] = record;
+            UserListForm->UserListView->Invalidate();
+        }
+    };
     auto pack = h.PackResultList;
     h.PackResultList = [pack](int list, int start) {
         if (list != slotUserList) {

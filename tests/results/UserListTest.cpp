@@ -198,6 +198,12 @@ TEST_F(TUserListTest, SlotsWrapAt32768AndEveryRecordIsFound) {
         EXPECT_EQ(FindInList(records[size_t(i)], slotUserList, hooks::ResultListCount(slotUserList),
                              [](int k) { return hooks::ResultListAt(slotUserList, k); }),
                   i);
+    // A moved record takes its source's place.
+    TFileRecord* moved = NewFileRecord("moved");
+    hooks::SetResultListEntry(slotUserList, 32768, moved);
+    EXPECT_EQ(list.List[32768], moved);
+    list.List[32768] = records[32768];
+    FreeFileRecord(moved);
     // Freeing entry 7232 + 32768 through the catalog hooks packs the list.
     hooks::ClearResultListEntry(slotUserList, 40000 - 1);
     hooks::ClearResultListEntry(slotUserList, 7232);
