@@ -280,9 +280,6 @@ TToolbar97::TToolbar97(QMainWindow* form, const QString& name, TDock97* dock)
 
 TToolbar97::~TToolbar97() {
     if (m_form) m_form->removeEventFilter(this);
-    // The tool window's own destruction must not reach this half-destroyed
-    // toolbar's filter.
-    if (m_floatParent) m_floatParent->removeEventFilter(this);
     // The tool window belongs to the form; it goes with the toolbar unless
     // it is the one taking the toolbar with it.
     if (!m_floatParent) return;
