@@ -88,8 +88,11 @@ protected:
 // Signals are connected: the action or button reaches a handler.
 class TSignalPeek : public QObject {
 public:
+    // A pointer to the protected member, named through this class, may be
+    // applied to any object (a cast to this class would not be one).
     static bool Connected(const QObject* object, const QMetaMethod& signal) {
-        return static_cast<const TSignalPeek*>(object)->isSignalConnected(signal);
+        const auto connected = &TSignalPeek::isSignalConnected;
+        return (object->*connected)(signal);
     }
 };
 
