@@ -236,6 +236,13 @@ TFloatParent::TFloatParent(TToolbar97* toolbar)
     setFocusPolicy(Qt::NoFocus);
 }
 
+TFloatParent::~TFloatParent() {
+    // The toolbar forgets this window before its children go: their removal
+    // reaches the toolbar's event filter while this is no longer a whole
+    // TFloatParent.
+    if (m_toolbar->m_floatParent == this) m_toolbar->m_floatParent = nullptr;
+}
+
 void TFloatParent::closeEvent(QCloseEvent* event) {
     // The close box hides the toolbar; the window stays for the next float.
     event->ignore();

@@ -176,6 +176,7 @@ class TFloatParent : public QWidget {
     Q_OBJECT
 public:
     explicit TFloatParent(TToolbar97* toolbar);
+    ~TFloatParent() override;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
