@@ -1,4 +1,5 @@
 #include "mainwindow/MainForm.h"
+#include "mainwindow/StatusBar.h"
 
 #include "components/SplitterEx.h"
 #include "components/WaitForms.h"
@@ -200,6 +201,9 @@ TMainForm::~TMainForm() {
         watched = nullptr;
     }
     ListView->OnVMGetItemInfo = nullptr;
+    // The hints filter every event of the program and read this window: they
+    // go while it is still whole, not among its children.
+    delete DescriptionHints();
     delete centralWidget();
     delete TreeModel;
     TreeModel = nullptr;

@@ -89,7 +89,9 @@ protected:
 class TSignalPeek : public QObject {
 public:
     static bool Connected(const QObject* object, const QMetaMethod& signal) {
-        return static_cast<const TSignalPeek*>(object)->isSignalConnected(signal);
+        // Through a member pointer: the object is no TSignalPeek to cast to.
+        bool (QObject::*peek)(const QMetaMethod&) const = &TSignalPeek::isSignalConnected;
+        return (object->*peek)(signal);
     }
 };
 
