@@ -10,6 +10,7 @@
 #include "mainwindow/DiskCommandWiring.h"
 #include "mainwindow/EditForm.h"
 #include "mainwindow/ItemCommands.h"
+#include "mainwindow/ItemDialogsWiring.h"
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainFormCommands.h"
 #include "mainwindow/MainMenus.h"
@@ -22,7 +23,10 @@
 #include "platform/gui/DesktopShell.h"
 #include "platform/gui/WidgetMessages.h"
 #include "resources/ProgramImages.h"
+#include "results/CompareWiring.h"
 #include "results/ReportGenForm.h"
+#include "results/SearchEngine.h"
+#include "results/SearchForm.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
@@ -75,6 +79,9 @@ int main(int argc, char** argv) {
     InstallItemCommands(*form);
     InstallStatusBar(*form);
     InstallContextHelp(*form);
+    InstallCompareCommands(*form);
+    InstallSearchHooks();
+    InstallSearchWindow(form);
     // Last: the menus dress every item the others put in.
     InstallMainMenus(*form);
     form->ReadHandover = [&instance](int n) { return instance.ReadHandover(n); };
@@ -91,6 +98,7 @@ int main(int argc, char** argv) {
     // The long-lived windows after the main window and the settings, in
     // their fixed order; windows still to come join here.
     MainWindowHooks().CreateLongLivedWindows = [form] {
+        InstallItemDialogs(*form);  // categories, set category, advanced disk info
         InstallDiskCommands(*form); // Add Disk dialog, folder browser
         EnsureEditForm();
         InstallDescriptionCommands(*form); // export, import, description assistant

@@ -237,20 +237,22 @@ TFloatParent::TFloatParent(TToolbar97* toolbar)
 }
 
 TFloatParent::~TFloatParent() {
-    // The toolbar forgets this window before its children go: their removal
-    // reaches the toolbar's event filter while this is no longer a whole
-    // TFloatParent.
-    if (m_toolbar->m_floatParent == this) m_toolbar->m_floatParent = nullptr;
+    // The toolbar lets go of this window before the toolkit's part of it is
+    // taken down: events sent while that happens must not reach a toolbar
+    // that still takes this for a whole tool window.
+    if (!m_toolbar) return;
+    removeEventFilter(m_toolbar);
+    m_toolbar->m_floatParent = nullptr;
 }
 
 void TFloatParent::closeEvent(QCloseEvent* event) {
     // The close box hides the toolbar; the window stays for the next float.
     event->ignore();
-    m_toolbar->CloseBoxPressed();
+    if (m_toolbar) m_toolbar->CloseBoxPressed();
 }
 
 void TFloatParent::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) m_toolbar->ToggleDocking();
+    if (event->button() == Qt::LeftButton && m_toolbar) m_toolbar->ToggleDocking();
 }
 
 // ---------------------------------------------------------------------------
@@ -280,7 +282,11 @@ TToolbar97::~TToolbar97() {
     if (m_form) m_form->removeEventFilter(this);
     // The tool window belongs to the form; it goes with the toolbar unless
     // it is the one taking the toolbar with it.
-    if (m_floatParent && !m_floatParent->isAncestorOf(this)) delete m_floatParent;
+    if (!m_floatParent) return;
+    if (m_floatParent->isAncestorOf(this))
+        m_floatParent->m_toolbar = nullptr; // the window outlives its toolbar
+    else
+        delete m_floatParent.data();
 }
 
 void TToolbar97::SetCaption(const QString& caption) {

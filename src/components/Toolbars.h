@@ -183,7 +183,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
-    TToolbar97* m_toolbar;
+    friend class TToolbar97;
+    TToolbar97* m_toolbar; // nil once the toolbar is gone
 };
 
 // The rectangle moved onto the available areas: left when its right edge

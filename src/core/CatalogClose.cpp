@@ -141,6 +141,7 @@ void RefreshDependentLists() {
 
 void DeleteCatalogNode(TTreeNode* node) {
     if (!node || !node->Owner()) return;
+    hooks::StopSearch();
     TTreeNodes& tree = *node->Owner();
     for (TTreeNode* s = hooks::SelectedNode(); s; s = s->Parent())
         if (s == node) {

@@ -77,6 +77,9 @@ void EnableResultWindows(bool enable) {
 void CloseResultWindows() {
     if (H().CloseResultWindows) H().CloseResultWindows();
 }
+void StopSearch() {
+    if (H().StopSearch) H().StopSearch();
+}
 int ResultListCount(int list) {
     return H().ResultListCount ? H().ResultListCount(list) : -1;
 }

@@ -49,6 +49,9 @@ struct TCatalogHooks {
     std::function<void()> RebuildSearchScope; // CreateCatalogTree + CreateCategoryList
     std::function<void(bool)> EnableResultWindows;
     std::function<void()> CloseResultWindows;
+    // A running search ends (and its thread with it) before records it may
+    // be reading are freed: closing a catalog, removing a disk.
+    std::function<void()> StopSearch;
 
     // Result lists by slot (0 search results, 1 user list, 2 duplicates).
     // ResultListCount < 0: the window owning the list does not exist.
@@ -84,6 +87,7 @@ bool SearchWindowExists();
 void RebuildSearchScope();
 void EnableResultWindows(bool enable);
 void CloseResultWindows();
+void StopSearch();
 int ResultListCount(int list);
 TItemHeader* ResultListAt(int list, int index);
 void ClearResultListEntry(int list, int index);

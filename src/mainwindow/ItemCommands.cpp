@@ -722,6 +722,14 @@ void TItemCommands::MenuCategoriesClick() {
 void TItemCommands::ButtonCompareClick() {
     const auto& hook = ItemWindowHooks().CompareWithMedia;
     if (!hook) return;
+    // Refused before the question and the search for the medium, not after.
+    if (SearchInProgress()) {
+        MessageBox(QStringLiteral("You can not compare while search for files is in "
+                                  "progress.\rPlease cancel the search or wait for search "
+                                  "to finish."),
+                   QStringLiteral("Search in progress"), TMsgIcon::Warning, mbOK);
+        return;
+    }
     TItemHeader* record = ExplorerRecord(nullptr);
     if (TTreeNode* archive = ArchiveNodeOf(record)) record = archive->Parent()->Data;
     const uint8_t kind = KindOf(record);

@@ -1,5 +1,4 @@
 #include "mainwindow/MainForm.h"
-#include "mainwindow/StatusBar.h"
 
 #include "components/SplitterEx.h"
 #include "components/WaitForms.h"
@@ -13,6 +12,7 @@
 #include "mainwindow/IdleHandler.h"
 #include "mainwindow/MainToolbar.h"
 #include "mainwindow/MainWindowHooks.h"
+#include "mainwindow/StatusBar.h"
 #include "mainwindow/WindowPos.h"
 #include "platform/FileType.h"
 #include "platform/MessageService.h"
@@ -181,6 +181,9 @@ TMainForm::~TMainForm() {
     // processes pending events).
     delete m_idle;
     m_idle = nullptr;
+    // The description tips watch every event of the program: they go while
+    // this is still a whole main window.
+    delete DescriptionHints();
     Closing = true;
     hide();
     LockUpdates(false);
@@ -201,9 +204,6 @@ TMainForm::~TMainForm() {
         watched = nullptr;
     }
     ListView->OnVMGetItemInfo = nullptr;
-    // The hints filter every event of the program and read this window: they
-    // go while it is still whole, not among its children.
-    delete DescriptionHints();
     delete centralWidget();
     delete TreeModel;
     TreeModel = nullptr;

@@ -295,7 +295,9 @@ TEST_F(TMainFormTest, ClosingTheWindowEndsTheEventLoopAtOnce) {
     auto closeAndTime = [&] {
         TRealWaitWindows waitWindows;
         TMainForm& form = MakeForm({catalog});
-        if (form.Nodes.Count() != 1) std::exit(2);
+        // _Exit: the child leaves without the exit-time leak check of the
+        // sanitizer builds, which would count the toolkit's font caches.
+        if (form.Nodes.Count() != 1) std::_Exit(2);
         form.DBTree->SetSelected(form.Nodes.Item(0)->Item(0));
         // The program's own loop: it ends when the last window has closed.
         QElapsedTimer closing;

@@ -1,0 +1,414 @@
+#include "results/MediaCompare.h"
+
+#include "core/CatalogReader.h"
+#include "core/TreeNode.h"
+#include "core/Utils.h"
+#include "platform/DirScan.h"
+#include "scanner/FoldedNames.h"
+#include "scanner/LocalDosTime.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
+struct TMediaCompare::TTimeConverter {
+    TLocalDosTime Time;
+};
+
+namespace {
+
+// Events are let through at most this often during the walk: often enough
+// for Cancel and the counters, rarely enough to cost nothing.
+constexpr int64_t EventIntervalMs = 25;
+constexpr unsigned PollStride = 64;
+
+int64_t NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// The size as a file record keeps it: 4 GiB and more saturate.
+uint32_t StoredSize(uint64_t size) {
+    return size >= 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(size);
+}
+
+// Bytes x 10000, as folder sizes are kept.
+int64_t ScaledSize(uint64_t size) {
+    constexpr uint64_t limit = uint64_t(std::numeric_limits<int64_t>::max()) / 10000;
+    return size >= limit ? std::numeric_limits<int64_t>::max() : int64_t(size) * 10000;
+}
+
+bool IsArchiveFolder(const TItemHeader* item) {
+    return ItemKind(item->KindFlags) == ikFolder && (item->KindFlags & kfArchive);
+}
+
+// The node of the folder a bucket record lies in.
+const TTreeNode* OwnerNode(const TItemHeader* item) {
+    const TTreeNode* owner = item->Node;
+    if (ItemKind(item->KindFlags) != ikFile && owner) owner = owner->Parent();
+    return owner;
+}
+
+// The catalogued folder of a real sub-folder: the same name, else the same
+// name but for the case of its letters (archives are files, never folders).
+TTreeNode* CatalogSubfolder(const TTreeNode* node, std::string_view name) {
+    if (!node) return nullptr;
+    TTreeNode* folded = nullptr;
+    for (TTreeNode* child : node->Children()) {
+        if (!child->Data || ItemKind(child->Data->KindFlags) != ikFolder ||
+            (child->Data->KindFlags & kfArchive))
+            continue;
+        if (child->Text() == name) return child;
+        if (!folded && scan::EqualsFolded(child->Text(), name)) folded = child;
+    }
+    return folded;
+}
+
+// Reads one folder to its end: the files to handle now and the sub-folders
+// to enter after the listing is closed.
+bool ReadWholeFolder(int fd, uint64_t rootDevice, std::vector<TDirEntry>& files,
+                     std::vector<TDirEntry>& folders, uint64_t* device) {
+    TDirReader reader;
+    if (!reader.OpenHandle(fd, false, rootDevice)) return false;
+    if (device) *device = reader.Device();
+    TDirEntry entry;
+    while (reader.Next(entry)) {
+        if (entry.Type == TEntryType::Folder) {
+            // Another file system mounted inside is not part of this medium,
+            // as the scan does not enter it.
+            if (!entry.OtherDevice) folders.push_back(std::move(entry));
+        } else {
+            files.push_back(std::move(entry));
+        }
+        entry = TDirEntry();
+    }
+    return true;
+}
+
+} // namespace
+
+int CompareBucketOf(std::string_view name) {
+    const unsigned char c = scan::FoldedFirstByte(name);
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= '0' && c <= '9') return 26;
+    return 27;
+}
+
+std::string_view CompareNameOf(const TItemHeader* item) {
+    if (ItemKind(item->KindFlags) == ikFile) return static_cast<const TFileRecord*>(item)->Name();
+    return item->Node ? std::string_view(item->Node->Text()) : std::string_view();
+}
+
+bool CompareBucketItemsLess(const TItemHeader* a, const TItemHeader* b) {
+    const int c = scan::CompareFolded(CompareNameOf(a), CompareNameOf(b));
+    if (c != 0) return c < 0;
+    return std::less<const TItemHeader*>()(a, b);
+}
+
+bool CompareMediaFileNamesLess(const TMediaFileRecord& a, const TMediaFileRecord& b) {
+    return scan::CompareFolded(a.Name, b.Name) < 0;
+}
+
+TMediaCompare::TMediaCompare() : m_time(std::make_unique<TTimeConverter>()) {}
+TMediaCompare::~TMediaCompare() = default;
+
+void TMediaCompare::Clear() {
+    Tally.fill(0);
+    NewFiles.clear();
+    for (auto& list : Lists)
+        list.clear();
+    for (auto& bucket : m_buckets)
+        bucket.clear();
+    BucketCount = 0;
+}
+
+std::string TMediaCompare::MediaFolderOf(const TTreeNode* node, const QString& driveRoot) {
+    const TTreeNode* disk = node;
+    while (disk && ItemKind(disk->Data->KindFlags) != ikDisk)
+        disk = disk->Parent();
+    if (disk && (disk->Data->KindFlags & kfVirtual)) return GetItemPath(node, true, true);
+    std::string root = driveRoot.toStdString();
+    while (root.size() > 1 && root.back() == '/')
+        root.pop_back();
+    const std::string path = GetItemPath(node, true, false);
+    if (path == "/") return root.empty() ? std::string("/") : root;
+    return (root == "/" ? std::string() : root) + path;
+}
+
+void TMediaCompare::Poll() {
+    if (++m_pollCount % PollStride != 0) return;
+    const int64_t now = NowMs();
+    if (now - m_lastEvents < EventIntervalMs) return;
+    m_lastEvents = now;
+    if (ProcessEvents) ProcessEvents();
+}
+
+void TMediaCompare::CheckCancel() {
+    if (Cancelled && Cancelled()) {
+        Clear();
+        throw ECompareCanceled();
+    }
+}
+
+void TMediaCompare::AddToCompareBucket(TItemHeader* record, std::string_view name) {
+    m_buckets[size_t(CompareBucketOf(name))].push_back({name, record, OwnerNode(record), 0});
+}
+
+void TMediaCompare::LoadDiskIntoBuckets(TTreeNode* node) {
+    CheckCancel();
+    TItemHeader* own = node->Data;
+    const uint8_t kind = own ? ItemKind(own->KindFlags) : 0;
+    if (kind == ikDisk || kind == ikFolder) {
+        if (Mode == 1 && kind == ikDisk && SetStatus)
+            SetStatus(QStringLiteral("Loading disk \"") + QString::fromStdString(node->Text()) +
+                      u'"');
+        if (IsArchiveFolder(own)) {
+            // The archive stands as one file; its members are never compared.
+            AddToCompareBucket(own, node->Text());
+            BucketCount += static_cast<TFolderRecord*>(own)->FileCount + 1;
+            if (Mode == 1 && AdvanceProgress)
+                AdvanceProgress(static_cast<TFolderRecord*>(own)->FileCount + 1);
+            return;
+        }
+        LoadFileList(node);
+        int added = 0;
+        for (TFileRecord* file = own->Next; file; file = file->Next) {
+            if (file->KindFlags & kfArchive) continue;
+            AddToCompareBucket(file, file->Name());
+            ++added;
+        }
+        BucketCount += added;
+        if (Mode == 1 && AdvanceProgress) AdvanceProgress(added);
+        LoadSubfolders(node, false, true);
+    }
+    Poll();
+    for (int i = 0; i < node->Count(); ++i)
+        LoadDiskIntoBuckets(node->Item(i));
+}
+
+void TMediaCompare::SortBuckets(bool withProgress) {
+    for (auto& bucket : m_buckets) {
+        // By name, then by the folder it lies in: a real file is found by
+        // one search for its name in its folder.
+        std::sort(bucket.begin(), bucket.end(), [](const TBucketEntry& a, const TBucketEntry& b) {
+            const int c = scan::CompareFolded(a.Name, b.Name);
+            if (c != 0) return c < 0;
+            if (a.Owner != b.Owner) return std::less<const TTreeNode*>()(a.Owner, b.Owner);
+            return std::less<const TItemHeader*>()(a.Record, b.Record);
+        });
+        if (withProgress && AdvanceProgress) AdvanceProgress(double(bucket.size()));
+        Poll();
+        if (withProgress) CheckCancel();
+    }
+}
+
+void TMediaCompare::SortLists() {
+    std::stable_sort(NewFiles.begin(), NewFiles.end(), CompareMediaFileNamesLess);
+    for (int i = 1; i < 4; ++i) {
+        auto& list = Lists[size_t(i)];
+        // With the names beside the records: a name is looked up once.
+        std::vector<std::pair<std::string_view, TItemHeader*>> named;
+        named.reserve(list.size());
+        for (TItemHeader* item : list)
+            named.emplace_back(CompareNameOf(item), item);
+        std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
+            const int c = scan::CompareFolded(a.first, b.first);
+            if (c != 0) return c < 0;
+            return std::less<const TItemHeader*>()(a.second, b.second);
+        });
+        for (size_t k = 0; k < named.size(); ++k)
+            list[k] = named[k].second;
+        if (Mode == 1) list.erase(std::unique(list.begin(), list.end()), list.end());
+    }
+}
+
+void TMediaCompare::CompareToMedia(TTreeNode* node, const std::string& realFolder) {
+    Mode = 0;
+    Phase = 0;
+    Clear();
+    m_lastEvents = NowMs();
+    if (SetStatus) SetStatus(QStringLiteral("Loading catalog data, please wait..."));
+    LoadDiskIntoBuckets(node);
+    SortBuckets(false);
+    CheckCancel();
+
+    if (SetStatus) SetStatus(QStringLiteral("Comparing to media, please wait..."));
+    Phase = 1;
+    std::string catalogPath = GetItemPath(node, true, false);
+    if (catalogPath == "/") catalogPath.clear();
+    const int fd = OpenFolderAt(AT_FDCWD, realFolder.empty() ? std::string("/") : realFolder);
+    if (fd >= 0) {
+        ScanMediaFolder(fd, node, catalogPath, 0);
+        ::close(fd);
+    }
+    CheckCancel();
+
+    // What no real file claimed is gone from the medium. The buckets are in
+    // name order, so the lists come out sorted.
+    Phase = 2;
+    if (SetStatus) SetStatus(QStringLiteral("Sorting lists, please wait..."));
+    Lists[clSame].reserve(size_t(Tally[clSame]));
+    Lists[clChanged].reserve(size_t(Tally[clChanged]));
+    for (const auto& bucket : m_buckets)
+        for (const TBucketEntry& entry : bucket)
+            Lists[entry.Result == 0 ? size_t(clDeleted) : size_t(entry.Result)].push_back(
+                entry.Record);
+    Tally[clDeleted] = int(Lists[clDeleted].size());
+    std::stable_sort(NewFiles.begin(), NewFiles.end(), CompareMediaFileNamesLess);
+    for (auto& bucket : m_buckets)
+        bucket.clear();
+}
+
+void TMediaCompare::ScanMediaFolder(int folderFd, const TTreeNode* folderNode,
+                                    std::string& catalogPath, uint64_t rootDevice) {
+    std::vector<TDirEntry> files, folders;
+    uint64_t device = 0;
+    if (!ReadWholeFolder(folderFd, rootDevice, files, folders, &device)) return;
+    if (rootDevice == 0) rootDevice = device;
+    const std::string folderPath = catalogPath.empty() ? std::string("/") : catalogPath;
+
+    for (const TDirEntry& entry : files) {
+        Poll();
+        CheckCancel();
+        const uint32_t time = m_time->Time.Convert(entry.Modified);
+        auto& bucket = m_buckets[size_t(CompareBucketOf(entry.Name))];
+        // The first unclaimed record of that name in this very folder.
+        auto it = std::lower_bound(bucket.begin(), bucket.end(), entry.Name,
+                                   [folderNode](const TBucketEntry& e, const std::string& name) {
+                                       const int c = scan::CompareFolded(e.Name, name);
+                                       if (c != 0) return c < 0;
+                                       return std::less<const TTreeNode*>()(e.Owner, folderNode);
+                                   });
+        TBucketEntry* taken = nullptr;
+        for (; folderNode && it != bucket.end() && it->Owner == folderNode &&
+               scan::EqualsFolded(it->Name, entry.Name);
+             ++it)
+            if (it->Result == 0) {
+                taken = &*it;
+                break;
+            }
+        if (!taken) {
+            NewFiles.push_back({entry.Attributes, time, entry.Size, -1, entry.Name, folderPath});
+            ++Tally[clNew];
+            continue;
+        }
+        bool same;
+        if (ItemKind(taken->Record->KindFlags) == ikFile) {
+            const auto* file = static_cast<const TFileRecord*>(taken->Record);
+            // A file of 4 GiB or more is kept saturated: it compares by that.
+            same = file->FileSize() == StoredSize(entry.Size) && file->Modified == time;
+        } else {
+            const auto* folder = static_cast<const TFolderRecord*>(taken->Record);
+            same = folder->Size == ScaledSize(entry.Size) && folder->Modified == time;
+        }
+        taken->Result = same ? clSame : clChanged;
+        ++Tally[taken->Result];
+    }
+    files.clear();
+    files.shrink_to_fit();
+
+    for (const TDirEntry& sub : folders) {
+        CheckCancel();
+        const int fd = OpenFolderAt(folderFd, sub.Name);
+        if (fd < 0) continue;
+        const size_t length = catalogPath.size();
+        catalogPath += '/';
+        catalogPath += sub.Name;
+        ScanMediaFolder(fd, CatalogSubfolder(folderNode, sub.Name), catalogPath, rootDevice);
+        catalogPath.resize(length);
+        ::close(fd);
+    }
+}
+
+void TMediaCompare::CompareFilesToCatalog(const std::vector<TTreeNode*>& nodes,
+                                          const std::string& realFolder) {
+    Mode = 1;
+    Phase = 0;
+    Clear();
+    m_lastEvents = NowMs();
+    for (TTreeNode* node : nodes)
+        LoadDiskIntoBuckets(node);
+    CheckCancel();
+    if (SetStatus) SetStatus(QStringLiteral("Sorting files, please wait..."));
+    SortBuckets(true);
+
+    if (SetStatus) SetStatus(QStringLiteral("Searching for files, please wait..."));
+    Phase = 1;
+    const int fd = OpenFolderAt(AT_FDCWD, realFolder.empty() ? std::string("/") : realFolder);
+    if (fd >= 0) {
+        std::string relativePath;
+        ScanFilesToCatalog(fd, relativePath, 0);
+        ::close(fd);
+    }
+    CheckCancel();
+    if (SetStatus) SetStatus(QStringLiteral("Sorting lists, please wait..."));
+    SortLists();
+    for (auto& bucket : m_buckets)
+        bucket.clear();
+}
+
+void TMediaCompare::ScanFilesToCatalog(int folderFd, std::string& relativePath,
+                                       uint64_t rootDevice) {
+    std::vector<TDirEntry> files, folders;
+    uint64_t device = 0;
+    if (!ReadWholeFolder(folderFd, rootDevice, files, folders, &device)) return;
+    if (rootDevice == 0) rootDevice = device;
+    for (const TDirEntry& entry : files) {
+        Poll();
+        CheckCancel();
+        const uint32_t time = m_time->Time.Convert(entry.Modified);
+        auto& bucket = m_buckets[size_t(CompareBucketOf(entry.Name))];
+        auto it = std::lower_bound(bucket.begin(), bucket.end(), entry.Name,
+                                   [](const TBucketEntry& e, const std::string& name) {
+                                       return scan::CompareFolded(e.Name, name) < 0;
+                                   });
+        if (it == bucket.end() || !scan::EqualsFolded(it->Name, entry.Name)) {
+            NewFiles.push_back({entry.Attributes, time, entry.Size, -1, entry.Name, relativePath});
+            continue;
+        }
+        for (; it != bucket.end() && scan::EqualsFolded(it->Name, entry.Name); ++it) {
+            // Sizes scaled by 10000, as folders keep theirs; a file of 4 GiB
+            // or more compares by its saturated record.
+            const TItemHeader* record = it->Record;
+            bool matches = true;
+            int64_t recordSize, fileSize;
+            uint32_t modified;
+            uint8_t attributes;
+            if (ItemKind(record->KindFlags) == ikFile) {
+                const auto* file = static_cast<const TFileRecord*>(record);
+                recordSize = int64_t(file->FileSize()) * 10000;
+                fileSize = int64_t(StoredSize(entry.Size)) * 10000;
+                modified = file->Modified;
+                attributes = file->Attributes;
+            } else {
+                const auto* folder = static_cast<const TFolderRecord*>(record);
+                recordSize = folder->Size;
+                fileSize = ScaledSize(entry.Size);
+                modified = folder->Modified;
+                attributes = folder->Attributes;
+            }
+            if (SameSize && recordSize != fileSize) matches = false;
+            if (SameDate && modified != time) matches = false;
+            if (SameAttr && attributes != entry.Attributes) matches = false;
+            Lists[matches ? clSame : clChanged].push_back(it->Record);
+            ++Tally[matches ? clSame : clChanged];
+        }
+    }
+    files.clear();
+    files.shrink_to_fit();
+    if (!IncludeSubfolders) return;
+    for (const TDirEntry& sub : folders) {
+        CheckCancel();
+        const int fd = OpenFolderAt(folderFd, sub.Name);
+        if (fd < 0) continue;
+        const size_t length = relativePath.size();
+        relativePath += '/';
+        relativePath += sub.Name;
+        ScanFilesToCatalog(fd, relativePath, rootDevice);
+        relativePath.resize(length);
+        ::close(fd);
+    }
+}

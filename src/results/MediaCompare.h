@@ -1,0 +1,132 @@
+// The comparison behind the compare window: the files of a catalogued disk
+// or folder against the real folder tree (new, same, changed, deleted), and
+// real files looked up by name in chosen catalogs and disks (new, found,
+// found but changed). Headless; the window shows the lists.
+//
+// Catalog records are split into 28 buckets by the folded first letter of
+// their name and each bucket is sorted once, so a real file costs one binary
+// search in a small list. Names compare with ASCII letters folded, as the
+// scan orders them.
+#pragma once
+
+#include "core/ItemRecords.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TTreeNode;
+
+// An entry of "New files": a real file that is not in the catalog.
+struct TMediaFileRecord {
+    uint32_t Attributes = 0;
+    uint32_t Time = 0; // packed local DOS date-time
+    uint64_t Size = 0; // the real size (not limited to 32 bits)
+    int16_t IconIndex = -1;
+    std::string Name;
+    // Where it was found: the disk's folder ("/A/B") with the medium, the
+    // folder below the checked one ("" or "/A") with files.
+    std::string Folder;
+};
+
+// Thrown when the user cancels; what() is "Canceled".
+struct ECompareCanceled : std::runtime_error {
+    ECompareCanceled() : std::runtime_error("Canceled") {}
+};
+
+enum TCompareList : int { clNew = 0, clSame = 1, clChanged = 2, clDeleted = 3 };
+
+// The bucket of a name: 0-25 for "A" to "Z", 26 ("[") for a digit, 27 ("\")
+// for anything else.
+int CompareBucketOf(std::string_view name);
+// A catalog record's name: a file's Name, the node text of a folder or disk.
+std::string_view CompareNameOf(const TItemHeader* item);
+// Order of two catalog records by name, ties by address.
+bool CompareBucketItemsLess(const TItemHeader* a, const TItemHeader* b);
+// Order of two "New files" entries by name.
+bool CompareMediaFileNamesLess(const TMediaFileRecord& a, const TMediaFileRecord& b);
+
+class TMediaCompare {
+public:
+    TMediaCompare();
+    ~TMediaCompare();
+
+    // Set by the caller before a run.
+    // Lets the user-interface thread work; called at a bounded rate.
+    std::function<void()> ProcessEvents;
+    // True once the user pressed Cancel.
+    std::function<bool()> Cancelled;
+    // The text of the wait window ("Loading disk ...").
+    std::function<void(const QString&)> SetStatus;
+    // Files mode: progress while loading and sorting (records handled).
+    std::function<void(double)> AdvanceProgress;
+
+    // Files mode: which fields must agree for "found"; walk subfolders.
+    bool SameSize = true;
+    bool SameDate = true;
+    bool SameAttr = false;
+    bool IncludeSubfolders = true;
+
+    // 0 compare with the medium, 1 files with the catalog.
+    int Mode = 0;
+    // 1 comparing, 2 listing deleted entries (0 while loading).
+    int Phase = 0;
+
+    // List 0 (own records) and lists 1 to 3 (catalog records).
+    std::vector<TMediaFileRecord> NewFiles;
+    std::array<std::vector<TItemHeader*>, 4> Lists;
+    // Entries found so far (for the counters while the walk runs).
+    std::array<int, 4> Tally{};
+    int Count(int list) const {
+        return list == clNew ? int(NewFiles.size()) : int(Lists[size_t(list)].size());
+    }
+
+    // The real folder of a catalogued disk or folder node on a medium whose
+    // root is driveRoot: a virtual disk's folder is found below its own
+    // root folder, wherever the medium is.
+    static std::string MediaFolderOf(const TTreeNode* node, const QString& driveRoot);
+
+    // Compares node's files with the real folder tree at realFolder. Throws
+    // ECompareCanceled when the user cancels (the lists are then cleared).
+    void CompareToMedia(TTreeNode* node, const std::string& realFolder);
+
+    // Looks up every file of realFolder in the given catalog and disk nodes
+    // (a catalog node stands for all its disks). Throws ECompareCanceled on
+    // Cancel while loading or sorting.
+    void CompareFilesToCatalog(const std::vector<TTreeNode*>& nodes, const std::string& realFolder);
+
+    // Records loaded into the buckets (an archive counts with its members).
+    int BucketCount = 0;
+
+private:
+    struct TBucketEntry {
+        std::string_view Name;
+        TItemHeader* Record;
+        const TTreeNode* Owner; // the folder or disk it lies in
+        uint8_t Result;         // 0 unclaimed, else the list of the real file that claimed it
+    };
+
+    void Clear();
+    void LoadDiskIntoBuckets(TTreeNode* node);
+    void AddToCompareBucket(TItemHeader* record, std::string_view name);
+    void SortBuckets(bool withProgress);
+    void Poll();
+    void CheckCancel();
+    void ScanMediaFolder(int folderFd, const TTreeNode* folderNode, std::string& catalogPath,
+                         uint64_t rootDevice);
+    void ScanFilesToCatalog(int folderFd, std::string& relativePath, uint64_t rootDevice);
+    void SortLists();
+
+    std::array<std::vector<TBucketEntry>, 28> m_buckets;
+    struct TTimeConverter;
+    std::unique_ptr<TTimeConverter> m_time;
+    int64_t m_lastEvents = 0;
+    unsigned m_pollCount = 0;
+};

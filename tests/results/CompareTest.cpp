@@ -1,0 +1,365 @@
+// The comparison of a catalogued folder with the real one, and of real files
+// with the catalog: a generated folder is catalogued, changed, and the lists
+// are checked against what comm makes of two find listings.
+#include "components/ExtListView.h"
+#include "core/CatalogClose.h"
+#include "core/CatalogHooks.h"
+#include "core/CatalogReader.h"
+#include "core/TreeNode.h"
+#include "core/Utils.h"
+#include "mainwindow/MainWindowHooks.h"
+#include "platform/FakeDrives.h"
+#include "platform/MessageService.h"
+#include "results/CompareForm.h"
+#include "results/MediaCompare.h"
+#include "scanner/CheckFilesForm.h"
+#include "support/ScriptedMessages.h"
+#include "support/TestFiles.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTabBar>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+namespace {
+
+QString Sh(const QString& script, const QString& dir) {
+    QProcess p;
+    p.setWorkingDirectory(dir);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "C");
+    p.setProcessEnvironment(env);
+    p.start("bash", {"-c", script});
+    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+std::set<std::string> Lines(const QString& text) {
+    std::set<std::string> out;
+    for (const QString& line : text.split('\n', Qt::SkipEmptyParts))
+        out.insert(line.toStdString());
+    return out;
+}
+
+std::string Joined(const std::string& folder, std::string_view name) {
+    std::string path = folder == "/" ? std::string() : folder;
+    path += '/';
+    path += name;
+    return path.substr(1);
+}
+
+std::set<std::string> RecordPaths(const std::vector<TItemHeader*>& list) {
+    std::set<std::string> out;
+    for (const TItemHeader* item : list) {
+        const TTreeNode* owner =
+            ItemKind(item->KindFlags) == ikFile ? item->Node : item->Node->Parent();
+        out.insert(Joined(GetItemPath(owner, true, false), CompareNameOf(item)));
+    }
+    return out;
+}
+
+std::set<std::string> NewPaths(const std::vector<TMediaFileRecord>& list) {
+    std::set<std::string> out;
+    for (const TMediaFileRecord& r : list)
+        out.insert(Joined(r.Folder.empty() ? "/" : r.Folder, r.Name));
+    return out;
+}
+
+// The catalog made by the program's own scan tool.
+class CompareTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_root = m_dir.File("media");
+        // 3 folders deep, 40 files each, names unique across the tree.
+        for (int d = 0; d < 4; ++d)
+            for (int f = 0; f < 40; ++f) {
+                const QString folder = d == 0 ? QString() : QStringLiteral("dir%1/sub/").arg(d);
+                m_dir.Write("media/" + folder + QStringLiteral("file%1_%2.txt").arg(d).arg(f),
+                            QByteArray(f * 7 + d, 'x'));
+            }
+        m_dir.Write("media/9lives.dat", "nine");
+        m_dir.Write("media/_under.bin", "under");
+        Sh("touch -d '2020-03-04 05:06:08' $(find media -type f)", m_dir.Path());
+    }
+    void TearDown() override {
+        if (m_catalog) CloseCatalog(m_catalog, false);
+    }
+
+    TTreeNode* Catalogue(const QString& folder = QString()) {
+        const QString catalog = m_dir.File("c.ctf");
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", m_dir.File("home"));
+        env.insert("XDG_CONFIG_HOME", m_dir.File("home/.config"));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(CARTOVANE_BINARY_DIR "/tools/catscan/catscan"),
+                {catalog, folder.isEmpty() ? m_root : folder});
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        if (!folder.isEmpty()) return nullptr;
+        m_catalog = OpenCatalogFile(m_tree, catalog);
+        return m_catalog->Item(0);
+    }
+
+    // Adds, removes, rewrites, touches files and renames a folder.
+    void Change() {
+        Sh("cd media && echo new > added.txt && echo more > dir2/sub/added2.txt"
+           " && rm file0_3.txt dir1/sub/file1_5.txt"
+           " && printf longer-than-before > file0_7.txt && touch -d '2020-03-04 05:06:08' "
+           "file0_7.txt"
+           " && touch -d '2021-01-01 10:00:00' dir2/sub/file2_9.txt"
+           " && echo -n same > 9lives.dat && touch -d '2022-02-02 02:02:02' 9lives.dat"
+           " && mv dir3 dir3renamed",
+           m_dir.Path());
+    }
+
+    TTestDir m_dir;
+    QString m_root;
+    TTreeNodes m_tree;
+    TTreeNode* m_catalog = nullptr;
+};
+
+const char* const ListingScript =
+    "find media -type f -printf '%P\\t%s\\t%T@\\n' | sort > %1.full && cut -f1 %1.full > %1.paths";
+
+TEST_F(CompareTest, MediaListsEqualCommOfTwoListings) {
+    // One name in two folders: each record is claimed by its own folder's file.
+    m_dir.Write("media/dir1/sub/Twin.txt", "one");
+    m_dir.Write("media/dir2/sub/twin.TXT", "two");
+    TTreeNode* disk = Catalogue();
+    Sh(QString::fromLatin1(ListingScript).arg("old"), m_dir.Path());
+    Change();
+    m_dir.Write("media/dir2/sub/twin.TXT", "two!");
+    Sh(QString::fromLatin1(ListingScript).arg("new"), m_dir.Path());
+    const auto same = Lines(Sh("comm -12 old.full new.full | cut -f1", m_dir.Path()));
+    const auto added = Lines(Sh("comm -13 old.paths new.paths", m_dir.Path()));
+    const auto deleted = Lines(Sh("comm -23 old.paths new.paths", m_dir.Path()));
+    const auto changed = Lines(
+        Sh("comm -12 old.paths new.paths > both && comm -12 old.full new.full | cut -f1 > same"
+           " && comm -23 both same",
+           m_dir.Path()));
+    ASSERT_FALSE(same.empty());
+    // Rewritten, touched, same size with a new date, one twin.
+    ASSERT_EQ(changed.size(), 4u);
+
+    // The drive root is ignored for a folder catalogued as a disk: its own
+    // root folder is compared.
+    TMediaCompare compare;
+    compare.CompareToMedia(disk, TMediaCompare::MediaFolderOf(disk, "/nonexistent"));
+    EXPECT_EQ(NewPaths(compare.NewFiles), added);
+    EXPECT_EQ(RecordPaths(compare.Lists[clSame]), same);
+    EXPECT_EQ(RecordPaths(compare.Lists[clChanged]), changed);
+    EXPECT_EQ(RecordPaths(compare.Lists[clDeleted]), deleted);
+
+    // A catalogued folder against its own folder only.
+    TTreeNode* dir2 = nullptr;
+    LoadSubfolders(disk, false, false);
+    for (int i = 0; i < disk->Count(); ++i)
+        if (disk->Item(i)->Text() == "dir2") dir2 = disk->Item(i);
+    ASSERT_TRUE(dir2);
+    compare.CompareToMedia(dir2, TMediaCompare::MediaFolderOf(dir2, "/"));
+    EXPECT_EQ(NewPaths(compare.NewFiles), std::set<std::string>{"dir2/sub/added2.txt"});
+    EXPECT_EQ(RecordPaths(compare.Lists[clChanged]),
+              (std::set<std::string>{"dir2/sub/file2_9.txt", "dir2/sub/twin.TXT"}));
+    EXPECT_EQ(compare.Count(clSame), 39);
+    EXPECT_EQ(compare.Count(clDeleted), 0);
+}
+
+TEST_F(CompareTest, FilesListsEqualCommOfTwoListings) {
+    TTreeNode* disk = Catalogue();
+    // Names are unique, so a real file is found by name only in its record.
+    const char* names = "find media -type f -printf '%f\\t%s\\t%T@\\n' | sort > %1.full"
+                        " && cut -f1 %1.full > %1.names";
+    Sh(QString::fromLatin1(names).arg("old"), m_dir.Path());
+    Change();
+    Sh(QString::fromLatin1(names).arg("new"), m_dir.Path());
+    const auto found = Lines(Sh("comm -12 old.full new.full | cut -f1", m_dir.Path()));
+    const auto notFound = Lines(Sh("comm -13 old.names new.names", m_dir.Path()));
+    const auto changed = Lines(Sh("comm -12 old.names new.names > both && comm -12 old.full "
+                                  "new.full | cut -f1 > same && comm -23 both same",
+                                  m_dir.Path()));
+
+    auto baseNames = [](const auto& paths) {
+        std::set<std::string> out;
+        for (const std::string& p : paths)
+            out.insert(p.substr(p.rfind('/') + 1));
+        return out;
+    };
+    TMediaCompare compare;
+    compare.SameSize = compare.SameDate = true;
+    compare.SameAttr = false;
+    compare.CompareFilesToCatalog({m_catalog}, m_root.toStdString());
+    EXPECT_EQ(baseNames(NewPaths(compare.NewFiles)), notFound);
+    EXPECT_EQ(baseNames(RecordPaths(compare.Lists[clSame])), found);
+    EXPECT_EQ(baseNames(RecordPaths(compare.Lists[clChanged])), changed);
+
+    // Without the comparisons every name that is catalogued is found; the
+    // subfolders left out, only the top folder's files are looked up.
+    compare.SameSize = compare.SameDate = false;
+    compare.IncludeSubfolders = false;
+    compare.CompareFilesToCatalog({disk}, m_root.toStdString());
+    EXPECT_EQ(compare.Count(clChanged), 0);
+    EXPECT_EQ(compare.Count(clSame), 40 - 1 + 2); // file0_3 removed; 9lives, _under
+    EXPECT_EQ(NewPaths(compare.NewFiles), std::set<std::string>{"added.txt"});
+}
+
+TEST_F(CompareTest, FilesAreLookedUpInTheDisksChosenInTheDialog) {
+    // A second disk holds a file of the same name with other contents.
+    m_dir.Write("other/file0_1.txt", "other contents");
+    Sh("touch -d '2020-03-04 05:06:08' other/file0_1.txt", m_dir.Path());
+    Catalogue(m_dir.File("other"));
+    Catalogue();
+    ASSERT_EQ(m_catalog->Count(), 2);
+    CatalogHooks().Tree = &m_tree;
+    TCheckFilesForm dialog;
+    dialog.FormShow();
+    dialog.IncludeExclude(true);
+    QTreeWidgetItem* top = dialog.CatalogTree->topLevelItem(0);
+    ASSERT_TRUE(top);
+    dialog.SameSizeCheck->setChecked(true);
+    dialog.SameDateCheck->setChecked(true);
+    const QString other = m_dir.File("other");
+
+    struct TCase {
+        bool WithMedia;
+        int Found, Changed;
+    } cases[] = {{true, 1, 1}, {false, 1, 0}};
+    for (const TCase& c : cases) {
+        if (!c.WithMedia)
+            for (int i = 0; i < top->childCount(); ++i)
+                if (TCheckFilesForm::NodeOf(top->child(i))->Text() == "media")
+                    dialog.ToggleCatalogState(top->child(i));
+        TCompareForm form;
+        form.SourceFolder = other + "/";
+        form.CompareFilesToCatalog(dialog);
+        EXPECT_EQ(form.Compare.Count(clSame), c.Found) << c.WithMedia;
+        EXPECT_EQ(form.Compare.Count(clChanged), c.Changed) << c.WithMedia;
+        EXPECT_EQ(form.Compare.Count(clNew), 0);
+        EXPECT_EQ(form.TabSet->tabText(1), QStringLiteral("  Found files (%1)  ").arg(c.Found));
+    }
+    CatalogHooks().Tree = nullptr;
+}
+
+TEST_F(CompareTest, NewNamesAreShownAsTheVolumeRecordsThem) {
+    TTreeNode* disk = Catalogue();
+    m_dir.Write("media/UPPER.TXT", "u");
+    TFakeDriveService drives;
+    TFakeDrive& drive = drives.Add(m_dir.Path(), TDriveKind::Fixed);
+    for (const auto& [fsType, shown] : {std::pair{"vfat", "Upper.txt"}, {"ext4", "UPPER.TXT"}}) {
+        drive.Drive.FsType = QString::fromLatin1(fsType);
+        TCompareForm form;
+        form.CompareNode = disk;
+        form.DriveLetter = "/";
+        form.CompareToMedia();
+        ASSERT_EQ(form.Compare.Count(clNew), 1);
+        EXPECT_EQ(form.CellText(0, 0), QString::fromLatin1(shown));
+    }
+}
+
+TEST_F(CompareTest, BigFilesCompareBySaturatedSize) {
+    Sh("truncate -s 5G media/big.img && touch -d '2020-03-04 05:06:08' media/big.img",
+       m_dir.Path());
+    TTreeNode* disk = Catalogue();
+    const std::string root = TMediaCompare::MediaFolderOf(disk, "/");
+    struct TCase {
+        const char* Script;
+        TCompareList Expected;
+    } cases[] = {
+        {"true", clSame},
+        {"truncate -s 6G media/big.img && touch -d '2020-03-04 05:06:08' media/big.img", clSame},
+        {"touch -d '2020-03-05 05:06:08' media/big.img", clChanged},
+    };
+    for (const TCase& c : cases) {
+        Sh(c.Script, m_dir.Path());
+        TMediaCompare compare;
+        compare.CompareToMedia(disk, root);
+        EXPECT_TRUE(RecordPaths(compare.Lists[c.Expected]).count("big.img")) << c.Script;
+        EXPECT_EQ(compare.Count(clNew), 0) << c.Script;
+    }
+}
+
+TEST_F(CompareTest, EventsAreLetThroughAtABoundedRate) {
+    TTreeNode* disk = Catalogue();
+    TMediaCompare compare;
+    int calls = 0;
+    compare.ProcessEvents = [&] { ++calls; };
+    QElapsedTimer clock;
+    clock.start();
+    compare.CompareToMedia(disk, TMediaCompare::MediaFolderOf(disk, "/"));
+    // At most one pass every 25 ms, however many entries the walk meets.
+    EXPECT_LE(calls, clock.elapsed() / 25 + 1);
+}
+
+TEST_F(CompareTest, CancelEndsWithoutAResult) {
+    TTreeNode* disk = Catalogue();
+    for (int after : {1, 40, 150}) {
+        TMediaCompare compare;
+        int calls = 0;
+        compare.Cancelled = [&] { return ++calls >= after; };
+        EXPECT_THROW(compare.CompareToMedia(disk, TMediaCompare::MediaFolderOf(disk, "/")),
+                     ECompareCanceled)
+            << after;
+        for (int list = 0; list < 4; ++list)
+            EXPECT_EQ(compare.Count(list), 0) << after;
+        EXPECT_THROW(compare.CompareFilesToCatalog({m_catalog}, m_root.toStdString()),
+                     ECompareCanceled);
+    }
+}
+
+TEST_F(CompareTest, WindowShowsTheFourListsAndRefusesDuringASearch) {
+    TTreeNode* disk = Catalogue();
+    Change();
+    TScriptedMessages messages;
+    SetMessageService(&messages);
+
+    MainWindowHooks().SearchRunning = [] { return true; };
+    messages.Answer(mrOk);
+    EXPECT_EQ(RunCompareWithMedia(disk, "/"), -1);
+    ASSERT_EQ(messages.Shown().size(), 1u);
+    MainWindowHooks().SearchRunning = nullptr;
+
+    QStringList tabs, combo;
+    // Once the window is shown (the comparison before it lets events through).
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!CompareForm || !CompareForm->isVisible()) return;
+        poll.stop();
+        for (int i = 0; i < CompareForm->TabSet->count(); ++i)
+            tabs << CompareForm->TabSet->tabText(i);
+        combo << CompareForm->NameLabel->text();
+        CompareForm->activateWindow();
+        QApplication::setActiveWindow(CompareForm);
+        // Ctrl+Page Up from the first list goes round to the last.
+        QTest::keyClick(CompareForm->CompareListView->ActiveView(), Qt::Key_PageUp,
+                        Qt::ControlModifier);
+        combo << CompareForm->CellText(0, 0) << CompareForm->CellText(0, 5);
+        QTest::keyClick(CompareForm->CompareListView->ActiveView(), Qt::Key_Escape);
+    });
+    poll.start(5);
+    // The renamed folder's 40 files are new in it and deleted in the old one.
+    EXPECT_EQ(RunCompareWithMedia(disk, "/"), 42 + 3 + 42);
+    EXPECT_EQ(tabs, (QStringList{"  New files (42)  ", "  Same files (117)  ",
+                                 "  Changed files (3)  ", "  Deleted files (42)  "}));
+    ASSERT_EQ(combo.size(), 3);
+    EXPECT_TRUE(combo[0].startsWith("Comparing ")) << combo[0].toStdString();
+    EXPECT_EQ(combo[1], "file0_3.txt");
+    EXPECT_EQ(combo[2], "/");
+    SetMessageService(nullptr);
+}
+
+} // namespace

@@ -1,0 +1,318 @@
+// The search walk over catalogs read lazily from a file: what it finds,
+// what it loads and frees, how it stops, and the GUI thread changing the
+// tree and the result list while it runs.
+#include "results/SearchEngine.h"
+#include "core/CatalogReader.h"
+#include "core/CatalogTestSupport.h"
+#include "core/CatalogWriter.h"
+#include "core/Utils.h"
+#include "support/TestFiles.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace {
+
+class SearchEngineTest : public ::testing::Test {
+protected:
+    SearchEngineTest() {
+        InstallSearchHooks();
+        CatalogHooks().SelectedNode = [this] { return Selected; };
+    }
+    ~SearchEngineTest() override {
+        Engine().Cancel();
+        Engine().NormalList.Clear();
+        Engine().OnStatus = nullptr;
+        Engine().OnFinished = nullptr;
+    }
+
+    static TSearchEngine& Engine() { return SearchEngine(); }
+
+    // Disk "D1": root.txt, A (a1, a2), A/Sub (s1), B (b1, b2 described),
+    // C (c1), Z.zip (an archive shown as a folder, members z1.txt, a3);
+    // disk "D2": a4.
+    TTreeNode* OpenSample() {
+        TTreeNode* cat = T.NewCatalog("C");
+        TTreeNode* d1 = T.AddDisk(cat, "D1");
+        T.AddFile(d1, "root.txt");
+        TTreeNode* a = T.AddFolder(d1, "A");
+        T.AddFile(a, "a1.txt");
+        T.AddFile(a, "a2.bin");
+        TTreeNode* sub = T.AddFolder(a, "Sub");
+        T.AddFile(sub, "s1.bin");
+        TTreeNode* b = T.AddFolder(d1, "B");
+        T.AddFile(b, "b1.bin");
+        T.AddFile(b, "b2.bin", "described");
+        Folder(b)->KindFlags |= kfDescribed;
+        TTreeNode* c = T.AddFolder(d1, "C");
+        T.AddFile(c, "c1.bin");
+        TTreeNode* z = T.AddFolder(d1, "Z.zip");
+        Folder(z)->KindFlags |= kfArchive;
+        T.AddFile(z, "z1.txt")->KindFlags |= kfArchive;
+        T.AddFile(z, "a3.txt")->KindFlags |= kfArchive;
+        TTreeNode* d2 = T.AddDisk(cat, "D2");
+        T.AddFile(d2, "a4.txt");
+        for (TTreeNode* d : {d1, d2})
+            Disk(d)->KindFlags |= kfInScope;
+        const QString file = Dir.File("sample.ctf");
+        WriteCatalogFile(cat, file, false);
+        DeleteCatalogNode(cat);
+        return OpenCatalogFile(T.Tree, file);
+    }
+
+    TTreeNode* Node(TTreeNode* cat, std::initializer_list<const char*> path) {
+        TTreeNode* node = cat;
+        for (const char* name : path) {
+            TTreeNode* next = nullptr;
+            for (TTreeNode* child : node->Children())
+                if (child->Text() == name) next = child;
+            EXPECT_TRUE(next) << name;
+            if (!next) return nullptr;
+            node = next;
+        }
+        return node;
+    }
+    static bool Loaded(TTreeNode* node) {
+        return ItemKind(node->Data->KindFlags) == ikDisk ? Disk(node)->FilesLoaded
+                                                         : Folder(node)->FilesLoaded;
+    }
+
+    void Search(TCriteriaInput in) {
+        ASSERT_EQ(CheckCriteriaValues(in), QString());
+        ASSERT_TRUE(Engine().Start(PrepareCriteria(in), TSearchEngine::ScopeOf(T.Tree)));
+        Engine().WaitForEnd();
+        ASSERT_FALSE(Engine().Searching());
+    }
+    std::set<std::string> HitNames() const {
+        std::set<std::string> names;
+        for (TItemHeader* rec : SearchEngine().NormalList.Items())
+            names.insert(std::string(ItemName(rec)));
+        return names;
+    }
+    static TCriteriaInput Name(const char* text) {
+        TCriteriaInput in;
+        in.ByName = true;
+        in.NameText = QString::fromUtf8(text);
+        in.NameMode = in.NameText.contains('*') ? nmMask : nmPart;
+        return in;
+    }
+
+    TTestDir Dir;
+    TCatalogTree T;
+    TTreeNode* Selected = nullptr;
+};
+
+TEST_F(SearchEngineTest, FindsAndFreesWhatGaveNoHit) {
+    TTreeNode* cat = OpenSample();
+    TTreeNode* b = Node(cat, {"D1", "B"});
+    LoadFileList(b); // loaded before the search: never freed by it
+    Search(Name("a"));
+    EXPECT_EQ(HitNames(), (std::set<std::string>{"A", "a1.txt", "a2.bin", "a3.txt", "a4.txt"}));
+    EXPECT_GE(Engine().FirstNewHit(), 0);
+    EXPECT_TRUE(Loaded(Node(cat, {"D1", "A"})));         // hits
+    EXPECT_TRUE(Loaded(b));                              // loaded before
+    EXPECT_FALSE(Loaded(Node(cat, {"D1", "A", "Sub"}))); // no hit: freed again
+    EXPECT_FALSE(Loaded(Node(cat, {"D1", "C"})));
+    EXPECT_FALSE(Loaded(Node(cat, {"D1"}))); // root list, no hit
+    EXPECT_EQ(Engine().ItemsChecked(), Engine().ItemsTotal());
+
+    // A repeated search without clearing adds only new hits.
+    const int count = Engine().NormalList.Count();
+    Search(Name("a"));
+    EXPECT_EQ(Engine().HitCount(), 0);
+    EXPECT_EQ(Engine().NormalList.Count(), count);
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(Engine().NormalList.At(i)->ListSlots[0], i);
+}
+
+TEST_F(SearchEngineTest, KeepsListsThatAWindowHolds) {
+    TTreeNode* cat = OpenSample();
+    LoadSubfolders(Node(cat, {"D1", "A"}), false, false);
+    TTreeNode* sub = Node(cat, {"D1", "A", "Sub"});
+    TTreeNode* c = Node(cat, {"D1", "C"});
+    Selected = c; // the main list shows C
+    // The user list takes a record of Sub while the search runs.
+    Engine().OnStatus = [sub](int, int) {
+        if (Folder(sub)->FilesLoaded && sub->Data->Next)
+            sub->Data->Next->ListSlots[slotUserList] = 0;
+    };
+    Search(Name("nothing matches this"));
+    EXPECT_EQ(Engine().NormalList.Count(), 0);
+    EXPECT_TRUE(Loaded(sub));
+    EXPECT_TRUE(Loaded(c));
+    EXPECT_FALSE(Loaded(Node(cat, {"D1", "B"})));
+    sub->Data->Next->ListSlots[slotUserList] = NoListSlot;
+}
+
+TEST_F(SearchEngineTest, DescriptionOnlyLoadsDescribedFoldersOnly) {
+    TTreeNode* cat = OpenSample();
+    TCriteriaInput in;
+    in.ByDescription = true;
+    in.DescMode = 1;
+    // A shown folder keeps a list the search loaded: C is never loaded.
+    Selected = Node(cat, {"D1", "C"});
+    Search(in);
+    EXPECT_EQ(HitNames(), std::set<std::string>{"b2.bin"});
+    EXPECT_FALSE(Loaded(Selected));
+    EXPECT_TRUE(Loaded(Node(cat, {"D1", "B"})));
+}
+
+TEST_F(SearchEngineTest, ArchiveContentsSearchedUnlessSkipped) {
+    OpenSample();
+    Search(Name("*.txt"));
+    EXPECT_EQ(HitNames(),
+              (std::set<std::string>{"root.txt", "a1.txt", "z1.txt", "a3.txt", "a4.txt"}));
+    Engine().NormalList.Clear();
+    TCriteriaInput in = Name("z");
+    in.SkipArchiveContents = true;
+    in.SearchFolders = false;
+    Search(in);
+    // The archive itself is still a candidate when files are searched.
+    EXPECT_EQ(HitNames(), std::set<std::string>{"Z.zip"});
+}
+
+TEST_F(SearchEngineTest, ResultLimitStopsTheDiskLoopToo) {
+    OpenSample();
+    TCriteriaInput in = Name("D");
+    in.MaxFound = 1;
+    in.SearchFiles = in.SearchFolders = false;
+    Search(in); // both disks match; only the first is taken
+    EXPECT_EQ(HitNames(), std::set<std::string>{"D1"});
+    EXPECT_TRUE(Engine().WasStopped());
+    Engine().NormalList.Clear();
+    in = Name("a");
+    in.MaxFound = 2;
+    Search(in);
+    EXPECT_EQ(Engine().NormalList.Count(), 2);
+    EXPECT_EQ(Engine().HitCount(), 2);
+}
+
+TEST_F(SearchEngineTest, CancelStopsTheDiskLoop) {
+    OpenSample();
+    // Cancel at the first hand-over: the first disk was tested already, the
+    // second is never tested, and nothing is added afterwards.
+    Engine().OnStatus = [](int, int) {
+        if (Engine().Searching()) Engine().Cancel();
+    };
+    Search(Name("D"));
+    EXPECT_TRUE(Engine().WasStopped());
+    EXPECT_EQ(HitNames(), std::set<std::string>{"D1"});
+    EXPECT_EQ(Engine().HitCount(), 1);
+}
+
+TEST_F(SearchEngineTest, NoCriterionNoSearch) {
+    OpenSample();
+    TCriteriaInput in;
+    in.ByName = true; // an empty name is no criterion
+    EXPECT_FALSE(Engine().Start(PrepareCriteria(in), TSearchEngine::ScopeOf(T.Tree)));
+    EXPECT_FALSE(Engine().Searching());
+}
+
+// A catalog of folders x files files, every tenth named "hit...".
+TTreeNode* OpenBig(TCatalogTree& t, const TTestDir& dir, int folders, int files) {
+    TTreeNode* cat = t.NewCatalog("Big");
+    TTreeNode* disk = t.AddDisk(cat, "Disk");
+    Disk(disk)->KindFlags |= kfInScope;
+    int n = 0;
+    for (int i = 0; i < folders; ++i) {
+        TTreeNode* top = t.AddFolder(disk, "F" + std::to_string(i));
+        TTreeNode* sub = t.AddFolder(top, "S" + std::to_string(i));
+        for (TTreeNode* owner : {top, sub})
+            for (int j = 0; j < files / 2; ++j, ++n)
+                TCatalogTree::AddFile(owner, (n % 10 ? "file" : "hit") + std::to_string(n));
+    }
+    Disk(disk)->TotalFiles = n;
+    const QString file = dir.File("big" + QString::number(t.Tree.Count()) + ".ctf");
+    WriteCatalogFile(cat, file, false);
+    DeleteCatalogNode(cat);
+    return OpenCatalogFile(t.Tree, file);
+}
+
+TEST_F(SearchEngineTest, ClosingTheCatalogStopsTheSearchFirst) {
+    TTreeNode* cat = OpenBig(T, Dir, 200, 100);
+    bool closed = false;
+    Engine().OnStatus = [&](int, int) {
+        if (!closed && Engine().NormalList.Count() > 0) {
+            closed = true;
+            DeleteCatalogNode(cat); // what the close command does underneath
+        }
+    };
+    bool finished = false;
+    Engine().OnFinished = [&] { finished = true; };
+    Search(Name("hit"));
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(finished);
+    EXPECT_TRUE(Engine().WasStopped());
+    EXPECT_EQ(T.Tree.Count(), 0);
+    EXPECT_EQ(Engine().NormalList.Count(), 0); // entries of freed records left the list
+}
+
+// The GUI thread lists folders, renames nodes, removes result rows and at
+// last closes a catalog while the search runs; run it under
+// ThreadSanitizer too (the -DCARTOVANE_SANITIZE=thread build).
+TEST_F(SearchEngineTest, GuiThreadWorksWhileSearching) {
+    TTreeNode* first = OpenBig(T, Dir, 300, 60);
+    TTreeNode* second = OpenBig(T, Dir, 300, 60);
+    std::vector<TTreeNode*> folders;
+    for (TTreeNode* cat : {first, second})
+        for (TTreeNode* f : cat->Item(0)->Children())
+            folders.push_back(f);
+
+    for (int round = 0; round < 2; ++round) {
+        Engine().NormalList.Clear();
+        size_t step = 0;
+        int removed = 0;
+        bool closedSecond = false;
+        QEventLoop loop;
+        Engine().OnFinished = [&] { loop.quit(); };
+        // Events, as the program gets them: every one runs with the worker held.
+        QTimer timer;
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            TTreeNode* f = folders[step++ % (round == 0 ? folders.size() : folders.size() / 2)];
+            LoadSubfolders(f, false, false);
+            LoadFileList(f);
+            size_t names = 0;
+            for (TFileRecord* r = f->Data->Next; r; r = r->Next)
+                names += r->Name().size();
+            EXPECT_GT(names, 0u);
+            f->SetText(f->Text()); // a rename writes the node the worker reads
+            TFoundList& list = Engine().NormalList;
+            if (list.Count() > 2) {
+                list.RemoveRows({0, list.Count() / 2});
+                removed += 2;
+            }
+            if (round == 1 && step == 40 && !closedSecond) {
+                closedSecond = true;
+                DeleteCatalogNode(second);
+            }
+        });
+        TCriteriaInput in = Name("hit");
+        ASSERT_TRUE(Engine().Start(PrepareCriteria(in), TSearchEngine::ScopeOf(T.Tree)));
+        timer.start();
+        if (Engine().Searching()) loop.exec();
+        timer.stop();
+        EXPECT_FALSE(Engine().Searching());
+        EXPECT_GT(step, 0u);
+        for (int i = 0; i < Engine().NormalList.Count(); ++i) {
+            TItemHeader* rec = Engine().NormalList.At(i);
+            ASSERT_NE(rec, nullptr);
+            EXPECT_EQ(rec->ListSlots[0], i);
+            EXPECT_EQ(ItemName(rec).substr(0, 3), "hit");
+        }
+        if (round == 0) {
+            EXPECT_EQ(Engine().NormalList.Count() + removed, 2 * 300 * 60 / 10);
+        } else {
+            EXPECT_TRUE(closedSecond);
+            // Closing the second catalog stopped the search.
+            EXPECT_TRUE(Engine().WasStopped());
+        }
+    }
+}
+
+} // namespace
