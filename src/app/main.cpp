@@ -5,6 +5,7 @@
 #include "core/ArchiveKinds.h"
 #include "mainwindow/AboutForms.h"
 #include "mainwindow/ApplySettings.h"
+#include "mainwindow/CatManagerForm.h"
 #include "mainwindow/ContextHelp.h"
 #include "mainwindow/DescriptionCommands.h"
 #include "mainwindow/DiskCommandWiring.h"
@@ -100,6 +101,7 @@ int main(int argc, char** argv) {
     MainWindowHooks().CreateLongLivedWindows = [form] {
         InstallItemDialogs(*form);  // categories, set category, advanced disk info
         InstallDiskCommands(*form); // Add Disk dialog, folder browser
+        InstallCatalogManager(*form);
         EnsureEditForm();
         InstallDescriptionCommands(*form); // export, import, description assistant
     };

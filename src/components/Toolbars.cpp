@@ -505,16 +505,17 @@ bool TToolbar97::eventFilter(QObject* watched, QEvent* event) {
         default:
             break;
         }
-    } else if (watched == m_floatParent && Floating() && m_floatParent->isVisible() &&
+    } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+               watched == m_floatParent && Floating() && m_floatParent->isVisible() &&
                !m_settling) {
-        if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
-            const QRect client = m_floatParent->geometry();
-            FloatingRect = QRect(client.left(), m_floatParent->frameGeometry().top(),
-                                 client.width(), client.height());
-            // Moved off every screen (a screen taken away, a drag too far):
-            // brought back where it can be reached.
-            if (event->type() == QEvent::Move) MoveOnScreen(true);
-        }
+        // The event type is tested first: the floating window's children
+        // leave it while it is destroyed, when it is no TFloatParent any more.
+        const QRect client = m_floatParent->geometry();
+        FloatingRect = QRect(client.left(), m_floatParent->frameGeometry().top(), client.width(),
+                             client.height());
+        // Moved off every screen (a screen taken away, a drag too far):
+        // brought back where it can be reached.
+        if (event->type() == QEvent::Move) MoveOnScreen(true);
     }
     return QToolBar::eventFilter(watched, event);
 }

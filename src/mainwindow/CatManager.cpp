@@ -6,8 +6,10 @@
 #include "core/ItemRecords.h"
 #include "core/TreeNode.h"
 #include "core/Utils.h"
+#include "core/WaitWindow.h"
 #include "mainwindow/CatalogCommands.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -41,9 +43,15 @@ void RepointSlots(TItemHeader* source, TItemHeader* target) {
         const int index = count < 0 ? -1 : FindInList(source, list, count, [list](int i) {
             return hooks::ResultListAt(list, i);
         });
-        if (index >= 0) {
+        if (index >= 0 && CatalogHooks().SetResultListEntry) {
             hooks::SetResultListEntry(list, index, target);
             target->ListSlots[list] = ListSlotFor(index);
+        } else if (index >= 0) {
+            // A list that cannot take the moved record loses the entry: it
+            // must not keep the source, which is freed with its disk.
+            hooks::ClearResultListEntry(list, index);
+            hooks::PackResultList(list, index);
+            target->ListSlots[list] = NoListSlot;
         } else {
             target->ListSlots[list] = NoListSlot;
         }
@@ -52,7 +60,10 @@ void RepointSlots(TItemHeader* source, TItemHeader* target) {
 }
 
 TFileRecord* DuplicateFile(const TFileRecord* file, TTreeNode* owner) {
-    const size_t bytes = FileRecordBytes(file->NameLength);
+    // The record and its name, no more: a record made on its own (a scan,
+    // an earlier copy) ends right after its name, while FileRecordBytes is
+    // the stride of records laid out in one list block.
+    const size_t bytes = sizeof(TFileRecord) + file->NameLength + 1;
     auto* copy = static_cast<TFileRecord*>(std::malloc(bytes));
     if (!copy) throw std::bad_alloc();
     std::memcpy(copy, file, bytes);
@@ -64,6 +75,24 @@ TFileRecord* DuplicateFile(const TFileRecord* file, TTreeNode* owner) {
     return copy;
 }
 
+// A disk of millions of files takes a while to copy: the wait window's bar
+// moves by the records handled, in steps large enough that the events it
+// processes cost nothing next to the copy.
+constexpr int ProgressStep = 4096;
+int g_progressPending = 0;
+
+void FlushProgress() {
+    if (g_progressPending == 0) return;
+    const int done = g_progressPending;
+    g_progressPending = 0;
+    WaitUI().AdvanceWaitProgress(double(done));
+}
+
+void Progressed(int records) {
+    g_progressPending += records;
+    if (g_progressPending >= ProgressStep) FlushProgress();
+}
+
 void SetFilesLoaded(TItemHeader* record) {
     if (ItemKind(record->KindFlags) == ikFolder)
         static_cast<TFolderRecord*>(record)->FilesLoaded = 1;
@@ -72,6 +101,13 @@ void SetFilesLoaded(TItemHeader* record) {
 }
 
 } // namespace
+
+double CopyProgressTotal(const TTreeNode* diskNode) {
+    if (KindOf(diskNode) != ikDisk) return 0;
+    const auto* disk = static_cast<const TDiskRecord*>(diskNode->Data);
+    return std::max(0.0, double(disk->TotalFiles)) + std::max(0.0, double(disk->ArchiveFiles)) +
+           double(disk->TotalFolders);
+}
 
 bool LoadDiskWhole(TTreeNode* diskNode) {
     if (KindOf(diskNode) != ikDisk) return true;
@@ -98,14 +134,17 @@ void CopyFolderContents(TTreeNode* source, TTreeNode* target, bool move) {
 
     // 1. The file chain.
     if (move) {
-        for (TFileRecord* file = from->Next; file; file = file->Next)
+        for (TFileRecord* file = from->Next; file; file = file->Next) {
             file->Node = target;
+            Progressed(1);
+        }
     } else {
         to->Next = nullptr;
         TFileRecord** tail = &to->Next;
         for (const TFileRecord* file = from->Next; file; file = file->Next) {
             *tail = DuplicateFile(file, target);
             tail = &(*tail)->Next;
+            Progressed(1);
         }
         to->KindFlags &= uint8_t(~kfListBlock);
     }
@@ -135,6 +174,7 @@ void CopyFolderContents(TTreeNode* source, TTreeNode* target, bool move) {
             TTreeNode* node = tree.AddChild(target, child->Text(), copy);
             copy->Node = node;
             CopyImages(child, node);
+            Progressed(1);
             CopyFolderContents(child, node, move);
             copy->FilesLoaded = 1;
         }
@@ -167,6 +207,9 @@ void CopyDiskNode(TTreeNode* sourceNode, TTreeNode* newNode, bool move) {
     disk->VirtualRoot = Duplicate(source->VirtualRoot);
     disk->Description = Duplicate(source->Description);
     disk->Node = newNode;
+    // A copy is in no result list; a move takes over the source's entries
+    // once its records are in place (CopyFolderContents).
+    if (!move) ClearSlots(disk);
     newNode->Data = disk;
     CopyImages(sourceNode, newNode);
     newNode->SetText(MakeUniqueDiskName(newNode, sourceNode->Text()));
@@ -180,9 +223,11 @@ void CopyDiskNode(TTreeNode* sourceNode, TTreeNode* newNode, bool move) {
         CopyFolderContents(sourceNode, newNode, move);
     } catch (...) {
         if (targetCatalog) targetCatalog->Reader = own;
+        g_progressPending = 0;
         throw;
     }
     if (targetCatalog) targetCatalog->Reader = own;
+    FlushProgress();
 
     // Nothing of the copy lies in the target's file: it is written whole at
     // the next save, never copied from stored places.

@@ -14,6 +14,10 @@ class TTreeNode;
 // the source cannot be read (nothing is changed then: call before adding
 // newNode where that matters, through LoadDiskWhole).
 void CopyDiskNode(TTreeNode* sourceNode, TTreeNode* newNode, bool move);
+// The records a copy or move of the disk handles, as its stored counts tell
+// (files, archive members and folders): what the wait window's bar stands
+// for. The copy advances the bar by the records it handles.
+double CopyProgressTotal(const TTreeNode* diskNode);
 // What lies below source (a disk or folder node) copied or moved below target.
 void CopyFolderContents(TTreeNode* source, TTreeNode* target, bool move);
 

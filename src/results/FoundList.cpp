@@ -26,6 +26,10 @@ void TFoundList::ClearEntry(int index) {
     if (index >= 0 && index < Count()) m_items[size_t(index)] = nullptr;
 }
 
+void TFoundList::SetEntry(int index, TItemHeader* record) {
+    if (index >= 0 && index < Count()) m_items[size_t(index)] = record;
+}
+
 bool TFoundList::Pack(int first) {
     first = std::clamp(first, 0, Count());
     size_t out = size_t(first);

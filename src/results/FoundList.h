@@ -30,6 +30,9 @@ public:
     void Clear();
     // The entry becomes nil (its record is being freed); Pack removes it.
     void ClearEntry(int index);
+    // The entry holds record instead (a record moved to another catalog);
+    // the caller gives record the entry's slot.
+    void SetEntry(int index, TItemHeader* record);
     // Renumbers the slots of the entries from first on and removes the nil
     // entries; returns whether the count changed.
     bool Pack(int first);

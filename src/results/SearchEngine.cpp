@@ -709,6 +709,13 @@ void InstallSearchHooks() {
         else if (clear)
             clear(list, index);
     };
+    auto set = h.SetResultListEntry;
+    h.SetResultListEntry = [set](int list, int index, TItemHeader* record) {
+        if (TFoundList* l = SearchEngine().ListBySlot(list))
+            l->SetEntry(index, record);
+        else if (set)
+            set(list, index, record);
+    };
     auto pack = h.PackResultList;
     h.PackResultList = [pack](int list, int start) {
         if (TFoundList* l = SearchEngine().ListBySlot(list)) {

@@ -3,6 +3,7 @@
 #include "components/DiskAnimation.h"
 #include "components/ExtListView.h"
 #include "components/FormPlacement.h"
+#include "core/ArchiveKinds.h"
 #include "core/CatalogHooks.h"
 #include "core/ItemCompare.h"
 #include "core/ItemRecords.h"
@@ -17,6 +18,7 @@
 #include "results/ReportGenForm.h"
 #include "results/ReportSources.h"
 #include "results/SearchEngine.h"
+#include "settings/Settings.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -97,6 +99,18 @@ void RunItemDialogOn(TItemHeader* rec, bool description) {
         commands->EditItemDescription(node, fileRecord);
     else
         commands->ShowItemProperties(node, fileRecord);
+}
+
+// A record inside an archive the program can read members of.
+bool InReadableArchive(const TItemHeader* rec) {
+    const TTreeNode* archive = ArchiveNodeOf(rec);
+    return archive && IsArchiveFile(archive->Text());
+}
+
+// The item command a verb of this window runs; sender lets the command
+// find this window's list.
+void RunItemCommand(void (TItemCommands::*command)(QObject*), QObject* sender) {
+    if (TItemCommands* commands = ItemCommands()) (commands->*command)(sender);
 }
 
 void SetScopeFlag(TTreeNode* node, bool on) {
@@ -416,6 +430,22 @@ void TSearchForm::BuildResults() {
         if (rec && SearchVerbHooks().ShowProperties) SearchVerbHooks().ShowProperties(rec);
     });
     connect(BtnReport, &QPushButton::clicked, this, [this] { ButtonPrintClick(BtnReport); });
+    BtnExplorer = new QPushButton(QStringLiteral("Open in Explorer"), this);
+    BtnView = new QPushButton(QStringLiteral("View File"), this);
+    BtnLaunch = new QPushButton(QStringLiteral("Launch File"), this);
+    BtnExtract = new QPushButton(QStringLiteral("Extract To..."), this);
+    BtnExplorer->setObjectName(QStringLiteral("BtnExplorer"));
+    BtnView->setObjectName(QStringLiteral("BtnView"));
+    BtnLaunch->setObjectName(QStringLiteral("BtnLaunch"));
+    BtnExtract->setObjectName(QStringLiteral("BtnExtract"));
+    const std::pair<QPushButton*, void (TItemCommands::*)(QObject*)> itemVerbs[] = {
+        {BtnExplorer, &TItemCommands::MenuOpenExplorerClick},
+        {BtnView, &TItemCommands::MenuViewClick},
+        {BtnLaunch, &TItemCommands::MenuLaunchClick},
+        {BtnExtract, &TItemCommands::MenuExtractToClick}};
+    for (const auto& [button, command] : itemVerbs)
+        connect(button, &QPushButton::clicked, this,
+                [button, command] { RunItemCommand(command, button); });
     BtnMaximize = new QPushButton(QStringLiteral("Maximize Found List"), this);
     BtnStayOnTop = new QPushButton(QStringLiteral("Stay On Top"), this);
     BtnMaximize->setCheckable(true);
@@ -452,7 +482,7 @@ void TSearchForm::BuildResults() {
     // A selection of many rows changes often while the user drags: the
     // refresh waits for the idle handler.
     FoundList->OnSelectionChanged = [this](TExtListView*) { SelectionChanged = 1; };
-    FoundList->OnItemActivate = [this](TExtListView*) { LocateFocused(); };
+    FoundList->OnItemActivate = [this](TExtListView*) { RunDoubleClickAction(); };
     // The result list's popup: the verbs this window has.
     auto* popup = new QMenu(this);
     popup->setObjectName(QStringLiteral("FoundListPopup"));
@@ -460,18 +490,42 @@ void TSearchForm::BuildResults() {
         popup->addAction(QStringLiteral("Locate in Catalog"), this, [this] { LocateFocused(); });
     locate->setObjectName(QStringLiteral("SearchLocateMenu"));
     locate->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    // The item commands, each beside the button that carries it.
+    std::vector<std::pair<QAction*, QPushButton*>> popupVerbs = {{locate, BtnTarget}};
+    const std::tuple<const char*, const char*, QPushButton*> menuVerbs[] = {
+        {"SearchExplorerMenu", "Open in Explorer", BtnExplorer},
+        {"SearchViewMenu", "View File", BtnView},
+        {"SearchLaunchMenu", "Launch File", BtnLaunch},
+        {"SearchExtractMenu", "Extract To...", BtnExtract},
+        {"SearchPropertiesMenu", "Properties", BtnProperties}};
+    for (const auto& [name, text, button] : menuVerbs) {
+        QAction* action = popup->addAction(QString::fromLatin1(text));
+        action->setObjectName(QString::fromLatin1(name));
+        // The click goes through the button: one place decides what runs.
+        connect(action, &QAction::triggered, button, [b = button] {
+            if (b->isEnabled()) b->click();
+        });
+        popupVerbs.emplace_back(action, button);
+    }
+    popup->addSeparator();
     QAction* remove = popup->addAction(QStringLiteral("Remove from List"), this,
                                        [this] { RemoveSelected(true); });
     remove->setObjectName(QStringLiteral("SearchRemoveMenu"));
     remove->setShortcut(QKeySequence(Qt::Key_Delete));
+    popupVerbs.emplace_back(remove, BtnDelete);
     for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(FoundList->DetailsView()),
                                     static_cast<QAbstractItemView*>(FoundList->IconView())}) {
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(view, &QWidget::customContextMenuRequested, this,
-                [this, view, popup, locate, remove](const QPoint& at) {
+                [this, view, popup, popupVerbs](const QPoint& at) {
                     RefreshRequests();
-                    locate->setEnabled(BtnTarget->isEnabled());
-                    remove->setEnabled(BtnDelete->isEnabled());
+                    UpdateButtons();
+                    QAction* byDefault = nullptr;
+                    for (const auto& [action, button] : popupVerbs) {
+                        action->setEnabled(button->isEnabled());
+                        if (button == DoubleClickButton()) byDefault = action;
+                    }
+                    popup->setDefaultAction(byDefault);
                     popup->popup(view->viewport()->mapToGlobal(at));
                 });
     }
@@ -484,6 +538,8 @@ void TSearchForm::BuildResults() {
         StatusBar->addWidget(StatusPanels[i], i == 0 ? 0 : (i == 1 ? 65 : 35));
     }
     StatusPanels[0]->setMinimumWidth(220);
+    // A click on the focused record's path opens its properties.
+    StatusPanels[1]->installEventFilter(this);
 
     // One width for the column of buttons, also while the pages are hidden.
     int width = 0;
@@ -508,17 +564,18 @@ void TSearchForm::BuildResults() {
     // A row of small buttons, as the main window's toolbar shows them
     // without pictures: a short text, the full name as the hint.
     const std::pair<QPushButton*, const char*> shortTexts[] = {
-        {BtnTarget, "Locate"}, {BtnEditDesc, "Desc"}, {BtnProperties, "Prop"},
-        {BtnSetCat, "Cat"},    {BtnAddList, "+UL"},   {BtnDelete, "Remove"},
-        {BtnClear, "Clear"},   {BtnReport, "Report"}, {BtnStayOnTop, "Top"},
-        {BtnMaximize, "Max"}};
+        {BtnTarget, "Locate"},     {BtnEditDesc, "Desc"}, {BtnProperties, "Prop"},
+        {BtnSetCat, "Cat"},        {BtnAddList, "+UL"},   {BtnDelete, "Remove"},
+        {BtnExplorer, "Explorer"}, {BtnView, "View"},     {BtnLaunch, "Launch"},
+        {BtnExtract, "Extract"},   {BtnClear, "Clear"},   {BtnReport, "Report"},
+        {BtnStayOnTop, "Top"},     {BtnMaximize, "Max"}};
     for (const auto& [button, text] : shortTexts) {
         button->setToolTip(button->text());
         button->setText(QString::fromLatin1(text));
         button->setFlat(true);
     }
-    for (QPushButton* b : {BtnTarget, BtnEditDesc, BtnProperties, BtnSetCat, BtnAddList, BtnDelete,
-                           BtnClear, BtnReport})
+    for (QPushButton* b : {BtnTarget, BtnEditDesc, BtnProperties, BtnSetCat, BtnExplorer, BtnView,
+                           BtnLaunch, BtnExtract, BtnAddList, BtnDelete, BtnClear, BtnReport})
         verbs->addWidget(b);
     verbs->addStretch();
     verbs->addWidget(BtnStayOnTop);
@@ -1097,8 +1154,52 @@ void TSearchForm::UpdateButtons() {
                           (!viaItems || ItemWindowHooks().SetCategory != nullptr));
     BtnAddList->setEnabled(selected && verbs.AddToUserList != nullptr &&
                            (!viaItems || ItemWindowHooks().AddToUserList != nullptr));
+    // The item commands by the main window's rules for a focused record.
+    TItemHeader* rec = focused && m_main ? m_main->GetListItemRecord(FoundList, -1) : nullptr;
+    const uint8_t kind = rec ? ItemKind(rec->KindFlags) : 0;
+    const bool inArchive = rec && (rec->KindFlags & kfArchive);
+    const bool launch = rec && ((kind == ikFile && (!inArchive || InReadableArchive(rec))) ||
+                                (kind == ikFolder && inArchive));
+    BtnExplorer->setEnabled(viaItems && rec && kind != ikCatalog &&
+                            !(kind == ikFile && inArchive) && CommandAvailable("ButtonExplorer"));
+    BtnLaunch->setEnabled(viaItems && launch && CommandAvailable("ButtonLaunch"));
+    BtnView->setEnabled(viaItems && launch && kind == ikFile && CommandAvailable("ButtonView"));
+    bool extract = false;
+    if (viaItems && CommandAvailable("ButtonExtract"))
+        for (TItemHeader* r : SelectedRecords())
+            if ((extract = InReadableArchive(r))) break;
+    BtnExtract->setEnabled(
+        extract || (viaItems && CommandAvailable("ButtonExtract") && InReadableArchive(rec)));
     IncludeBtn->setEnabled(!searching);
     ExcludeBtn->setEnabled(!searching);
+}
+
+QPushButton* TSearchForm::DoubleClickButton() const {
+    TItemHeader* rec = m_main ? m_main->GetListItemRecord(FoundList, -1) : nullptr;
+    if (!rec) return nullptr;
+    const uint8_t kind = ItemKind(rec->KindFlags);
+    switch (Settings().FileDoubleClickAction) {
+    case fdcProperties:
+        return BtnProperties;
+    case fdcExplorer:
+        return BtnExplorer;
+    case fdcLaunch:
+        // A folder or disk opens as a folder.
+        return kind == ikFile ? BtnLaunch : BtnExplorer;
+    case fdcView:
+        // What cannot be viewed shows its properties.
+        return kind == ikFile || (kind == ikFolder && ArchiveNodeOf(rec) == rec->Node)
+                   ? BtnView
+                   : BtnProperties;
+    default:
+        return nullptr;
+    }
+}
+
+void TSearchForm::RunDoubleClickAction() {
+    RefreshRequests();
+    UpdateButtons();
+    if (QPushButton* button = DoubleClickButton(); button && button->isEnabled()) button->click();
 }
 
 void TSearchForm::UpdateStatus() {
@@ -1143,6 +1244,11 @@ void TSearchForm::RefreshRequests() {
 }
 
 bool TSearchForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == StatusPanels[1] && event->type() == QEvent::MouseButtonRelease) {
+        UpdateButtons();
+        if (BtnProperties->isEnabled()) BtnProperties->click();
+        return true;
+    }
     if (event->type() == QEvent::KeyPress &&
         (watched == FoundList->DetailsView() || watched == FoundList->IconView())) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -1156,9 +1262,15 @@ bool TSearchForm::eventFilter(QObject* watched, QEvent* event) {
             RemoveSelected(true);
             return true;
         }
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            mods == Qt::NoModifier && BtnTarget->isEnabled()) {
-            LocateFocused();
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (enter && mods == Qt::NoModifier) {
+            RunDoubleClickAction();
+            return true;
+        }
+        if (((enter && mods == Qt::AltModifier) ||
+             (key->key() == Qt::Key_F4 && mods == Qt::NoModifier)) &&
+            BtnProperties->isEnabled()) {
+            BtnProperties->click();
             return true;
         }
         if (key->key() == Qt::Key_T && mods == Qt::ControlModifier && BtnTarget->isEnabled()) {

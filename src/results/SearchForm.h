@@ -97,6 +97,8 @@ public:
     QPushButton *BtnTarget, *BtnDelete, *BtnClear, *BtnReport;
     QPushButton *BtnMaximize, *BtnStayOnTop;
     QPushButton *BtnAddList, *BtnEditDesc, *BtnSetCat, *BtnProperties;
+    // The main window's item commands on the focused result.
+    QPushButton *BtnExplorer, *BtnView, *BtnLaunch, *BtnExtract;
     // The records of the selected rows, in row order.
     std::vector<TItemHeader*> SelectedRecords() const;
     TExtListView* FoundList;
@@ -130,6 +132,8 @@ public:
     void EnableEntireCatalogTree(bool include);
     // Result verbs.
     void LocateFocused();
+    // A double click or Enter on a result: the action the settings choose.
+    void RunDoubleClickAction();
     void RemoveSelected(bool ask);
     void ClearList(bool ask);
     void ColumnClick(int column);
@@ -151,6 +155,8 @@ protected:
 
 private:
     void BuildPages();
+    // The verb button a double click on the focused row runs (nullptr: none).
+    QPushButton* DoubleClickButton() const;
     void BuildResults();
     void ShowPages();
     void NamePageChanged(int mode);

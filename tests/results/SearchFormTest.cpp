@@ -2,29 +2,44 @@
 // criteria, the checks before a search, the scope tree, results and their
 // verbs, and a catalog closed while results are shown.
 #include "results/SearchForm.h"
+#include "archive/Extractors.h"
+#include "components/DirTree.h"
 #include "components/ExtListView.h"
 #include "core/CatalogClose.h"
 #include "core/CatalogReader.h"
+#include "core/Media.h"
 #include "core/Utils.h"
+#include "core/VolumeInfo.h"
 #include "mainwindow/CatalogCommands.h"
 #include "mainwindow/ItemCommands.h"
 #include "mainwindow/MainFormCommands.h"
 #include "mainwindow/MainFormTestSupport.h"
+#include "platform/FakeDrives.h"
+#include "platform/Shell.h"
 #include "results/ReportGenForm.h"
 #include "results/ReportSources.h"
 #include "results/SearchEngine.h"
+#include "scanner/BrowseFolderForm.h"
+#include "scanner/DialogRunner.h"
+#include "settings/Settings.h"
+#include "support/TestFiles.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QTreeWidget>
@@ -414,4 +429,202 @@ TEST_F(SearchFormTest, DuplicatesModeHasItsOwnListAndKeys) {
     EXPECT_EQ(f.FoundList->ItemCount(), normalRows);
     EXPECT_FALSE(f.ByDescCheck->isHidden());
     EXPECT_EQ(ReportSource(rsSearch).Records, &SearchEngine().NormalList.Items());
+}
+
+namespace {
+
+class TShellDouble final : public TShellService {
+public:
+    TShellDouble() { SetShellService(this); }
+    ~TShellDouble() override { SetShellService(nullptr); }
+    bool OpenTarget(const QString& target) override {
+        Opened << target;
+        return true;
+    }
+    bool StartProgram(const QString& program, const QStringList& arguments) override {
+        Started.push_back({program, arguments});
+        return true;
+    }
+    QStringList Opened;
+    std::vector<std::pair<QString, QStringList>> Started;
+};
+
+// Results that lie on a fake drive: the item commands reach the shell.
+class SearchVerbsTest : public SearchFormTest {
+protected:
+    void SetUp() override {
+        SearchFormTest::SetUp();
+        ForgetMediaTypes();
+        m_media.Write("a.txt", "a");
+        m_media.Write("Docs/note.txt", "note");
+        TFakeDrive& d = m_drives.Add(m_media.Path(), TDriveKind::Fixed, 5);
+        d.Drive.Label = "MEDIA";
+        d.Drive.Serial = 0x1234ABCD;
+        TMainForm& form = MakeForm();
+        InstallCatalogCommands(&form);
+        InstallItemCommands(form);
+        InstallSearchHooks();
+        InstallSearchWindow(&form);
+        ShowSearchWindow();
+        TCatalogRecord* cat = NewCatalogRecord();
+        TTreeNode* catalog = form.Nodes.AddChild(nullptr, "Media", cat);
+        cat->Node = catalog;
+        TDiskRecord* disk = NewDiskRecord();
+        InitDiskRecord(m_media.Path(), disk);
+        disk->MediaType = 5;
+        m_disk = form.Nodes.AddChild(catalog, "Media disk", disk);
+        disk->Node = m_disk;
+        m_file = AddFile(m_disk, "a.txt");
+        m_docs = AddFolder("Docs", 0);
+        m_note = AddFile(m_docs, "note.txt");
+        m_tar = AddFolder("license.tar", kfArchive);
+        m_member = AddFile(m_tar, "LICENSE", kfArchive);
+        for (TItemHeader* rec :
+             {static_cast<TItemHeader*>(m_file), m_docs->Data, static_cast<TItemHeader*>(m_note),
+              static_cast<TItemHeader*>(m_member)})
+            SearchEngine().NormalList.Append(rec);
+        SearchForm->ListChanged();
+    }
+    void TearDown() override {
+        SetDialogRunner({});
+        ItemWindowHooks() = TItemWindowHooks{};
+        SearchVerbHooks() = TSearchVerbHooks{};
+        SearchFormTest::TearDown();
+        ForgetMediaTypes();
+    }
+    TFileRecord* AddFile(TTreeNode* owner, const std::string& name, uint8_t flags = 0) {
+        TFileRecord* f = NewFileRecord(name);
+        f->Node = owner;
+        f->KindFlags |= flags;
+        TFileRecord** link = &owner->Data->Next;
+        while (*link)
+            link = &(*link)->Next;
+        *link = f;
+        return f;
+    }
+    TTreeNode* AddFolder(const std::string& name, uint8_t flags) {
+        TFolderRecord* f = NewFolderRecord();
+        f->Attributes = 0x10;
+        f->KindFlags |= flags;
+        TTreeNode* node = m_form->Nodes.AddChild(m_disk, name, f);
+        f->Node = node;
+        f->DiskNode = m_disk;
+        return node;
+    }
+    void Focus(int row) {
+        SearchForm->FoundList->ClearSelection();
+        SearchForm->FoundList->FocusItem(row, true);
+        SearchForm->FoundList->SelectRange(row, row);
+        SearchForm->RefreshRequests();
+        SearchForm->UpdateButtons();
+    }
+    QString OnMedia(const QString& name) { return QDir(m_media.Path()).filePath(name); }
+
+    TTestDir m_media;
+    TFakeDriveService m_drives;
+    TShellDouble m_shell;
+    TTreeNode *m_disk = nullptr, *m_docs = nullptr, *m_tar = nullptr;
+    TFileRecord *m_file = nullptr, *m_note = nullptr, *m_member = nullptr;
+};
+
+} // namespace
+
+TEST_F(SearchVerbsTest, ExplorerViewAndLaunchReachTheShell) {
+    TSearchForm& f = *SearchForm;
+    Focus(0);
+    ASSERT_TRUE(f.BtnLaunch->isEnabled());
+    ASSERT_TRUE(f.BtnView->isEnabled());
+    ASSERT_TRUE(f.BtnExplorer->isEnabled());
+    EXPECT_FALSE(f.BtnExtract->isEnabled());
+    f.BtnLaunch->click();
+    EXPECT_EQ(m_shell.Opened, QStringList{OnMedia("a.txt")});
+    SettingsStore().Edit().UseExternalViewer = true;
+    SettingsStore().Edit().ExternalViewer = "/usr/bin/some-viewer";
+    f.BtnView->click();
+    ASSERT_EQ(m_shell.Started.size(), 1u);
+    EXPECT_EQ(m_shell.Started[0].second, QStringList{OnMedia("a.txt")});
+
+    // A folder opens in the explorer and is neither viewed nor launched.
+    Focus(1);
+    EXPECT_FALSE(f.BtnView->isEnabled());
+    EXPECT_FALSE(f.BtnLaunch->isEnabled());
+    m_shell.Opened.clear();
+    f.BtnExplorer->click();
+    EXPECT_EQ(m_shell.Opened, QStringList{OnMedia("Docs")});
+
+    // The popup runs the same commands on the row it was opened on.
+    Focus(2);
+    auto* popup = f.findChild<QMenu*>("FoundListPopup");
+    ASSERT_NE(popup, nullptr);
+    SettingsStore().Edit().FileDoubleClickAction = fdcLaunch;
+    emit f.FoundList->DetailsView()->customContextMenuRequested(QPoint(1, 1));
+    QAction* launch = popup->findChild<QAction*>("SearchLaunchMenu");
+    ASSERT_NE(launch, nullptr);
+    EXPECT_TRUE(launch->isEnabled());
+    EXPECT_EQ(popup->defaultAction(), launch);
+    popup->hide();
+    m_shell.Opened.clear();
+    launch->trigger();
+    popup->findChild<QAction*>("SearchExplorerMenu")->trigger();
+    EXPECT_EQ(m_shell.Opened, (QStringList{OnMedia("Docs/note.txt"), OnMedia("Docs")}));
+}
+
+TEST_F(SearchVerbsTest, DoubleClickEnterAndStatusPanelFollowTheSettings) {
+    TSearchForm& f = *SearchForm;
+    int properties = 0;
+    ItemWindowHooks().PropertiesDialog = [&](TTreeNode*, TFileRecord*) {
+        ++properties;
+        return std::optional<TItemEdits>();
+    };
+    SyncItemCommandAvailability();
+    const struct {
+        int action, row;
+        QString opened; // empty: the properties, or nothing
+        int properties;
+    } cases[] = {
+        {fdcLaunch, 0, OnMedia("a.txt"), 0},
+        {fdcLaunch, 1, OnMedia("Docs"), 0},
+        {fdcExplorer, 2, OnMedia("Docs"), 0},
+        {fdcView, 1, {}, 1},
+        {fdcProperties, 0, {}, 1},
+        {fdcNothing, 0, {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action * 10 + c.row);
+        SettingsStore().Edit().FileDoubleClickAction = c.action;
+        Focus(c.row);
+        m_shell.Opened.clear();
+        properties = 0;
+        f.RunDoubleClickAction();
+        EXPECT_EQ(m_shell.Opened, c.opened.isEmpty() ? QStringList() : QStringList{c.opened});
+        EXPECT_EQ(properties, c.properties);
+    }
+    // Enter runs it from the list; Alt+Enter and the path's panel show the properties.
+    SettingsStore().Edit().FileDoubleClickAction = fdcLaunch;
+    Focus(0);
+    m_shell.Opened.clear();
+    properties = 0;
+    QTest::keyClick(f.FoundList->DetailsView(), Qt::Key_Return);
+    EXPECT_EQ(m_shell.Opened, QStringList{OnMedia("a.txt")});
+    QTest::keyClick(f.FoundList->DetailsView(), Qt::Key_Return, Qt::AltModifier);
+    QTest::mouseClick(f.StatusPanels[1], Qt::LeftButton);
+    EXPECT_EQ(properties, 2);
+}
+
+TEST_F(SearchVerbsTest, ArchiveMemberIsExtracted) {
+    const QString fixtures = FixturesDir();
+    if (fixtures.isEmpty()) GTEST_SKIP() << "no archive fixtures";
+    if (!NewExtractor(TArcType::TAR)) GTEST_SKIP() << "no TAR extractor in this build";
+    ASSERT_TRUE(QFile::copy(fixtures + "/archives/tar/license.tar", m_media.File("license.tar")));
+    QDir().mkpath(m_media.File("out"));
+    SetDialogRunner([&](QDialog& dialog) {
+        static_cast<TBrowseFolderForm&>(dialog).DirTree->OpenPath(m_media.File("out"));
+        return 1;
+    });
+    Focus(3);
+    EXPECT_FALSE(SearchForm->BtnExplorer->isEnabled());
+    ASSERT_TRUE(SearchForm->BtnExtract->isEnabled());
+    SearchForm->BtnExtract->click();
+    EXPECT_EQ(QFileInfo(m_media.File("out/LICENSE")).size(), 11357);
+    EXPECT_TRUE(m_messages.Shown().empty());
 }
