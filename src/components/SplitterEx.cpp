@@ -33,7 +33,9 @@ void TSplitterEx::childEvent(QChildEvent* event) {
     QSplitter::childEvent(event);
     if (event->type() == QEvent::ChildPolished || event->type() == QEvent::ChildAdded)
         if (auto* pane = qobject_cast<QWidget*>(event->child()))
-            if (indexOf(pane) >= 0) ApplyMinimum(pane);
+            // indexOf finds the handles too; a handle given the panes' minimum
+            // would grow over its neighbours and take their clicks.
+            if (indexOf(pane) >= 0 && !qobject_cast<QSplitterHandle*>(pane)) ApplyMinimum(pane);
 }
 
 QSplitterHandle* TSplitterEx::createHandle() {

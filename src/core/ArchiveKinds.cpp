@@ -3,6 +3,7 @@
 #include "platform/MessageService.h"
 #include "settings/Settings.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
@@ -84,6 +85,21 @@ QStringList& ExtractedFiles() {
     return files;
 }
 
+QStringList& ExtractedFolders() {
+    static QStringList folders;
+    return folders;
+}
+
+namespace {
+// Only empty folders go: one still holding a file kept by the user stays.
+void RemoveEmptyExtractFolders() {
+    QStringList& folders = ExtractedFolders();
+    for (auto it = folders.crbegin(); it != folders.crend(); ++it)
+        QDir().rmdir(*it);
+    folders.removeIf([](const QString& name) { return !QFileInfo::exists(name); });
+}
+} // namespace
+
 int ExtractCleanupMode() {
     switch (Settings().ExtractedFilesRemoval) {
     case efrRemove:
@@ -100,7 +116,10 @@ void CleanupExtractedFiles() {
     const int mode = ExtractCleanupMode();
     if (mode == -1) return;
     files.removeIf([](const QString& name) { return !QFileInfo::exists(name); });
-    if (files.isEmpty()) return;
+    if (files.isEmpty()) {
+        RemoveEmptyExtractFolders();
+        return;
+    }
     if (mode == 0 &&
         MessageBox(QStringLiteral("There are still some extracted files left in the temporary "
                                   "folder.\rShould these files be deleted from your disk?"),
@@ -109,4 +128,5 @@ void CleanupExtractedFiles() {
     for (const QString& name : files)
         QFile::remove(name);
     files.clear();
+    RemoveEmptyExtractFolders();
 }

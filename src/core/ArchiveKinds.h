@@ -48,9 +48,12 @@ bool ArchiveTypeHoldsComment(int type);
 
 // Files extracted on demand to be removed when the program ends.
 QStringList& ExtractedFiles();
+// Folders made only to hold such files; the clean-up removes each one that
+// is empty by then, the latest made first.
+QStringList& ExtractedFolders();
 // 1 delete the extracted files at exit, -1 leave them, 0 ask (from the
 // settings).
 int ExtractCleanupMode();
 // Run once when the program ends: drops the names that no longer exist,
-// then (asking first in mode 0) deletes the rest.
+// then (asking first in mode 0) deletes the rest and the emptied folders.
 void CleanupExtractedFiles();

@@ -143,6 +143,7 @@ QString PrivateExtractFolder() {
     if (!dir.isValid()) return {};
     dir.setAutoRemove(false);
     folder = dir.path();
+    ExtractedFolders() << folder;
     return folder;
 }
 
@@ -425,6 +426,7 @@ QString TItemCommands::ExtractToTemp(TTreeNode* archiveNode, const QString& arch
     QTemporaryDir sub(QDir(folder).filePath(QStringLiteral("x-XXXXXX")));
     if (!sub.isValid()) return {};
     sub.setAutoRemove(false);
+    ExtractedFolders() << sub.path();
     if (!ExtractFromArchive(type, archivePath.toStdString(), WithSlash(sub.path()).toStdString(),
                             false, false, true, nullptr, member))
         return {};

@@ -90,6 +90,11 @@ void Connect(QToolButton* button, TMainForm& form) {
 
 } // namespace
 
+QIcon MainToolbarIcon(const TMainToolbarItem& item) {
+    if (!item.Name) return {};
+    return QIcon::fromTheme(QString::fromLatin1(item.IconName), QIcon(GlyphResource(item.Name)));
+}
+
 const std::vector<TMainToolbarItem>& MainToolbarItems() {
     // The Tags number the items 1, 2, 3, ... so that the sort buttons have
     // the numbers 26 to 29 that the sort command reads.
@@ -155,9 +160,7 @@ void InstallMainToolbar(TMainForm& form) {
         button->setObjectName(QString::fromLatin1(item.Name));
         button->setProperty("Tag", item.Tag);
         button->setToolTip(QString::fromLatin1(item.Hint));
-        // The desktop's glyph where its theme has one, else the program's own.
-        button->setIcon(
-            QIcon::fromTheme(QString::fromLatin1(item.IconName), QIcon(GlyphResource(item.Name))));
+        button->setIcon(MainToolbarIcon(item));
         button->setAutoRaise(true);
         button->setFixedSize(25, 25);
         button->setFocusPolicy(Qt::NoFocus);

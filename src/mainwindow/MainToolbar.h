@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <vector>
 
+class QIcon;
 class QToolButton;
 class TDock97;
 class TMainForm;
@@ -28,6 +29,9 @@ struct TMainToolbarItem {
     const char* Text;     // a short word naming the button
 };
 const std::vector<TMainToolbarItem>& MainToolbarItems();
+// The item's glyph: the desktop theme's where it has one, else the program's
+// own. The toolbar and its customising list show the same picture.
+QIcon MainToolbarIcon(const TMainToolbarItem& item);
 
 // Creates the docks and the toolbar, installs the design into the settings
 // store and the position hooks into the window. Runs before the window

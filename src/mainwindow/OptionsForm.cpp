@@ -126,7 +126,7 @@ public:
             p->drawLine(frame.bottomLeft(), frame.bottomRight());
             p->drawLine(frame.topRight(), frame.bottomRight());
             if (item) {
-                const QIcon icon = QIcon::fromTheme(QString::fromLatin1(item->IconName));
+                const QIcon icon = MainToolbarIcon(*item);
                 if (!icon.isNull())
                     icon.paint(p, frame.adjusted(4, 4, -4, -4));
                 else {

@@ -96,3 +96,18 @@ TEST(SplitterEx, PanesKeepTheMinimumWhenTheWindowShrinks) {
     for (const int size : panes.splitter->sizes())
         EXPECT_GE(size, 30);
 }
+
+TEST(SplitterEx, HandleKeepsItsWidthAndLeavesThePanesTheirClicks) {
+    for (const Qt::Orientation orientation : {Qt::Horizontal, Qt::Vertical}) {
+        TTwoPanes panes(true, orientation);
+        const bool horizontal = orientation == Qt::Horizontal;
+        const QRect bar = panes.handle->geometry();
+        // The toolkit may widen the 2-pixel bar by a pixel or two for grabbing.
+        EXPECT_LE(horizontal ? bar.width() : bar.height(), 6);
+        // A click just past the handle lands in the pane, not on the handle.
+        QWidget* second = panes.splitter->widget(1);
+        const QPoint inside =
+            second->geometry().topLeft() + (horizontal ? QPoint(3, 50) : QPoint(50, 3));
+        EXPECT_EQ(panes.splitter->childAt(inside), second);
+    }
+}

@@ -3,6 +3,7 @@
 #include "support/ScriptedMessages.h"
 #include "support/TestFiles.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -48,11 +49,13 @@ protected:
     void SetUp() override {
         m_saved = Settings().ExtractedFilesRemoval;
         ExtractedFiles().clear();
+        ExtractedFolders().clear();
     }
     void TearDown() override {
         SettingsStore().Edit().ExtractedFilesRemoval = m_saved;
         SettingsStore().Modified = false;
         ExtractedFiles().clear();
+        ExtractedFolders().clear();
     }
     void Mode(int removal) { SettingsStore().Edit().ExtractedFilesRemoval = removal; }
 
@@ -98,4 +101,31 @@ TEST_F(CleanupTest, RemoveAndLeaveModesDoNotAsk) {
     CleanupExtractedFiles();
     EXPECT_FALSE(QFile::exists(a));
     EXPECT_TRUE(messages.Shown().empty());
+}
+
+TEST_F(CleanupTest, FoldersMadeForExtractedFilesGoOnceEmpty) {
+    TScriptedMessages messages;
+    Mode(efrAsk);
+    // The private folder, a folder per member; the user put a file of his own in one.
+    const QString kept = Dir.Write("own/x-2/mine.txt", "m");
+    const QString a = Dir.Write("own/x-1/a.txt", "a");
+    ExtractedFolders() = QStringList{Dir.File("own"), Dir.File("own/x-1"), Dir.File("own/x-2")};
+    ExtractedFiles() << a;
+    messages.Answer(mrNo);
+    CleanupExtractedFiles();
+    EXPECT_TRUE(QFile::exists(a));
+    EXPECT_TRUE(QDir(Dir.File("own/x-1")).exists());
+
+    messages.Answer(mrYes);
+    CleanupExtractedFiles();
+    EXPECT_FALSE(QDir(Dir.File("own/x-1")).exists());
+    EXPECT_TRUE(QFile::exists(kept));
+    EXPECT_EQ(ExtractedFolders(), (QStringList{Dir.File("own"), Dir.File("own/x-2")}));
+
+    // Nothing left to ask about: the emptied folders still go.
+    QFile::remove(kept);
+    CleanupExtractedFiles();
+    EXPECT_FALSE(QDir(Dir.File("own")).exists());
+    EXPECT_TRUE(ExtractedFolders().isEmpty());
+    EXPECT_EQ(messages.Shown().size(), 2u);
 }

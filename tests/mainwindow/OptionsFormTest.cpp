@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -215,6 +216,35 @@ TEST_F(OptionsFormTest, EscapeWhileInsertingOnlyEndsInsertMode) {
     EXPECT_EQ(Settings().ToolbarEntries,
               (std::vector<TToolbarEntry>{
                   {tekButton, 3}, {tekButton, 1}, {tekButton, 2}, {tekDivider, 0}}));
+}
+
+TEST_F(OptionsFormTest, ToolbarListShowsTheButtonsOwnGlyphs) {
+    MakeSettingsForm();
+    m_store->Edit().ToolbarEntries = {{tekButton, 1}, {tekButton, 6}, {tekDivider, 0}};
+    TOptionsForm& f = *OptionsForm;
+    f.PageControl->setCurrentIndex(opToolbar - 1);
+    f.FormShow();
+    f.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    f.ToolbarBox->setCurrentRow(2); // no selection colour over the rows looked at
+    const QImage shot = f.ToolbarBox->viewport()->grab().toImage();
+    for (const int row : {0, 1}) {
+        const int tag = f.Customiser.Entries()[size_t(row)].Tag;
+        const auto& items = MainToolbarItems();
+        const auto item = std::find_if(items.begin(), items.end(),
+                                       [tag](const TMainToolbarItem& i) { return i.Tag == tag; });
+        ASSERT_NE(item, items.end());
+        // The glyph sits in the 24-pixel button frame, 4 pixels in.
+        const QRect cell = f.ToolbarBox->visualItemRect(f.ToolbarBox->item(row));
+        const QRect glyph(cell.left() + 6, cell.top() + 6, 16, 16);
+        QImage expected(glyph.size(), shot.format());
+        expected.fill(f.ToolbarBox->palette().color(QPalette::Button));
+        {
+            QPainter p(&expected);
+            MainToolbarIcon(*item).paint(&p, expected.rect());
+        }
+        EXPECT_EQ(shot.copy(glyph), expected) << item->Name;
+    }
 }
 
 TEST_F(OptionsFormTest, FontsPageShowsAndChangesTheSlotsFont) {

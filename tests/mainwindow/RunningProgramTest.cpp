@@ -309,6 +309,9 @@ TEST_F(TMainFormTest, ClosingTheWindowEndsTheEventLoopAtOnce) {
         QApplication::exec();
         const qint64 ms = closing.isValid() ? closing.elapsed() : -1;
         std::fprintf(stderr, "closed in %lld ms\n", static_cast<long long>(ms));
+        // Straight out, as a killed child would: the exit-time leak check of
+        // a sanitizer build would otherwise count the libraries' caches.
+        std::fflush(stderr);
         std::_Exit(ms >= 0 && ms < 1000 && !form.isVisible() ? 0 : 3);
     };
     EXPECT_EXIT(closeAndTime(), ::testing::ExitedWithCode(0), "closed in");

@@ -21,6 +21,9 @@ QByteArray ReadAll(const QString& fileName) {
 }
 
 QString FixturesDir() {
-    const QString dir = QStringLiteral(CARTOVANE_FIXTURES_DIR);
-    return QDir(dir).exists() ? QDir(dir).canonicalPath() : QString();
+    // Beside the main checkout, or two levels up from a worktree of it.
+    for (const QString& dir : {QStringLiteral(CARTOVANE_FIXTURES_DIR),
+                               QStringLiteral(CARTOVANE_SOURCE_DIR "/../../shared/fixtures")})
+        if (QDir(dir).exists()) return QDir(dir).canonicalPath();
+    return {};
 }
