@@ -338,7 +338,7 @@ bool MatchesFileSpec(const std::string& nameIn, const std::string& fileSpecIn) {
     // Symmetric wildcard match, row by row from the ends of both strings:
     // row[j] tells whether n[i..] matches s[j..]. No recursion, so a member
     // name of any length cannot exhaust the stack, and many '*' cannot make
-    // it exponential; memory grows with the file spec only.
+    // it exponential; memory grows with the file pattern only.
     const size_t N = n.size(), M = s.size();
     std::vector<uint8_t> next(M + 1), cur(M + 1);
     for (size_t i = N + 1; i-- > 0;) {

@@ -45,8 +45,8 @@ constexpr uint8_t HostUnix = 2;
 constexpr uint8_t TypeBinary = 0, TypeText = 1, TypeFolder = 3, TypeLabel = 4;
 constexpr uint8_t MaxVersionNeeded = 3;
 
-bool HasWildcard(const std::string& spec) {
-    return spec.find_first_of("*?") != std::string::npos;
+bool HasWildcard(const std::string& pattern) {
+    return pattern.find_first_of("*?") != std::string::npos;
 }
 
 } // namespace

@@ -631,19 +631,19 @@ void TItemCommands::MenuExtractToClick(QObject* sender) {
             continue;
         }
         const QString archivePath = MediaFolderPath(archive, drive);
-        std::string spec = "*.*";
+        std::string pattern = "*.*";
         if (KindOf(r) == ikFile) {
             QString member = NameOf(r);
             for (TTreeNode* n = r->Node; n && n != archive; n = n->Parent())
                 member = QString::fromStdString(n->Text()) + u'\\' + member;
-            spec = member.toStdString();
+            pattern = member.toStdString();
         } else if (r->Node != archive) {
-            spec = GetItemPath(r->Node, true, false)
+            pattern = GetItemPath(r->Node, true, false)
                        .substr(GetItemPath(archive, true, false).size() + 1) +
                    "/*";
         }
         if (!ExtractFromArchive(GetArchiveType(archive->Text()), archivePath.toStdString(),
-                                targetDir, false, keep, false, nullptr, spec) ||
+                                targetDir, false, keep, false, nullptr, pattern) ||
             ExtractError != 0)
             break;
         ++done;

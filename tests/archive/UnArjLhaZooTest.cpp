@@ -35,11 +35,11 @@ struct TRun {
 };
 
 TRun Extract(TUnBase& x, const std::string& archive, const QString& dir,
-             const std::string& spec = "*.*", bool storedDirs = false) {
+             const std::string& pattern = "*.*", bool storedDirs = false) {
     TRun r;
     QDir().mkpath(dir);
     x.SetArchiveFile(archive);
-    x.SetFileSpec(spec);
+    x.SetFileSpec(pattern);
     x.SetExtractDir(dir.toStdString());
     x.UseStoredDirs = storedDirs;
     x.OnError = [&r](TZipCommon&, const std::string&, const std::string& vol, int code) {
@@ -57,10 +57,10 @@ TRun Extract(TUnBase& x, const std::string& archive, const QString& dir,
 }
 
 template <class T>
-TRun ExtractWith(const std::string& archive, const QString& dir, const std::string& spec = "*.*",
+TRun ExtractWith(const std::string& archive, const QString& dir, const std::string& pattern = "*.*",
                  bool storedDirs = false) {
     T x;
-    return Extract(x, archive, dir, spec, storedDirs);
+    return Extract(x, archive, dir, pattern, storedDirs);
 }
 
 // Every file below dir (relative path -> content).
