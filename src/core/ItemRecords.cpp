@@ -138,6 +138,22 @@ void FreeRecordText(char*& text) {
     text = nullptr;
 }
 
+char** DescriptionField(TItemHeader* record) {
+    if (!record) return nullptr;
+    switch (ItemKind(record->KindFlags)) {
+    case ikFile:
+        return &static_cast<TFileRecord*>(record)->Description;
+    case ikFolder:
+        return &static_cast<TFolderRecord*>(record)->Description;
+    case ikDisk:
+        return &static_cast<TDiskRecord*>(record)->Description;
+    case ikCatalog:
+        return &static_cast<TCatalogRecord*>(record)->Description;
+    default:
+        return nullptr;
+    }
+}
+
 void SetRecordText(char*& field, std::string_view text) {
     char* fresh = NewRecordText(text);
     std::free(field);

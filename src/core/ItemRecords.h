@@ -215,6 +215,13 @@ void SetRecordText(char*& field, std::string_view text);
 inline std::string_view RecordText(const char* text) {
     return text ? std::string_view(text) : std::string_view();
 }
+// The description field of a record of any kind; nullptr for no record or
+// an unknown kind.
+char** DescriptionField(TItemHeader* record);
+inline std::string_view ItemDescription(const TItemHeader* record) {
+    char** field = DescriptionField(const_cast<TItemHeader*>(record));
+    return field ? RecordText(*field) : std::string_view();
+}
 
 // Frees records that are not in a block. The caller unhooks them first.
 void FreeFileRecord(TFileRecord* record);

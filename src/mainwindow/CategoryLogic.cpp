@@ -208,21 +208,6 @@ uint8_t* CategoryFlagsOf(TItemHeader* record) {
     }
 }
 
-char** DescriptionOf(TItemHeader* record) {
-    switch (KindOf(record)) {
-    case ikFile:
-        return &static_cast<TFileRecord*>(record)->Description;
-    case ikFolder:
-        return &static_cast<TFolderRecord*>(record)->Description;
-    case ikDisk:
-        return &static_cast<TDiskRecord*>(record)->Description;
-    case ikCatalog:
-        return &static_cast<TCatalogRecord*>(record)->Description;
-    default:
-        return nullptr;
-    }
-}
-
 TTreeNode* CatalogNodeOfItem(const TItemHeader* record) {
     return record && record->Node ? CatalogNodeOf(record->Node) : nullptr;
 }
@@ -353,7 +338,7 @@ void ApplyPropertiesEdits(TItemHeader* record, std::optional<uint8_t> categoryFl
         *field = *categoryFlags;
         SetDiskModified(owner, true);
     }
-    char** field = DescriptionOf(record);
+    char** field = DescriptionField(record);
     if (!field || !description || *description == Utf8(RecordText(*field))) return;
     const std::optional<std::string> stored = StoredDescription(*description);
     SetRecordText(*field, stored ? std::string_view(*stored) : std::string_view());

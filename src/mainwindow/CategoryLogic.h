@@ -73,7 +73,6 @@ bool PurgeRemovedReferences(const TCategoryBackup& backup, TPurgeStats* stats = 
 // The category byte of a file or folder; nullptr for other records.
 uint8_t* CategoryFlagsOf(TItemHeader* record);
 // The description field of any record; nullptr when it has none.
-char** DescriptionOf(TItemHeader* record);
 // The catalog node an item belongs to (a file through its owner's node).
 TTreeNode* CatalogNodeOfItem(const TItemHeader* record);
 // The node whose disk changed when record changed (a file's owner).

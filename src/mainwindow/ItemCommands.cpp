@@ -66,21 +66,6 @@ bool HoldsFocus(const QWidget* control) {
     return focused && control && (focused == control || control->isAncestorOf(focused));
 }
 
-char** DescriptionField(TItemHeader* record) {
-    switch (KindOf(record)) {
-    case ikFile:
-        return &static_cast<TFileRecord*>(record)->Description;
-    case ikFolder:
-        return &static_cast<TFolderRecord*>(record)->Description;
-    case ikDisk:
-        return &static_cast<TDiskRecord*>(record)->Description;
-    case ikCatalog:
-        return &static_cast<TCatalogRecord*>(record)->Description;
-    default:
-        return nullptr;
-    }
-}
-
 uint8_t* CategoryField(TItemHeader* record) {
     switch (KindOf(record)) {
     case ikFile:

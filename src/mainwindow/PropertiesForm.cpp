@@ -426,7 +426,7 @@ void TPropertiesForm::LoadItem(TTreeNode* node, TItemHeader* record, const QStri
     for (int s = 1; s <= 4; ++s)
         Pages->setTabVisible(Pages->indexOf(m_sheets[s]), s == m_sheet);
     Pages->setCurrentWidget(m_sheets[m_sheet]);
-    char** description = DescriptionOf(record);
+    char** description = DescriptionField(record);
     m_loadedDescription = description ? QString::fromUtf8(RecordText(*description)) : QString();
     QPlainTextEdit* memo = Memo[m_sheet - 1];
     memo->setPlainText(m_loadedDescription);

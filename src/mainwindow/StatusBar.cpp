@@ -80,24 +80,7 @@ bool SearchRuns() {
 // Texts
 
 QString RecordDescription(const TItemHeader* record) {
-    const char* text = nullptr;
-    switch (KindOf(record)) {
-    case ikFile:
-        text = static_cast<const TFileRecord*>(record)->Description;
-        break;
-    case ikFolder:
-        text = static_cast<const TFolderRecord*>(record)->Description;
-        break;
-    case ikDisk:
-        text = static_cast<const TDiskRecord*>(record)->Description;
-        break;
-    case ikCatalog:
-        text = static_cast<const TCatalogRecord*>(record)->Description;
-        break;
-    default:
-        break;
-    }
-    return QString::fromUtf8(RecordText(text));
+    return QString::fromUtf8(ItemDescription(record));
 }
 
 QString GetItemSummary(const QString& name, TItemHeader* record, bool mayLoad) {

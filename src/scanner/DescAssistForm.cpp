@@ -28,24 +28,8 @@ const QString kPlacement = QStringLiteral("DescAssistWndPos");
 
 QString DescriptionOf(TTreeNode* node, TFileRecord* file) {
     const TItemHeader* record = file ? file : node ? node->Data : nullptr;
-    const char* text = nullptr;
-    if (record) switch (ItemKind(record->KindFlags)) {
-        case ikFile:
-            text = static_cast<const TFileRecord*>(record)->Description;
-            break;
-        case ikFolder:
-            text = static_cast<const TFolderRecord*>(record)->Description;
-            break;
-        case ikDisk:
-            text = static_cast<const TDiskRecord*>(record)->Description;
-            break;
-        case ikCatalog:
-            text = static_cast<const TCatalogRecord*>(record)->Description;
-            break;
-        default:
-            break;
-        }
-    return QString::fromUtf8(RecordText(text).data(), qsizetype(RecordText(text).size()));
+    const std::string_view text = ItemDescription(record);
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
 }
 
 } // namespace

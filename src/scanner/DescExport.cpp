@@ -27,17 +27,9 @@ uint8_t KindOf(const TItemHeader* record) {
     return record ? ItemKind(record->KindFlags) : 0;
 }
 
+// Catalogs have no place on a medium: only files, folders and disks.
 QString DescriptionOf(const TItemHeader* record) {
-    switch (KindOf(record)) {
-    case ikFile:
-        return Str(RecordText(static_cast<const TFileRecord*>(record)->Description));
-    case ikFolder:
-        return Str(RecordText(static_cast<const TFolderRecord*>(record)->Description));
-    case ikDisk:
-        return Str(RecordText(static_cast<const TDiskRecord*>(record)->Description));
-    default:
-        return {};
-    }
+    return KindOf(record) == ikCatalog ? QString() : Str(ItemDescription(record));
 }
 
 QStringList SplitLines(const QString& text) {

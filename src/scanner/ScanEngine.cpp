@@ -61,17 +61,6 @@ int64_t ScaledSize(uint64_t size) {
     return size >= limit ? std::numeric_limits<int64_t>::max() : int64_t(size) * 10000;
 }
 
-char*& DescriptionField(TItemHeader* item) {
-    switch (ItemKind(item->KindFlags)) {
-    case ikFile:
-        return static_cast<TFileRecord*>(item)->Description;
-    case ikFolder:
-        return static_cast<TFolderRecord*>(item)->Description;
-    default:
-        return static_cast<TDiskRecord*>(item)->Description;
-    }
-}
-
 } // namespace
 
 bool FileSystemIgnoresCase(const QString& fsType) {
@@ -128,9 +117,9 @@ TTreeNode* TScanEngine::AddFolderItem(std::string_view name, TTreeNode* parent,
 
 void TScanEngine::SetItemDescription(TItemHeader* record, std::string_view text) {
     if (!record || text.empty()) return;
-    char*& field = DescriptionField(record);
-    if (field) return;
-    field = NewRecordText(text);
+    char** field = DescriptionField(record);
+    if (!field || *field) return;
+    *field = NewRecordText(text);
 }
 
 // ---------------------------------------------------------------------------

@@ -145,3 +145,25 @@ TEST(RecordCodec, FieldGroupsRoundTripLittleEndian) {
     FreeDiskRecord(d);
     FreeDiskRecord(e);
 }
+
+TEST(ItemRecords, EveryKindHasItsDescriptionField) {
+    TFileRecord* file = NewFileRecord("a.txt");
+    TFolderRecord* folder = NewFolderRecord();
+    TDiskRecord* disk = NewDiskRecord();
+    TCatalogRecord* catalog = NewCatalogRecord();
+    const std::pair<TItemHeader*, char**> cases[] = {{file, &file->Description},
+                                                       {folder, &folder->Description},
+                                                       {disk, &disk->Description},
+                                                       {catalog, &catalog->Description}};
+    for (const auto& [record, field] : cases) {
+        EXPECT_EQ(DescriptionField(record), field);
+        SetRecordText(*field, "text");
+        EXPECT_EQ(ItemDescription(record), "text");
+    }
+    EXPECT_EQ(DescriptionField(nullptr), nullptr);
+    EXPECT_EQ(ItemDescription(nullptr), "");
+    FreeFileRecord(file);
+    FreeFolderRecord(folder);
+    FreeDiskRecord(disk);
+    FreeCatalogRecord(catalog);
+}
