@@ -32,15 +32,9 @@ QFont FontOf(const TReportFont& font) {
     return result;
 }
 
-QColor ColorOf(const TReportFont& font) {
-    // Stored as 0x00BBGGRR.
-    return QColor(int(font.Color & 0xFF), int((font.Color >> 8) & 0xFF),
-                  int((font.Color >> 16) & 0xFF));
-}
-
 void SetFont(TQRLabel* label, const TReportFont& font) {
     label->Font = FontOf(font);
-    label->Color = ColorOf(font);
+    label->Color = ReportFontColor(font.Color);
 }
 
 QPageSize DefaultPageSize(const QString& printer) {

@@ -32,6 +32,9 @@ public:
     void ApplyToReport();
     void ShowValues();
     void FontClick(int slot);
+    // The colour chooser beside the slot's Font button (the font dialog
+    // offers no colour).
+    void ColorClick(int slot);
     void PrinterSetupClick();
     // The band heights and label tops the fonts give.
     TBandLayout Band(int slot) const;
@@ -51,6 +54,7 @@ public:
     QLabel* FontLabels[ReportFontSlots + 1] = {};
     QFrame* FontSwatches[ReportFontSlots + 1] = {};
     QPushButton* FontButtons[ReportFontSlots + 1] = {};
+    QPushButton* ColorButtons[ReportFontSlots + 1] = {};
 
 protected:
     void showEvent(QShowEvent* event) override;
