@@ -240,11 +240,8 @@ void TRepSettingsForm::LoadSettings() {
     QString printer = Settings.Printer;
     for (qsizetype i = printers.size() - 1; i >= 0; --i)
         if (printers[i].compare(loaded.Printer, Qt::CaseInsensitive) == 0) printer = printers[i];
-    loaded.Printer = printer;
     Settings = loaded;
-    FillPaperList();
-    if (PaperSizeCombo->findData(Settings.PaperIndex) < 0) Settings.PaperIndex = PaperDefault;
-    ShowValues();
+    SelectPrinter(printer);
 }
 
 void TRepSettingsForm::SaveSettings() {
@@ -338,8 +335,14 @@ void TRepSettingsForm::PrinterSetupClick() {
     if (!ReportWriterHooks().PrinterSetup) return;
     QString name = Settings.Printer;
     if (!ReportWriterHooks().PrinterSetup(name, this)) return;
+    SelectPrinter(name);
+}
+
+void TRepSettingsForm::SelectPrinter(const QString& name) {
     Settings.Printer = name;
+    // The papers are the printer's own.
     FillPaperList();
+    if (PaperSizeCombo->findData(Settings.PaperIndex) < 0) Settings.PaperIndex = PaperDefault;
     ShowValues();
 }
 

@@ -36,6 +36,8 @@ public:
     // offers no colour).
     void ColorClick(int slot);
     void PrinterSetupClick();
+    // Makes name the report's printer, with its papers.
+    void SelectPrinter(const QString& name);
     // The band heights and label tops the fonts give.
     TBandLayout Band(int slot) const;
 
