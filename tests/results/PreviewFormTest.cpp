@@ -2,7 +2,7 @@
 
 #include "ReportPrintSupport.h"
 #include "ReportTestSupport.h"
-#include "platform/Seams.h"
+#include "support/FixedClock.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFiles.h"
 
@@ -35,16 +35,6 @@ struct TFilledPreview {
     }
     TQRForm report;
     TPreviewForm preview;
-};
-
-class TFixedClock final : public TClock {
-public:
-    explicit TFixedClock(QDateTime now) : m_now(std::move(now)) { SetClock(this); }
-    ~TFixedClock() override { SetClock(nullptr); }
-    QDateTime Now() const override { return m_now; }
-
-private:
-    QDateTime m_now;
 };
 
 QString Enabled(const TPreviewForm& f) {
