@@ -610,16 +610,16 @@ void TCatManagerForm::RenameBtnClick() {
     }
     TTreeNode* catalog = renamed.front()->Parent();
     SortCatalog(catalog);
-    // The lists follow the catalog's new order, the renamed disks selected.
+    // The lists follow the catalog's new order and keep their selection.
     for (TDragDropListBox* side : {DiskList1, DiskList2}) {
         if (SelectedCatalog(ComboOf(side)) != catalog) continue;
+        const std::vector<TTreeNode*> selected = side->SelectedNodes();
         FillList(side, catalog);
-        if (side != list) continue;
         const QSignalBlocker block(side);
         side->clearSelection();
         for (int row = 0; row < side->count(); ++row)
-            if (std::find(renamed.begin(), renamed.end(), side->NodeAt(row)) != renamed.end())
-                side->item(row)->setSelected(true);
+            if (std::find(selected.begin(), selected.end(), side->NodeAt(row)) != selected.end())
+                side->setCurrentRow(row, QItemSelectionModel::Select);
     }
     ShowInMainWindow(catalog, renamed);
     UpdateButtons();
