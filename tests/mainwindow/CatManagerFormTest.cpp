@@ -567,8 +567,6 @@ TEST_F(CatManagerFormTest, TheMainWindowsCommandOpensTheManager) {
     EXPECT_EQ(shown, Catalog("A")->Item(0));
 }
 
-} // namespace
-
 // After a copy the main window shows the target catalog with the new disk
 // selected in its list; after a rename it shows the renamed disk's catalog
 // again with that disk selected, and the manager keeps it selected too.
@@ -609,3 +607,5 @@ TEST_F(CatManagerFormTest, CopyAndRenameShowTheirDisksSelected) {
     form.RenameBtn->click();
     EXPECT_EQ(m_form->SelectedNode(), Catalog("A")->Item(0));
 }
+
+} // namespace

@@ -431,11 +431,20 @@ TEST_F(ReportGenFormTest, PrintsAndPreviewsThroughTheReportWriter) {
 // Report Setup's Cancel puts back the printer the report went to before,
 // also when the stored settings name none.
 TEST_F(ReportGenFormTest, ReportSetupCancelBringsBackThePrinter) {
+    // Two printers, the printer setup and the settings dialog scripted, all
+    // put back when the test ends.
+    struct TRestore {
+        TReportWriterHooks hooks = ReportWriterHooks();
+        ~TRestore() {
+            SetDialogRunner({});
+            ReportWriterHooks() = hooks;
+            SetPrinterList({});
+        }
+    } restore;
     TPrinterList printers;
     printers.Names = [] { return QStringList{"Office Laser", "Photo Inkjet"}; };
     printers.Default = [] { return QStringLiteral("Office Laser"); };
     SetPrinterList(printers);
-    const TReportWriterHooks savedHooks = ReportWriterHooks();
     QString choice; // what the printer setup chooses
     ReportWriterHooks().PrinterSetup = [&choice](QString& name, QWidget*) {
         name = choice;
@@ -476,7 +485,4 @@ TEST_F(ReportGenFormTest, ReportSetupCancelBringsBackThePrinter) {
     // The next report starts with the printer stored.
     TReportGenForm again;
     EXPECT_EQ(again.MakeJob().Settings.Printer, QStringLiteral("Photo Inkjet"));
-    SetDialogRunner({});
-    ReportWriterHooks() = savedHooks;
-    SetPrinterList({});
 }
