@@ -1,6 +1,7 @@
 #include "mainwindow/CatManagerForm.h"
 
 #include "components/CatalogTreeView.h"
+#include "components/ListSelection.h"
 #include "core/CatalogClose.h"
 #include "core/CatalogFormat.h"
 #include "core/CatalogHooks.h"
@@ -31,6 +32,8 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TCatManagerForm* CatManagerForm = nullptr;
 
@@ -515,7 +518,7 @@ void TCatManagerForm::MoveOrCopyBtnClick(bool move) {
     if (hooks::SearchWindowExists()) hooks::RebuildSearchScope();
     RefillLists();
     hooks::LockUpdates(false);
-    hooks::RefillMainList();
+    ShowInMainWindow(target, arrived);
     SetBusyState(QString(), 0);
     UpdateStatusText();
 }
@@ -579,6 +582,7 @@ void TCatManagerForm::RenameBtnClick() {
     for (int row = 0; row < list->count(); ++row)
         if (list->item(row)->isSelected()) rows.push_back(row);
     TEditForm* editor = EnsureEditForm();
+    std::vector<TTreeNode*> renamed;
     for (int row : rows) {
         TTreeNode* disk = list->NodeAt(row);
         if (KindOf(disk) != ikDisk) continue;
@@ -598,10 +602,38 @@ void TCatManagerForm::RenameBtnClick() {
             if (other->NodeAt(i) == disk) other->item(i)->setText(NameOf(disk));
         SetDiskModified(disk, true);
         if (RefreshResultRows) RefreshResultRows(disk->Data);
+        renamed.push_back(disk);
     }
-    if (!rows.empty()) SortCatalog(list->NodeAt(rows.front())->Parent());
-    hooks::RefillMainList();
+    if (renamed.empty()) {
+        UpdateStatusText();
+        return;
+    }
+    TTreeNode* catalog = renamed.front()->Parent();
+    SortCatalog(catalog);
+    // The lists follow the catalog's new order and keep their selection.
+    for (TDragDropListBox* side : {DiskList1, DiskList2}) {
+        if (SelectedCatalog(ComboOf(side)) != catalog) continue;
+        const std::vector<TTreeNode*> selected = side->SelectedNodes();
+        FillList(side, catalog);
+        const QSignalBlocker block(side);
+        side->clearSelection();
+        for (int row = 0; row < side->count(); ++row)
+            if (std::find(selected.begin(), selected.end(), side->NodeAt(row)) != selected.end())
+                side->setCurrentRow(row, QItemSelectionModel::Select);
+    }
+    ShowInMainWindow(catalog, renamed);
+    UpdateButtons();
     UpdateStatusText();
+}
+
+void TCatManagerForm::ShowInMainWindow(TTreeNode* catalog, const std::vector<TTreeNode*>& disks) {
+    hooks::SelectNode(catalog);
+    hooks::RefillMainList();
+    TListSelectionMemory shown;
+    for (TTreeNode* disk : disks)
+        if (disk->Data) shown.Selected.insert(disk->Data);
+    if (!disks.empty()) shown.Focused = disks.front()->Data;
+    RestoreListSelection(*m_main.ListView, m_main.ListItems, shown);
 }
 
 void TCatManagerForm::PropertiesBtnClick() {

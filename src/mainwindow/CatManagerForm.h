@@ -122,6 +122,8 @@ private:
     // Deletes disks (last first) as Delete does after its confirmation.
     void DeleteDisks(const std::vector<TTreeNode*>& disks);
     void SortCatalog(TTreeNode* catalog);
+    // The main window shows catalog, with disks selected in its list.
+    void ShowInMainWindow(TTreeNode* catalog, const std::vector<TTreeNode*>& disks);
     bool RefuseWhileSearching(const QString& text, const QString& caption);
 
     TMainForm& m_main;

@@ -285,8 +285,9 @@ void TWizardForm::SaveToOptions() {
     s.ShowDescriptionTips = ShowDescTooltips->isChecked();
     s.OldStyleButtons = OldStyleButtons->isChecked();
     // A choice the wizard does not offer ("View File") stays unless the
-    // user picked another on that page.
-    if (m_actionTouched || (m_loadedAction >= fdcNothing && m_loadedAction <= fdcLaunch))
+    // user picked another on that page; no choice at all becomes the "Do
+    // nothing" the page showed.
+    if (m_actionTouched || m_loadedAction != fdcView)
         s.FileDoubleClickAction = ActionProperties->isChecked() ? fdcProperties
                                   : ActionExplorer->isChecked() ? fdcExplorer
                                   : ActionLaunch->isChecked()   ? fdcLaunch

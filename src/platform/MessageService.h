@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
 enum class TMsgIcon { None, Information, Warning, Error, Question };
 
 // Buttons of a message box, combinable.
@@ -76,6 +78,13 @@ struct TFontDialogRequest {
     unsigned Style = 0;
 };
 
+// A colour chooser: in, the colour shown first; out, the colour chosen, as
+// 0xRRGGBB.
+struct TColorDialogRequest {
+    QString Title;
+    uint32_t Rgb = 0;
+};
+
 class TMessageService {
 public:
     virtual ~TMessageService() = default;
@@ -86,6 +95,11 @@ public:
     // Shows a font dialog; false when the user cancelled (or no dialog can
     // be shown).
     virtual bool ShowFontDialog(TFontDialogRequest& request) {
+        (void)request;
+        return false;
+    }
+    // Shows a colour chooser; false when the user cancelled.
+    virtual bool ShowColorDialog(TColorDialogRequest& request) {
         (void)request;
         return false;
     }

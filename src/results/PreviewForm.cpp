@@ -298,7 +298,11 @@ void TPreviewForm::CloseClick() {
 
 void TPreviewForm::PrintClick() {
     if (!BtnPrint->isEnabled() || !Report) return;
-    Report->PrintPages(QRPreview->Pages(), this);
+    // The report runs again onto the printer, as the dialog's Print runs it.
+    // The pages shown are recorded pictures: played onto a printer they are
+    // scaled by its resolution once more, and the print dialog may choose
+    // another paper than the one they were laid out on.
+    Report->PrintReport(this);
 }
 
 void TPreviewForm::showEvent(QShowEvent* event) {

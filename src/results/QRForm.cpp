@@ -32,15 +32,9 @@ QFont FontOf(const TReportFont& font) {
     return result;
 }
 
-QColor ColorOf(const TReportFont& font) {
-    // Stored as 0x00BBGGRR.
-    return QColor(int(font.Color & 0xFF), int((font.Color >> 8) & 0xFF),
-                  int((font.Color >> 16) & 0xFF));
-}
-
 void SetFont(TQRLabel* label, const TReportFont& font) {
     label->Font = FontOf(font);
-    label->Color = ColorOf(font);
+    label->Color = ReportFontColor(font.Color);
 }
 
 QPageSize DefaultPageSize(const QString& printer) {
@@ -449,53 +443,6 @@ bool TQRForm::PrintReport(QWidget* parent) {
     CloseWaitWindow();
     WaitUI().ResetWaitCancelled();
     if (result == TQuickRep::TResult::Cancelled) return false;
-    if (!ok) return ReportFailure(target, reason);
-    return true;
-}
-
-bool TQRForm::PrintPages(const std::vector<QPicture>& pages, QWidget* parent) {
-    if (Busy() || pages.empty()) return false;
-    std::unique_ptr<QPrinter> printer(MakePrinter());
-    if (!ReportPrintDialog()(*printer, parent, QStringLiteral("Print"))) return false;
-    ShowWaitWindow(QStringLiteral("Preparing to print report, please wait..."), false, true);
-    ProcessMessages();
-    Printing = true;
-    Cancelled = false;
-    // The pages were laid out on the report's paper.
-    m_output = std::make_unique<TReportOutput>(*printer, QuickReport->Page, m_job.Title);
-    const QString target = m_output->ToFile() ? m_output->Target() : PrinterDisplayName(*printer);
-    QString reason = m_output->Error();
-    bool ok = false;
-    if (QPagedPaintDevice* device = m_output->Device()) {
-        TQRDeviceTarget out(*device);
-        ok = true;
-        for (size_t i = 0; i < pages.size() && ok && !Cancelled; ++i) {
-            QPainter* painter = out.BeginPage(int(i + 1));
-            if (!painter) {
-                ok = false;
-                break;
-            }
-            painter->drawPicture(0, 0, pages[i]);
-            WaitUI().SetWaitText(QStringLiteral("Printing report, page ") + QString::number(i + 1));
-            PollCancel();
-        }
-        if (!out.Finish()) ok = false;
-        if (!ok && reason.isEmpty()) reason = m_output->DeviceError();
-        if (!ok && reason.isEmpty())
-            reason = QStringLiteral("The printer or the file could not be written.");
-    }
-    const bool cancelled = Cancelled;
-    if (ok && !cancelled) {
-        ok = m_output->Commit();
-        if (!ok) reason = m_output->Error();
-    } else {
-        m_output->Abort();
-    }
-    m_output.reset();
-    Printing = false;
-    CloseWaitWindow();
-    WaitUI().ResetWaitCancelled();
-    if (cancelled) return false;
     if (!ok) return ReportFailure(target, reason);
     return true;
 }

@@ -10,7 +10,6 @@
 #include "results/ReportSources.h"
 
 #include <QObject>
-#include <QPicture>
 
 #include <memory>
 #include <vector>
@@ -56,8 +55,6 @@ public:
     // wait window and its Cancel. False when the dialog was cancelled, the
     // report was cancelled, or printing failed (which was reported).
     bool PrintReport(QWidget* parent = nullptr);
-    // Prints pages already produced (the preview's), through the same dialog.
-    bool PrintPages(const std::vector<QPicture>& pages, QWidget* parent = nullptr);
     // Produces the pages into the preview window; returns once the window
     // was closed.
     void Preview(TPreviewForm& form);

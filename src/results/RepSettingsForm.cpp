@@ -50,10 +50,6 @@ std::optional<double> BoxValue(const QLineEdit* edit) {
     return value;
 }
 
-QColor ColorOf(uint32_t c) {
-    return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF));
-}
-
 } // namespace
 
 TRepSettingsForm* RepSettingsForm = nullptr;
@@ -138,6 +134,13 @@ TRepSettingsForm::TRepSettingsForm(QWidget* parent) : QDialog(parent) {
         FontButtons[slot]->setAutoDefault(false);
         fonts->addWidget(FontButtons[slot], slot, 3);
         connect(FontButtons[slot], &QPushButton::clicked, this, [this, slot] { FontClick(slot); });
+        ColorButtons[slot] = new QPushButton(QStringLiteral("Color"), fontBox);
+        ColorButtons[slot]->setObjectName(QStringLiteral("ColorButton%1").arg(slot));
+        ColorButtons[slot]->setProperty("Tag", slot);
+        ColorButtons[slot]->setAutoDefault(false);
+        fonts->addWidget(ColorButtons[slot], slot, 4);
+        connect(ColorButtons[slot], &QPushButton::clicked, this,
+                [this, slot] { ColorClick(slot); });
     }
     fonts->setColumnStretch(2, 1);
 
@@ -237,11 +240,8 @@ void TRepSettingsForm::LoadSettings() {
     QString printer = Settings.Printer;
     for (qsizetype i = printers.size() - 1; i >= 0; --i)
         if (printers[i].compare(loaded.Printer, Qt::CaseInsensitive) == 0) printer = printers[i];
-    loaded.Printer = printer;
     Settings = loaded;
-    FillPaperList();
-    if (PaperSizeCombo->findData(Settings.PaperIndex) < 0) Settings.PaperIndex = PaperDefault;
-    ShowValues();
+    SelectPrinter(printer);
 }
 
 void TRepSettingsForm::SaveSettings() {
@@ -300,7 +300,7 @@ void TRepSettingsForm::ShowValues() {
             if (font.Style & (1 << bit)) text += QStringLiteral(", ") + QLatin1String(styles[bit]);
         FontLabels[slot]->setText(text);
         QPalette palette = FontSwatches[slot]->palette();
-        palette.setColor(QPalette::Window, ColorOf(font.Color));
+        palette.setColor(QPalette::Window, ReportFontColor(font.Color));
         FontSwatches[slot]->setPalette(palette);
     }
     m_showing = false;
@@ -321,12 +321,28 @@ void TRepSettingsForm::FontClick(int slot) {
     ApplyToReport();
 }
 
+void TRepSettingsForm::ColorClick(int slot) {
+    TReportFont& font = Settings.Fonts[size_t(slot)];
+    TColorDialogRequest request;
+    request.Title = QStringLiteral("Color");
+    request.Rgb = ReportFontColor(font.Color).rgb() & 0xFFFFFFu;
+    if (!Messages().ShowColorDialog(request)) return;
+    font.Color = StoredReportColor(QColor(QRgb(request.Rgb)));
+    ApplyToReport();
+}
+
 void TRepSettingsForm::PrinterSetupClick() {
     if (!ReportWriterHooks().PrinterSetup) return;
     QString name = Settings.Printer;
     if (!ReportWriterHooks().PrinterSetup(name, this)) return;
+    SelectPrinter(name);
+}
+
+void TRepSettingsForm::SelectPrinter(const QString& name) {
     Settings.Printer = name;
+    // The papers are the printer's own.
     FillPaperList();
+    if (PaperSizeCombo->findData(Settings.PaperIndex) < 0) Settings.PaperIndex = PaperDefault;
     ShowValues();
 }
 

@@ -32,7 +32,12 @@ public:
     void ApplyToReport();
     void ShowValues();
     void FontClick(int slot);
+    // The colour chooser beside the slot's Font button (the font dialog
+    // offers no colour).
+    void ColorClick(int slot);
     void PrinterSetupClick();
+    // Makes name the report's printer, with its papers.
+    void SelectPrinter(const QString& name);
     // The band heights and label tops the fonts give.
     TBandLayout Band(int slot) const;
 
@@ -51,6 +56,7 @@ public:
     QLabel* FontLabels[ReportFontSlots + 1] = {};
     QFrame* FontSwatches[ReportFontSlots + 1] = {};
     QPushButton* FontButtons[ReportFontSlots + 1] = {};
+    QPushButton* ColorButtons[ReportFontSlots + 1] = {};
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -11,6 +11,7 @@
 #include "results/QRForm.h"
 #include "results/RepSettingsForm.h"
 #include "results/TextExport.h"
+#include "scanner/DialogRunner.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -516,7 +517,11 @@ void TReportGenForm::PreviewClick() {
 }
 
 void TReportGenForm::ReportSetupClick() {
-    if (RepSettingsForm) RepSettingsForm->exec();
+    if (!RepSettingsForm) return;
+    // Cancel reloads the stored settings, which may name no printer or one
+    // that is gone: the printer chosen before is put back here.
+    const QString printer = RepSettingsForm->Settings.Printer;
+    if (RunModal(*RepSettingsForm) != QDialog::Accepted) RepSettingsForm->SelectPrinter(printer);
 }
 
 void ButtonPrintClick(QObject* sender) {

@@ -49,6 +49,14 @@ std::optional<double> DecodeExtended(const QByteArray& bytes) {
     return (word & 0x8000) ? -value : value;
 }
 
+QColor ReportFontColor(uint32_t stored) {
+    return QColor(int(stored & 0xFF), int((stored >> 8) & 0xFF), int((stored >> 16) & 0xFF));
+}
+
+uint32_t StoredReportColor(const QColor& color) {
+    return uint32_t(color.red()) | uint32_t(color.green()) << 8 | uint32_t(color.blue()) << 16;
+}
+
 QByteArray EncodeReportFont(const TReportFont& font) {
     QByteArray bytes(ReportFontRecordBytes, '\0');
     PutLE(bytes, 0, font.Color, 4);

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QColor>
 #include <QSizeF>
 #include <QString>
 
@@ -48,6 +49,9 @@ struct TReportFont {
     bool operator==(const TReportFont&) const = default;
 };
 inline constexpr int ReportFontRecordBytes = 265;
+// A font record's colour as the toolkit's, and back.
+QColor ReportFontColor(uint32_t stored);
+uint32_t StoredReportColor(const QColor& color);
 QByteArray EncodeReportFont(const TReportFont& font);
 std::optional<TReportFont> DecodeReportFont(const QByteArray& bytes);
 

@@ -15,6 +15,11 @@ std::array<TReportSource, ReportSourceCount>& Sources() {
     return sources;
 }
 
+TPrinterList& Printers() {
+    static TPrinterList printers;
+    return printers;
+}
+
 QString Quoted(const TTreeNode* node) {
     return u'"' + QString::fromStdString(node->Text()) + u'"';
 }
@@ -90,10 +95,15 @@ bool ReportPrinterAvailable(bool warn) {
 }
 
 QString CurrentPrinterName() {
-    const QString name = QPrinterInfo::defaultPrinterName();
+    const QString name =
+        Printers().Default ? Printers().Default() : QPrinterInfo::defaultPrinterName();
     return name.isEmpty() ? QStringLiteral("PDF file") : name;
 }
 
 QStringList AvailablePrinterNames() {
-    return QPrinterInfo::availablePrinterNames();
+    return Printers().Names ? Printers().Names() : QPrinterInfo::availablePrinterNames();
+}
+
+void SetPrinterList(TPrinterList list) {
+    Printers() = std::move(list);
 }

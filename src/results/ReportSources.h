@@ -83,3 +83,11 @@ bool ReportPrinterAvailable(bool warn);
 // The name of the printer the report goes to when none was chosen.
 QString CurrentPrinterName();
 QStringList AvailablePrinterNames();
+
+// Where the two above come from: the system's printers, unless tests put a
+// list of their own in place (empty functions: the system's again).
+struct TPrinterList {
+    std::function<QStringList()> Names;
+    std::function<QString()> Default;
+};
+void SetPrinterList(TPrinterList list);

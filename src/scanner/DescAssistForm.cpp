@@ -26,6 +26,11 @@ namespace {
 
 const QString kPlacement = QStringLiteral("DescAssistWndPos");
 
+const QString NoMasksText = QStringLiteral(
+    "There are no description files to search for: their list is empty.\rAdd file names or "
+    "masks (such as FILE_ID.DIZ, DESCRIPT.ION or *.NFO) in Settings, Descriptions..., under "
+    "\"Search for this files in Description Assistant:\".");
+
 QString DescriptionOf(TTreeNode* node, TFileRecord* file) {
     const TItemHeader* record = file ? file : node ? node->Data : nullptr;
     const std::string_view text = ItemDescription(record);
@@ -177,6 +182,12 @@ void TDescAssistForm::UpdateControls() {
 
 void TDescAssistForm::SearchBtnClick() {
     if (!AssistNode) return;
+    // With no masks (the default) a search finds nothing: say where they are
+    // set instead of asking for the medium first.
+    if (Settings().DescFileMasks.isEmpty()) {
+        MessageBox(NoMasksText, QStringLiteral("Description Assistant"), TMsgIcon::Information);
+        return;
+    }
     FindMediaDrive(AssistNode, AssistDrive, false, true);
     if (!AssistDrive.isEmpty()) SearchDescriptionFiles();
     UpdateControls();

@@ -2,6 +2,7 @@
 
 #include "core/TreeNode.h"
 #include "platform/Seams.h"
+#include "support/FixedClock.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFiles.h"
 
@@ -570,18 +571,6 @@ TEST(DosDateTime, Text) {
 
 // ---------------------------------------------------------------------------
 // Files and folders
-
-namespace {
-class TFixedClock final : public TClock {
-public:
-    explicit TFixedClock(QDateTime now) : m_now(std::move(now)) { SetClock(this); }
-    ~TFixedClock() override { SetClock(nullptr); }
-    QDateTime Now() const override { return m_now; }
-
-private:
-    QDateTime m_now;
-};
-} // namespace
 
 TEST(FileHelpers, ExistenceAndDates) {
     TTestDir dir;

@@ -426,15 +426,17 @@ TEST_F(CatManagerFormTest, DeleteAsksAndMovesTheMainSelectionToTheCatalog) {
     EXPECT_TRUE(static_cast<TCatalogRecord*>(Catalog("A")->Data)->Modified);
     EXPECT_FALSE(form.DeleteBtn->isEnabled());
 
-    // Moving the disk the main tree shows: the selection goes to its
-    // catalog, the moved disk is listed under the other.
+    // Moving the disk the main tree shows: the selection leaves it, and the
+    // main window shows the other catalog with the moved disk.
     m_form->DBTree->SetSelected(Catalog("B")->Item(0)->Item(0));
     ShowManager();
     ASSERT_EQ(form.CatalogCombo1->currentText(), QStringLiteral("B"));
     form.MoveBtn->click();
-    EXPECT_EQ(m_form->SelectedNode(), Catalog("B"));
+    EXPECT_EQ(Catalog("B")->Count(), 0);
     EXPECT_EQ(Texts(Catalog("A")), std::vector<std::string>{"Disk"});
-    EXPECT_EQ(m_form->ListView->ItemCount(), 0);
+    EXPECT_EQ(m_form->SelectedNode(), Catalog("A"));
+    EXPECT_EQ(m_form->ListView->ItemCount(), 1);
+    EXPECT_TRUE(m_form->ListView->IsSelected(0));
 }
 
 // Every command that changes records waits for the search to end.
@@ -563,6 +565,47 @@ TEST_F(CatManagerFormTest, TheMainWindowsCommandOpensTheManager) {
     commands->Action("MenuCatManager")->trigger();
     EXPECT_TRUE(wasVisible);
     EXPECT_EQ(shown, Catalog("A")->Item(0));
+}
+
+// After a copy the main window shows the target catalog with the new disk
+// selected in its list; after a rename it shows the renamed disk's catalog
+// again with that disk selected, and the manager keeps it selected too.
+TEST_F(CatManagerFormTest, CopyAndRenameShowTheirDisksSelected) {
+    TCatManagerForm& form = Open({{QStringLiteral("A"), "a"}, {QStringLiteral("B"), "b"}});
+    // The main list's selected records, by name.
+    auto mainSelection = [this] {
+        QStringList names;
+        for (int row = 0; row < int(m_form->ListItems.size()); ++row)
+            if (m_form->ListView->IsSelected(row))
+                names << QString::fromStdString(m_form->ListItems[size_t(row)]->Node->Text());
+        return names;
+    };
+    auto managerSelection = [](QListWidget* list) {
+        QStringList names;
+        for (QListWidgetItem* item : list->selectedItems())
+            names << item->text();
+        return names;
+    };
+    ASSERT_EQ(m_form->SelectedNode(), Catalog("A"));
+    form.CopyBtn->click();
+    EXPECT_EQ(m_form->SelectedNode(), Catalog("B"));
+    EXPECT_EQ(mainSelection(), QStringList{QStringLiteral("Disk (2)")});
+
+    m_form->DBTree->SetSelected(Catalog("A")->Item(0));
+    form.ListEnter(form.DiskList2);
+    SelectRows(form.DiskList2, {1});
+    TScriptedEditForm editor;
+    editor.Answer(QStringLiteral("Renamed"));
+    form.RenameBtn->click();
+    EXPECT_EQ(m_form->SelectedNode(), Catalog("B"));
+    EXPECT_EQ(mainSelection(), QStringList{QStringLiteral("Renamed")});
+    EXPECT_EQ(managerSelection(form.DiskList2), QStringList{QStringLiteral("Renamed")});
+
+    // Renaming nothing leaves the main window where it was.
+    m_form->DBTree->SetSelected(Catalog("A")->Item(0));
+    editor.Answer(std::nullopt);
+    form.RenameBtn->click();
+    EXPECT_EQ(m_form->SelectedNode(), Catalog("A")->Item(0));
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 #include "SettingsTestSupport.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -79,6 +81,95 @@ TEST_F(WizardFormTest, FinishCopiesTheChoicesAppliesAndSaves) {
     ASSERT_EQ(m_messages.Shown().size(), 1u);
     EXPECT_EQ(m_messages.Shown()[0].Caption, "Invalid folder");
     EXPECT_EQ(Settings().CatalogFolder, QDir(DefaultCatalogFolder()).path() + "/");
+}
+
+// Every choice the wizard stores shows in the options dialog after Finish,
+// the wizard's own defaults on a fresh start among them ("Do nothing" for a
+// double-click that no setting had chosen yet).
+TEST_F(WizardFormTest, EveryStoredChoiceShowsInTheOptionsDialog) {
+    TMainForm& form = MakeSettingsForm();
+    const QString catalogs = m_dir.File(QStringLiteral("catalogs"));
+    const QString extract = m_dir.File(QStringLiteral("extract"));
+    ASSERT_TRUE(QDir().mkpath(catalogs) && QDir().mkpath(extract));
+    using W = TWizardForm;
+    using O = const TOptionsForm;
+    struct Case {
+        const char* name;
+        std::function<void(W&)> choose;
+        std::function<bool(O&)> shown;
+    } cases[] = {
+        {"fresh start", [](W&) {},
+         [](O& o) { return o.FileDoubleClickCombo->currentIndex() == 0; }},
+        {"properties", [](W& w) { w.ActionProperties->click(); },
+         [](O& o) { return o.FileDoubleClickCombo->currentIndex() == fdcProperties; }},
+        {"explorer", [](W& w) { w.ActionExplorer->click(); },
+         [](O& o) { return o.FileDoubleClickCombo->currentIndex() == fdcExplorer; }},
+        {"launch", [](W& w) { w.ActionLaunch->click(); },
+         [](O& o) { return o.FileDoubleClickCombo->currentIndex() == fdcLaunch; }},
+        {"nothing", [](W& w) { w.ActionNothing->click(); },
+         [](O& o) { return o.FileDoubleClickCombo->currentIndex() == fdcNothing; }},
+        {"catalog folder", [&](W& w) { w.WizardCatDir->setText(catalogs); },
+         [&](O& o) { return QDir(o.CatalogPathEdit->text()) == QDir(catalogs); }},
+        {"no backups", [](W& w) { w.WizardBakCheck->setChecked(false); },
+         [](O& o) { return !o.CreateBakCheck->isChecked(); }},
+        {"backups", [](W& w) { w.WizardBakCheck->setChecked(true); },
+         [](O& o) { return o.CreateBakCheck->isChecked(); }},
+        {"archives not browsed", [](W& w) { w.BrowseCompressedNo->setChecked(true); },
+         [](O& o) { return !o.InsideZipCheck->isChecked(); }},
+        {"archives browsed", [](W& w) { w.BrowseCompressedYes->setChecked(true); },
+         [](O& o) { return o.InsideZipCheck->isChecked(); }},
+        {"nothing skipped",
+         [](W& w) {
+             for (QCheckBox* c : {w.SkipHiddenFiles, w.SkipHiddenFolders, w.SkipRecycleBin})
+                 c->setChecked(false);
+         },
+         [](O& o) {
+             return !o.IgnoreFilesCheck->isChecked() && !o.IgnoreFoldersCheck->isChecked() &&
+                    !o.IgnoreRecycleCheck->isChecked();
+         }},
+        {"hidden folders skipped", [](W& w) { w.SkipHiddenFolders->setChecked(true); },
+         [](O& o) {
+             return !o.IgnoreFilesCheck->isChecked() && o.IgnoreFoldersCheck->isChecked() &&
+                    !o.IgnoreRecycleCheck->isChecked();
+         }},
+        {"no tips, old buttons",
+         [](W& w) {
+             w.ShowDescTooltips->setChecked(false);
+             w.OldStyleButtons->setChecked(true);
+         },
+         [](O& o) { return !o.DescAsTipsCheck->isChecked() && o.OldButtonsCheck->isChecked(); }},
+        {"tips, new buttons",
+         [](W& w) {
+             w.ShowDescTooltips->setChecked(true);
+             w.NewStyleButtons->setChecked(true);
+         },
+         [](O& o) { return o.DescAsTipsCheck->isChecked() && !o.OldButtonsCheck->isChecked(); }},
+        {"extract folder", [&](W& w) { w.WizardExtractDir->setText(extract); },
+         [&](O& o) { return QDir(o.ExtractDir->text()) == QDir(extract); }},
+        {"always remove", [](W& w) { w.AlwaysRemove->setChecked(true); },
+         [](O& o) { return o.AlwaysRemoveTemp->isChecked(); }},
+        {"always leave", [](W& w) { w.AlwaysLeave->setChecked(true); },
+         [](O& o) { return o.AlwaysLeaveTemp->isChecked(); }},
+        {"ask", [](W& w) { w.AskRemove->setChecked(true); },
+         [](O& o) { return o.AskRemoveTemp->isChecked(); }},
+    };
+    // Nothing chosen for a double-click yet, as in a new home.
+    m_store->Edit().FileDoubleClickAction = fdcNone;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            auto w = ShowWizard(form);
+            c.choose(*w);
+            ToLastPage(*w);
+            w->NextBtn->click();
+            ASSERT_EQ(w->result(), 1);
+        }
+        OptionsForm->FormShow();
+        EXPECT_TRUE(c.shown(*OptionsForm));
+        EXPECT_NE(OptionsForm->FileDoubleClickCombo->currentText(), QString());
+        OptionsForm->reject();
+    }
+    EXPECT_TRUE(m_messages.Shown().empty());
 }
 
 TEST_F(WizardFormTest, CancelPutsBackEverySettingAsItWasAtTheStart) {

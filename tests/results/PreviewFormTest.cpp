@@ -2,6 +2,7 @@
 
 #include "ReportPrintSupport.h"
 #include "ReportTestSupport.h"
+#include "support/FixedClock.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFiles.h"
 
@@ -199,4 +200,37 @@ TEST(PreviewFormTest, ClosingWhilePagesAreProducedStopsProduction) {
     EXPECT_TRUE(sawAll);
     EXPECT_FALSE(report.Cancelled);
     EXPECT_EQ(PreviewForm, nullptr);
+}
+
+// The preview's Print gives the pages the dialog's own Print gives: every
+// page whole, at the printer's resolution, not a magnified corner of it.
+TEST(PreviewFormTest, PrintFromThePreviewGivesTheDialogsPages) {
+    TEnglishLocale locale;
+    TScriptedMessages messages;
+    const TFixedClock clock(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
+    TTestDir dir;
+    const QString fromDialog = dir.File(QStringLiteral("dialog.pdf"));
+    const QString fromPreview = dir.File(QStringLiteral("preview.pdf"));
+    for (const int rows : {3, 120}) {
+        SCOPED_TRACE(rows);
+        {
+            const TPdfPrintDialog dialog(fromDialog);
+            TQRForm report;
+            report.SetJob(MakeReportJob(rows));
+            ASSERT_TRUE(report.PrintReport());
+        }
+        TFilledPreview f(rows);
+        {
+            const TPdfPrintDialog dialog(fromPreview);
+            f.preview.BtnPrint->click();
+            EXPECT_EQ(dialog.Shown, 1);
+        }
+        const QStringList expected = PdfPages(fromDialog);
+        ASSERT_EQ(expected.size(), f.preview.PageCount);
+        ASSERT_TRUE(expected.join(u'\f').contains(QStringLiteral("Row %1 of %1").arg(rows)));
+        EXPECT_EQ(PdfPages(fromPreview), expected);
+        EXPECT_EQ(PdfInfo(fromPreview, QStringLiteral("Page size")),
+                  PdfInfo(fromDialog, QStringLiteral("Page size")));
+        EXPECT_TRUE(messages.Shown().empty());
+    }
 }

@@ -1,11 +1,13 @@
 #include "results/ReportGenForm.h"
 
 #include "results/PreviewForm.h"
+#include "results/RepSettingsForm.h"
 
 #include "ReportPrintSupport.h"
 #include "ReportTestSupport.h"
 #include "components/ExtListView.h"
 #include "platform/Registry.h"
+#include "scanner/DialogRunner.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFiles.h"
 
@@ -14,6 +16,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -423,4 +426,63 @@ TEST_F(ReportGenFormTest, PrintsAndPreviewsThroughTheReportWriter) {
         text.contains(QRegularExpression(QStringLiteral("big\\.bin.*First line\\n.*Second line"))))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Total of 4 files (1.17 MB)")));
+}
+
+// Report Setup's Cancel puts back the printer the report went to before,
+// also when the stored settings name none.
+TEST_F(ReportGenFormTest, ReportSetupCancelBringsBackThePrinter) {
+    // Two printers, the printer setup and the settings dialog scripted, all
+    // put back when the test ends.
+    struct TRestore {
+        TReportWriterHooks hooks = ReportWriterHooks();
+        ~TRestore() {
+            SetDialogRunner({});
+            ReportWriterHooks() = hooks;
+            SetPrinterList({});
+        }
+    } restore;
+    TPrinterList printers;
+    printers.Names = [] { return QStringList{"Office Laser", "Photo Inkjet"}; };
+    printers.Default = [] { return QStringLiteral("Office Laser"); };
+    SetPrinterList(printers);
+    QString choice; // what the printer setup chooses
+    ReportWriterHooks().PrinterSetup = [&choice](QString& name, QWidget*) {
+        name = choice;
+        return true;
+    };
+    bool confirm = false;
+    SetDialogRunner([&confirm](QDialog& dialog) {
+        auto& settings = static_cast<TRepSettingsForm&>(dialog);
+        settings.PrinterSetupButton->click();
+        EXPECT_EQ(settings.PrinterLabel->text(), settings.Settings.Printer);
+        confirm ? settings.accept() : settings.reject();
+        return settings.result();
+    });
+    {
+        TReportGenForm form;
+        form.SetupFromCaller();
+        struct Case {
+            const char* choice;
+            bool confirm;
+            const char* printer; // the report's printer afterwards
+            const char* shown;
+        } cases[] = {
+            {"Photo Inkjet", false, "", "Office Laser"}, // none chosen before: the system's
+            {"Photo Inkjet", true, "Photo Inkjet", "Photo Inkjet"},
+            {"Office Laser", false, "Photo Inkjet", "Photo Inkjet"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.choice + std::string(c.confirm ? " OK" : " Cancel"));
+            choice = QLatin1String(c.choice);
+            confirm = c.confirm;
+            form.SetupButton->click();
+            ASSERT_TRUE(RepSettingsForm);
+            EXPECT_EQ(RepSettingsForm->Settings.Printer, QLatin1String(c.printer));
+            EXPECT_EQ(RepSettingsForm->PrinterLabel->text(), QLatin1String(c.shown));
+            EXPECT_EQ(form.MakeJob().Settings.Printer, QLatin1String(c.printer));
+        }
+    }
+    // The next report starts with the printer stored.
+    TReportGenForm again;
+    EXPECT_EQ(again.MakeJob().Settings.Printer, QStringLiteral("Photo Inkjet"));
 }

@@ -7,6 +7,7 @@
 #include "results/QRForm.h"
 #include "results/ReportSources.h"
 
+#include <QImage>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -92,6 +93,18 @@ inline QStringList PdfPages(const QString& fileName) {
                             .split(u'\f');
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty()) pages.removeLast();
     return pages;
+}
+
+// One page of the PDF as pdftoppm renders it.
+inline QImage PdfPageImage(const QString& fileName, int page, int dpi) {
+    QProcess process;
+    const QString number = QString::number(page);
+    process.start(QStringLiteral("pdftoppm"),
+                  {QStringLiteral("-png"), QStringLiteral("-r"), QString::number(dpi),
+                   QStringLiteral("-f"), number, QStringLiteral("-l"), number,
+                   QStringLiteral("-singlefile"), fileName});
+    process.waitForFinished(60000);
+    return QImage::fromData(process.readAllStandardOutput(), "PNG");
 }
 
 inline QString PdfInfo(const QString& fileName, const QString& field) {

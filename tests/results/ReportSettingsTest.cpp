@@ -1,6 +1,7 @@
 #include "results/ReportSettings.h"
 #include "results/RepSettingsForm.h"
 
+#include "ReportPrintSupport.h"
 #include "ReportTestSupport.h"
 #include "platform/Registry.h"
 #include "support/ScriptedMessages.h"
@@ -8,8 +9,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -158,4 +161,58 @@ TEST_F(ReportSettingsTest, CancelRestoresTheStoredFonts) {
     EXPECT_EQ(again.Settings.Fonts[4].Name, QStringLiteral("Courier"));
     EXPECT_EQ(again.Band(4).Height, 27); // a 20-pixel detail font
     EXPECT_EQ(again.Band(4).LabelTop, 3);
+}
+
+// The colour chosen beside a font is kept in the settings and printed: the
+// detail rows of the PDF come out in it, the other parts stay black.
+TEST_F(ReportSettingsTest, FontColorIsKeptAndPrinted) {
+    TScriptedMessages messages;
+    const uint32_t stored = 0x1E1EC8; // 0x00BBGGRR: red 200, green 30, blue 30
+    {
+        TRepSettingsForm form;
+        messages.AnswerColor(0xC81E1E);
+        form.ColorButtons[4]->click();
+        ASSERT_EQ(messages.ColorDialogs().size(), 1u);
+        EXPECT_EQ(messages.ColorDialogs()[0].Rgb, 0u); // the chooser starts at the font's black
+        EXPECT_EQ(form.Settings.Fonts[4].Color, stored);
+        EXPECT_EQ(form.FontSwatches[4]->palette().color(QPalette::Window), QColor(200, 30, 30));
+        form.ColorButtons[4]->click(); // cancelled: nothing changes
+        EXPECT_EQ(form.Settings.Fonts[4].Color, stored);
+        form.accept();
+    }
+    TRepSettingsForm again;
+    ASSERT_EQ(again.Settings.Fonts[4].Color, stored);
+    EXPECT_EQ(again.Settings.Fonts[3].Color, 0u);
+    // Cancel takes back a colour chosen since.
+    messages.AnswerColor(0x0000FF);
+    again.ColorButtons[4]->click();
+    again.reject();
+    EXPECT_EQ(again.Settings.Fonts[4].Color, stored);
+
+    // Pixels of the first page: reddish ones, and black ones.
+    const QString pdf = dir.File(QStringLiteral("report.pdf"));
+    auto pixels = [&](const TReportSettings& settings) {
+        TReportJob job = MakeReportJob(20);
+        job.Settings.Fonts = settings.Fonts;
+        const TPdfPrintDialog dialog(pdf);
+        TQRForm report;
+        report.SetJob(job);
+        EXPECT_TRUE(report.PrintReport());
+        const QImage page = PdfPageImage(pdf, 1, 100);
+        EXPECT_FALSE(page.isNull());
+        std::pair<int, int> count{0, 0};
+        for (int y = 0; y < page.height(); ++y)
+            for (int x = 0; x < page.width(); ++x) {
+                const QColor c = page.pixelColor(x, y);
+                if (c.red() > 150 && c.green() < 90 && c.blue() < 90) ++count.first;
+                if (c.red() < 60 && c.green() < 60 && c.blue() < 60) ++count.second;
+            }
+        return count;
+    };
+    const auto plain = pixels(TReportSettings{});
+    EXPECT_EQ(plain.first, 0);
+    EXPECT_GT(plain.second, 1000);
+    const auto colored = pixels(again.Settings);
+    EXPECT_GT(colored.first, 1000);
+    EXPECT_GT(colored.second, 500); // header, title, column captions and totals
 }

@@ -191,3 +191,36 @@ TEST(DescAssist, TheDialogFindsTheMediumShowsTheFirstFileAndAsksBeforeDroppingCh
     EXPECT_TRUE(messages.Shown().size() == 2u);
     SetSettingsStore(nullptr);
 }
+
+// With no description-file masks (the default), "Get Files" says so and
+// where they are set, instead of searching for nothing.
+TEST(DescAssist, GetFilesWithoutMasksPointsToTheSetting) {
+    TScanFixture fx;
+    fx.Dir.Write("FILE_ID.DIZ", "The diz text");
+    ASSERT_TRUE(fx.Scan(TScanFixture::PlainOptions()));
+    TTestDir settingsDir;
+    TSettingsStore store(settingsDir.File("settings.conf"));
+    SetSettingsStore(&store);
+    ASSERT_TRUE(store.Current().DescFileMasks.isEmpty());
+
+    TDescAssistForm form;
+    form.LoadItem(fx.Disk(), nullptr);
+    TScriptedMessages messages;
+    messages.Answer(mrOk);
+    form.SearchBtn->click();
+    ASSERT_EQ(messages.Shown().size(), 1u);
+    EXPECT_EQ(messages.Shown()[0].Caption, "Description Assistant");
+    EXPECT_EQ(messages.Shown()[0].Text,
+              "There are no description files to search for: their list is empty.\rAdd file "
+              "names or masks (such as FILE_ID.DIZ, DESCRIPT.ION or *.NFO) in Settings, "
+              "Descriptions..., under \"Search for this files in Description Assistant:\".");
+    EXPECT_EQ(messages.Shown()[0].Icon, TMsgIcon::Information);
+
+    // With a mask the button searches without a word.
+    store.Edit().DescFileMasks = {"FILE_ID.DIZ"};
+    form.SearchBtn->click();
+    EXPECT_EQ(messages.Shown().size(), 1u);
+    EXPECT_EQ(form.FilesCombo->itemText(0), "FILE_ID.DIZ");
+    EXPECT_EQ(form.FileMemo->toPlainText(), "The diz text");
+    SetSettingsStore(nullptr);
+}

@@ -77,3 +77,15 @@ bool TScriptedMessages::ShowFontDialog(TFontDialogRequest& request) {
     request.Style = answer.Style;
     return true;
 }
+
+void TScriptedMessages::AnswerColor(uint32_t rgb) {
+    m_colors.push_back(rgb);
+}
+
+bool TScriptedMessages::ShowColorDialog(TColorDialogRequest& request) {
+    m_colorDialogs.push_back(request);
+    if (m_colors.empty()) return false;
+    request.Rgb = m_colors.front();
+    m_colors.pop_front();
+    return true;
+}

@@ -26,6 +26,9 @@ public:
     void CancelFile();
     // Queues the answer to the next font dialog (unqueued: cancelled).
     void AnswerFont(const TFontDialogRequest& font);
+    // Queues the colour (0xRRGGBB) chosen in the next colour chooser
+    // (unqueued: cancelled).
+    void AnswerColor(uint32_t rgb);
     // Called for boxes with no queued answer (default: fail the test and
     // answer the first button).
     std::function<int(const TMessageRequest&)> Fallback;
@@ -40,6 +43,8 @@ public:
     bool ShowFileDialog(TFileDialogRequest& request) override;
     bool ShowFontDialog(TFontDialogRequest& request) override;
     const std::vector<TFontDialogRequest>& FontDialogs() const { return m_fontDialogs; }
+    bool ShowColorDialog(TColorDialogRequest& request) override;
+    const std::vector<TColorDialogRequest>& ColorDialogs() const { return m_colorDialogs; }
 
 private:
     struct TAnswer {
@@ -52,5 +57,7 @@ private:
     std::vector<TFileDialogRequest> m_dialogs;
     std::deque<TFontDialogRequest> m_fonts;
     std::vector<TFontDialogRequest> m_fontDialogs;
+    std::deque<uint32_t> m_colors;
+    std::vector<TColorDialogRequest> m_colorDialogs;
     TMessageService* m_previous = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDialog>
 #include <QFontInfo>
@@ -173,5 +174,13 @@ bool TWidgetMessages::ShowFontDialog(TFontDialogRequest& request) {
     request.Height = -pixels;
     request.Style = (font.bold() ? 1u : 0u) | (font.italic() ? 2u : 0u) |
                     (font.underline() ? 4u : 0u) | (font.strikeOut() ? 8u : 0u);
+    return true;
+}
+
+bool TWidgetMessages::ShowColorDialog(TColorDialogRequest& request) {
+    const QColor color =
+        QColorDialog::getColor(QColor(QRgb(request.Rgb)), DialogParent(), request.Title);
+    if (!color.isValid()) return false;
+    request.Rgb = color.rgb() & 0xFFFFFFu;
     return true;
 }

@@ -17,6 +17,7 @@ public:
     int Show(TMessageRequest& request) override;
     bool ShowFileDialog(TFileDialogRequest& request) override;
     bool ShowFontDialog(TFontDialogRequest& request) override;
+    bool ShowColorDialog(TColorDialogRequest& request) override;
 };
 
 class TEventKeyState final : public QObject, public TKeyState {

@@ -180,8 +180,11 @@ private:
     std::unique_ptr<QPainter> m_painter;
 };
 
-// Plays a recorded page onto a painter of a device with the given
-// resolution, so that report pixels become the device's pixels.
+// Plays a recorded page onto a painter of a screen device with the given
+// resolution, so that report pixels become the device's pixels. Not for
+// printers: a picture played onto a device of another resolution than the
+// screen's is scaled to it once more by the toolkit; printing runs the
+// report onto the printer instead.
 void PlayPage(QPainter& painter, const QPicture& page, double deviceDpi);
 
 class TQuickRep : public QObject {
