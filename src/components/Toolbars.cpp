@@ -1,17 +1,29 @@
 #include "components/Toolbars.h"
 
+#include "resources/ProgramImages.h"
+
 #include <QAction>
+#include <QActionEvent>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTimer>
-#include <QVBoxLayout>
+#include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 
 namespace {
@@ -24,6 +36,70 @@ int g_nextSerial = 0;
 
 // Time the window manager gets to frame a new floating window.
 constexpr int FrameSettleMs = 200;
+
+// Margins of a floating toolbar's lines: before the first control, after
+// the last, above the first line and below the last; lines of different
+// groups lie 6 pixels further apart than lines inside a group.
+constexpr int FloatLeading = 4;
+constexpr int FloatTrailing = 4;
+constexpr int FloatAbove = 2;
+constexpr int FloatBelow = 1;
+constexpr int GroupLineGap = 6;
+
+// How far beside a dock a dragged toolbar is still taken in, split between
+// the two sides in proportion to where the toolbar was grabbed.
+constexpr int DockReachAlong = 32;
+constexpr int DockReachAcross = 20;
+
+// The frame and caption the window manager gave the last floating window
+// it framed: the best guess for one not yet framed.
+int g_lastFrame = 0;
+int g_lastCaption = 0;
+
+// a * b / c rounded; 0 when c is not positive.
+int MulDiv(int a, int b, int c) {
+    if (c <= 0) return 0;
+    return int(std::lround(double(a) * double(b) / double(c)));
+}
+
+QRect WorkAreaAt(const QPoint& point) {
+    if (QScreen* screen = QGuiApplication::screenAt(point)) return screen->availableGeometry();
+    const QList<QRect> areas = AvailableScreenAreas();
+    return areas.isEmpty() ? QRect(0, 0, 1024, 768) : areas.first();
+}
+
+// The outline shown while a toolbar is dragged: a half-tone frame, thin
+// over a dock and as thick as a window frame while floating. It takes no
+// input, so the drag keeps its pointer.
+class TDragOutline : public QWidget {
+public:
+    TDragOutline()
+        : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
+                               Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus) {
+        setAttribute(Qt::WA_ShowWithoutActivating);
+        setObjectName(QStringLiteral("ToolbarDragOutline"));
+    }
+    void Show(const QRect& rect, int thickness) {
+        if (rect == geometry() && thickness == m_thickness && isVisible()) return;
+        m_thickness = thickness;
+        setGeometry(rect);
+        const QRect local(QPoint(0, 0), rect.size());
+        setMask(QRegion(local).subtracted(
+            QRegion(local.adjusted(thickness, thickness, -thickness, -thickness))));
+        show();
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        painter.fillRect(rect(), QBrush(Qt::black, Qt::Dense4Pattern));
+    }
+
+private:
+    int m_thickness = 0;
+};
 
 Qt::ToolBarArea AreaOf(TDockPosition position) {
     switch (position) {
@@ -46,9 +122,8 @@ TDock97* DockOfArea(const QWidget* form, Qt::ToolBarArea area) {
 
 // Offset of a toolbar along its dock and the coordinate that tells its row.
 int AlongOf(const TToolbar97* bar, const TDock97* dock) {
-    if (!dock->Vertical()) return bar->x();
-    const QWidget* central = dock->Form()->centralWidget();
-    return bar->y() - (central ? central->y() : 0);
+    const QRect strip = dock->DockRect();
+    return dock->Vertical() ? bar->y() - strip.top() : bar->x() - strip.left();
 }
 int AcrossOf(const TToolbar97* bar, const TDock97* dock) {
     return dock->Vertical() ? bar->x() : bar->y();
@@ -88,6 +163,11 @@ QList<QRect> AvailableScreenAreas() {
     for (QScreen* screen : QGuiApplication::screens())
         if (screen != QGuiApplication::primaryScreen()) areas << screen->availableGeometry();
     return areas;
+}
+
+QIcon ToolbarButtonIcon(const char* themeIcon, const char* glyph) {
+    const QIcon own(GlyphResource(glyph));
+    return themeIcon ? QIcon::fromTheme(QString::fromLatin1(themeIcon), own) : own;
 }
 
 QList<TDock97*> FormDocks(const QWidget* form) {
@@ -164,6 +244,142 @@ void TDock97::ArrangeToolbars() {
     }
 }
 
+QRect TDock97::DockRect() const {
+    const QRect contents = m_form->contentsRect();
+    int top = contents.top();
+    if (const QWidget* menu = m_form->menuWidget(); menu && menu->isVisible())
+        top = std::max(top, menu->geometry().bottom() + 1);
+    int bottom = contents.bottom() + 1;
+    const auto* status = m_form->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly);
+    if (status && status->isVisible()) bottom = std::min(bottom, status->geometry().top());
+    // The toolbars laid out in an area, united.
+    auto used = [this](TDockPosition position) {
+        QRect all;
+        for (TToolbar97* bar : FormToolbars(m_form))
+            if (bar->DockedTo() && bar->DockedTo()->Position() == position && bar->isVisible())
+                all = all.united(bar->geometry());
+        return all;
+    };
+    const QRect topUsed = used(dpTop), bottomUsed = used(dpBottom);
+    const int innerTop = topUsed.isEmpty() ? top : topUsed.bottom() + 1;
+    const int innerBottom = bottomUsed.isEmpty() ? bottom : bottomUsed.top();
+    const int width = contents.width();
+    switch (m_position) {
+    case dpTop:
+        return QRect(contents.left(), top, width, innerTop - top);
+    case dpBottom:
+        return QRect(contents.left(), innerBottom, width, bottom - innerBottom);
+    case dpLeft: {
+        const QRect mine = used(dpLeft);
+        return QRect(contents.left(), innerTop, mine.isEmpty() ? 0 : mine.right() + 1 - contents.left(),
+                     innerBottom - innerTop);
+    }
+    case dpRight: {
+        const QRect mine = used(dpRight);
+        const int right = contents.right() + 1;
+        const int left = mine.isEmpty() ? right : mine.left();
+        return QRect(left, innerTop, right - left, innerBottom - innerTop);
+    }
+    }
+    return {};
+}
+
+std::vector<std::pair<int, int>> TDock97::Rows() const {
+    // Toolbars of one line share their start across the dock.
+    const QRect strip = DockRect();
+    std::map<int, int> lines;
+    for (TToolbar97* bar : FormToolbars(m_form)) {
+        if (bar->DockedTo() != this || !bar->isVisible()) continue;
+        const QRect g = bar->geometry();
+        const int start = Vertical() ? g.left() - strip.left() : g.top() - strip.top();
+        const int thickness = Vertical() ? g.width() : g.height();
+        int& line = lines[start];
+        line = std::max(line, thickness);
+    }
+    return {lines.begin(), lines.end()};
+}
+
+int TDock97::RowOf(int offset, bool* newRow) const {
+    const std::vector<std::pair<int, int>> rows = Rows();
+    int start = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int thickness = rows[i].second;
+        if (offset <= start + 5) {
+            *newRow = true;
+            return int(i);
+        }
+        if (offset <= start + thickness - 5) {
+            *newRow = false;
+            return int(i);
+        }
+        start += thickness;
+    }
+    // The row after the last is as thick as need be: a new last row.
+    *newRow = true;
+    return int(rows.size());
+}
+
+// ---------------------------------------------------------------------------
+// Floating lines
+
+TFloatArrangement ArrangeFloatingItems(const std::vector<TFloatItem>& items, int wrapWidth) {
+    TFloatArrangement result;
+    result.Rects.assign(items.size(), QRect());
+    if (items.empty()) {
+        result.Size = QSize(FloatLeading + 8 + FloatTrailing, FloatAbove + 8 + FloatBelow);
+        return result;
+    }
+    const int wrap = wrapWidth > 0 ? wrapWidth : std::numeric_limits<int>::max() / 4;
+    int thickness = 8;
+    for (const TFloatItem& item : items)
+        if (!item.Separator) thickness = std::max(thickness, item.Size.height());
+    int p = FloatLeading, across = FloatAbove;
+    bool brokeInside = false;
+    int endingSeparator = -1; // the separator that closed the previous group
+    for (size_t first = 0; first < items.size();) {
+        // A group runs up to and including a separator.
+        size_t end = first;
+        int length = 0;
+        while (end < items.size()) {
+            length += items[end].Size.width();
+            if (items[end++].Separator) break;
+        }
+        if (first > 0 && (brokeInside || p + length + FloatTrailing > wrap)) {
+            p = FloatLeading;
+            across += thickness + GroupLineGap;
+            if (endingSeparator >= 0) {
+                result.Rects[size_t(endingSeparator)].setWidth(0);
+                result.LineSeparators.emplace_back(across, items[size_t(endingSeparator)].Blank);
+            }
+        }
+        brokeInside = false;
+        for (size_t k = first; k < end; ++k) {
+            const TFloatItem& item = items[k];
+            const int length = item.Size.width();
+            if (item.Separator) {
+                result.Rects[k] = QRect(p, across, length, thickness);
+            } else {
+                if (p > FloatLeading && p + length + FloatTrailing > wrap) {
+                    p = FloatLeading;
+                    across += thickness;
+                    brokeInside = true;
+                }
+                result.Rects[k] = QRect(p, across + (thickness - item.Size.height()) / 2, length,
+                                        item.Size.height());
+            }
+            p += length;
+        }
+        endingSeparator = items[end - 1].Separator ? int(end - 1) : -1;
+        first = end;
+    }
+    // A separator that became a line between lines takes no length.
+    int content = FloatLeading + 8;
+    for (const QRect& rect : result.Rects)
+        if (rect.width() > 0) content = std::max(content, rect.x() + rect.width());
+    result.Size = QSize(content + FloatTrailing, across + thickness + FloatBelow);
+    return result;
+}
+
 // ---------------------------------------------------------------------------
 // Separators
 
@@ -227,9 +443,6 @@ TFloatParent::TFloatParent(TToolbar97* toolbar)
                                    Qt::WindowCloseButtonHint | Qt::WindowDoesNotAcceptFocus),
       m_toolbar(toolbar) {
     setObjectName(toolbar->objectName() + QStringLiteral("Float"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
     setMinimumSize(1, 1);
     // Clicking the toolbar must not take the activation from the form.
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -255,14 +468,34 @@ void TFloatParent::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && m_toolbar) m_toolbar->ToggleDocking();
 }
 
+void TFloatParent::resizeEvent(QResizeEvent*) {
+    // The toolbar fills the window: its lines are as tall as they wrap, which
+    // a layout would cut to the one line a toolbar asks for.
+    if (m_toolbar && m_toolbar->parentWidget() == this) m_toolbar->setGeometry(rect());
+}
+
 // ---------------------------------------------------------------------------
 // Toolbars
+
+// What a drag keeps while it lasts.
+struct TToolbarDrag {
+    QPoint Grab;       // where the toolbar was grabbed, in the toolbar
+    QSize Start;       // the toolbar's size then
+    bool Ctrl = false; // held: the toolbar stays floating over docks
+    bool Moved = false;
+    QPoint Last;
+    TDock97* Target = nullptr;
+    QRect Outline;
+    TDragOutline Shape;
+};
 
 TToolbar97::TToolbar97(QMainWindow* form, const QString& name, TDock97* dock)
     : QToolBar(form), m_form(form) {
     setObjectName(name);
     setProperty(SerialProperty, g_nextSerial++);
     // The toolkit's own floating is off: the program's tool window floats it.
+    // Its drag never starts either: the presses that would start it are
+    // taken here first.
     setFloatable(false);
     setMovable(true);
     m_floatParent = new TFloatParent(this);
@@ -274,11 +507,13 @@ TToolbar97::TToolbar97(QMainWindow* form, const QString& name, TDock97* dock)
         setMovable(dock->AllowDrag);
         m_form->addToolBar(dock->Area(), this);
     } else {
-        m_floatParent->layout()->addWidget(this);
+        setParent(m_floatParent);
+        layout()->setEnabled(false);
     }
 }
 
 TToolbar97::~TToolbar97() {
+    if (m_drag) EndDrag(false);
     if (m_form) m_form->removeEventFilter(this);
     // The tool window belongs to the form; it goes with the toolbar unless
     // it is the one taking the toolbar with it.
@@ -323,12 +558,180 @@ int TToolbar97::CaptionSize() const {
     return std::max(0, top - FrameSize());
 }
 
+namespace {
+
+// The visible controls of a toolbar in their order, with what they take on
+// a floating line.
+std::vector<std::pair<QWidget*, TFloatItem>> FloatingControls(const TToolbar97* bar) {
+    std::vector<std::pair<QWidget*, TFloatItem>> controls;
+    for (QAction* action : bar->actions()) {
+        QWidget* widget = bar->widgetForAction(action);
+        if (!widget || !action->isVisible()) continue;
+        TFloatItem item;
+        if (auto* separator = qobject_cast<TToolbarSep97*>(widget)) {
+            item.Separator = true;
+            item.Blank = separator->Blank();
+            item.Size = QSize(separator->SizeHorz(), 0);
+        } else if (action->isSeparator()) {
+            item.Separator = true;
+            item.Size = QSize(widget->sizeHint().width(), 0);
+        } else {
+            item.Size = widget->sizeHint()
+                            .expandedTo(widget->minimumSize())
+                            .boundedTo(widget->maximumSize())
+                            .expandedTo(QSize(1, 1));
+        }
+        controls.emplace_back(widget, item);
+    }
+    return controls;
+}
+
+std::vector<TFloatItem> ItemsOf(const std::vector<std::pair<QWidget*, TFloatItem>>& controls) {
+    std::vector<TFloatItem> items;
+    items.reserve(controls.size());
+    for (const auto& control : controls)
+        items.push_back(control.second);
+    return items;
+}
+
+} // namespace
+
+QSize TToolbar97::FloatingClientSize(int wrapWidth) const {
+    return ArrangeFloatingItems(ItemsOf(FloatingControls(this)), wrapWidth).Size;
+}
+
+std::vector<QSize> TToolbar97::FloatingSizes() const {
+    const std::vector<TFloatItem> items = ItemsOf(FloatingControls(this));
+    std::vector<QSize> sizes{ArrangeFloatingItems(items, 0).Size};
+    int widest = 0;
+    for (const TFloatItem& item : items)
+        if (!item.Separator) widest = std::max(widest, item.Size.width());
+    // Every narrower wrap width down to one control a line; a width that
+    // gives a narrower toolbar skips to it, and of two ways with the same
+    // height the narrower stays.
+    for (int wrap = sizes.front().width() - 1; wrap >= widest + FloatLeading + FloatTrailing;
+         --wrap) {
+        const QSize size = ArrangeFloatingItems(items, wrap).Size;
+        wrap = std::min(wrap, size.width());
+        if (size == sizes.back()) continue;
+        if (size.height() == sizes.back().height() && sizes.size() > 1)
+            sizes.back() = size;
+        else
+            sizes.push_back(size);
+    }
+    return sizes;
+}
+
+int TToolbar97::EffectiveWrap() const {
+    // A toolbar longer than the screen it floats on wraps to fit it.
+    const QRect area = WorkAreaAt(FloatingRect.isEmpty() ? m_form->geometry().center()
+                                                         : FloatingRect.center());
+    const int most = std::max(1, area.width() - 2 * FrameSize());
+    if (FloatRightX > 0) return std::min(FloatRightX, most);
+    return FloatingClientSize(0).width() > most ? most : 0;
+}
+
+void TToolbar97::ArrangeFloating() {
+    if (!Floating() || !m_floatParent || m_arranging) return;
+    m_arranging = true;
+    const std::vector<std::pair<QWidget*, TFloatItem>> controls = FloatingControls(this);
+    const TFloatArrangement lines = ArrangeFloatingItems(ItemsOf(controls), EffectiveWrap());
+    for (QAction* action : actions())
+        if (QWidget* widget = widgetForAction(action); widget && !action->isVisible())
+            widget->hide();
+    // The toolkit's overflow button has no place here: every control shows.
+    for (QToolButton* button : findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly))
+        if (button->objectName() == QLatin1String("qt_toolbar_ext_button")) button->hide();
+    for (size_t i = 0; i < controls.size(); ++i) {
+        QWidget* widget = controls[i].first;
+        widget->setGeometry(lines.Rects[i]);
+        if (widget->isHidden()) widget->show();
+        widget->installEventFilter(this); // a control that changes its size re-wraps
+    }
+    m_lineSeparators = lines.LineSeparators;
+    m_clientSize = lines.Size;
+    if (!FloatingRect.isEmpty()) FloatingRect.setSize(lines.Size);
+    if (m_floatParent->size() != lines.Size) {
+        ++m_placing;
+        m_floatParent->resize(lines.Size);
+        --m_placing;
+    }
+    setGeometry(QRect(QPoint(0, 0), lines.Size));
+    update();
+    m_arranging = false;
+}
+
+void TToolbar97::ScheduleArrange() {
+    if (!Floating() || m_arrangePending) return;
+    m_arrangePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_arrangePending = false;
+        ArrangeFloating();
+    });
+}
+
+void TToolbar97::FitFloatingTo(const QSize& client) {
+    // The window manager resized the window: the way of wrapping nearest to
+    // what the user asked for, by the edge that moved.
+    const std::vector<QSize> sizes = FloatingSizes();
+    const QSize before = m_clientSize;
+    QSize chosen = sizes.front();
+    if (client.width() != before.width()) {
+        chosen = sizes.back();
+        for (const QSize& size : sizes)
+            if (size.width() <= client.width()) {
+                chosen = size;
+                break;
+            }
+    } else if (client.height() != before.height()) {
+        for (const QSize& size : sizes)
+            if (size.height() <= client.height() && size.height() >= chosen.height())
+                chosen = size;
+    } else {
+        return;
+    }
+    FloatRightX = chosen == sizes.front() ? 0 : chosen.width();
+    ArrangeFloating();
+}
+
+int TToolbar97::FrameGuess() const {
+    return m_frameKnown ? FrameSize() : g_lastFrame;
+}
+
+int TToolbar97::CaptionGuess() const {
+    return m_frameKnown ? CaptionSize() : g_lastCaption;
+}
+
+void TToolbar97::SetFloatingRectFromClient(const QRect& rect) {
+    FloatingRect = rect;
+    // Placed by where its controls go: once the window manager has told
+    // the real frame, the window moves so that they stay there.
+    m_guessedFrame = m_frameKnown ? QPoint(-1, -1) : QPoint(FrameGuess(), CaptionGuess());
+}
+
+QRect TToolbar97::DefaultFloatingRect() const {
+    // Where the toolbar is docked, or else where its default dock would
+    // hold it: the window's caption then sits just above the controls.
+    QPoint client;
+    if (!Floating() && isVisible()) {
+        client = mapToGlobal(QPoint(0, 0));
+    } else {
+        const TDock97* dock = DefaultDock ? DefaultDock : FormDocks(m_form).value(0);
+        const QPoint local = dock ? dock->DockRect().topLeft() : m_form->contentsRect().topLeft();
+        client = m_form->mapToGlobal(local);
+    }
+    const QSize size = ArrangeFloatingItems(ItemsOf(FloatingControls(this)), FloatRightX).Size;
+    return QRect(QPoint(client.x(), client.y() - FrameGuess() - CaptionGuess()), size);
+}
+
 void TToolbar97::PlaceFloatingWindow() {
     // FloatingRect: the client's left edge and size, the frame's top.
     if (!m_floatParent) return;
-    const QSize size(std::max(1, FloatingRect.width()), std::max(1, FloatingRect.height()));
-    m_floatParent->resize(size);
+    ArrangeFloating();
+    if (FloatingRect.isEmpty()) return; // placed when it first shows
+    ++m_placing;
     m_floatParent->move(FloatingRect.left() - FrameSize(), FloatingRect.top());
+    --m_placing;
 }
 
 void TToolbar97::UpdateFloatingShown() {
@@ -336,8 +739,12 @@ void TToolbar97::UpdateFloatingShown() {
     const bool show = Floating() && Visible() && m_form->isVisible() && !m_form->isMinimized();
     if (show == m_floatParent->isVisible()) return;
     if (show) {
+        if (FloatingRect.isEmpty()) SetFloatingRectFromClient(DefaultFloatingRect());
         PlaceFloatingWindow();
+        MoveOnScreen(false);
+        ++m_placing;
         m_floatParent->show();
+        --m_placing;
         if (!m_frameKnown) {
             // The window manager frames a window after it shows: until then
             // its frame counts as 0, and the client would land the frame's
@@ -347,6 +754,12 @@ void TToolbar97::UpdateFloatingShown() {
                 m_settling = false;
                 m_frameKnown = true;
                 if (Floating() && m_floatParent && m_floatParent->isVisible()) {
+                    g_lastFrame = FrameSize();
+                    g_lastCaption = CaptionSize();
+                    if (m_guessedFrame.x() >= 0)
+                        FloatingRect.translate(0, m_guessedFrame.x() + m_guessedFrame.y() -
+                                                      FrameSize() - CaptionSize());
+                    m_guessedFrame = QPoint(-1, -1);
                     PlaceFloatingWindow();
                     MoveOnScreen(false); // now with the frame counted
                 }
@@ -370,25 +783,28 @@ void TToolbar97::SetDockedTo(TDock97* dock) {
     m_changingDock = true;
     if (dock) {
         m_floatParent->hide();
-        m_floatParent->layout()->removeWidget(this);
         m_dock = dock;
         setMovable(dock->AllowDrag);
+        m_lineSeparators.clear();
         m_form->addToolBar(dock->Area(), this);
+        // The toolkit lays the docked toolbar out again.
+        layout()->setEnabled(true);
+        layout()->invalidate();
         QToolBar::setVisible(!hidden);
         m_changingDock = false;
         dock->ArrangeToolbars();
     } else {
-        if (FloatingRect.isEmpty()) {
-            // First float: the toolbar's own length on one line, at the top
-            // left (MoveOnScreen brings it onto the work area).
-            setOrientation(Qt::Horizontal);
-            const QSize size = sizeHint().expandedTo(QSize(1, 1));
-            FloatingRect = QRect(QPoint(0, 0), size);
-        }
+        // First float: where the toolbar was docked, with the window's
+        // caption above it. Taken before it leaves the dock.
+        if (FloatingRect.isEmpty() && m_form->isVisible() && !hidden)
+            SetFloatingRectFromClient(DefaultFloatingRect());
         m_form->removeToolBar(this);
         m_dock = nullptr;
-        m_floatParent->layout()->addWidget(this);
+        setParent(m_floatParent);
         setOrientation(Qt::Horizontal);
+        // The floating lines are the program's own: the toolkit's one line
+        // would hide what does not fit behind an overflow button.
+        layout()->setEnabled(false);
         QToolBar::setVisible(!hidden);
         m_changingDock = false;
         PlaceFloatingWindow();
@@ -434,7 +850,10 @@ void TToolbar97::ToggleDocking() {
 }
 
 void TToolbar97::MoveOnScreen(bool onlyIfFullyOffscreen) {
-    if (!Floating()) return;
+    // While the form is hidden the window's size is not final (the form may
+    // lay its buttons out when it first shows): it is brought onto the
+    // screens when it shows.
+    if (!Floating() || FloatingRect.isEmpty() || !m_form->isVisible()) return;
     const int frame = FrameSize(), caption = CaptionSize();
     const QRect window(FloatingRect.left() - frame, FloatingRect.top(),
                        FloatingRect.width() + 2 * frame,
@@ -468,30 +887,254 @@ void TToolbar97::CloseBoxPressed() {
     if (OnClose) OnClose();
 }
 
+// ---------------------------------------------------------------------------
+// Dragging
+
+bool TToolbar97::Dragging() const {
+    return m_drag && m_drag->Moved;
+}
+
+QRect TToolbar97::DragOutline() const {
+    return Dragging() ? m_drag->Outline : QRect();
+}
+
+TDock97* TToolbar97::DragTarget() const {
+    return Dragging() ? m_drag->Target : nullptr;
+}
+
+QSize TToolbar97::SizeInDock(const TDock97* dock) const {
+    if (dock == m_dock) return size();
+    // Along a line the toolkit's one-line length, with the grip a docked
+    // toolbar has; across it the length stands on end.
+    QSize along = sizeHint();
+    if (orientation() == Qt::Vertical) along.transpose();
+    if (Floating() && dock->AllowDrag) {
+        QStyleOptionToolBar option;
+        initStyleOption(&option);
+        along.rwidth() += style()->pixelMetric(QStyle::PM_ToolBarHandleExtent, &option, this);
+    }
+    return dock->Vertical() ? along.transposed() : along;
+}
+
+bool TToolbar97::DockAccepts(const TDock97* dock, const QPoint& p, const QPoint& grab,
+                             const QSize& start, QRect* outline) const {
+    const QRect strip = dock->DockRect();
+    QRect r(m_form->mapToGlobal(strip.topLeft()), strip.size());
+    // An empty dock is a line: one pixel more on each side across it.
+    if (dock->Vertical() && r.width() == 0) r.adjust(-1, 0, 1, 0);
+    if (!dock->Vertical() && r.height() == 0) r.adjust(0, -1, 0, 1);
+    const int w = start.width() - 1, h = start.height() - 1;
+    const int tx = MulDiv(DockReachAlong, grab.x(), w);
+    const int ty = MulDiv(DockReachAcross, grab.y(), h);
+    const int left = r.x(), right = r.x() + r.width(), top = r.y(), bottom = r.y() + r.height();
+    if (p.x() < left - (DockReachAlong - tx) || p.x() > right - 1 + tx) return false;
+    if (dock->Vertical() && (p.y() < top || p.y() >= bottom)) return false;
+    if (p.y() < top - (DockReachAcross - ty) || p.y() > bottom - 1 + ty) return false;
+    const QSize size = SizeInDock(dock);
+    const QRect shape(p - QPoint(MulDiv(size.width() - 1, grab.x(), w),
+                                 MulDiv(size.height() - 1, grab.y(), h)),
+                      size);
+    if (!shape.intersects(r)) return false;
+    *outline = shape;
+    return true;
+}
+
+TDock97* TToolbar97::FindDock(const QPoint& global, const QPoint& grab, const QSize& start,
+                              QRect* outline) const {
+    const QRect area = WorkAreaAt(global);
+    const QPoint p(std::clamp(global.x(), area.left(), area.right()),
+                   std::clamp(global.y(), area.top(), area.bottom()));
+    // Top and bottom docks first, then the side docks.
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass == 1 && !CanDockLeftRight) break;
+        for (TDock97* dock : FormDocks(m_form)) {
+            if (!dock->AllowDrag || dock->Vertical() != (pass == 1)) continue;
+            if (DockAccepts(dock, p, grab, start, outline)) return dock;
+        }
+    }
+    return nullptr;
+}
+
+void TToolbar97::BeginDrag(const QPoint& grab, bool ctrl) {
+    m_drag = std::make_unique<TToolbarDrag>();
+    m_drag->Grab = grab;
+    m_drag->Start = size();
+    m_drag->Ctrl = ctrl;
+    // Ctrl pressed or let go during the drag switches at once.
+    qApp->installEventFilter(this);
+}
+
+void TToolbar97::UpdateDrag(const QPoint& global, bool ctrl) {
+    TToolbarDrag& drag = *m_drag;
+    drag.Moved = true;
+    drag.Last = global;
+    drag.Ctrl = ctrl;
+    QRect outline;
+    drag.Target = ctrl ? nullptr : FindDock(global, drag.Grab, drag.Start, &outline);
+    const int frame = FrameGuess();
+    if (!drag.Target) {
+        // The floating window, grabbed at the same place in proportion,
+        // kept reaching into the work area.
+        const int caption = CaptionGuess();
+        const QSize window = FloatingClientSize(EffectiveWrap()) +
+                             QSize(2 * frame, 2 * frame + caption);
+        const int w = drag.Start.width() - 1, h = drag.Start.height() - 1;
+        outline = QRect(global - QPoint(MulDiv(window.width() - 1, drag.Grab.x(), w),
+                                        MulDiv(window.height() - 1, drag.Grab.y(), h)),
+                        window);
+        const int inset = frame + 4;
+        const QRect area = WorkAreaAt(global).adjusted(inset, inset, -inset, -inset);
+        if (outline.bottom() < area.top()) outline.moveBottom(area.top());
+        if (outline.top() > area.bottom()) outline.moveTop(area.bottom());
+        if (outline.right() < area.left()) outline.moveRight(area.left());
+        if (outline.left() > area.right()) outline.moveLeft(area.right());
+    }
+    drag.Outline = outline;
+    drag.Shape.Show(outline, drag.Target ? 1 : std::max(3, frame));
+}
+
+void TToolbar97::EndDrag(bool accept) {
+    const std::unique_ptr<TToolbarDrag> drag = std::move(m_drag);
+    qApp->removeEventFilter(this);
+    if (!accept || !drag || !drag->Moved) return;
+    drag->Shape.hide();
+    if (drag->Target) {
+        DropOnDock(drag->Target, drag->Outline);
+    } else {
+        const int frame = FrameGuess(), caption = CaptionGuess();
+        SetFloatingRectFromClient(QRect(drag->Outline.left() + frame, drag->Outline.top(),
+                                        drag->Outline.width() - 2 * frame,
+                                        drag->Outline.height() - 2 * frame - caption));
+        SetDockedTo(nullptr);
+    }
+    MoveOnScreen(true);
+}
+
+void TToolbar97::DropOnDock(TDock97* dock, const QRect& outline) {
+    // Every toolbar's row and offset as the layout has them now, before
+    // this one moves in.
+    for (TToolbar97* bar : FormToolbars(m_form))
+        bar->SyncFromLayout();
+    const QRect strip = dock->DockRect();
+    const QRect local = outline.translated(-m_form->mapToGlobal(strip.topLeft()));
+    bool newRow = false;
+    const int row =
+        dock->RowOf(dock->Vertical() ? local.center().x() : local.center().y(), &newRow);
+    if (newRow)
+        for (TToolbar97* bar : FormToolbars(m_form))
+            if (bar != this && bar->DockedTo() == dock && bar->DockRow >= row) ++bar->DockRow;
+    DockRow = row;
+    DockPos = dock->Vertical() ? local.top() : local.left();
+    SetDockedTo(dock);
+}
+
+void TToolbar97::FloatingWindowMoved() {
+    // Only a move by the caption docks: the pointer is on it. Without a
+    // frame (no window manager) the whole window is the handle.
+    if (m_dockingPending) return;
+    const QPoint p = QCursor::pos();
+    const QRect frame = m_floatParent->frameGeometry();
+    const QRect client = m_floatParent->geometry();
+    if (!frame.contains(p)) return;
+    if (client.top() > frame.top() && p.y() >= client.top()) return;
+    if (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) return;
+    const QPoint origin = mapToGlobal(QPoint(0, 0));
+    const QPoint grab(std::clamp(p.x() - origin.x(), 0, std::max(0, width() - 1)),
+                      std::clamp(p.y() - origin.y(), 0, std::max(0, height() - 1)));
+    QRect outline;
+    TDock97* dock = FindDock(p, grab, size(), &outline);
+    if (!dock) return;
+    // Docked once the window manager is done with this move.
+    m_dockingPending = true;
+    QTimer::singleShot(0, this, [this, target = QPointer<TDock97>(dock), outline] {
+        m_dockingPending = false;
+        if (target && Floating()) DropOnDock(target, outline);
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Events
+
 bool TToolbar97::event(QEvent* event) {
     switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (m_drag) {
+            EndDrag(false); // a second button ends the drag without change
+            return true;
+        }
+        if (mouse->button() != Qt::LeftButton) break;
+        if (m_dock && !m_dock->AllowDrag) return true;
+        BeginDrag(mouse->position().toPoint(), mouse->modifiers() & Qt::ControlModifier);
+        return true;
+    }
+    case QEvent::MouseMove: {
+        if (!m_drag) break;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint moved = mouse->position().toPoint() - m_drag->Grab;
+        if (!m_drag->Moved && moved.manhattanLength() < QApplication::startDragDistance())
+            return true;
+        UpdateDrag(mouse->globalPosition().toPoint(), mouse->modifiers() & Qt::ControlModifier);
+        return true;
+    }
     case QEvent::MouseButtonDblClick: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton) {
+            if (m_drag) EndDrag(false);
             ToggleDocking();
             return true;
         }
         break;
     }
     case QEvent::MouseButtonRelease: {
-        // A drag by the grip may have moved the toolbar to another edge or
-        // row; the layout settles once the release is handled.
-        const bool result = QToolBar::event(event);
-        QTimer::singleShot(0, this, [this] { SyncFromLayout(); });
-        return result;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (m_drag && mouse->button() == Qt::LeftButton) {
+            EndDrag(true);
+            return true;
+        }
+        break;
     }
+    case QEvent::Hide:
+        if (m_drag) EndDrag(false);
+        break;
+    case QEvent::ChildAdded:
+    case QEvent::ChildRemoved:
+        ScheduleArrange();
+        break;
     default:
         break;
     }
     return QToolBar::event(event);
 }
 
+void TToolbar97::actionEvent(QActionEvent* event) {
+    QToolBar::actionEvent(event);
+    ScheduleArrange();
+}
+
+void TToolbar97::paintEvent(QPaintEvent* event) {
+    QToolBar::paintEvent(event);
+    if (!Floating() || m_lineSeparators.empty()) return;
+    // The groups that wrapped onto new lines, parted by an etched line.
+    QPainter painter(this);
+    for (const auto& [offset, blank] : m_lineSeparators) {
+        if (blank) continue;
+        painter.setPen(palette().color(QPalette::Dark));
+        painter.drawLine(0, offset - 4, width() - 1, offset - 4);
+        painter.setPen(palette().color(QPalette::Light));
+        painter.drawLine(0, offset - 3, width() - 1, offset - 3);
+    }
+}
+
 bool TToolbar97::eventFilter(QObject* watched, QEvent* event) {
+    if (m_drag && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Control && !key->isAutoRepeat() && m_drag->Moved) {
+            const bool ctrl = event->type() == QEvent::KeyPress;
+            if (ctrl != m_drag->Ctrl) UpdateDrag(m_drag->Last, ctrl);
+        }
+        return false;
+    }
     if (watched == m_form) {
         switch (event->type()) {
         case QEvent::Show:
@@ -506,16 +1149,29 @@ bool TToolbar97::eventFilter(QObject* watched, QEvent* event) {
             break;
         }
     } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
-               watched == m_floatParent && Floating() && m_floatParent->isVisible() &&
-               !m_settling) {
+               watched == m_floatParent && Floating() && m_floatParent->isVisible()) {
         // The event type is tested first: the floating window's children
         // leave it while it is destroyed, when it is no TFloatParent any more.
-        const QRect client = m_floatParent->geometry();
-        FloatingRect = QRect(client.left(), m_floatParent->frameGeometry().top(), client.width(),
-                             client.height());
-        // Moved off every screen (a screen taken away, a drag too far):
-        // brought back where it can be reached.
-        if (event->type() == QEvent::Move) MoveOnScreen(true);
+        // Resized by the user: the controls wrap to the new width.
+        if (event->type() == QEvent::Resize && m_placing == 0)
+            FitFloatingTo(m_floatParent->size());
+        // Until the window is framed its place is the program's own.
+        if (!m_settling) {
+            const QRect client = m_floatParent->geometry();
+            FloatingRect = QRect(client.left(), m_floatParent->frameGeometry().top(),
+                                 client.width(), client.height());
+            if (event->type() == QEvent::Move && m_placing == 0) {
+                // Moved off every screen (a screen taken away, a drag too
+                // far): brought back where it can be reached.
+                MoveOnScreen(true);
+                FloatingWindowMoved();
+            }
+        }
+    } else if (event->type() == QEvent::Resize || event->type() == QEvent::ShowToParent ||
+               event->type() == QEvent::HideToParent) {
+        // A control of the floating toolbar changed its size or was shown
+        // or hidden by someone else: the lines are laid anew.
+        if (!m_arranging && Floating() && watched->parent() == this) ScheduleArrange();
     }
     return QToolBar::eventFilter(watched, event);
 }
