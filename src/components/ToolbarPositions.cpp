@@ -36,8 +36,7 @@ int32_t LongestLine() {
 // size, or a negative one). Coordinates far off every screen are brought
 // near them here and onto a screen when the toolbar floats; the size is
 // the toolbar's own anyway.
-std::optional<QRect> StoredFloatingRect(int32_t left, int32_t top, int32_t right,
-                                        int32_t bottom) {
+std::optional<QRect> StoredFloatingRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
     if (qint64(right) <= qint64(left) || qint64(bottom) <= qint64(top)) return std::nullopt;
     auto coordinate = [](int32_t v) { return std::clamp(v, -MaxCoordinate, MaxCoordinate); };
     const QRect screens = ScreensBounds();

@@ -1,5 +1,6 @@
 #include "components/Toolbars.h"
 
+#include "components/ToolbarDrag.h"
 #include "resources/ProgramImages.h"
 
 #include <QAction>
@@ -7,6 +8,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLayout>
@@ -36,6 +38,8 @@ int g_nextSerial = 0;
 
 // Time the window manager gets to frame a new floating window.
 constexpr int FrameSettleMs = 200;
+// Moves of the floating window closer together than this are one move.
+constexpr int UserMovePauseMs = 500;
 
 // Margins of a floating toolbar's lines: before the first control, after
 // the last, above the first line and below the last; lines of different
@@ -46,21 +50,12 @@ constexpr int FloatAbove = 2;
 constexpr int FloatBelow = 1;
 constexpr int GroupLineGap = 6;
 
-// How far beside a dock a dragged toolbar is still taken in, split between
-// the two sides in proportion to where the toolbar was grabbed.
-constexpr int DockReachAlong = 32;
-constexpr int DockReachAcross = 20;
-
 // The frame and caption the window manager gave the last floating window
 // it framed: the best guess for one not yet framed.
 int g_lastFrame = 0;
 int g_lastCaption = 0;
 
-// a * b / c rounded; 0 when c is not positive.
-int MulDiv(int a, int b, int c) {
-    if (c <= 0) return 0;
-    return int(std::lround(double(a) * double(b) / double(c)));
-}
+} // namespace
 
 QRect WorkAreaAt(const QPoint& point) {
     if (QScreen* screen = QGuiApplication::screenAt(point)) return screen->availableGeometry();
@@ -68,38 +63,7 @@ QRect WorkAreaAt(const QPoint& point) {
     return areas.isEmpty() ? QRect(0, 0, 1024, 768) : areas.first();
 }
 
-// The outline shown while a toolbar is dragged: a half-tone frame, thin
-// over a dock and as thick as a window frame while floating. It takes no
-// input, so the drag keeps its pointer.
-class TDragOutline : public QWidget {
-public:
-    TDragOutline()
-        : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput |
-                               Qt::X11BypassWindowManagerHint | Qt::WindowDoesNotAcceptFocus) {
-        setAttribute(Qt::WA_ShowWithoutActivating);
-        setObjectName(QStringLiteral("ToolbarDragOutline"));
-    }
-    void Show(const QRect& rect, int thickness) {
-        if (rect == geometry() && thickness == m_thickness && isVisible()) return;
-        m_thickness = thickness;
-        setGeometry(rect);
-        const QRect local(QPoint(0, 0), rect.size());
-        setMask(QRegion(local).subtracted(
-            QRegion(local.adjusted(thickness, thickness, -thickness, -thickness))));
-        show();
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.fillRect(rect(), Qt::white);
-        painter.fillRect(rect(), QBrush(Qt::black, Qt::Dense4Pattern));
-    }
-
-private:
-    int m_thickness = 0;
-};
+namespace {
 
 Qt::ToolBarArea AreaOf(TDockPosition position) {
     switch (position) {
@@ -271,7 +235,8 @@ QRect TDock97::DockRect() const {
         return QRect(contents.left(), innerBottom, width, bottom - innerBottom);
     case dpLeft: {
         const QRect mine = used(dpLeft);
-        return QRect(contents.left(), innerTop, mine.isEmpty() ? 0 : mine.right() + 1 - contents.left(),
+        return QRect(contents.left(), innerTop,
+                     mine.isEmpty() ? 0 : mine.right() + 1 - contents.left(),
                      innerBottom - innerTop);
     }
     case dpRight: {
@@ -477,18 +442,6 @@ void TFloatParent::resizeEvent(QResizeEvent*) {
 // ---------------------------------------------------------------------------
 // Toolbars
 
-// What a drag keeps while it lasts.
-struct TToolbarDrag {
-    QPoint Grab;       // where the toolbar was grabbed, in the toolbar
-    QSize Start;       // the toolbar's size then
-    bool Ctrl = false; // held: the toolbar stays floating over docks
-    bool Moved = false;
-    QPoint Last;
-    TDock97* Target = nullptr;
-    QRect Outline;
-    TDragOutline Shape;
-};
-
 TToolbar97::TToolbar97(QMainWindow* form, const QString& name, TDock97* dock)
     : QToolBar(form), m_form(form) {
     setObjectName(name);
@@ -624,8 +577,8 @@ std::vector<QSize> TToolbar97::FloatingSizes() const {
 
 int TToolbar97::EffectiveWrap() const {
     // A toolbar longer than the screen it floats on wraps to fit it.
-    const QRect area = WorkAreaAt(FloatingRect.isEmpty() ? m_form->geometry().center()
-                                                         : FloatingRect.center());
+    const QRect area =
+        WorkAreaAt(FloatingRect.isEmpty() ? m_form->geometry().center() : FloatingRect.center());
     const int most = std::max(1, area.width() - 2 * FrameSize());
     if (FloatRightX > 0) return std::min(FloatRightX, most);
     return FloatingClientSize(0).width() > most ? most : 0;
@@ -685,8 +638,7 @@ void TToolbar97::FitFloatingTo(const QSize& client) {
             }
     } else if (client.height() != before.height()) {
         for (const QSize& size : sizes)
-            if (size.height() <= client.height() && size.height() >= chosen.height())
-                chosen = size;
+            if (size.height() <= client.height() && size.height() >= chosen.height()) chosen = size;
     } else {
         return;
     }
@@ -745,6 +697,11 @@ void TToolbar97::UpdateFloatingShown() {
         ++m_placing;
         m_floatParent->show();
         --m_placing;
+        // Shown as its form shows, the window may map before the form and
+        // end up below it: raised once the form is up.
+        QTimer::singleShot(0, m_floatParent, [window = m_floatParent] {
+            if (window && window->isVisible()) window->raise();
+        });
         if (!m_frameKnown) {
             // The window manager frames a window after it shows: until then
             // its frame counts as 0, and the client would land the frame's
@@ -888,171 +845,6 @@ void TToolbar97::CloseBoxPressed() {
 }
 
 // ---------------------------------------------------------------------------
-// Dragging
-
-bool TToolbar97::Dragging() const {
-    return m_drag && m_drag->Moved;
-}
-
-QRect TToolbar97::DragOutline() const {
-    return Dragging() ? m_drag->Outline : QRect();
-}
-
-TDock97* TToolbar97::DragTarget() const {
-    return Dragging() ? m_drag->Target : nullptr;
-}
-
-QSize TToolbar97::SizeInDock(const TDock97* dock) const {
-    if (dock == m_dock) return size();
-    // Along a line the toolkit's one-line length, with the grip a docked
-    // toolbar has; across it the length stands on end.
-    QSize along = sizeHint();
-    if (orientation() == Qt::Vertical) along.transpose();
-    if (Floating() && dock->AllowDrag) {
-        QStyleOptionToolBar option;
-        initStyleOption(&option);
-        along.rwidth() += style()->pixelMetric(QStyle::PM_ToolBarHandleExtent, &option, this);
-    }
-    return dock->Vertical() ? along.transposed() : along;
-}
-
-bool TToolbar97::DockAccepts(const TDock97* dock, const QPoint& p, const QPoint& grab,
-                             const QSize& start, QRect* outline) const {
-    const QRect strip = dock->DockRect();
-    QRect r(m_form->mapToGlobal(strip.topLeft()), strip.size());
-    // An empty dock is a line: one pixel more on each side across it.
-    if (dock->Vertical() && r.width() == 0) r.adjust(-1, 0, 1, 0);
-    if (!dock->Vertical() && r.height() == 0) r.adjust(0, -1, 0, 1);
-    const int w = start.width() - 1, h = start.height() - 1;
-    const int tx = MulDiv(DockReachAlong, grab.x(), w);
-    const int ty = MulDiv(DockReachAcross, grab.y(), h);
-    const int left = r.x(), right = r.x() + r.width(), top = r.y(), bottom = r.y() + r.height();
-    if (p.x() < left - (DockReachAlong - tx) || p.x() > right - 1 + tx) return false;
-    if (dock->Vertical() && (p.y() < top || p.y() >= bottom)) return false;
-    if (p.y() < top - (DockReachAcross - ty) || p.y() > bottom - 1 + ty) return false;
-    const QSize size = SizeInDock(dock);
-    const QRect shape(p - QPoint(MulDiv(size.width() - 1, grab.x(), w),
-                                 MulDiv(size.height() - 1, grab.y(), h)),
-                      size);
-    if (!shape.intersects(r)) return false;
-    *outline = shape;
-    return true;
-}
-
-TDock97* TToolbar97::FindDock(const QPoint& global, const QPoint& grab, const QSize& start,
-                              QRect* outline) const {
-    const QRect area = WorkAreaAt(global);
-    const QPoint p(std::clamp(global.x(), area.left(), area.right()),
-                   std::clamp(global.y(), area.top(), area.bottom()));
-    // Top and bottom docks first, then the side docks.
-    for (int pass = 0; pass < 2; ++pass) {
-        if (pass == 1 && !CanDockLeftRight) break;
-        for (TDock97* dock : FormDocks(m_form)) {
-            if (!dock->AllowDrag || dock->Vertical() != (pass == 1)) continue;
-            if (DockAccepts(dock, p, grab, start, outline)) return dock;
-        }
-    }
-    return nullptr;
-}
-
-void TToolbar97::BeginDrag(const QPoint& grab, bool ctrl) {
-    m_drag = std::make_unique<TToolbarDrag>();
-    m_drag->Grab = grab;
-    m_drag->Start = size();
-    m_drag->Ctrl = ctrl;
-    // Ctrl pressed or let go during the drag switches at once.
-    qApp->installEventFilter(this);
-}
-
-void TToolbar97::UpdateDrag(const QPoint& global, bool ctrl) {
-    TToolbarDrag& drag = *m_drag;
-    drag.Moved = true;
-    drag.Last = global;
-    drag.Ctrl = ctrl;
-    QRect outline;
-    drag.Target = ctrl ? nullptr : FindDock(global, drag.Grab, drag.Start, &outline);
-    const int frame = FrameGuess();
-    if (!drag.Target) {
-        // The floating window, grabbed at the same place in proportion,
-        // kept reaching into the work area.
-        const int caption = CaptionGuess();
-        const QSize window = FloatingClientSize(EffectiveWrap()) +
-                             QSize(2 * frame, 2 * frame + caption);
-        const int w = drag.Start.width() - 1, h = drag.Start.height() - 1;
-        outline = QRect(global - QPoint(MulDiv(window.width() - 1, drag.Grab.x(), w),
-                                        MulDiv(window.height() - 1, drag.Grab.y(), h)),
-                        window);
-        const int inset = frame + 4;
-        const QRect area = WorkAreaAt(global).adjusted(inset, inset, -inset, -inset);
-        if (outline.bottom() < area.top()) outline.moveBottom(area.top());
-        if (outline.top() > area.bottom()) outline.moveTop(area.bottom());
-        if (outline.right() < area.left()) outline.moveRight(area.left());
-        if (outline.left() > area.right()) outline.moveLeft(area.right());
-    }
-    drag.Outline = outline;
-    drag.Shape.Show(outline, drag.Target ? 1 : std::max(3, frame));
-}
-
-void TToolbar97::EndDrag(bool accept) {
-    const std::unique_ptr<TToolbarDrag> drag = std::move(m_drag);
-    qApp->removeEventFilter(this);
-    if (!accept || !drag || !drag->Moved) return;
-    drag->Shape.hide();
-    if (drag->Target) {
-        DropOnDock(drag->Target, drag->Outline);
-    } else {
-        const int frame = FrameGuess(), caption = CaptionGuess();
-        SetFloatingRectFromClient(QRect(drag->Outline.left() + frame, drag->Outline.top(),
-                                        drag->Outline.width() - 2 * frame,
-                                        drag->Outline.height() - 2 * frame - caption));
-        SetDockedTo(nullptr);
-    }
-    MoveOnScreen(true);
-}
-
-void TToolbar97::DropOnDock(TDock97* dock, const QRect& outline) {
-    // Every toolbar's row and offset as the layout has them now, before
-    // this one moves in.
-    for (TToolbar97* bar : FormToolbars(m_form))
-        bar->SyncFromLayout();
-    const QRect strip = dock->DockRect();
-    const QRect local = outline.translated(-m_form->mapToGlobal(strip.topLeft()));
-    bool newRow = false;
-    const int row =
-        dock->RowOf(dock->Vertical() ? local.center().x() : local.center().y(), &newRow);
-    if (newRow)
-        for (TToolbar97* bar : FormToolbars(m_form))
-            if (bar != this && bar->DockedTo() == dock && bar->DockRow >= row) ++bar->DockRow;
-    DockRow = row;
-    DockPos = dock->Vertical() ? local.top() : local.left();
-    SetDockedTo(dock);
-}
-
-void TToolbar97::FloatingWindowMoved() {
-    // Only a move by the caption docks: the pointer is on it. Without a
-    // frame (no window manager) the whole window is the handle.
-    if (m_dockingPending) return;
-    const QPoint p = QCursor::pos();
-    const QRect frame = m_floatParent->frameGeometry();
-    const QRect client = m_floatParent->geometry();
-    if (!frame.contains(p)) return;
-    if (client.top() > frame.top() && p.y() >= client.top()) return;
-    if (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) return;
-    const QPoint origin = mapToGlobal(QPoint(0, 0));
-    const QPoint grab(std::clamp(p.x() - origin.x(), 0, std::max(0, width() - 1)),
-                      std::clamp(p.y() - origin.y(), 0, std::max(0, height() - 1)));
-    QRect outline;
-    TDock97* dock = FindDock(p, grab, size(), &outline);
-    if (!dock) return;
-    // Docked once the window manager is done with this move.
-    m_dockingPending = true;
-    QTimer::singleShot(0, this, [this, target = QPointer<TDock97>(dock), outline] {
-        m_dockingPending = false;
-        if (target && Floating()) DropOnDock(target, outline);
-    });
-}
-
-// ---------------------------------------------------------------------------
 // Events
 
 bool TToolbar97::event(QEvent* event) {
@@ -1145,6 +937,10 @@ bool TToolbar97::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::WindowStateChange:
             UpdateFloatingShown();
             break;
+        case QEvent::WindowActivate:
+            // The floating toolbar stays above its form.
+            if (m_floatParent && m_floatParent->isVisible()) m_floatParent->raise();
+            break;
         default:
             break;
         }
@@ -1153,10 +949,16 @@ bool TToolbar97::eventFilter(QObject* watched, QEvent* event) {
         // The event type is tested first: the floating window's children
         // leave it while it is destroyed, when it is no TFloatParent any more.
         // Resized by the user: the controls wrap to the new width.
-        if (event->type() == QEvent::Resize && m_placing == 0)
-            FitFloatingTo(m_floatParent->size());
+        if (event->type() == QEvent::Resize && m_placing == 0) FitFloatingTo(m_floatParent->size());
         // Until the window is framed its place is the program's own.
         if (!m_settling) {
+            // A move after a pause starts a new one: where it started is
+            // the floating place kept should the move end in a dock.
+            if (event->type() == QEvent::Move && m_placing == 0) {
+                if (!m_lastUserMove.isValid() || m_lastUserMove.elapsed() > UserMovePauseMs)
+                    m_placeBeforeMove = FloatingRect;
+                m_lastUserMove.restart();
+            }
             const QRect client = m_floatParent->geometry();
             FloatingRect = QRect(client.left(), m_floatParent->frameGeometry().top(),
                                  client.width(), client.height());

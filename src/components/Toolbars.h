@@ -14,6 +14,7 @@
 // floating place and its default dock.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QPointer>
 #include <QRect>
@@ -232,8 +233,10 @@ private:
     bool m_dockingPending = false;
     bool m_arranging = false;
     bool m_arrangePending = false;
-    QSize m_clientSize;        // what the floating window was last sized to
+    QSize m_clientSize;            // what the floating window was last sized to
     QPoint m_guessedFrame{-1, -1}; // frame and caption FloatingRect was placed with
+    QRect m_placeBeforeMove;       // where a move by the caption started
+    QElapsedTimer m_lastUserMove;
     // Lines between the wrapped groups of a floating toolbar: offset from
     // the top and whether the separator that made it is blank.
     std::vector<std::pair<int, bool>> m_lineSeparators;
@@ -284,6 +287,7 @@ struct TFloatArrangement {
     QSize Size; // the client size
 };
 TFloatArrangement ArrangeFloatingItems(const std::vector<TFloatItem>& items, int wrapWidth);
+
 // The available geometry of every screen, the primary one first.
 QList<QRect> AvailableScreenAreas();
 

@@ -315,8 +315,8 @@ TEST(Toolbars, ATooLongToolbarFloatsWrappedToTheScreen) {
     f.bar->SetDockedTo(nullptr);
     const QRect screen = AvailableScreenAreas().first();
     // Once the window manager has framed it, frame included.
-    EXPECT_TRUE(WaitUntil(
-        [&] { return screen.contains(f.bar->FloatParent()->frameGeometry()); }, 2000))
+    EXPECT_TRUE(
+        WaitUntil([&] { return screen.contains(f.bar->FloatParent()->frameGeometry()); }, 2000))
         << f.bar->FloatParent()->frameGeometry().width();
     EXPECT_GT(f.bar->FloatParent()->height(), 2 * 25);
     ExpectAllControlsShown(f.bar);
@@ -328,8 +328,9 @@ TEST(Toolbars, DraggedOutOfItsDockItFloatsWhereDropped) {
     QTest::mousePress(f.bar, Qt::LeftButton, {}, f.Grip());
     EXPECT_FALSE(f.bar->Dragging()) << "nothing moves before the pointer does";
     for (int i = 1; i <= 4; ++i)
-        QTest::mouseMove(f.bar, f.bar->mapFromGlobal(f.bar->mapToGlobal(f.Grip()) +
-                                                     (drop - f.bar->mapToGlobal(f.Grip())) * i / 4));
+        QTest::mouseMove(f.bar,
+                         f.bar->mapFromGlobal(f.bar->mapToGlobal(f.Grip()) +
+                                              (drop - f.bar->mapToGlobal(f.Grip())) * i / 4));
     EXPECT_TRUE(f.bar->Dragging());
     EXPECT_EQ(f.bar->DragTarget(), nullptr);
     EXPECT_TRUE(f.bar->DragOutline().contains(drop));
@@ -442,8 +443,8 @@ TEST(Toolbars, ADropTakesTheRowItFallsInOrMakesANewOne) {
         int offset, row;
         bool newRow;
     };
-    const Case cases[] = {{0, 0, true},         {5, 0, true},         {row / 2, 0, false},
-                          {row - 5, 0, false},  {row - 3, 1, true},   {row + row / 2, 1, false},
+    const Case cases[] = {{0, 0, true},           {5, 0, true},       {row / 2, 0, false},
+                          {row - 5, 0, false},    {row - 3, 1, true}, {row + row / 2, 1, false},
                           {2 * row + 3, 2, true}, {1000, 2, true}};
     for (const Case& c : cases) {
         bool newRow = false;
@@ -486,6 +487,8 @@ TEST(Toolbars, MovingTheFloatingWindowByItsCaptionOverADockDocksIt) {
         },
         5000));
     EXPECT_FALSE(window->isVisible());
+    // Its floating place stays where the move started, for the next float.
+    EXPECT_EQ(f.bar->FloatingRect.topLeft(), QPoint(250, 200));
 
     // Moved while the pointer is elsewhere, or on the toolbar's controls
     // and not the caption: it stays floating.
@@ -586,18 +589,31 @@ TEST_F(ToolbarPositions, StoredValuesAreCheckedAndLimited) {
         int dockRow;
     };
     const Case cases[] = {
-        {"no DockedTo: the designed place, but Visible still counts", {{"Visible", "0"}}, dpTop,
-         false, 0},
-        {"a dock the form does not have", {{"DockedTo", "DocksNowhere"}, {"DockRow", "1"}}, dpTop,
-         true, 0},
+        {"no DockedTo: the designed place, but Visible still counts",
+         {{"Visible", "0"}},
+         dpTop,
+         false,
+         0},
+        {"a dock the form does not have",
+         {{"DockedTo", "DocksNowhere"}, {"DockRow", "1"}},
+         dpTop,
+         true,
+         0},
         {"malformed numbers read as the defaults",
          {{"DockedTo", "DocksBottom"}, {"DockRow", "abc"}, {"DockPos", "0x10"}, {"Visible", "x"}},
-         dpBottom, true, 0},
+         dpBottom,
+         true,
+         0},
         {"a huge row closes up, a huge negative offset is limited",
          {{"DockedTo", "DocksRight"}, {"DockRow", "2147483647"}, {"DockPos", "-99999999"}},
-         dpRight, true, 0},
-        {"out of the 32-bit range", {{"DockedTo", "DocksLeft"}, {"DockRow", "99999999999"}},
-         dpLeft, true, 0},
+         dpRight,
+         true,
+         0},
+        {"out of the 32-bit range",
+         {{"DockedTo", "DocksLeft"}, {"DockRow", "99999999999"}},
+         dpLeft,
+         true,
+         0},
         {"huge",
          {{"DockedTo", "nil"},
           {"FloatLeft", "2000000000"},
@@ -605,7 +621,9 @@ TEST_F(ToolbarPositions, StoredValuesAreCheckedAndLimited) {
           {"FloatRight", "2147483647"},
           {"FloatBottom", "2147483647"},
           {"FloatRightX", "2147483647"}},
-         -1, true, 0},
+         -1,
+         true,
+         0},
         {"negative",
          {{"DockedTo", "nil"},
           {"FloatLeft", "-2147483648"},
@@ -613,14 +631,18 @@ TEST_F(ToolbarPositions, StoredValuesAreCheckedAndLimited) {
           {"FloatRight", "-2147483000"},
           {"FloatBottom", "-899970"},
           {"FloatRightX", "-5"}},
-         -1, true, 0},
+         -1,
+         true,
+         0},
         {"off every screen",
          {{"DockedTo", "nil"},
           {"FloatLeft", "5000"},
           {"FloatTop", "4000"},
           {"FloatRight", "5120"},
           {"FloatBottom", "4030"}},
-         -1, true, 0},
+         -1,
+         true,
+         0},
         {"zero: no place to float at", {{"DockedTo", "nil"}}, dpTop, true, 0},
         {"zero size",
          {{"DockedTo", "nil"},
@@ -628,14 +650,18 @@ TEST_F(ToolbarPositions, StoredValuesAreCheckedAndLimited) {
           {"FloatTop", "200"},
           {"FloatRight", "300"},
           {"FloatBottom", "230"}},
-         dpTop, true, 0},
+         dpTop,
+         true,
+         0},
         {"negative size",
          {{"DockedTo", "nil"},
           {"FloatLeft", "300"},
           {"FloatTop", "200"},
           {"FloatRight", "100"},
           {"FloatBottom", "-5"}},
-         dpTop, true, 0},
+         dpTop,
+         true,
+         0},
     };
     for (const Case& c : cases) {
         {
@@ -650,9 +676,9 @@ TEST_F(ToolbarPositions, StoredValuesAreCheckedAndLimited) {
         if (c.dock < 0) {
             ASSERT_TRUE(f.bar->Floating()) << c.label;
             const QRect window = f.bar->FloatingWindowRect();
-            EXPECT_TRUE(screen.contains(window)) << c.label << ": " << window.x() << ","
-                                                 << window.y() << " " << window.width() << "x"
-                                                 << window.height();
+            EXPECT_TRUE(screen.contains(window))
+                << c.label << ": " << window.x() << "," << window.y() << " " << window.width()
+                << "x" << window.height();
             // Sized to its controls, whatever the stored size said.
             EXPECT_EQ(f.bar->FloatParent()->size(), f.bar->FloatingClientSize(0)) << c.label;
             ExpectAllControlsShown(f.bar);

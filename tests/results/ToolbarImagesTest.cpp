@@ -34,8 +34,8 @@ protected:
 // The buttons a toolbar holds, without the toolkit's overflow button.
 QList<QAbstractButton*> ToolbarButtons(const QWidget* toolbar) {
     QList<QAbstractButton*> buttons;
-    for (QToolButton* button : toolbar->findChildren<QToolButton*>(QString(),
-                                                                    Qt::FindDirectChildrenOnly))
+    for (QToolButton* button :
+         toolbar->findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly))
         if (button->objectName() != QLatin1String("qt_toolbar_ext_button")) buttons << button;
     return buttons;
 }
@@ -69,8 +69,9 @@ TEST_F(ToolbarImagesTest, EveryToolButtonOfEveryWindowShowsAnImage) {
     for (const auto& [window, buttons] : windows) {
         EXPECT_GE(buttons.size(), 10) << window;
         for (QAbstractButton* button : buttons) {
-            const std::string name = std::string(window) + " " + button->objectName().toStdString() +
-                                     " \"" + button->text().toStdString() + "\"";
+            const std::string name = std::string(window) + " " +
+                                     button->objectName().toStdString() + " \"" +
+                                     button->text().toStdString() + "\"";
             // A resource that is not there gives an icon that draws nothing.
             EXPECT_FALSE(button->icon().pixmap(16, 16).isNull()) << name;
             EXPECT_FALSE(button->toolTip().isEmpty()) << name;
