@@ -7,14 +7,14 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 namespace {
 
 // Limits of what a stored position may ask for. Rows close up anyway, but a
-// row number in the millions must not cost anything; offsets beyond any
-// screen and rectangles larger than every screen together mean nothing.
+// row number in the millions must not cost anything; an offset along a dock
+// or a wrap width beyond every screen means nothing.
 constexpr int32_t MaxDockRow = 255;
-constexpr int32_t MaxDockPos = 32767;
 constexpr int32_t MaxCoordinate = 1 << 20;
 
 const QString NilDock = QStringLiteral("nil");
@@ -26,17 +26,23 @@ QRect ScreensBounds() {
     return all.isEmpty() ? QRect(0, 0, 1024, 768) : all;
 }
 
-// The stored floating rectangle made safe: coordinates limited, the size at
-// least 1 and at most the screens' extent. An empty stored rectangle stays
-// empty (the toolbar then takes its own size).
-QRect ClampFloatingRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
-    if (left == 0 && top == 0 && right == 0 && bottom == 0) return {};
+// The longest line a dock or a floating toolbar can have on these screens.
+int32_t LongestLine() {
+    const QRect screens = ScreensBounds();
+    return std::max(screens.width(), screens.height());
+}
+
+// The stored floating rectangle, or nothing when it cannot be used (no
+// size, or a negative one). Coordinates far off every screen are brought
+// near them here and onto a screen when the toolbar floats; the size is
+// the toolbar's own anyway.
+std::optional<QRect> StoredFloatingRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    if (qint64(right) <= qint64(left) || qint64(bottom) <= qint64(top)) return std::nullopt;
     auto coordinate = [](int32_t v) { return std::clamp(v, -MaxCoordinate, MaxCoordinate); };
     const QRect screens = ScreensBounds();
-    const int x = coordinate(left), y = coordinate(top);
-    const int width = std::clamp(coordinate(right) - x, 1, std::max(1, screens.width()));
-    const int height = std::clamp(coordinate(bottom) - y, 1, std::max(1, screens.height()));
-    return QRect(x, y, width, height);
+    const int width = int(std::clamp<qint64>(qint64(right) - left, 1, screens.width()));
+    const int height = int(std::clamp<qint64>(qint64(bottom) - top, 1, screens.height()));
+    return QRect(coordinate(left), coordinate(top), width, height);
 }
 
 } // namespace
@@ -72,17 +78,21 @@ void CustomLoadToolbarPositions(QWidget* form, const TReadIntProc& readInt,
                 if (candidate->objectName() == dockName) dock = candidate;
             if (!dock || !dock->AllowDrag) continue;
         }
+        const std::optional<QRect> rect =
+            StoredFloatingRect(readInt(section, QStringLiteral("FloatLeft"), 0),
+                               readInt(section, QStringLiteral("FloatTop"), 0),
+                               readInt(section, QStringLiteral("FloatRight"), 0),
+                               readInt(section, QStringLiteral("FloatBottom"), 0));
+        // Floating with no place to float at: the designed place stays.
+        if (!dock && !rect) continue;
+        const int32_t longest = LongestLine();
         bar->DockRow =
             std::clamp(readInt(section, QStringLiteral("DockRow"), bar->DockRow), 0, MaxDockRow);
         bar->DockPos =
-            std::clamp(readInt(section, QStringLiteral("DockPos"), bar->DockPos), -8, MaxDockPos);
-        const QRect rect = ClampFloatingRect(readInt(section, QStringLiteral("FloatLeft"), 0),
-                                             readInt(section, QStringLiteral("FloatTop"), 0),
-                                             readInt(section, QStringLiteral("FloatRight"), 0),
-                                             readInt(section, QStringLiteral("FloatBottom"), 0));
+            std::clamp(readInt(section, QStringLiteral("DockPos"), bar->DockPos), -8, longest);
         bar->FloatRightX =
-            std::clamp(readInt(section, QStringLiteral("FloatRightX"), 0), 0, MaxDockPos);
-        if (!rect.isEmpty() || !dock) bar->FloatingRect = rect;
+            std::clamp(readInt(section, QStringLiteral("FloatRightX"), 0), 0, longest);
+        if (rect) bar->FloatingRect = *rect;
         if (dock) {
             bar->SetDockedTo(dock);
         } else {

@@ -30,9 +30,10 @@ using TWriteStringProc =
     std::function<void(const QString& section, const QString& name, const QString& value)>;
 
 // Places every toolbar of form as the store says. A toolbar without a
-// section keeps its place; an unknown dock name, or a dock that allows no
-// dragging, leaves it where it is. Rows and offsets are limited to what a
-// window can show and a floating window is moved onto the screens.
+// section keeps its place; an unknown dock name, a dock that allows no
+// dragging, or floating without a rectangle of some size leaves it where it
+// is. Rows, offsets and wrap widths are limited to what the screens present
+// can show, and a floating window is moved onto them.
 void CustomLoadToolbarPositions(QWidget* form, const TReadIntProc& readInt,
                                 const TReadStringProc& readString);
 void CustomSaveToolbarPositions(QWidget* form, const TWriteIntProc& writeInt,

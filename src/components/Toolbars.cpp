@@ -1,17 +1,31 @@
 #include "components/Toolbars.h"
 
+#include "components/ToolbarDrag.h"
+#include "resources/ProgramImages.h"
+
 #include <QAction>
+#include <QActionEvent>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QCursor>
+#include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
 #include <QScreen>
+#include <QStatusBar>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTimer>
-#include <QVBoxLayout>
+#include <QToolButton>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <map>
 
 namespace {
@@ -24,6 +38,32 @@ int g_nextSerial = 0;
 
 // Time the window manager gets to frame a new floating window.
 constexpr int FrameSettleMs = 200;
+// Moves of the floating window closer together than this are one move.
+constexpr int UserMovePauseMs = 500;
+
+// Margins of a floating toolbar's lines: before the first control, after
+// the last, above the first line and below the last; lines of different
+// groups lie 6 pixels further apart than lines inside a group.
+constexpr int FloatLeading = 4;
+constexpr int FloatTrailing = 4;
+constexpr int FloatAbove = 2;
+constexpr int FloatBelow = 1;
+constexpr int GroupLineGap = 6;
+
+// The frame and caption the window manager gave the last floating window
+// it framed: the best guess for one not yet framed.
+int g_lastFrame = 0;
+int g_lastCaption = 0;
+
+} // namespace
+
+QRect WorkAreaAt(const QPoint& point) {
+    if (QScreen* screen = QGuiApplication::screenAt(point)) return screen->availableGeometry();
+    const QList<QRect> areas = AvailableScreenAreas();
+    return areas.isEmpty() ? QRect(0, 0, 1024, 768) : areas.first();
+}
+
+namespace {
 
 Qt::ToolBarArea AreaOf(TDockPosition position) {
     switch (position) {
@@ -46,9 +86,8 @@ TDock97* DockOfArea(const QWidget* form, Qt::ToolBarArea area) {
 
 // Offset of a toolbar along its dock and the coordinate that tells its row.
 int AlongOf(const TToolbar97* bar, const TDock97* dock) {
-    if (!dock->Vertical()) return bar->x();
-    const QWidget* central = dock->Form()->centralWidget();
-    return bar->y() - (central ? central->y() : 0);
+    const QRect strip = dock->DockRect();
+    return dock->Vertical() ? bar->y() - strip.top() : bar->x() - strip.left();
 }
 int AcrossOf(const TToolbar97* bar, const TDock97* dock) {
     return dock->Vertical() ? bar->x() : bar->y();
@@ -88,6 +127,11 @@ QList<QRect> AvailableScreenAreas() {
     for (QScreen* screen : QGuiApplication::screens())
         if (screen != QGuiApplication::primaryScreen()) areas << screen->availableGeometry();
     return areas;
+}
+
+QIcon ToolbarButtonIcon(const char* themeIcon, const char* glyph) {
+    const QIcon own(GlyphResource(glyph));
+    return themeIcon ? QIcon::fromTheme(QString::fromLatin1(themeIcon), own) : own;
 }
 
 QList<TDock97*> FormDocks(const QWidget* form) {
@@ -164,6 +208,143 @@ void TDock97::ArrangeToolbars() {
     }
 }
 
+QRect TDock97::DockRect() const {
+    const QRect contents = m_form->contentsRect();
+    int top = contents.top();
+    if (const QWidget* menu = m_form->menuWidget(); menu && menu->isVisible())
+        top = std::max(top, menu->geometry().bottom() + 1);
+    int bottom = contents.bottom() + 1;
+    const auto* status = m_form->findChild<QStatusBar*>(QString(), Qt::FindDirectChildrenOnly);
+    if (status && status->isVisible()) bottom = std::min(bottom, status->geometry().top());
+    // The toolbars laid out in an area, united.
+    auto used = [this](TDockPosition position) {
+        QRect all;
+        for (TToolbar97* bar : FormToolbars(m_form))
+            if (bar->DockedTo() && bar->DockedTo()->Position() == position && bar->isVisible())
+                all = all.united(bar->geometry());
+        return all;
+    };
+    const QRect topUsed = used(dpTop), bottomUsed = used(dpBottom);
+    const int innerTop = topUsed.isEmpty() ? top : topUsed.bottom() + 1;
+    const int innerBottom = bottomUsed.isEmpty() ? bottom : bottomUsed.top();
+    const int width = contents.width();
+    switch (m_position) {
+    case dpTop:
+        return QRect(contents.left(), top, width, innerTop - top);
+    case dpBottom:
+        return QRect(contents.left(), innerBottom, width, bottom - innerBottom);
+    case dpLeft: {
+        const QRect mine = used(dpLeft);
+        return QRect(contents.left(), innerTop,
+                     mine.isEmpty() ? 0 : mine.right() + 1 - contents.left(),
+                     innerBottom - innerTop);
+    }
+    case dpRight: {
+        const QRect mine = used(dpRight);
+        const int right = contents.right() + 1;
+        const int left = mine.isEmpty() ? right : mine.left();
+        return QRect(left, innerTop, right - left, innerBottom - innerTop);
+    }
+    }
+    return {};
+}
+
+std::vector<std::pair<int, int>> TDock97::Rows() const {
+    // Toolbars of one line share their start across the dock.
+    const QRect strip = DockRect();
+    std::map<int, int> lines;
+    for (TToolbar97* bar : FormToolbars(m_form)) {
+        if (bar->DockedTo() != this || !bar->isVisible()) continue;
+        const QRect g = bar->geometry();
+        const int start = Vertical() ? g.left() - strip.left() : g.top() - strip.top();
+        const int thickness = Vertical() ? g.width() : g.height();
+        int& line = lines[start];
+        line = std::max(line, thickness);
+    }
+    return {lines.begin(), lines.end()};
+}
+
+int TDock97::RowOf(int offset, bool* newRow) const {
+    const std::vector<std::pair<int, int>> rows = Rows();
+    int start = 0;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const int thickness = rows[i].second;
+        if (offset <= start + 5) {
+            *newRow = true;
+            return int(i);
+        }
+        if (offset <= start + thickness - 5) {
+            *newRow = false;
+            return int(i);
+        }
+        start += thickness;
+    }
+    // The row after the last is as thick as need be: a new last row.
+    *newRow = true;
+    return int(rows.size());
+}
+
+// ---------------------------------------------------------------------------
+// Floating lines
+
+TFloatArrangement ArrangeFloatingItems(const std::vector<TFloatItem>& items, int wrapWidth) {
+    TFloatArrangement result;
+    result.Rects.assign(items.size(), QRect());
+    if (items.empty()) {
+        result.Size = QSize(FloatLeading + 8 + FloatTrailing, FloatAbove + 8 + FloatBelow);
+        return result;
+    }
+    const int wrap = wrapWidth > 0 ? wrapWidth : std::numeric_limits<int>::max() / 4;
+    int thickness = 8;
+    for (const TFloatItem& item : items)
+        if (!item.Separator) thickness = std::max(thickness, item.Size.height());
+    int p = FloatLeading, across = FloatAbove;
+    bool brokeInside = false;
+    int endingSeparator = -1; // the separator that closed the previous group
+    for (size_t first = 0; first < items.size();) {
+        // A group runs up to and including a separator.
+        size_t end = first;
+        int length = 0;
+        while (end < items.size()) {
+            length += items[end].Size.width();
+            if (items[end++].Separator) break;
+        }
+        if (first > 0 && (brokeInside || p + length + FloatTrailing > wrap)) {
+            p = FloatLeading;
+            across += thickness + GroupLineGap;
+            if (endingSeparator >= 0) {
+                result.Rects[size_t(endingSeparator)].setWidth(0);
+                result.LineSeparators.emplace_back(across, items[size_t(endingSeparator)].Blank);
+            }
+        }
+        brokeInside = false;
+        for (size_t k = first; k < end; ++k) {
+            const TFloatItem& item = items[k];
+            const int length = item.Size.width();
+            if (item.Separator) {
+                result.Rects[k] = QRect(p, across, length, thickness);
+            } else {
+                if (p > FloatLeading && p + length + FloatTrailing > wrap) {
+                    p = FloatLeading;
+                    across += thickness;
+                    brokeInside = true;
+                }
+                result.Rects[k] = QRect(p, across + (thickness - item.Size.height()) / 2, length,
+                                        item.Size.height());
+            }
+            p += length;
+        }
+        endingSeparator = items[end - 1].Separator ? int(end - 1) : -1;
+        first = end;
+    }
+    // A separator that became a line between lines takes no length.
+    int content = FloatLeading + 8;
+    for (const QRect& rect : result.Rects)
+        if (rect.width() > 0) content = std::max(content, rect.x() + rect.width());
+    result.Size = QSize(content + FloatTrailing, across + thickness + FloatBelow);
+    return result;
+}
+
 // ---------------------------------------------------------------------------
 // Separators
 
@@ -227,9 +408,6 @@ TFloatParent::TFloatParent(TToolbar97* toolbar)
                                    Qt::WindowCloseButtonHint | Qt::WindowDoesNotAcceptFocus),
       m_toolbar(toolbar) {
     setObjectName(toolbar->objectName() + QStringLiteral("Float"));
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
     setMinimumSize(1, 1);
     // Clicking the toolbar must not take the activation from the form.
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -255,6 +433,12 @@ void TFloatParent::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && m_toolbar) m_toolbar->ToggleDocking();
 }
 
+void TFloatParent::resizeEvent(QResizeEvent*) {
+    // The toolbar fills the window: its lines are as tall as they wrap, which
+    // a layout would cut to the one line a toolbar asks for.
+    if (m_toolbar && m_toolbar->parentWidget() == this) m_toolbar->setGeometry(rect());
+}
+
 // ---------------------------------------------------------------------------
 // Toolbars
 
@@ -263,6 +447,8 @@ TToolbar97::TToolbar97(QMainWindow* form, const QString& name, TDock97* dock)
     setObjectName(name);
     setProperty(SerialProperty, g_nextSerial++);
     // The toolkit's own floating is off: the program's tool window floats it.
+    // Its drag never starts either: the presses that would start it are
+    // taken here first.
     setFloatable(false);
     setMovable(true);
     m_floatParent = new TFloatParent(this);
@@ -274,11 +460,13 @@ TToolbar97::TToolbar97(QMainWindow* form, const QString& name, TDock97* dock)
         setMovable(dock->AllowDrag);
         m_form->addToolBar(dock->Area(), this);
     } else {
-        m_floatParent->layout()->addWidget(this);
+        setParent(m_floatParent);
+        layout()->setEnabled(false);
     }
 }
 
 TToolbar97::~TToolbar97() {
+    if (m_drag) EndDrag(false);
     if (m_form) m_form->removeEventFilter(this);
     // The tool window belongs to the form; it goes with the toolbar unless
     // it is the one taking the toolbar with it.
@@ -323,12 +511,179 @@ int TToolbar97::CaptionSize() const {
     return std::max(0, top - FrameSize());
 }
 
+namespace {
+
+// The visible controls of a toolbar in their order, with what they take on
+// a floating line.
+std::vector<std::pair<QWidget*, TFloatItem>> FloatingControls(const TToolbar97* bar) {
+    std::vector<std::pair<QWidget*, TFloatItem>> controls;
+    for (QAction* action : bar->actions()) {
+        QWidget* widget = bar->widgetForAction(action);
+        if (!widget || !action->isVisible()) continue;
+        TFloatItem item;
+        if (auto* separator = qobject_cast<TToolbarSep97*>(widget)) {
+            item.Separator = true;
+            item.Blank = separator->Blank();
+            item.Size = QSize(separator->SizeHorz(), 0);
+        } else if (action->isSeparator()) {
+            item.Separator = true;
+            item.Size = QSize(widget->sizeHint().width(), 0);
+        } else {
+            item.Size = widget->sizeHint()
+                            .expandedTo(widget->minimumSize())
+                            .boundedTo(widget->maximumSize())
+                            .expandedTo(QSize(1, 1));
+        }
+        controls.emplace_back(widget, item);
+    }
+    return controls;
+}
+
+std::vector<TFloatItem> ItemsOf(const std::vector<std::pair<QWidget*, TFloatItem>>& controls) {
+    std::vector<TFloatItem> items;
+    items.reserve(controls.size());
+    for (const auto& control : controls)
+        items.push_back(control.second);
+    return items;
+}
+
+} // namespace
+
+QSize TToolbar97::FloatingClientSize(int wrapWidth) const {
+    return ArrangeFloatingItems(ItemsOf(FloatingControls(this)), wrapWidth).Size;
+}
+
+std::vector<QSize> TToolbar97::FloatingSizes() const {
+    const std::vector<TFloatItem> items = ItemsOf(FloatingControls(this));
+    std::vector<QSize> sizes{ArrangeFloatingItems(items, 0).Size};
+    int widest = 0;
+    for (const TFloatItem& item : items)
+        if (!item.Separator) widest = std::max(widest, item.Size.width());
+    // Every narrower wrap width down to one control a line; a width that
+    // gives a narrower toolbar skips to it, and of two ways with the same
+    // height the narrower stays.
+    for (int wrap = sizes.front().width() - 1; wrap >= widest + FloatLeading + FloatTrailing;
+         --wrap) {
+        const QSize size = ArrangeFloatingItems(items, wrap).Size;
+        wrap = std::min(wrap, size.width());
+        if (size == sizes.back()) continue;
+        if (size.height() == sizes.back().height() && sizes.size() > 1)
+            sizes.back() = size;
+        else
+            sizes.push_back(size);
+    }
+    return sizes;
+}
+
+int TToolbar97::EffectiveWrap() const {
+    // A toolbar longer than the screen it floats on wraps to fit it.
+    const QRect area =
+        WorkAreaAt(FloatingRect.isEmpty() ? m_form->geometry().center() : FloatingRect.center());
+    const int most = std::max(1, area.width() - 2 * FrameSize());
+    if (FloatRightX > 0) return std::min(FloatRightX, most);
+    return FloatingClientSize(0).width() > most ? most : 0;
+}
+
+void TToolbar97::ArrangeFloating() {
+    if (!Floating() || !m_floatParent || m_arranging) return;
+    m_arranging = true;
+    const std::vector<std::pair<QWidget*, TFloatItem>> controls = FloatingControls(this);
+    const TFloatArrangement lines = ArrangeFloatingItems(ItemsOf(controls), EffectiveWrap());
+    for (QAction* action : actions())
+        if (QWidget* widget = widgetForAction(action); widget && !action->isVisible())
+            widget->hide();
+    // The toolkit's overflow button has no place here: every control shows.
+    for (QToolButton* button : findChildren<QToolButton*>(QString(), Qt::FindDirectChildrenOnly))
+        if (button->objectName() == QLatin1String("qt_toolbar_ext_button")) button->hide();
+    for (size_t i = 0; i < controls.size(); ++i) {
+        QWidget* widget = controls[i].first;
+        widget->setGeometry(lines.Rects[i]);
+        if (widget->isHidden()) widget->show();
+        widget->installEventFilter(this); // a control that changes its size re-wraps
+    }
+    m_lineSeparators = lines.LineSeparators;
+    m_clientSize = lines.Size;
+    if (!FloatingRect.isEmpty()) FloatingRect.setSize(lines.Size);
+    if (m_floatParent->size() != lines.Size) {
+        ++m_placing;
+        m_floatParent->resize(lines.Size);
+        --m_placing;
+    }
+    setGeometry(QRect(QPoint(0, 0), lines.Size));
+    update();
+    m_arranging = false;
+}
+
+void TToolbar97::ScheduleArrange() {
+    if (!Floating() || m_arrangePending) return;
+    m_arrangePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_arrangePending = false;
+        ArrangeFloating();
+    });
+}
+
+void TToolbar97::FitFloatingTo(const QSize& client) {
+    // The window manager resized the window: the way of wrapping nearest to
+    // what the user asked for, by the edge that moved.
+    const std::vector<QSize> sizes = FloatingSizes();
+    const QSize before = m_clientSize;
+    QSize chosen = sizes.front();
+    if (client.width() != before.width()) {
+        chosen = sizes.back();
+        for (const QSize& size : sizes)
+            if (size.width() <= client.width()) {
+                chosen = size;
+                break;
+            }
+    } else if (client.height() != before.height()) {
+        for (const QSize& size : sizes)
+            if (size.height() <= client.height() && size.height() >= chosen.height()) chosen = size;
+    } else {
+        return;
+    }
+    FloatRightX = chosen == sizes.front() ? 0 : chosen.width();
+    ArrangeFloating();
+}
+
+int TToolbar97::FrameGuess() const {
+    return m_frameKnown ? FrameSize() : g_lastFrame;
+}
+
+int TToolbar97::CaptionGuess() const {
+    return m_frameKnown ? CaptionSize() : g_lastCaption;
+}
+
+void TToolbar97::SetFloatingRectFromClient(const QRect& rect) {
+    FloatingRect = rect;
+    // Placed by where its controls go: once the window manager has told
+    // the real frame, the window moves so that they stay there.
+    m_guessedFrame = m_frameKnown ? QPoint(-1, -1) : QPoint(FrameGuess(), CaptionGuess());
+}
+
+QRect TToolbar97::DefaultFloatingRect() const {
+    // Where the toolbar is docked, or else where its default dock would
+    // hold it: the window's caption then sits just above the controls.
+    QPoint client;
+    if (!Floating() && isVisible()) {
+        client = mapToGlobal(QPoint(0, 0));
+    } else {
+        const TDock97* dock = DefaultDock ? DefaultDock : FormDocks(m_form).value(0);
+        const QPoint local = dock ? dock->DockRect().topLeft() : m_form->contentsRect().topLeft();
+        client = m_form->mapToGlobal(local);
+    }
+    const QSize size = ArrangeFloatingItems(ItemsOf(FloatingControls(this)), FloatRightX).Size;
+    return QRect(QPoint(client.x(), client.y() - FrameGuess() - CaptionGuess()), size);
+}
+
 void TToolbar97::PlaceFloatingWindow() {
     // FloatingRect: the client's left edge and size, the frame's top.
     if (!m_floatParent) return;
-    const QSize size(std::max(1, FloatingRect.width()), std::max(1, FloatingRect.height()));
-    m_floatParent->resize(size);
+    ArrangeFloating();
+    if (FloatingRect.isEmpty()) return; // placed when it first shows
+    ++m_placing;
     m_floatParent->move(FloatingRect.left() - FrameSize(), FloatingRect.top());
+    --m_placing;
 }
 
 void TToolbar97::UpdateFloatingShown() {
@@ -336,8 +691,17 @@ void TToolbar97::UpdateFloatingShown() {
     const bool show = Floating() && Visible() && m_form->isVisible() && !m_form->isMinimized();
     if (show == m_floatParent->isVisible()) return;
     if (show) {
+        if (FloatingRect.isEmpty()) SetFloatingRectFromClient(DefaultFloatingRect());
         PlaceFloatingWindow();
+        MoveOnScreen(false);
+        ++m_placing;
         m_floatParent->show();
+        --m_placing;
+        // Shown as its form shows, the window may map before the form and
+        // end up below it: raised once the form is up.
+        QTimer::singleShot(0, m_floatParent, [window = m_floatParent] {
+            if (window && window->isVisible()) window->raise();
+        });
         if (!m_frameKnown) {
             // The window manager frames a window after it shows: until then
             // its frame counts as 0, and the client would land the frame's
@@ -347,6 +711,12 @@ void TToolbar97::UpdateFloatingShown() {
                 m_settling = false;
                 m_frameKnown = true;
                 if (Floating() && m_floatParent && m_floatParent->isVisible()) {
+                    g_lastFrame = FrameSize();
+                    g_lastCaption = CaptionSize();
+                    if (m_guessedFrame.x() >= 0)
+                        FloatingRect.translate(0, m_guessedFrame.x() + m_guessedFrame.y() -
+                                                      FrameSize() - CaptionSize());
+                    m_guessedFrame = QPoint(-1, -1);
                     PlaceFloatingWindow();
                     MoveOnScreen(false); // now with the frame counted
                 }
@@ -370,25 +740,28 @@ void TToolbar97::SetDockedTo(TDock97* dock) {
     m_changingDock = true;
     if (dock) {
         m_floatParent->hide();
-        m_floatParent->layout()->removeWidget(this);
         m_dock = dock;
         setMovable(dock->AllowDrag);
+        m_lineSeparators.clear();
         m_form->addToolBar(dock->Area(), this);
+        // The toolkit lays the docked toolbar out again.
+        layout()->setEnabled(true);
+        layout()->invalidate();
         QToolBar::setVisible(!hidden);
         m_changingDock = false;
         dock->ArrangeToolbars();
     } else {
-        if (FloatingRect.isEmpty()) {
-            // First float: the toolbar's own length on one line, at the top
-            // left (MoveOnScreen brings it onto the work area).
-            setOrientation(Qt::Horizontal);
-            const QSize size = sizeHint().expandedTo(QSize(1, 1));
-            FloatingRect = QRect(QPoint(0, 0), size);
-        }
+        // First float: where the toolbar was docked, with the window's
+        // caption above it. Taken before it leaves the dock.
+        if (FloatingRect.isEmpty() && m_form->isVisible() && !hidden)
+            SetFloatingRectFromClient(DefaultFloatingRect());
         m_form->removeToolBar(this);
         m_dock = nullptr;
-        m_floatParent->layout()->addWidget(this);
+        setParent(m_floatParent);
         setOrientation(Qt::Horizontal);
+        // The floating lines are the program's own: the toolkit's one line
+        // would hide what does not fit behind an overflow button.
+        layout()->setEnabled(false);
         QToolBar::setVisible(!hidden);
         m_changingDock = false;
         PlaceFloatingWindow();
@@ -434,7 +807,10 @@ void TToolbar97::ToggleDocking() {
 }
 
 void TToolbar97::MoveOnScreen(bool onlyIfFullyOffscreen) {
-    if (!Floating()) return;
+    // While the form is hidden the window's size is not final (the form may
+    // lay its buttons out when it first shows): it is brought onto the
+    // screens when it shows.
+    if (!Floating() || FloatingRect.isEmpty() || !m_form->isVisible()) return;
     const int frame = FrameSize(), caption = CaptionSize();
     const QRect window(FloatingRect.left() - frame, FloatingRect.top(),
                        FloatingRect.width() + 2 * frame,
@@ -468,30 +844,89 @@ void TToolbar97::CloseBoxPressed() {
     if (OnClose) OnClose();
 }
 
+// ---------------------------------------------------------------------------
+// Events
+
 bool TToolbar97::event(QEvent* event) {
     switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (m_drag) {
+            EndDrag(false); // a second button ends the drag without change
+            return true;
+        }
+        if (mouse->button() != Qt::LeftButton) break;
+        if (m_dock && !m_dock->AllowDrag) return true;
+        BeginDrag(mouse->position().toPoint(), mouse->modifiers() & Qt::ControlModifier);
+        return true;
+    }
+    case QEvent::MouseMove: {
+        if (!m_drag) break;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint moved = mouse->position().toPoint() - m_drag->Grab;
+        if (!m_drag->Moved && moved.manhattanLength() < QApplication::startDragDistance())
+            return true;
+        UpdateDrag(mouse->globalPosition().toPoint(), mouse->modifiers() & Qt::ControlModifier);
+        return true;
+    }
     case QEvent::MouseButtonDblClick: {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton) {
+            if (m_drag) EndDrag(false);
             ToggleDocking();
             return true;
         }
         break;
     }
     case QEvent::MouseButtonRelease: {
-        // A drag by the grip may have moved the toolbar to another edge or
-        // row; the layout settles once the release is handled.
-        const bool result = QToolBar::event(event);
-        QTimer::singleShot(0, this, [this] { SyncFromLayout(); });
-        return result;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (m_drag && mouse->button() == Qt::LeftButton) {
+            EndDrag(true);
+            return true;
+        }
+        break;
     }
+    case QEvent::Hide:
+        if (m_drag) EndDrag(false);
+        break;
+    case QEvent::ChildAdded:
+    case QEvent::ChildRemoved:
+        ScheduleArrange();
+        break;
     default:
         break;
     }
     return QToolBar::event(event);
 }
 
+void TToolbar97::actionEvent(QActionEvent* event) {
+    QToolBar::actionEvent(event);
+    ScheduleArrange();
+}
+
+void TToolbar97::paintEvent(QPaintEvent* event) {
+    QToolBar::paintEvent(event);
+    if (!Floating() || m_lineSeparators.empty()) return;
+    // The groups that wrapped onto new lines, parted by an etched line.
+    QPainter painter(this);
+    for (const auto& [offset, blank] : m_lineSeparators) {
+        if (blank) continue;
+        painter.setPen(palette().color(QPalette::Dark));
+        painter.drawLine(0, offset - 4, width() - 1, offset - 4);
+        painter.setPen(palette().color(QPalette::Light));
+        painter.drawLine(0, offset - 3, width() - 1, offset - 3);
+    }
+}
+
 bool TToolbar97::eventFilter(QObject* watched, QEvent* event) {
+    if (m_drag && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Control && !key->isAutoRepeat() && m_drag->Moved) {
+            const bool ctrl = event->type() == QEvent::KeyPress;
+            if (ctrl != m_drag->Ctrl) UpdateDrag(m_drag->Last, ctrl);
+        }
+        return false;
+    }
     if (watched == m_form) {
         switch (event->type()) {
         case QEvent::Show:
@@ -502,20 +937,43 @@ bool TToolbar97::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::WindowStateChange:
             UpdateFloatingShown();
             break;
+        case QEvent::WindowActivate:
+            // The floating toolbar stays above its form.
+            if (m_floatParent && m_floatParent->isVisible()) m_floatParent->raise();
+            break;
         default:
             break;
         }
     } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
-               watched == m_floatParent && Floating() && m_floatParent->isVisible() &&
-               !m_settling) {
+               watched == m_floatParent && Floating() && m_floatParent->isVisible()) {
         // The event type is tested first: the floating window's children
         // leave it while it is destroyed, when it is no TFloatParent any more.
-        const QRect client = m_floatParent->geometry();
-        FloatingRect = QRect(client.left(), m_floatParent->frameGeometry().top(), client.width(),
-                             client.height());
-        // Moved off every screen (a screen taken away, a drag too far):
-        // brought back where it can be reached.
-        if (event->type() == QEvent::Move) MoveOnScreen(true);
+        // Resized by the user: the controls wrap to the new width.
+        if (event->type() == QEvent::Resize && m_placing == 0) FitFloatingTo(m_floatParent->size());
+        // Until the window is framed its place is the program's own.
+        if (!m_settling) {
+            // A move after a pause starts a new one: where it started is
+            // the floating place kept should the move end in a dock.
+            if (event->type() == QEvent::Move && m_placing == 0) {
+                if (!m_lastUserMove.isValid() || m_lastUserMove.elapsed() > UserMovePauseMs)
+                    m_placeBeforeMove = FloatingRect;
+                m_lastUserMove.restart();
+            }
+            const QRect client = m_floatParent->geometry();
+            FloatingRect = QRect(client.left(), m_floatParent->frameGeometry().top(),
+                                 client.width(), client.height());
+            if (event->type() == QEvent::Move && m_placing == 0) {
+                // Moved off every screen (a screen taken away, a drag too
+                // far): brought back where it can be reached.
+                MoveOnScreen(true);
+                FloatingWindowMoved();
+            }
+        }
+    } else if (event->type() == QEvent::Resize || event->type() == QEvent::ShowToParent ||
+               event->type() == QEvent::HideToParent) {
+        // A control of the floating toolbar changed its size or was shown
+        // or hidden by someone else: the lines are laid anew.
+        if (!m_arranging && Floating() && watched->parent() == this) ScheduleArrange();
     }
     return QToolBar::eventFilter(watched, event);
 }

@@ -1,24 +1,34 @@
 // Dockable toolbars: the four docks along a window's edges, the toolbars in
 // them, their separators, and the small tool window a toolbar floats in.
 //
-// The window's own toolbar areas do the layout and the dragging between
-// edges; these classes keep the names, tags, rows, offsets, floating
-// rectangle and events that the windows and the stored positions use. A
+// The window's own toolbar areas lay the docked toolbars out; these classes
+// keep the names, tags, rows, offsets, floating rectangle and events that
+// the windows and the stored positions use, and run the drag themselves. A
 // toolbar never floats the toolkit's way: it floats in a tool window of its
-// own with the window manager's caption and close box, and a double-click
-// on it moves it between that window and its default dock.
+// own with the window manager's caption and close box, where its controls
+// wrap onto as many lines as the window's width asks for. Dragging it by its
+// grip (or any free spot, separators included) shows an outline: over a
+// dock it docks there at the row and offset dropped on, elsewhere it floats
+// where dropped; Ctrl keeps it floating. Moving the floating window by its
+// caption over a dock docks it too. A double-click moves it between its
+// floating place and its default dock.
 #pragma once
 
+#include <QElapsedTimer>
+#include <QIcon>
 #include <QPointer>
 #include <QRect>
 #include <QToolBar>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class QMainWindow;
 class TToolbar97;
 class TFloatParent;
+struct TToolbarDrag;
 
 enum TDockPosition : int { dpTop = 0, dpBottom = 1, dpLeft = 2, dpRight = 3 };
 
@@ -42,6 +52,17 @@ public:
 
     // The visible toolbars docked here, by row and offset.
     QList<TToolbar97*> DockList() const;
+    // The strip of the form this dock takes, in the form's coordinates:
+    // top and bottom span the form, left and right lie between them. An
+    // empty dock is a line 0 pixels thick at its edge.
+    QRect DockRect() const;
+    // The lines of toolbars across the dock: each line's start (from the
+    // dock's edge) and thickness, first line first.
+    std::vector<std::pair<int, int>> Rows() const;
+    // The row that an offset across the dock falls in: a point within 5
+    // pixels of a row's leading edge asks for a new row there (newRow),
+    // one inside a row is that row, one past the last row a new last row.
+    int RowOf(int offset, bool* newRow) const;
     // Lays the toolbars out again: rows closed up (0, 3 become 0, 1) and
     // each row in offset order. Nothing while arrangement is disabled.
     void ArrangeToolbars();
@@ -134,8 +155,20 @@ public:
     void ToggleDocking();
     // Keeps the floating window on the screens' available area: with
     // onlyIfFullyOffscreen only a window that no screen shows is moved.
+    // Nothing while the form is hidden: done when it shows.
     void MoveOnScreen(bool onlyIfFullyOffscreen);
 
+    // The client size of the floating toolbar with its controls wrapped at
+    // wrapWidth (0: one line).
+    QSize FloatingClientSize(int wrapWidth) const;
+    // The client sizes a floating window can take, one per way of
+    // wrapping, widest first.
+    std::vector<QSize> FloatingSizes() const;
+    // True while the user drags the toolbar; the outline's screen
+    // rectangle and the dock it would land in (nullptr: floating).
+    bool Dragging() const;
+    QRect DragOutline() const;
+    TDock97* DragTarget() const;
     // Moves control to position index of the toolbar's order (limited to
     // the toolbar's range). False when control is not on the toolbar.
     bool SetOrderIndex(QWidget* control, int index);
@@ -152,12 +185,41 @@ public:
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void actionEvent(QActionEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     friend class TFloatParent;
     void CloseBoxPressed();
     void UpdateFloatingShown();
     void PlaceFloatingWindow();
+    QRect DefaultFloatingRect() const;
+    // The frame and caption of the floating window, or the best guess
+    // until the window manager has framed it.
+    int FrameGuess() const;
+    int CaptionGuess() const;
+    void SetFloatingRectFromClient(const QRect& rect);
+    int EffectiveWrap() const;
+    // Places the controls of the floating toolbar on their lines and sizes
+    // the window to them.
+    void ArrangeFloating();
+    // Arranges once the events at hand are through.
+    void ScheduleArrange();
+    // The user resized the floating window: the nearest way of wrapping.
+    void FitFloatingTo(const QSize& client);
+    // The drag: a press starts it, moves show the outline, the release
+    // docks or floats.
+    void BeginDrag(const QPoint& grab, bool ctrl);
+    void UpdateDrag(const QPoint& global, bool ctrl);
+    void EndDrag(bool accept);
+    QSize SizeInDock(const TDock97* dock) const;
+    bool DockAccepts(const TDock97* dock, const QPoint& global, const QPoint& grab,
+                     const QSize& start, QRect* outline) const;
+    TDock97* FindDock(const QPoint& global, const QPoint& grab, const QSize& start,
+                      QRect* outline) const;
+    void DropOnDock(TDock97* dock, const QRect& outline);
+    // The floating window was moved by the window manager.
+    void FloatingWindowMoved();
 
     QMainWindow* m_form;
     TDock97* m_dock = nullptr;
@@ -167,6 +229,18 @@ private:
     bool m_laidOut = false;    // the form has been shown
     bool m_frameKnown = false; // the floating window has been framed
     bool m_settling = false;   // waiting for that
+    int m_placing = 0;         // the program moves or sizes the window
+    bool m_dockingPending = false;
+    bool m_arranging = false;
+    bool m_arrangePending = false;
+    QSize m_clientSize;            // what the floating window was last sized to
+    QPoint m_guessedFrame{-1, -1}; // frame and caption FloatingRect was placed with
+    QRect m_placeBeforeMove;       // where a move by the caption started
+    QElapsedTimer m_lastUserMove;
+    // Lines between the wrapped groups of a floating toolbar: offset from
+    // the top and whether the separator that made it is blank.
+    std::vector<std::pair<int, bool>> m_lineSeparators;
+    std::unique_ptr<TToolbarDrag> m_drag;
 };
 
 // The small tool window a floating toolbar lives in: the window manager's
@@ -181,6 +255,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     friend class TToolbar97;
@@ -194,8 +269,32 @@ private:
 // overlaps most, else the first. With onlyIfFullyOffscreen a rectangle that
 // overlaps any area stays.
 QRect MoveRectOnScreen(const QRect& rect, const QList<QRect>& areas, bool onlyIfFullyOffscreen);
+
+// The lines of a floating toolbar. Controls are cut into groups, each up to
+// and including a separator; a group that no longer fits the wrap width
+// starts a new line (6 pixels further down, its separator then drawn as a
+// line across), a control that does not fit inside its group breaks the
+// group onto the next line. A wrap width smaller than a control still shows
+// every control, one a line.
+struct TFloatItem {
+    QSize Size;
+    bool Separator = false;
+    bool Blank = false;
+};
+struct TFloatArrangement {
+    std::vector<QRect> Rects; // per item, in the toolbar's client area
+    std::vector<std::pair<int, bool>> LineSeparators;
+    QSize Size; // the client size
+};
+TFloatArrangement ArrangeFloatingItems(const std::vector<TFloatItem>& items, int wrapWidth);
+
 // The available geometry of every screen, the primary one first.
 QList<QRect> AvailableScreenAreas();
+
+// The image of a toolbar button: the desktop theme's image named
+// themeIcon where the desktop has one, else the program's own glyph (a name
+// under the resources' glyphs, "ButtonPrint").
+QIcon ToolbarButtonIcon(const char* themeIcon, const char* glyph);
 
 // The docks and toolbars of a form, in creation order.
 QList<TDock97*> FormDocks(const QWidget* form);

@@ -6,7 +6,6 @@
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainWindowHooks.h"
 #include "platform/Registry.h"
-#include "resources/ProgramImages.h"
 #include "scanner/DiskCommands.h"
 #include "settings/SettingsHooks.h"
 
@@ -92,7 +91,7 @@ void Connect(QToolButton* button, TMainForm& form) {
 
 QIcon MainToolbarIcon(const TMainToolbarItem& item) {
     if (!item.Name) return {};
-    return QIcon::fromTheme(QString::fromLatin1(item.IconName), QIcon(GlyphResource(item.Name)));
+    return ToolbarButtonIcon(item.IconName, item.Name);
 }
 
 const std::vector<TMainToolbarItem>& MainToolbarItems() {

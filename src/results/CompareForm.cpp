@@ -48,6 +48,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <tuple>
 
 TCompareForm* CompareForm = nullptr;
 
@@ -235,6 +236,25 @@ TCompareForm::TCompareForm(QWidget* parent) : QMainWindow(parent) {
     BtnReport->setToolTip(QStringLiteral("Make a report of the list"));
     CompareToolbar->addWidget(BtnReport);
     connect(BtnReport, &QToolButton::clicked, this, [this] { ButtonPrintClick(BtnReport); });
+    // The buttons show the program's images, as the main toolbar does; the
+    // names stay as hints.
+    const std::tuple<const char*, const char*, const char*> glyphs[] = {
+        {"BtnLargeIcons", "view-list-icons", "ButtonLargeIcon"},
+        {"BtnSmallIcons", "view-grid", "ButtonSmallIcon"},
+        {"BtnList", "view-list-compact", "ButtonList"},
+        {"BtnDetails", "view-list-details", "ButtonDetails"},
+        {"BtnLocate", "edit-find", "BtnTarget"},
+        {"BtnProperties", "document-properties", "ButtonProperties"},
+        {"BtnEditDesc", "accessories-text-editor", "ButtonEditDesc"},
+        {"BtnView", "document-print-preview", "ButtonView"},
+        {"BtnLaunch", "system-run", "ButtonLaunch"},
+        {"BtnExplorer", "folder-open", "ButtonExplorer"},
+        {"BtnExtract", "document-save-as", "ButtonExtract"},
+        {"BtnAddList", "list-add", "ButtonAddList"},
+        {"BtnReport", "document-print", "ButtonPrint"}};
+    for (const auto& [name, icon, glyph] : glyphs)
+        if (auto* button = CompareToolbar->findChild<QToolButton*>(QString::fromLatin1(name)))
+            button->setIcon(ToolbarButtonIcon(icon, glyph));
 
     StatusBar = new QStatusBar(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));

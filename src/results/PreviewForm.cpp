@@ -1,6 +1,7 @@
 #include "results/PreviewForm.h"
 
 #include "components/SmallControls.h"
+#include "components/Toolbars.h"
 #include "core/WaitWindow.h"
 #include "results/QRForm.h"
 #include "results/ReportGenForm.h"
@@ -36,7 +37,8 @@ QToolButton* ToolButton(const char* name, const QString& hint, const char* icon,
     auto* button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setToolTip(hint);
-    button->setIcon(QIcon::fromTheme(QString::fromLatin1(icon)));
+    // The program's own glyph is named after the button.
+    button->setIcon(ToolbarButtonIcon(icon, name));
     if (!caption.isEmpty()) {
         button->setText(caption);
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -88,6 +90,7 @@ TPreviewForm::TPreviewForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     ZoomCombo->setMinimumContentsLength(6);
     BtnPrint = ToolButton("BtnPrint", QStringLiteral("Print Report"), "document-print", panel,
                           QStringLiteral("Print"));
+    BtnPrint->setIcon(ToolbarButtonIcon("document-print", "ButtonPrint"));
     BtnFullScreen =
         ToolButton("BtnFullScreen", QStringLiteral("Full Screen"), "view-fullscreen", panel);
     BtnFullScreen->setCheckable(true);

@@ -4,6 +4,7 @@
 #include "components/ExtListView.h"
 #include "components/FormPlacement.h"
 #include "components/ListSelection.h"
+#include "components/Toolbars.h"
 #include "core/ArchiveKinds.h"
 #include "core/CatalogHooks.h"
 #include "core/ItemCompare.h"
@@ -563,17 +564,27 @@ void TSearchForm::BuildResults() {
     top->addWidget(PageControl, 1);
     top->addLayout(buttons);
     auto* verbs = new QHBoxLayout;
-    // A row of small buttons, as the main window's toolbar shows them
-    // without pictures: a short text, the full name as the hint.
-    const std::pair<QPushButton*, const char*> shortTexts[] = {
-        {BtnTarget, "Locate"},     {BtnEditDesc, "Desc"}, {BtnProperties, "Prop"},
-        {BtnSetCat, "Cat"},        {BtnAddList, "+UL"},   {BtnDelete, "Remove"},
-        {BtnExplorer, "Explorer"}, {BtnView, "View"},     {BtnLaunch, "Launch"},
-        {BtnExtract, "Extract"},   {BtnClear, "Clear"},   {BtnReport, "Report"},
-        {BtnStayOnTop, "Top"},     {BtnMaximize, "Max"}};
-    for (const auto& [button, text] : shortTexts) {
+    // A row of small buttons with the program's images, as the main
+    // window's toolbar has them; the full name is the hint.
+    const std::tuple<QPushButton*, const char*, const char*> glyphs[] = {
+        {BtnTarget, "edit-find", "BtnTarget"},
+        {BtnEditDesc, "accessories-text-editor", "ButtonEditDesc"},
+        {BtnProperties, "document-properties", "ButtonProperties"},
+        {BtnSetCat, "bookmark-new", "ButtonSetCat"},
+        {BtnAddList, "list-add", "ButtonAddList"},
+        {BtnDelete, "list-remove", "BtnDelete"},
+        {BtnExplorer, "folder-open", "ButtonExplorer"},
+        {BtnView, "document-print-preview", "ButtonView"},
+        {BtnLaunch, "system-run", "ButtonLaunch"},
+        {BtnExtract, "document-save-as", "ButtonExtract"},
+        {BtnClear, "edit-clear", "BtnClear"},
+        {BtnReport, "document-print", "ButtonPrint"},
+        {BtnStayOnTop, "go-top", "BtnStayOnTop"},
+        {BtnMaximize, "view-fullscreen", "BtnMaximize"}};
+    for (const auto& [button, icon, glyph] : glyphs) {
         button->setToolTip(button->text());
-        button->setText(QString::fromLatin1(text));
+        button->setText(QString());
+        button->setIcon(ToolbarButtonIcon(icon, glyph));
         button->setFlat(true);
     }
     for (QPushButton* b : {BtnTarget, BtnEditDesc, BtnProperties, BtnSetCat, BtnExplorer, BtnView,

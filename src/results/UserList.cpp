@@ -71,37 +71,40 @@ struct TButtonDef {
     const char* Hint;
     const char* Popup; // the popup item's text, or nullptr
     const char* Icon;
-    const char* Text; // stands in for a missing icon
+    const char* Glyph; // the program's own image, where the theme has none
 };
 
 // In toolbar order; nullptr names are separators.
 const TButtonDef ButtonDefs[] = {
-    {"ButtonLargeIcon", tagLargeIcon, "View Large Icons", nullptr, "view-list-icons", "LI"},
-    {"ButtonList", tagList, "View List", nullptr, "view-list-compact", "Lst"},
-    {"ButtonSmallIcon", tagSmallIcon, "View Small Icons", nullptr, "view-grid", "SI"},
-    {"ButtonDetails", tagDetails, "View Details", nullptr, "view-list-details", "Det"},
+    {"ButtonLargeIcon", tagLargeIcon, "View Large Icons", nullptr, "view-list-icons",
+     "ButtonLargeIcon"},
+    {"ButtonList", tagList, "View List", nullptr, "view-list-compact", "ButtonList"},
+    {"ButtonSmallIcon", tagSmallIcon, "View Small Icons", nullptr, "view-grid", "ButtonSmallIcon"},
+    {"ButtonDetails", tagDetails, "View Details", nullptr, "view-list-details", "ButtonDetails"},
     {nullptr, 5, nullptr, nullptr, nullptr, nullptr},
-    {"BtnReport", tagReport, "Generate Report", nullptr, "document-print", "Rep"},
+    {"BtnReport", tagReport, "Generate Report", nullptr, "document-print", "ButtonPrint"},
     {nullptr, 7, nullptr, nullptr, nullptr, nullptr},
-    {"BtnTarget", tagTarget, "Locate in Catalog", "Locate in Catalog", "edit-find", "Loc"},
+    {"BtnTarget", tagTarget, "Locate in Catalog", "Locate in Catalog", "edit-find", "BtnTarget"},
     {"BtnEditDesc", tagEditDesc, "Edit Description", "Edit Description", "accessories-text-editor",
-     "Desc"},
+     "ButtonEditDesc"},
     {"BtnProperties", tagProperties, "Item Properties", "Properties", "document-properties",
-     "Prop"},
+     "ButtonProperties"},
     {"BtnSetCat", tagSetCat, "Set Category and Flags", "Set Category and Flags", "bookmark-new",
-     "Cat"},
-    {"BtnExplorer", tagExplorer, "Open in Explorer", "Open in Explorer", "folder-open", "Dir"},
+     "ButtonSetCat"},
+    {"BtnExplorer", tagExplorer, "Open in Explorer", "Open in Explorer", "folder-open",
+     "ButtonExplorer"},
     {"BtnView", tagView, "View File in ASCII Viewer", "View File", "document-print-preview",
-     "View"},
+     "ButtonView"},
     {"BtnLaunch", tagLaunch, "Launch File in Associated Program", "Launch File", "system-run",
-     "Run"},
+     "ButtonLaunch"},
     {"BtnExtract", tagExtract, "Extract from Compressed File", "Extract To...", "document-save-as",
-     "Ext"},
+     "ButtonExtract"},
     {nullptr, 16, nullptr, nullptr, nullptr, nullptr},
-    {"BtnDelete", tagDelete, "Delete selected item(s)", "Remove from List", "list-remove", "Del"},
-    {"BtnClear", tagClear, "Clear User List", nullptr, "edit-clear", "Clr"},
+    {"BtnDelete", tagDelete, "Delete selected item(s)", "Remove from List", "list-remove",
+     "BtnDelete"},
+    {"BtnClear", tagClear, "Clear User List", nullptr, "edit-clear", "BtnClear"},
     {nullptr, 19, nullptr, nullptr, nullptr, nullptr},
-    {"BtnStayOnTop", tagStayOnTop, "Stay On Top", nullptr, "go-top", "Top"},
+    {"BtnStayOnTop", tagStayOnTop, "Stay On Top", nullptr, "go-top", "BtnStayOnTop"},
 };
 
 // The toolbar's view-style buttons by tag: large icons, list, small icons,
@@ -274,15 +277,7 @@ void TUserListForm::BuildToolbar() {
         button->setObjectName(QString::fromLatin1(def.Name));
         button->setProperty("Tag", def.Tag);
         button->setToolTip(QString::fromLatin1(def.Hint));
-        const QIcon icon = QIcon::fromTheme(QString::fromLatin1(def.Icon));
-        if (icon.isNull()) {
-            button->setText(QString::fromLatin1(def.Text));
-            QFont font = button->font();
-            font.setPointSizeF(font.pointSizeF() * 0.7);
-            button->setFont(font);
-        } else {
-            button->setIcon(icon);
-        }
+        button->setIcon(ToolbarButtonIcon(def.Icon, def.Glyph));
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
         UserListToolbar->addWidget(button);

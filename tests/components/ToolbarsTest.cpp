@@ -2,8 +2,10 @@
 #include "components/ToolbarPositions.h"
 #include "platform/Registry.h"
 #include "support/TestFiles.h"
+#include "support/WaitUntil.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QMainWindow>
 #include <QTest>
 #include <QToolButton>
@@ -12,6 +14,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -42,7 +45,8 @@ struct TToolbarForm {
         bar->OnClose = [this] { ++closed; };
         bar->OnVisibleChanged = [this] { ++visibleChanges; };
         form->setCentralWidget(new QWidget);
-        form->resize(600, 400);
+        // Away from the screen's corner, where a misplaced window would go.
+        form->setGeometry(100, 80, 600, 400);
         form->show();
         QApplication::processEvents();
     }
@@ -51,7 +55,52 @@ struct TToolbarForm {
         return bar->orientation() == Qt::Horizontal ? QPoint(bar->width() - 3, bar->height() / 2)
                                                     : QPoint(bar->width() / 2, bar->height() - 3);
     }
+    // The grip of a docked toolbar.
+    QPoint Grip() const {
+        return bar->orientation() == Qt::Horizontal ? QPoint(3, bar->height() / 2)
+                                                    : QPoint(bar->width() / 2, 3);
+    }
+    QPoint Global(int x, int y) const { return form->mapToGlobal(QPoint(x, y)); }
 };
+
+// Drags a toolbar from a point on it to a point on the screen, in steps as
+// a hand does, and drops it there.
+void Drag(QToolBar* bar, QPoint from, QPoint to, Qt::KeyboardModifiers keys = {}) {
+    QTest::mousePress(bar, Qt::LeftButton, keys, from);
+    const QPoint start = bar->mapToGlobal(from);
+    for (int i = 1; i <= 4; ++i) {
+        const QPoint at = start + (to - start) * i / 4;
+        QTest::mouseEvent(QTest::MouseMove, bar, Qt::NoButton, keys, bar->mapFromGlobal(at));
+        QApplication::processEvents();
+    }
+    QTest::mouseRelease(bar, Qt::LeftButton, keys, bar->mapFromGlobal(to));
+    QApplication::processEvents();
+}
+
+bool OutlineShown() {
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->objectName() == QLatin1String("ToolbarDragOutline") && window->isVisible())
+            return true;
+    return false;
+}
+
+// Every control of a floating toolbar shows, whole, inside its window.
+void ExpectAllControlsShown(const TToolbar97* bar) {
+    const QRect client = bar->FloatParent()->rect();
+    for (QAction* action : bar->actions()) {
+        QWidget* control = bar->widgetForAction(action);
+        if (qobject_cast<TToolbarSep97*>(control)) continue;
+        EXPECT_TRUE(control->isVisible()) << control->x();
+        EXPECT_TRUE(client.contains(control->geometry()))
+            << control->x() << "," << control->y() << " in " << client.width() << "x"
+            << client.height();
+    }
+    for (QToolButton* button : bar->findChildren<QToolButton*>()) {
+        if (button->objectName() == QLatin1String("qt_toolbar_ext_button")) {
+            EXPECT_FALSE(button->isVisible()) << "no overflow button";
+        }
+    }
+}
 
 struct TRegistryFixture : ::testing::Test {
     TTestDir dir;
@@ -96,9 +145,14 @@ TEST(Toolbars, DocksToEachEdgeWithItsOrientationAndFiresOnlyOnAChange) {
 
 TEST(Toolbars, FloatsInItsOwnToolWindowAndDoubleClickToggles) {
     TToolbarForm f;
+    const QPoint docked = f.bar->mapToGlobal(QPoint(0, 0));
     f.bar->SetDockedTo(nullptr);
     ASSERT_TRUE(f.bar->Floating());
     TFloatParent* window = f.bar->FloatParent();
+    // It floats where it was docked, not in the screen's corner; the window
+    // manager's frame and caption go above.
+    EXPECT_TRUE(WaitUntil([&] { return window->geometry().topLeft() == docked; }, 2000))
+        << window->geometry().x() << "," << window->geometry().y();
     EXPECT_EQ(f.bar->parentWidget(), window);
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(window->windowFlags() & Qt::Tool);
@@ -167,21 +221,287 @@ TEST(Toolbars, CloseBoxHidesOnceAndHiddenFormHidesTheWindowWithoutMovingIt) {
     EXPECT_EQ(f.closed, 1);
 }
 
-TEST(Toolbars, ALongToolbarKeepsItsButtonsReachable) {
+TEST(Toolbars, ANarrowedFloatingToolbarWrapsItsControlsOntoMoreLines) {
     TToolbarForm f(30);
-    f.form->resize(200, 300);
-    QApplication::processEvents();
-    auto extension = [&] {
+    f.bar->FloatingRect = QRect(150, 120, 10, 10);
+    f.bar->SetDockedTo(nullptr);
+    TFloatParent* window = f.bar->FloatParent();
+    const QSize oneLine = window->size();
+    EXPECT_EQ(f.bar->FloatRightX, 0);
+    auto lines = [&] {
+        std::set<int> tops;
         for (QToolButton* button : f.bar->findChildren<QToolButton*>())
-            if (button->objectName() == QLatin1String("qt_toolbar_ext_button"))
-                return button->isVisible();
-        return false;
+            if (button->isVisible()) tops.insert(button->y());
+        return tops.size();
     };
-    EXPECT_TRUE(extension()) << "docked top in a narrow window";
-    f.bar->FloatingRect = QRect(100, 100, 150, 30);
+    EXPECT_EQ(lines(), 1u);
+
+    // The user narrows the window: the controls take more lines and the
+    // window grows to hold them; no overflow button hides any.
+    window->resize(300, window->height());
+    QApplication::processEvents();
+    EXPECT_LE(window->width(), 300);
+    EXPECT_GT(window->height(), oneLine.height());
+    EXPECT_GE(lines(), 3u);
+    EXPECT_EQ(f.bar->FloatRightX, window->width());
+    ExpectAllControlsShown(f.bar);
+
+    // Narrower than one button: one a line, still all shown.
+    window->resize(10, window->height());
+    QApplication::processEvents();
+    EXPECT_EQ(lines(), 30u);
+    ExpectAllControlsShown(f.bar);
+
+    // Made lower by its bottom edge: fewer lines, as many as fit.
+    window->resize(window->width(), 60);
+    QApplication::processEvents();
+    EXPECT_LE(window->height(), 60);
+    EXPECT_GE(lines(), 2u);
+    ExpectAllControlsShown(f.bar);
+
+    // Widened again past one line: one line.
+    window->resize(oneLine.width() + 200, window->height());
+    QApplication::processEvents();
+    EXPECT_EQ(window->size(), oneLine);
+    EXPECT_EQ(f.bar->FloatRightX, 0);
+    EXPECT_EQ(lines(), 1u);
+
+    // Docked again, the toolkit lays it out on one line once more.
+    f.bar->SetDockedTo(f.docks[dpTop]);
+    QApplication::processEvents();
+    const int line = f.bar->widgetForAction(f.bar->actions().first())->y();
+    for (QAction* action : f.bar->actions()) {
+        if (QWidget* control = f.bar->widgetForAction(action); control->isVisible()) {
+            EXPECT_EQ(control->y(), line);
+        }
+    }
+}
+
+TEST(Toolbars, FloatingLinesFollowTheGroupsOfTheirSeparators) {
+    // Three groups of two 20-pixel controls parted by 6-pixel separators.
+    std::vector<TFloatItem> items;
+    for (int group = 0; group < 3; ++group) {
+        items.push_back({QSize(20, 20)});
+        items.push_back({QSize(20, 20)});
+        if (group < 2) items.push_back({QSize(6, 0), true, group == 1});
+    }
+    struct Case {
+        int wrap;
+        QSize size;
+        std::vector<std::pair<int, bool>> separators;
+    };
+    const Case cases[] = {
+        // One line: margins 4 + 40 + 6 + 40 + 6 + 40 + 4 across, 2 + 20 + 1 down.
+        {0, QSize(140, 23), {}},
+        // A group that does not fit starts a line 6 pixels further down; its
+        // separator becomes the line between (blank: none drawn).
+        {100, QSize(94, 49), {{28, true}}},
+        {95, QSize(94, 49), {{28, false}}},
+        {60, QSize(48, 75), {{28, false}, {54, true}}},
+        // Narrower than a group: the group breaks inside, one control a
+        // line, and the next group starts a line of its own.
+        {30, QSize(28, 135), {{48, false}, {94, true}}},
+    };
+    for (const Case& c : cases) {
+        const TFloatArrangement a = ArrangeFloatingItems(items, c.wrap);
+        EXPECT_EQ(a.Size, c.size) << c.wrap;
+        EXPECT_EQ(a.LineSeparators, c.separators) << c.wrap;
+    }
+    EXPECT_EQ(ArrangeFloatingItems({}, 0).Size, QSize(16, 11));
+}
+
+TEST(Toolbars, ATooLongToolbarFloatsWrappedToTheScreen) {
+    TToolbarForm f(60);
+    f.bar->SetDockedTo(nullptr);
+    const QRect screen = AvailableScreenAreas().first();
+    // Once the window manager has framed it, frame included.
+    EXPECT_TRUE(
+        WaitUntil([&] { return screen.contains(f.bar->FloatParent()->frameGeometry()); }, 2000))
+        << f.bar->FloatParent()->frameGeometry().width();
+    EXPECT_GT(f.bar->FloatParent()->height(), 2 * 25);
+    ExpectAllControlsShown(f.bar);
+}
+
+TEST(Toolbars, DraggedOutOfItsDockItFloatsWhereDropped) {
+    TToolbarForm f;
+    const QPoint drop = f.Global(300, 250); // the middle of the window: no dock near
+    QTest::mousePress(f.bar, Qt::LeftButton, {}, f.Grip());
+    EXPECT_FALSE(f.bar->Dragging()) << "nothing moves before the pointer does";
+    for (int i = 1; i <= 4; ++i)
+        QTest::mouseMove(f.bar,
+                         f.bar->mapFromGlobal(f.bar->mapToGlobal(f.Grip()) +
+                                              (drop - f.bar->mapToGlobal(f.Grip())) * i / 4));
+    EXPECT_TRUE(f.bar->Dragging());
+    EXPECT_EQ(f.bar->DragTarget(), nullptr);
+    EXPECT_TRUE(f.bar->DragOutline().contains(drop));
+    EXPECT_TRUE(OutlineShown());
+    EXPECT_EQ(f.bar->DockedTo(), f.docks[dpTop]) << "it moves only when dropped";
+    QTest::mouseRelease(f.bar, Qt::LeftButton, {}, f.bar->mapFromGlobal(drop));
+    QApplication::processEvents();
+
+    ASSERT_TRUE(f.bar->Floating());
+    EXPECT_FALSE(OutlineShown());
+    EXPECT_EQ(f.changed, 1);
+    // Once the window manager has framed it, the window is under the
+    // pointer that dropped it.
+    EXPECT_TRUE(WaitUntil([&] { return f.bar->FloatingWindowRect().contains(drop); }, 2000))
+        << f.bar->FloatingWindowRect().x() << "," << f.bar->FloatingWindowRect().y();
+    EXPECT_NE(f.bar->FloatingWindowRect().topLeft(), AvailableScreenAreas().first().topLeft());
+
+    // Dragged by a free spot, the floating toolbar goes where it is dropped.
+    const QPoint again = f.Global(200, 150);
+    Drag(f.bar, f.Empty(), again);
+    EXPECT_TRUE(f.bar->Floating());
+    EXPECT_TRUE(f.bar->FloatingWindowRect().contains(again));
+
+    // A press and release without moving changes nothing.
+    const QRect before = f.bar->FloatingWindowRect();
+    QTest::mouseClick(f.bar, Qt::LeftButton, {}, f.Empty());
+    EXPECT_EQ(f.bar->FloatingWindowRect(), before);
+    EXPECT_EQ(f.changed, 1);
+}
+
+TEST(Toolbars, DraggedOntoEachDockItDocksThereAndOutAgainItFloats) {
+    TToolbarForm f;
+    const QPoint middle = f.Global(300, 250);
+    Drag(f.bar, f.Grip(), middle);
+    ASSERT_TRUE(f.bar->Floating());
+    struct Case {
+        int dock;
+        QPoint at; // in the window, at the dock's edge
+        Qt::Orientation orientation;
+    };
+    const Case cases[] = {{dpLeft, {3, 200}, Qt::Vertical},
+                          {dpBottom, {300, 397}, Qt::Horizontal},
+                          {dpRight, {599, 200}, Qt::Vertical},
+                          {dpTop, {300, 2}, Qt::Horizontal}};
+    for (const Case& c : cases) {
+        Drag(f.bar, f.Empty(), f.Global(c.at.x(), c.at.y()));
+        EXPECT_EQ(f.bar->DockedTo(), f.docks[c.dock]) << c.dock;
+        EXPECT_EQ(f.form->toolBarArea(f.bar), f.docks[c.dock]->Area()) << c.dock;
+        EXPECT_EQ(f.bar->orientation(), c.orientation) << c.dock;
+        EXPECT_FALSE(f.bar->FloatParent()->isVisible()) << c.dock;
+        EXPECT_TRUE(f.bar->isVisible()) << c.dock;
+        Drag(f.bar, f.Grip(), middle);
+        EXPECT_TRUE(f.bar->Floating()) << c.dock;
+        EXPECT_TRUE(f.bar->FloatingWindowRect().contains(middle)) << c.dock;
+    }
+    EXPECT_EQ(f.changed, 9);
+    EXPECT_EQ(f.changing, 9);
+
+    // A toolbar that may not dock at the sides floats over them.
+    f.bar->SetCanDockLeftRight(false);
+    Drag(f.bar, f.Empty(), f.Global(3, 200));
+    EXPECT_TRUE(f.bar->Floating());
+}
+
+TEST(Toolbars, CtrlKeepsADraggedToolbarFloatingOverADock) {
+    TToolbarForm f;
+    Drag(f.bar, f.Grip(), f.Global(300, 250));
+    ASSERT_TRUE(f.bar->Floating());
+    const QPoint overTop = f.Global(300, 2);
+    QTest::mousePress(f.bar, Qt::LeftButton, Qt::ControlModifier, f.Empty());
+    QTest::mouseEvent(QTest::MouseMove, f.bar, Qt::NoButton, Qt::ControlModifier,
+                      f.bar->mapFromGlobal(overTop));
+    EXPECT_TRUE(f.bar->Dragging());
+    EXPECT_EQ(f.bar->DragTarget(), nullptr);
+    // Letting go of Ctrl during the drag switches at once, and back.
+    QTest::keyRelease(f.form.get(), Qt::Key_Control);
+    EXPECT_EQ(f.bar->DragTarget(), f.docks[dpTop]);
+    QTest::keyPress(f.form.get(), Qt::Key_Control);
+    EXPECT_EQ(f.bar->DragTarget(), nullptr);
+    QTest::mouseRelease(f.bar, Qt::LeftButton, Qt::ControlModifier, f.bar->mapFromGlobal(overTop));
+    EXPECT_TRUE(f.bar->Floating());
+
+    // A second button during a drag ends it without a change.
+    const QPoint overBottom = f.Global(300, 397);
+    QTest::mousePress(f.bar, Qt::LeftButton, {}, f.Empty());
+    QTest::mouseMove(f.bar, f.bar->mapFromGlobal(overBottom));
+    EXPECT_EQ(f.bar->DragTarget(), f.docks[dpBottom]);
+    QTest::mousePress(f.bar, Qt::RightButton, {}, f.bar->mapFromGlobal(overBottom));
+    QTest::mouseRelease(f.bar, Qt::LeftButton, {}, f.bar->mapFromGlobal(overBottom));
+    QTest::mouseRelease(f.bar, Qt::RightButton, {}, f.bar->mapFromGlobal(overBottom));
+    EXPECT_TRUE(f.bar->Floating());
+    EXPECT_FALSE(OutlineShown());
+}
+
+TEST(Toolbars, ADropTakesTheRowItFallsInOrMakesANewOne) {
+    TToolbarForm f;
+    auto* second = new TToolbar97(f.form.get(), QStringLiteral("Second"), f.docks[dpTop]);
+    for (int i = 0; i < 3; ++i) {
+        auto* button = new QToolButton(second);
+        button->setFixedSize(25, 25);
+        second->addWidget(button);
+    }
+    second->DockRow = 1;
+    f.docks[dpTop]->ArrangeToolbars();
+    QApplication::processEvents();
+    const auto rows = f.docks[dpTop]->Rows();
+    ASSERT_EQ(rows.size(), 2u);
+    const int row = rows[0].second; // thickness of a row
+    struct Case {
+        int offset, row;
+        bool newRow;
+    };
+    const Case cases[] = {{0, 0, true},           {5, 0, true},       {row / 2, 0, false},
+                          {row - 5, 0, false},    {row - 3, 1, true}, {row + row / 2, 1, false},
+                          {2 * row + 3, 2, true}, {1000, 2, true}};
+    for (const Case& c : cases) {
+        bool newRow = false;
+        EXPECT_EQ(f.docks[dpTop]->RowOf(c.offset, &newRow), c.row) << c.offset;
+        EXPECT_EQ(newRow, c.newRow) << c.offset;
+    }
+
+    // Dropped on the first row, right of the first toolbar's start: one row.
+    const QPoint grip(3, second->height() / 2);
+    const QRect first = f.bar->geometry();
+    Drag(second, grip, f.Global(300, first.center().y()));
+    QApplication::processEvents();
+    EXPECT_EQ(second->DockRow, 0);
+    EXPECT_EQ(second->y(), f.bar->y());
+    EXPECT_GT(second->x(), f.bar->x());
+    EXPECT_EQ(f.docks[dpTop]->Rows().size(), 1u);
+
+    // Dropped on the row's leading edge: a new row before it.
+    Drag(second, grip, f.Global(200, first.top() + 1));
+    QApplication::processEvents();
+    EXPECT_EQ(second->DockRow, 0);
+    EXPECT_EQ(f.bar->DockRow, 1);
+    EXPECT_LT(second->y(), f.bar->y());
+}
+
+TEST(Toolbars, MovingTheFloatingWindowByItsCaptionOverADockDocksIt) {
+    TToolbarForm f;
+    f.bar->FloatingRect = QRect(250, 200, 100, 30);
+    f.bar->SetDockedTo(nullptr);
+    TFloatParent* window = f.bar->FloatParent();
+    const QPoint overLeft = f.Global(1, 200);
+    // As the window manager moves it: the window follows the pointer, which
+    // holds it by its caption (the top of its frame) near its left end.
+    int step = 0;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            QCursor::setPos(overLeft);
+            window->move(overLeft - QPoint(5 + step++ % 2, 1));
+            return f.bar->DockedTo() == f.docks[dpLeft];
+        },
+        5000));
+    EXPECT_FALSE(window->isVisible());
+    // Its floating place stays where the move started, for the next float.
+    EXPECT_EQ(f.bar->FloatingRect.topLeft(), QPoint(250, 200));
+
+    // Moved while the pointer is elsewhere, or on the toolbar's controls
+    // and not the caption: it stays floating.
     f.bar->SetDockedTo(nullptr);
     QApplication::processEvents();
-    EXPECT_TRUE(extension()) << "floating in a narrow window";
+    QCursor::setPos(f.Global(300, 250));
+    window->move(overLeft - QPoint(5, 1));
+    QApplication::processEvents();
+    EXPECT_TRUE(f.bar->Floating());
+    QCursor::setPos(overLeft);
+    window->move(overLeft - QPoint(6, 12));
+    QApplication::processEvents();
+    EXPECT_TRUE(f.bar->Floating());
 }
 
 TEST(Toolbars, SeparatorLengthFollowsTheLineAndOrderIndexMovesControls) {
@@ -262,35 +582,84 @@ TEST_F(ToolbarPositions, RoundTripDockedAndFloating) {
 TEST_F(ToolbarPositions, StoredValuesAreCheckedAndLimited) {
     const QRect screen = AvailableScreenAreas().first();
     struct Case {
+        const char* label;
         std::map<QString, QString> values;
         int dock; // -1 floating
         bool visible;
         int dockRow;
     };
     const Case cases[] = {
-        // No DockedTo: the designed place, but Visible still counts.
-        {{{"Visible", "0"}}, dpTop, false, 0},
-        // A dock the form does not have: the toolbar stays.
-        {{{"DockedTo", "DocksNowhere"}, {"DockRow", "1"}}, dpTop, true, 0},
-        // Malformed numbers read as the defaults; hexadecimal is read.
-        {{{"DockedTo", "DocksBottom"}, {"DockRow", "abc"}, {"DockPos", "0x10"}, {"Visible", "x"}},
+        {"no DockedTo: the designed place, but Visible still counts",
+         {{"Visible", "0"}},
+         dpTop,
+         false,
+         0},
+        {"a dock the form does not have",
+         {{"DockedTo", "DocksNowhere"}, {"DockRow", "1"}},
+         dpTop,
+         true,
+         0},
+        {"malformed numbers read as the defaults",
+         {{"DockedTo", "DocksBottom"}, {"DockRow", "abc"}, {"DockPos", "0x10"}, {"Visible", "x"}},
          dpBottom,
          true,
          0},
-        // A huge row is limited and closes up to row 0.
-        {{{"DockedTo", "DocksRight"}, {"DockRow", "2147483647"}, {"DockPos", "-99999999"}},
+        {"a huge row closes up, a huge negative offset is limited",
+         {{"DockedTo", "DocksRight"}, {"DockRow", "2147483647"}, {"DockPos", "-99999999"}},
          dpRight,
          true,
          0},
-        // Out of the 32-bit range: the default.
-        {{{"DockedTo", "DocksLeft"}, {"DockRow", "99999999999"}}, dpLeft, true, 0},
-        // Floating far off every screen and huge: moved onto the screen.
-        {{{"DockedTo", "nil"},
-          {"FloatLeft", "-2000000000"},
+        {"out of the 32-bit range",
+         {{"DockedTo", "DocksLeft"}, {"DockRow", "99999999999"}},
+         dpLeft,
+         true,
+         0},
+        {"huge",
+         {{"DockedTo", "nil"},
+          {"FloatLeft", "2000000000"},
           {"FloatTop", "2000000000"},
           {"FloatRight", "2147483647"},
-          {"FloatBottom", "-5"}},
+          {"FloatBottom", "2147483647"},
+          {"FloatRightX", "2147483647"}},
          -1,
+         true,
+         0},
+        {"negative",
+         {{"DockedTo", "nil"},
+          {"FloatLeft", "-2147483648"},
+          {"FloatTop", "-900000"},
+          {"FloatRight", "-2147483000"},
+          {"FloatBottom", "-899970"},
+          {"FloatRightX", "-5"}},
+         -1,
+         true,
+         0},
+        {"off every screen",
+         {{"DockedTo", "nil"},
+          {"FloatLeft", "5000"},
+          {"FloatTop", "4000"},
+          {"FloatRight", "5120"},
+          {"FloatBottom", "4030"}},
+         -1,
+         true,
+         0},
+        {"zero: no place to float at", {{"DockedTo", "nil"}}, dpTop, true, 0},
+        {"zero size",
+         {{"DockedTo", "nil"},
+          {"FloatLeft", "300"},
+          {"FloatTop", "200"},
+          {"FloatRight", "300"},
+          {"FloatBottom", "230"}},
+         dpTop,
+         true,
+         0},
+        {"negative size",
+         {{"DockedTo", "nil"},
+          {"FloatLeft", "300"},
+          {"FloatTop", "200"},
+          {"FloatRight", "100"},
+          {"FloatBottom", "-5"}},
+         dpTop,
          true,
          0},
     };
@@ -302,35 +671,27 @@ TEST_F(ToolbarPositions, StoredValuesAreCheckedAndLimited) {
         Write("Toolbar", c.values);
         TToolbarForm f;
         RegLoadToolbarPositions(f.form.get(), Base);
-        const QString label = c.values.begin()->second;
-        EXPECT_EQ(f.bar->Visible(), c.visible) << label.toStdString();
+        QApplication::processEvents();
+        EXPECT_EQ(f.bar->Visible(), c.visible) << c.label;
         if (c.dock < 0) {
-            ASSERT_TRUE(f.bar->Floating());
-            const QRect window = f.bar->FloatParent()->frameGeometry();
-            EXPECT_TRUE(screen.contains(window.topLeft())) << window.x() << "," << window.y();
-            EXPECT_LE(window.width(), screen.width() + 20);
+            ASSERT_TRUE(f.bar->Floating()) << c.label;
+            const QRect window = f.bar->FloatingWindowRect();
+            EXPECT_TRUE(screen.contains(window))
+                << c.label << ": " << window.x() << "," << window.y() << " " << window.width()
+                << "x" << window.height();
+            // Sized to its controls, whatever the stored size said.
+            EXPECT_EQ(f.bar->FloatParent()->size(), f.bar->FloatingClientSize(0)) << c.label;
+            ExpectAllControlsShown(f.bar);
         } else {
-            EXPECT_EQ(f.bar->DockedTo(), f.docks[c.dock]) << label.toStdString();
-            EXPECT_EQ(f.bar->DockRow, c.dockRow) << label.toStdString();
-            EXPECT_GE(f.bar->DockPos, -8);
+            EXPECT_EQ(f.bar->DockedTo(), f.docks[c.dock]) << c.label;
+            EXPECT_EQ(f.bar->DockRow, c.dockRow) << c.label;
+            EXPECT_GE(f.bar->DockPos, -8) << c.label;
+            EXPECT_FALSE(f.bar->FloatParent()->isVisible()) << c.label;
         }
     }
 }
 
-TEST_F(ToolbarPositions, FloatingWithoutARectangleSitsTopLeftAndAFixedDockSavesOnlyVisible) {
-    Write("Toolbar", {{"DockedTo", "nil"}});
-    {
-        TToolbarForm f;
-        RegLoadToolbarPositions(f.form.get(), Base);
-        ASSERT_TRUE(f.bar->Floating());
-        const QRect area = AvailableScreenAreas().first();
-        EXPECT_EQ(f.bar->FloatParent()->frameGeometry().topLeft(), area.topLeft());
-        EXPECT_GE(f.bar->FloatParent()->width(), f.bar->sizeHint().width());
-    }
-    {
-        TRegistryEx reg;
-        reg.DeleteKey(Base);
-    }
+TEST_F(ToolbarPositions, AFixedDockSavesOnlyVisibleAndTakesNoStoredToolbar) {
     TToolbarForm f;
     f.docks[dpTop]->AllowDrag = false;
     f.bar->setVisible(false);
