@@ -141,7 +141,9 @@ TEST_F(HostileArchive, MemberLargerThanDeclaredStopsAtItsSize) {
         const TRun r = Shell(QStringLiteral("\"$ARCEXTRACT\" -d %1.out %1").arg(name), dir.Path());
         EXPECT_EQ(r.Exit, 1) << name;
         EXPECT_EQ(r.Err, "error 25140 Bad lengths: liar.bin\n") << name;
-        EXPECT_EQ(QFileInfo(dir.File(QStringLiteral("%1.out/liar.bin").arg(name))).size(), 10)
+        // Stopped at its declared size, and a member that failed leaves
+        // nothing half-written.
+        EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("%1.out/liar.bin").arg(name))))
             << name;
     }
 }
@@ -203,8 +205,8 @@ TEST_F(HostileArchive, ListingEscapesControlBytesInNames) {
     EXPECT_EQ(r.Exit, 0);
     const QList<QByteArray> lines = r.Out.split('\n');
     ASSERT_EQ(lines.size(), 4); // kind, the member, totals, and the end
-    EXPECT_TRUE(lines[1].startsWith("a\\tb\\nfake\\t1\\r\\x1B[31m\\\\x\\x7F\t1\t"))
-        << lines[1].data();
+    // The stored backslash is a separator, shown as "/".
+    EXPECT_TRUE(lines[1].startsWith("a\\tb\\nfake\\t1\\r\\x1B[31m/x\\x7F\t1\t")) << lines[1].data();
     EXPECT_TRUE(Shell("\"$ARCLIST\" --help", dir.Path()).Out.contains("\\xHH"));
 
     // Errors name such a member escaped too: one line per error.

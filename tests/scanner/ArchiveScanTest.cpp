@@ -290,8 +290,8 @@ TEST_F(ArchiveScanTest, EveryKindIsAFolderOfTheMembersArclistLists) {
         std::map<std::string, QStringList> listed;
         for (const QByteArray& line : listing.split('\n')) {
             QStringList cols = QString::fromUtf8(line).split('\t');
-            // arclist escapes the backslash of the folder separators.
-            if (!cols.isEmpty()) cols[0].replace(QLatin1String("\\\\"), QLatin1String("\\"));
+            // arclist shows the folder separators as "/".
+            if (!cols.isEmpty()) cols[0].replace(u'/', u'\\');
             if (cols.size() != 7 || cols[0].endsWith('\\') || cols[6] == "10") continue;
             listed[Upper(cols[0].toStdString())] = cols;
         }
