@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <exception>
 #include <fcntl.h>
@@ -194,12 +195,15 @@ void TUnRAR::Extract() {
         const bool extract = wanted && BeginMember() && PrepareMemberOutput();
         const std::string fn = OutputName;
         int result;
+        int why = 0;
         if (!extract) {
             if (OnWaitText) OnWaitText("Scanning for file to extract...");
             result = RARProcessFile(handle, RAR_SKIP, nullptr, nullptr);
         } else {
             run.Extracting = true;
+            errno = 0;
             result = RARProcessFile(handle, RAR_EXTRACT, nullptr, fn.c_str());
+            why = errno; // the system's reason when the file could not be made
             ++counter;
         }
         if (run.Thrown) std::rethrow_exception(run.Thrown);
@@ -218,7 +222,7 @@ void TUnRAR::Extract() {
             if (SetDateTo() == TSetDate::CurDate) ::utimensat(AT_FDCWD, fn.c_str(), nullptr, 0);
             if (OnEnd) OnEnd(*this, fn, true);
         } else if (result == ERAR_ECREATE) {
-            SkipMemberOutput(0); // as every kind: reported, left out
+            SkipMemberOutput(why); // as every kind: reported, left out
         } else if (result == ERAR_BAD_DATA || result == ERAR_EREAD) {
             // This member is lost (the library removed what it wrote); the
             // others are still extracted, as with every kind.

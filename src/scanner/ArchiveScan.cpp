@@ -411,8 +411,14 @@ void TArchiveScan::RecordFolderCounters() {
 void TArchiveScan::ReadDescriptionSources(int type, const std::string& path) {
     TScanEngine& engine = *m_engine;
     const TScanOptions& options = engine.Options;
+    // The folder of the archive file itself: the first of a volume set,
+    // whose root holds the set's description files.
     TFolderRecord* folder = m_folder;
     TTreeNode* folderNode = folder ? m_archiveFolderNode : nullptr;
+    if (folder && !m_made.empty()) {
+        folderNode = m_made.front().Node;
+        folder = static_cast<TFolderRecord*>(folderNode->Data);
+    }
     bool dizGiven = false;
     std::unique_ptr<TPrivateTempDir> temp;
     auto extract = [&](const std::string& member) {

@@ -403,3 +403,15 @@ TEST(MemberChoice, AnUnreadableArchiveSaysWhy) {
     EXPECT_EQ(r.Exit, 1);
     EXPECT_EQ(r.Err, "error 25134 Error opening file: Permission denied\n");
 }
+
+// The RAR library's own debug lines never reach the tool's standard error.
+TEST(MemberChoice, OnlyTheToolsOwnLinesOnStandardError) {
+    const std::string archive = FixturePath("rar/Rar2.rar"); // holds folder entries
+    if (!ToolsBuilt() || archive.empty()) GTEST_SKIP() << "needs the tools and the fixtures";
+    TTestDir dir;
+    const TRun r =
+        Shell("\"$ARCEXTRACT\" -k -d o '" + QString::fromStdString(archive) + "'", dir.Path());
+    EXPECT_EQ(r.Exit, 0);
+    EXPECT_EQ(r.Err, "");
+    EXPECT_TRUE(QFileInfo::exists(dir.File("o/exe/test.exe")));
+}

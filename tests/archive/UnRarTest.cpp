@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -230,4 +231,41 @@ TEST(UnRarTest, CrcMismatchIsBadData) {
     EXPECT_FALSE(ev.Ended[0].second);
     EXPECT_FALSE(fs::exists(dir.StdFile("b/m.txt")));
     EXPECT_EQ(ReadFileBytes(dir.File("b/after.txt")), "still here");
+}
+
+// Without "keep folder structure" a member lands flat, as from every kind;
+// with it, below its stored folder.
+TEST(UnRarTest, StoredFoldersOnlyWhenAsked) {
+    const std::string archive = FixturePath("rar/Rar2.rar");
+    if (archive.empty()) GTEST_SKIP() << "archive fixtures not found";
+    TTestDir dir;
+    TExtractEvents ev = RunExtractor<TUnRAR>(archive, dir.StdFile("flat"), false);
+    EXPECT_EQ(ev.Raised, 0);
+    EXPECT_EQ(FileCrc(dir.StdFile("flat/test.exe")), OriginalFiles[0].second);
+    EXPECT_FALSE(fs::exists(dir.StdFile("flat/exe")));
+    ev = RunExtractor<TUnRAR>(archive, dir.StdFile("kept"), true);
+    EXPECT_EQ(ev.Raised, 0);
+    EXPECT_EQ(FileCrc(dir.StdFile("kept/exe/test.exe")), OriginalFiles[0].second);
+}
+
+// A member whose file cannot be made is reported by name with the system's
+// reason and left out; the members after it still come out.
+TEST(UnRarTest, AMemberThatCannotBeMadeIsSkipped) {
+    TTestDir dir;
+    const std::string longName(300, 'x');
+    WriteFileBytes(dir.File("t.rar"),
+                   StoredRar5({{longName, "too long a name"}, {"small.txt", "small"}}));
+    std::vector<std::pair<std::string, int>> skipped;
+    const TExtractEvents ev =
+        RunExtractor<TUnRAR>(dir.StdFile("t.rar"), dir.StdFile("o"), false, [&](TUnRAR& x) {
+            x.OnError = [&](TZipCommon& s, const std::string& fn, const std::string&, int code) {
+                if (s.ErrorSkipsMember) skipped.push_back({fs::path(fn).filename(), s.SysError});
+                EXPECT_EQ(code, ArcErr::OpenError);
+            };
+        });
+    EXPECT_EQ(ev.Raised, 0);
+    // The library's header record holds 259 bytes of the name: still too long.
+    EXPECT_EQ(skipped,
+              (std::vector<std::pair<std::string, int>>{{longName.substr(0, 259), ENAMETOOLONG}}));
+    EXPECT_EQ(ReadFileBytes(dir.File("o/small.txt")), "small");
 }
