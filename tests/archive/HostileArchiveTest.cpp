@@ -207,7 +207,9 @@ TEST_F(HostileArchive, ListingEscapesControlBytesInNames) {
     ASSERT_EQ(lines.size(), 4); // kind, the member, totals, and the end
     // The stored backslash is a separator, shown as "/".
     EXPECT_TRUE(lines[1].startsWith("a\\tb\\nfake\\t1\\r\\x1B[31m/x\\x7F\t1\t")) << lines[1].data();
-    EXPECT_TRUE(Shell("\"$ARCLIST\" --help", dir.Path()).Out.contains("\\xHH"));
+    const QByteArray help = Shell("\"$ARCLIST\" --help", dir.Path()).Out;
+    EXPECT_TRUE(help.contains("\\xHH"));
+    EXPECT_TRUE(help.contains("Names show / between folders")); // the rule is told
 
     // Errors name such a member escaped too: one line per error.
     ASSERT_TRUE(Python("with zipfile.ZipFile('e.zip', 'w') as z:\n"
