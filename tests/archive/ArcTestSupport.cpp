@@ -3,6 +3,8 @@
 #include "archive/Crc.h"
 #include "support/TestFiles.h"
 
+#include <QProcess>
+
 #include <cstdio>
 #include <cstdlib>
 #include <sys/wait.h>
@@ -249,4 +251,21 @@ std::string StoredLha(const std::vector<TStoredMember>& members) {
         out += h + ext + m.Data;
     }
     return out + '\0';
+}
+
+QString ArcToolPath(const QString& tool) {
+    return QStringLiteral(CARTOVANE_BINARY_DIR "/tools/") + tool + "/" + tool;
+}
+
+TShellRun ToolShell(const QString& command, const QString& dir) {
+    QProcess p;
+    p.setWorkingDirectory(dir);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ARCLIST", ArcToolPath("arclist"));
+    env.insert("ARCEXTRACT", ArcToolPath("arcextract"));
+    p.setProcessEnvironment(env);
+    p.start("/bin/sh", {"-c", command});
+    p.waitForFinished(120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            QString::fromUtf8(p.readAllStandardError())};
 }

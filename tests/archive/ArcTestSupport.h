@@ -5,6 +5,7 @@
 #include "archive/ZipTV.h"
 
 #include <QByteArray>
+#include <QString>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,6 +49,17 @@ std::string FixturePath(const std::string& relative);
 QByteArray Bytes(std::initializer_list<int> bytes);
 void PutU16(QByteArray& b, int at, uint16_t v);
 void PutU32(QByteArray& b, int at, uint32_t v);
+
+// Path of a developer tool of this build (arclist, arcextract).
+QString ArcToolPath(const QString& tool);
+
+struct TShellRun {
+    int Exit = -1; // -1: killed by a signal
+    QByteArray Out;
+    QString Err;
+};
+// Runs a shell command line in dir ($ARCLIST and $ARCEXTRACT name the tools).
+TShellRun ToolShell(const QString& command, const QString& dir);
 
 // Archives of stored members written here, for kinds no tool on this
 // machine makes, with names that may hold folders.

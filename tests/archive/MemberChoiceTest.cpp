@@ -26,31 +26,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-QString ToolPath(const QString& tool) {
-    return QStringLiteral(CARTOVANE_BINARY_DIR "/tools/") + tool + "/" + tool;
-}
-
-struct TRun {
-    int Exit = -1; // -1: killed by a signal
-    QString Err;
-};
-
-// Runs a shell command line in dir ($ARCLIST and $ARCEXTRACT name the tools).
-TRun Shell(const QString& command, const QString& dir) {
-    QProcess p;
-    p.setWorkingDirectory(dir);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ARCLIST", ToolPath("arclist"));
-    env.insert("ARCEXTRACT", ToolPath("arcextract"));
-    p.setProcessEnvironment(env);
-    p.start("/bin/sh", {"-c", command});
-    p.waitForFinished(120000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-            QString::fromUtf8(p.readAllStandardError())};
-}
-
 bool ToolsBuilt() {
-    return QFileInfo::exists(ToolPath("arcextract")) && QFileInfo::exists(ToolPath("arclist"));
+    return QFileInfo::exists(ArcToolPath("arcextract")) &&
+           QFileInfo::exists(ArcToolPath("arclist"));
 }
 
 // Makes the archive name in dir from the members (written below dir/src
@@ -191,7 +169,7 @@ TEST(MemberChoice, ArcextractTakesTheStoredPath) {
     TTestDir dir;
     ASSERT_TRUE(Tool("tar", {"cf"})(
         dir, "x.tar", {{"a/readme.txt", "the one in a"}, {"docs/readme.txt", "the one in docs"}}));
-    const TRun r = Shell("\"$ARCEXTRACT\" -d o x.tar 'docs\\readme.txt'", dir.Path());
+    const TShellRun r = ToolShell("\"$ARCEXTRACT\" -d o x.tar 'docs\\readme.txt'", dir.Path());
     EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
     EXPECT_EQ(ReadFileBytes(dir.File("o/readme.txt")), "the one in docs");
 }
@@ -213,7 +191,7 @@ TEST(MemberChoice, NeitherTheArchiveNorALinkedFileIsWrittenOver) {
                                                     {"other.txt", "new"}};
         if (!kind.Make(dir, name, members)) continue;
         const QByteArray archive = ReadAll(dir.File(name));
-        TRun r = Shell("\"$ARCEXTRACT\" " + name, dir.Path());
+        TShellRun r = ToolShell("\"$ARCEXTRACT\" " + name, dir.Path());
         EXPECT_EQ(r.Exit, 1);
         EXPECT_TRUE(r.Err.startsWith("error 25134 Error opening file: " + name))
             << r.Err.toStdString();
@@ -223,7 +201,7 @@ TEST(MemberChoice, NeitherTheArchiveNorALinkedFileIsWrittenOver) {
         QDir().mkpath(dir.File("out"));
         WriteFileBytes(dir.File("victim"), "keep");
         ASSERT_EQ(::link(dir.StdFile("victim").c_str(), dir.StdFile("out/other.txt").c_str()), 0);
-        r = Shell("\"$ARCEXTRACT\" -d out " + name, dir.Path());
+        r = ToolShell("\"$ARCEXTRACT\" -d out " + name, dir.Path());
         EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
         EXPECT_EQ(ReadFileBytes(dir.File("victim")), "keep");
         EXPECT_EQ(ReadFileBytes(dir.File("out/other.txt")), "new");
@@ -314,15 +292,15 @@ TEST(MemberChoice, AFailedWriteLeavesNoFile) {
     kinds.push_back(
         {"gz", [&](const TTestDir& dir, const QString& name, const std::vector<TStoredMember>&) {
              dir.Write("src/big.bin", QByteArray::fromStdString(big));
-             return Shell("gzip -c src/big.bin > " + name, dir.Path()).Exit == 0;
+             return ToolShell("gzip -c src/big.bin > " + name, dir.Path()).Exit == 0;
          }});
     for (const TKind& kind : kinds) {
         SCOPED_TRACE(kind.Ext);
         TTestDir dir;
         const QString name = QStringLiteral("t.") + kind.Ext;
         if (!kind.Make(dir, name, members)) continue;
-        const TRun r =
-            Shell("ulimit -f 100; \"$ARCEXTRACT\" -d out " + name + " big.bin", dir.Path());
+        const TShellRun r =
+            ToolShell("ulimit -f 100; \"$ARCEXTRACT\" -d out " + name + " big.bin", dir.Path());
         EXPECT_EQ(r.Exit, 1);
         // The RAR library does not hand on the system's reason.
         EXPECT_TRUE(r.Err.startsWith("error 25114 Error writing to file: big.bin"))
@@ -363,17 +341,17 @@ TEST(MemberChoice, ArcextractNamesWhatWasLost) {
                    "t.close()\n"},
             dir.Path(), &rc);
     ASSERT_EQ(rc, 0);
-    TRun r = Shell("\"$ARCEXTRACT\" -d o crc.zip", dir.Path());
+    TShellRun r = ToolShell("\"$ARCEXTRACT\" -d o crc.zip", dir.Path());
     EXPECT_EQ(r.Exit, 1);
     EXPECT_EQ(r.Err, "notice 25117 File fails CRC check: bad.txt\n");
     EXPECT_EQ(ReadFileBytes(dir.File("o/good.txt")), "fine");
 
-    r = Shell("\"$ARCEXTRACT\" -d t three.tar", dir.Path());
+    r = ToolShell("\"$ARCEXTRACT\" -d t three.tar", dir.Path());
     EXPECT_EQ(r.Exit, 1);
     EXPECT_EQ(r.Err, "notice 25108 Bad file header: two.txt\n");
     EXPECT_EQ(ReadFileBytes(dir.File("t/one.txt")), "abc");
 
-    r = Shell("\"$ARCEXTRACT\" -d d dev.tar", dir.Path());
+    r = ToolShell("\"$ARCEXTRACT\" -d d dev.tar", dir.Path());
     EXPECT_EQ(r.Exit, 0);
     EXPECT_EQ(r.Err, "notice 26900 Skipped File: pipe\nnotice 26900 Skipped File: null\n");
     EXPECT_EQ(FilesBelow(dir.StdFile("d")), std::vector<std::string>{"plain.txt"});
@@ -395,11 +373,11 @@ TEST(MemberChoice, AnUnreadableArchiveSaysWhy) {
             ::chmod(d.toStdString().c_str(), st.st_mode | S_IXOTH);
     }
     const QString as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-    TRun r = Shell(as + "\"$ARCLIST\" x.tar", dir.Path());
+    TShellRun r = ToolShell(as + "\"$ARCLIST\" x.tar", dir.Path());
     EXPECT_EQ(r.Exit, 1);
     EXPECT_EQ(r.Err,
               "error 25135 Error reading file or unexpected end of file: Permission denied\n");
-    r = Shell(as + "\"$ARCEXTRACT\" -d \"" + dir.File("o") + "\" x.tar", dir.Path());
+    r = ToolShell(as + "\"$ARCEXTRACT\" -d \"" + dir.File("o") + "\" x.tar", dir.Path());
     EXPECT_EQ(r.Exit, 1);
     EXPECT_EQ(r.Err, "error 25134 Error opening file: Permission denied\n");
 }
@@ -409,8 +387,8 @@ TEST(MemberChoice, OnlyTheToolsOwnLinesOnStandardError) {
     const std::string archive = FixturePath("rar/Rar2.rar"); // holds folder entries
     if (!ToolsBuilt() || archive.empty()) GTEST_SKIP() << "needs the tools and the fixtures";
     TTestDir dir;
-    const TRun r =
-        Shell("\"$ARCEXTRACT\" -k -d o '" + QString::fromStdString(archive) + "'", dir.Path());
+    const TShellRun r =
+        ToolShell("\"$ARCEXTRACT\" -k -d o '" + QString::fromStdString(archive) + "'", dir.Path());
     EXPECT_EQ(r.Exit, 0);
     EXPECT_EQ(r.Err, "");
     EXPECT_TRUE(QFileInfo::exists(dir.File("o/exe/test.exe")));
