@@ -115,7 +115,6 @@ void UnZipFileExists(TUnBase&, const std::string& fileName, bool& accept) {
     }
     if (answer == mrNo) {
         accept = false;
-        ++q.Declined;
         ++DeclinedNow;
         return;
     }

@@ -51,7 +51,6 @@ public:
     TReplaceQuestion& operator=(const TReplaceQuestion&) = delete;
 
     bool YesToAll = false;
-    int Declined = 0; // files the user kept
 };
 
 // The members the last extraction wrote: each output path with the stored

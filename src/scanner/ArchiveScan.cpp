@@ -151,7 +151,9 @@ bool TArchiveScan::ScanArchive(TScanEngine& engine, TFolderVisit& visit, const s
     // A later volume of an ARJ set belongs to the set's first volume, whose
     // listing books each volume's members under that volume's own folder.
     // Met before the first volume, it has the set listed now. A volume the
-    // set only passes through (no member ends in it) is a plain file.
+    // set only passes through (no member ends in it) is a plain file, unless
+    // an update finds its old folder unchanged.
+    bool volumeOfListedSet = false;
     if (type == aeARJ && !options.ArchiveDescOnly && !visit.MemberNames.count(path)) {
         const std::string first = ArjSetFirstVolume(path);
         TDirEntry firstEntry;
@@ -160,8 +162,7 @@ bool TArchiveScan::ScanArchive(TScanEngine& engine, TFolderVisit& visit, const s
             ScanArchive(engine, visit, first, firstEntry);
             readComment();
         }
-        if (visit.MemberNames.count(path)) return true;
-        if (!first.empty() && visit.MemberNames.count(first)) return false;
+        volumeOfListedSet = !first.empty() && visit.MemberNames.count(first);
     }
 
     // A later file of a cabinet set recorded with an earlier one.
@@ -180,6 +181,12 @@ bool TArchiveScan::ScanArchive(TScanEngine& engine, TFolderVisit& visit, const s
     if (options.ArchiveQuickScan && engine.UpdateNode && visit.OldNode &&
         ReuseOldArchive(path, entry))
         return true;
+    if (volumeOfListedSet) {
+        SetScanDirText(QString::fromStdString(path.substr(0, path.find_last_of('/') + 1)));
+        m_engine = nullptr;
+        m_visit = nullptr;
+        return false;
+    }
 
     // Listing.
     const size_t slash = path.find_last_of('/');

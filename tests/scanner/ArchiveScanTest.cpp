@@ -845,20 +845,32 @@ TEST_F(ArchiveScanTest, ArjVolumeSetsAreFoldersPerVolume) {
     ASSERT_TRUE(fx.Scan(AllSources()));
 
     const TScannedItems items = CollectItems(fx.Disk());
-    std::map<std::string, std::vector<std::string>> booked;
-    for (const auto& [path, file] : items.Files)
-        booked[path.substr(0, path.find('/'))].push_back(path.substr(path.find('/') + 1));
+    const auto booked = [](const TScannedItems& scanned) {
+        std::map<std::string, std::vector<std::string>> members;
+        for (const auto& [path, file] : scanned.Files)
+            members[path.substr(0, path.find('/'))].push_back(path.substr(path.find('/') + 1));
+        return members;
+    };
     // A member that goes on into the next volume is listed from there.
     const std::map<std::string, std::vector<std::string>> expected = {
         {"vol.arj", {"File_id.diz", "f0.bin"}},
         {"vol.a01", {"f1.bin"}},
         {"vol.a02", {"f2.bin"}},
         {"vol.a03", {"f3.bin"}}};
-    EXPECT_EQ(booked, expected);
+    EXPECT_EQ(booked(items), expected);
     EXPECT_EQ(items.Folders.size(), 4u);
     EXPECT_EQ(std::string(RecordText(items.Folders.at("vol.arj")->Description)), "The set's own");
     EXPECT_EQ(fx.DiskRecord()->TotalFiles, 4);
     EXPECT_EQ(fx.DiskRecord()->ArchiveFiles, 5);
+
+    // An update with the quick scan takes every volume's folder over
+    // unopened.
+    TScanOptions quick = AllSources();
+    quick.ArchiveQuickScan = true;
+    const int listed = ArchiveScanner().ArchivesListed;
+    ASSERT_TRUE(fx.Scan(quick, fx.Disk()));
+    EXPECT_EQ(ArchiveScanner().ArchivesListed, listed);
+    EXPECT_EQ(booked(CollectItems(fx.Disk())), expected);
 
     // f1 begins in vol.arj: from its folder vol.a01 it still comes out whole.
     for (const auto& [volume, member] :
