@@ -19,8 +19,8 @@
 #include "mainwindow/StatusBar.h"
 #include "platform/FakeDrives.h"
 #include "platform/Shell.h"
-#include "platform/gui/WidgetMessages.h"
 #include "platform/gui/HelpWindow.h"
+#include "platform/gui/WidgetMessages.h"
 #include "scanner/BrowseFolderForm.h"
 #include "scanner/DialogRunner.h"
 
@@ -698,7 +698,8 @@ TEST_F(ItemCommandsTest, SameNamedMembersAreViewedAndLaunchedAsChosen) {
         FocusRow(same, member);
         m_commands->MenuViewClick(ListSender("ListMenuViewFile"));
     }
-    EXPECT_EQ(viewed, (QList<QByteArray>{"the one in docs", "the one at the root", "the one in a"}));
+    EXPECT_EQ(viewed,
+              (QList<QByteArray>{"the one in docs", "the one at the root", "the one in a"}));
     FocusRow(same, inDocs);
     m_commands->MenuLaunchClick(ListSender("ListMenuLaunchFile"));
     ASSERT_EQ(m_shell.Opened.size(), 1);
@@ -737,9 +738,8 @@ TEST_F(ItemCommandsTest, ExtractToAsksBeforeReplacingAFile) {
         browser.CustomCheckBox->setChecked(false);
         return 1;
     });
-    const QString question =
-        "The file \"readme.txt\" already exists in the folder \"" + target +
-        "\".\nWould you like to replace it with the file from the archive?";
+    const QString question = "The file \"readme.txt\" already exists in the folder \"" + target +
+                             "\".\nWould you like to replace it with the file from the archive?";
     const struct {
         QMessageBox::StandardButton Answer;
         const char* Left;
