@@ -69,7 +69,7 @@ void TZipCommon::SetArcType(TArcType) {
 }
 
 void TZipCommon::SetFileSpec(const std::string& fileSpec) {
-    m_fileSpec = FileNamePart(SlashToBackslash(fileSpec));
+    m_fileSpec = SlashToBackslash(fileSpec);
 }
 
 void TZipCommon::SetZipCmntBufSize(int size) {
@@ -99,6 +99,7 @@ void TZipCommon::DoError(const std::string& fn, const std::string& volumeId, int
 }
 
 void TZipCommon::DetectArcType() {
+    DetectSysError = 0;
     if (m_archiveFile.empty()) {
         m_arcType = TArcType::NA;
         return;
@@ -106,6 +107,7 @@ void TZipCommon::DetectArcType() {
     TDetectResult r = DetectArchive(m_archiveFile, m_zipCmntBufSize);
     m_arcType = r.Type;
     StartOffset = r.StartOffset;
+    DetectSysError = r.SysError;
     FSize = r.Size;
     ArchiveDate = r.FileDate;
     ZipSfxOffset = r.ZipSfxOffset;
@@ -132,7 +134,19 @@ void TUnBase::SetExtractDir(const std::string& dir) {
 }
 
 void TUnBase::Extract() {
-    ExtractFiles();
+    try {
+        ExtractFiles();
+    } catch (...) {
+        DiscardMemberOutput();
+        throw;
+    }
+}
+
+void TUnBase::DiscardMemberOutput() {
+    if (OutFd < 0) return;
+    ::close(OutFd);
+    OutFd = -1;
+    ::unlink(m_openName.c_str());
 }
 
 std::string TUnBase::MakeOutputName(const std::string& storedName) {
@@ -171,11 +185,15 @@ void TUnBase::BeginExtraction(bool kindAccepted) {
     MakeOutputName(std::string());
     if (ArchiveFile().empty()) RaiseError(ArchiveFile(), "0", ArcErr::InvalidFileName);
     if (!kindAccepted) RaiseError(ArchiveFile(), "0", ArcErr::InvalidArchive);
-    if (!OpenArchiveFile(ArchiveFile())) RaiseError(ArchiveFile(), "0", ArcErr::OpenError);
+    if (!OpenArchiveFile(ArchiveFile())) {
+        SysError = errno;
+        RaiseError(ArchiveFile(), "0", ArcErr::OpenError);
+    }
     if (OnActivate) OnActivate(*this);
 }
 
 bool TUnBase::WantMember(const std::string& storedName, uint32_t attributes) {
+    MemberName = storedName;
     if (attributes & 0x18) return false;
     if (MakeOutputName(storedName).empty()) return false;
     return MatchesFileSpec(storedName, FileSpec());
@@ -190,7 +208,10 @@ bool TUnBase::BeginMember() {
     m_skipMember = false;
     m_overflow = false;
     m_written = 0;
-    if (OnFileExists && FileExists(OutputName)) {
+    // Anything but a folder at the output's place would be replaced: a
+    // link counts too, wherever it leads.
+    struct stat st {};
+    if (OnFileExists && ::lstat(OutputName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
         bool accept = true;
         OnFileExists(*this, OutputName, accept);
         extract = accept;
@@ -199,7 +220,16 @@ bool TUnBase::BeginMember() {
     return extract;
 }
 
-void TUnBase::OpenMemberOutput() {
+void TUnBase::SkipMemberOutput(int error) {
+    m_skipMember = true;
+    SysError = error;
+    ErrorSkipsMember = true;
+    DoError(OutputName, "0", ArcErr::OpenError);
+    ErrorSkipsMember = false;
+    SysError = 0;
+}
+
+bool TUnBase::PrepareMemberOutput() {
     if (OutFd >= 0) {
         ::close(OutFd);
         OutFd = -1;
@@ -208,29 +238,32 @@ void TUnBase::OpenMemberOutput() {
     m_overflow = false;
     m_written = 0;
     // A member that cannot be written is reported and left out; the rest of
-    // the archive is still extracted.
-    auto skip = [this](int error) {
-        m_skipMember = true;
-        SysError = error;
-        ErrorSkipsMember = true;
-        DoError(OutputName, "0", ArcErr::OpenError);
-        ErrorSkipsMember = false;
-        SysError = 0;
-    };
-    // A member named like the archive, extracted into the archive's folder,
-    // would destroy what is being read.
-    if (IsSameFile(OutputName, ArchiveFile())) return skip(0);
-    std::string folder = FolderOf(OutputName);
-    if (!folder.empty() && !ForceDirectoriesBelow(m_extractDir, folder)) return skip(errno);
+    // the archive is still extracted. One named like the archive, extracted
+    // into the archive's folder, would destroy what is being read.
+    if (IsSameFile(OutputName, ArchiveFile())) {
+        SkipMemberOutput(0);
+        return false;
+    }
+    const std::string folder = FolderOf(OutputName);
+    if (!folder.empty() && !ForceDirectoriesBelow(m_extractDir, folder)) {
+        SkipMemberOutput(errno);
+        return false;
+    }
+    return true;
+}
+
+void TUnBase::OpenMemberOutput() {
+    if (!PrepareMemberOutput()) return;
     // A file already there is replaced, not written through: it may be a
     // hard link to a file outside the target, or a symbolic link. O_EXCL
     // with O_NOFOLLOW then makes a new file or fails.
     struct stat st {};
     if (::lstat(OutputName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
         ::unlink(OutputName.c_str()) != 0)
-        return skip(errno);
+        return SkipMemberOutput(errno);
     OutFd = ::open(OutputName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (OutFd < 0) return skip(errno);
+    if (OutFd < 0) return SkipMemberOutput(errno);
+    m_openName = OutputName;
 }
 
 bool TUnBase::WriteOutput(const void* buffer, size_t count) {
@@ -310,15 +343,31 @@ void TUnBase::FinishExtraction() {
 
 namespace {
 
-// Removes a trailing '.', and appends ".*" to a side without '.' when the
-// other side holds ".*".
+// Removes a trailing '.', and appends ".*" to a side whose file-name part
+// holds no '.' when the other side holds ".*".
 void PrepareSides(std::string& a, const std::string& other) {
-    if (a.find('.') == std::string::npos && other.find(".*") != std::string::npos) a += ".*";
+    if (FileNamePart(a).find('.') == std::string::npos && other.find(".*") != std::string::npos)
+        a += ".*";
     if (!a.empty() && a.back() == '.') a.pop_back();
 }
 
 char Upper(char c) {
     return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
+
+// A path as the whole-path match compares it: "\" separators, without the
+// leading "\" and ".\" that only say "at the archive's root".
+std::string RootRelative(const std::string& path) {
+    size_t from = 0;
+    for (;;) {
+        if (path.compare(from, 1, "\\") == 0)
+            from += 1;
+        else if (path.compare(from, 2, ".\\") == 0)
+            from += 2;
+        else
+            break;
+    }
+    return path.substr(from);
 }
 
 } // namespace
@@ -327,8 +376,14 @@ bool MatchesFileSpec(const std::string& nameIn, const std::string& fileSpecIn) {
     std::string name = SlashToBackslash(nameIn);
     std::string fileSpec = SlashToBackslash(fileSpecIn);
     if (!name.empty() && name.back() == '\\') return false; // a folder part without a file name
-    name = FileNamePart(name);
-    fileSpec = FileNamePart(fileSpec);
+    if (fileSpec.find('\\') == std::string::npos) {
+        // A plain name matches members of that name in any folder.
+        name = FileNamePart(name);
+    } else {
+        // A path names one place in the archive: the stored path whole.
+        name = RootRelative(name);
+        fileSpec = RootRelative(fileSpec);
+    }
     std::string n = name, s = fileSpec;
     PrepareSides(n, fileSpec);
     PrepareSides(s, name);
@@ -359,6 +414,11 @@ bool MatchesFileSpec(const std::string& nameIn, const std::string& fileSpecIn) {
         std::swap(cur, next);
     }
     return next[0] != 0;
+}
+
+std::string MemberPathSpec(const std::string& storedPath) {
+    const std::string path = SlashToBackslash(storedPath);
+    return path.find('\\') == std::string::npos ? "\\" + path : path;
 }
 
 bool ProgressDue(bool force, int step, int& lastPercent, int64_t total, int64_t done) {

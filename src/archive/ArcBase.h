@@ -42,6 +42,7 @@ struct TDetectResult {
     int64_t Size = 0;        // file size
     TDateTime FileDate = DosEpochDateTime;
     int64_t ZipSfxOffset = 0; // 0-based; ZIP inside an executable, else 0
+    int SysError = 0;         // FileError: the system's reason (errno), 0 when none
 };
 
 // Detects the kind of a file by its content (the file name only matters for
@@ -73,6 +74,8 @@ public:
     TArcType ArcType() const { return m_arcType; }
     // Writing runs the detection again; the value written is ignored.
     void SetArcType(TArcType ignored);
+    // Kept with "\" separators, its folder part included (see
+    // MatchesFileSpec).
     const std::string& FileSpec() const { return m_fileSpec; }
     void SetFileSpec(const std::string& fileSpec);
     int ZipCmntBufSize() const { return m_zipCmntBufSize; }
@@ -113,6 +116,7 @@ public:
     int32_t HeaderSize = 0; // header size of the kind
     TDateTime ArchiveDate = DosEpochDateTime;
     int64_t ZipSfxOffset = 0; // see TDetectResult
+    int DetectSysError = 0;   // see TDetectResult
 
 protected:
     // The open archive (input file of the current operation).
@@ -151,6 +155,8 @@ public:
     TOnGetPassword OnGetPassword;
 
     // Extracts the members matching FileSpec (the per-format ExtractFiles).
+    // A member whose output is still open when an error ends the run is
+    // cut short: its file is removed, so nothing half-written stays.
     void Extract();
     virtual void ExtractFiles() {}
 
@@ -159,6 +165,9 @@ public:
     // Empty when nothing of the name is left (the member is then skipped).
     // An empty argument clears OutputName.
     std::string MakeOutputName(const std::string& storedName);
+
+    // The stored name of the member being extracted, for the events.
+    std::string MemberName;
 
     // Progress step in percent (5..25).
     int ProgressStep() const { return (static_cast<int>(ProgressNotify) + 1) * 5; }
@@ -182,6 +191,13 @@ protected:
     // true, WriteOutput then drops the bytes and CloseMemberOutput does
     // nothing, so the loop moves on to the next member.
     void OpenMemberOutput();
+    // The checks of OpenMemberOutput without making the file, for an
+    // extractor whose library writes it: false when the member is skipped
+    // (reported as there).
+    bool PrepareMemberOutput();
+    // Reports the member as not made (OnError 25134 with ErrorSkipsMember,
+    // the system's reason error) and skips it.
+    void SkipMemberOutput(int error);
     bool MemberSkipped() const { return m_skipMember; }
     // Writes decoded bytes; false on a short write (SysError tells why) or
     // when the member would grow past MemberSizeLimit (OutputOverflow()).
@@ -198,6 +214,9 @@ protected:
     // Raises 26999 when nothing was extracted; closes; fires OnDeactivate.
     void FinishExtraction();
 
+    // Closes and removes the output of a member that did not end.
+    void DiscardMemberOutput();
+
     int MatchedCount = 0; // RecNum of OnBegin
     bool NothingExtracted = true;
     int LastPercent = 0;
@@ -209,6 +228,7 @@ private:
     bool m_skipMember = false;
     bool m_overflow = false;
     int64_t m_written = 0;
+    std::string m_openName; // the file OutFd writes
 };
 
 // A stored name or comment made safe to print on a line of its own:
@@ -221,9 +241,19 @@ std::string EscapedText(const std::string& text, bool commentLineEnds = false);
 // True when both paths name one existing file (same device and inode).
 bool IsSameFile(const std::string& a, const std::string& b);
 
-// The member filter: symmetric wildcard match of the file-name parts
-// ('?' one character, '*' any run, on either side; case-insensitive).
+// The member filter: symmetric wildcard match ('?' one character, '*' any
+// run, on either side; case-insensitive; "\" and "/" are one separator).
+// A plain name ("README.TXT", "*.TXT") matches the file-name part of the
+// stored path, so members of that name in any folder. A spec with a folder
+// part ("docs\README.TXT") matches the stored path whole: it names one
+// member, whichever else has its file name. A leading "\" or ".\" means
+// the archive's root on either side, so "\README.TXT" is the root's own.
 bool MatchesFileSpec(const std::string& name, const std::string& fileSpec);
+
+// The file spec naming exactly the member stored at path: the path itself,
+// or "\" and the name for a member at the archive's root, so that members
+// of one name in different folders are never taken for each other.
+std::string MemberPathSpec(const std::string& storedPath);
 
 // Due-ness of a progress event: percent = done * 100 / total when both are
 // non-zero; due when it differs from lastPercent and is a multiple of step

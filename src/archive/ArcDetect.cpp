@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
 
@@ -318,15 +319,19 @@ TDetectResult DetectArchive(const std::string& fileName, int zipCmntBufSize) {
     if (fileName.empty()) return r;
     zipCmntBufSize = std::clamp(zipCmntBufSize, 0, 32767);
     TArcFile f;
+    errno = 0;
     if (!f.Open(fileName)) {
         r.Type = TArcType::FileError;
+        r.SysError = errno;
         return r;
     }
     r.Size = f.Size();
     r.FileDate = FileDateOf(fileName);
     uint8_t first6[6];
+    errno = 0;
     if (r.Size < 6 || !f.ReadExact(0, first6, 6)) {
         r.Type = TArcType::FileError;
+        if (r.Size >= 6) r.SysError = errno;
         return r;
     }
     r.Type = TArcType::Unknown;

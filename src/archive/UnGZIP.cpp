@@ -102,6 +102,7 @@ void TUnGZIP::ExtractFiles() {
     if (WantMember(stored, 0)) {
         const bool extract = BeginMember();
         bool crcPass = false;
+        if (!extract) DoError(OutputName, "0", ArcErr::SkippedFile);
         if (extract) {
             if (header.Method != 0 && header.Method != 8) throw E_RAISE(ArcErr::UnsupportedMethod);
             // Output over the archive itself (a name without extension in
@@ -156,7 +157,7 @@ void TUnGZIP::ExtractFiles() {
             CloseMemberOutput(dosTime);
         }
         if (extract && !crcPass) DoError(OutputName, "0", ArcErr::CrcFailed);
-        if (OnEnd) OnEnd(*this, OutputName, crcPass);
+        if (extract && OnEnd) OnEnd(*this, OutputName, crcPass);
     }
     FinishExtraction();
 }

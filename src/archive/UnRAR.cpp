@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <exception>
 #include <fcntl.h>
@@ -122,13 +123,6 @@ void TUnRAR::CheckRarError(int result) {
 }
 
 void TUnRAR::Extract() {
-    // Members go below ExtractDir under their stored paths.
-    struct TKeep {
-        bool& Ref;
-        bool Old;
-        ~TKeep() { Ref = Old; }
-    } keepDirs{UseStoredDirs, UseStoredDirs};
-    UseStoredDirs = true;
     SetExtractDir(ExtractDir());
     SetFileSpec(FileSpec());
     MatchedCount = 0;
@@ -180,39 +174,37 @@ void TUnRAR::Extract() {
             throw E_RAISE(ArcErr::VersionError);
         }
         const std::string name = hd.FileName;
-        const std::string fn = MakeOutputName(name);
-        bool wanted = !fn.empty();
-        if (wanted) {
-            if (!wantedNames.empty())
-                wanted = std::find(wantedNames.begin(), wantedNames.end(), Lower(name)) !=
-                         wantedNames.end();
-            else
-                wanted = MatchesFileSpec(name, FileSpec());
-        }
+        const bool folder = (hd.Flags & 0x20) != 0;
+        // As every extractor: folder entries, names that leave nothing and
+        // names that do not match are passed over; OutputName follows
+        // UseStoredDirs.
+        bool wanted = WantMember(name, folder ? 0x10 : 0);
+        if (wanted && !wantedNames.empty())
+            wanted =
+                std::find(wantedNames.begin(), wantedNames.end(), Lower(name)) != wantedNames.end();
+        // A folder entry is made where stored folders are kept.
+        if (folder && UseStoredDirs && wantedNames.empty() && MatchesFileSpec(name, FileSpec()) &&
+            !MakeOutputName(name).empty())
+            ForceDirectoriesBelow(ExtractDir(), OutputName + "/");
         run.Processed = 0;
         run.UnpSize = hd.UnpSize;
-        run.Extracting = wanted;
-        bool extract = wanted;
-        if (wanted) {
-            MatchedCount = int(counter);
-            if (OnBegin) OnBegin(*this, fn, int(counter), extract);
-        }
+        run.Extracting = false;
+        // The framework's checks (never over the archive, folders made
+        // without links; a member that cannot be made is reported and
+        // skipped); the library then replaces what is there and writes it.
+        const bool extract = wanted && BeginMember() && PrepareMemberOutput();
+        const std::string fn = OutputName;
         int result;
+        int why = 0;
         if (!extract) {
             if (OnWaitText) OnWaitText("Scanning for file to extract...");
             result = RARProcessFile(handle, RAR_SKIP, nullptr, nullptr);
         } else {
-            const size_t slash = fn.find_last_of('/');
-            if (slash != std::string::npos &&
-                !ForceDirectoriesBelow(ExtractDir(), fn.substr(0, slash + 1)))
-                CheckRarError(ERAR_ECREATE);
-            // An earlier link at the output's place is replaced, never written through.
-            struct stat st {};
-            if (::lstat(fn.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) ::unlink(fn.c_str());
+            run.Extracting = true;
+            errno = 0;
             result = RARProcessFile(handle, RAR_EXTRACT, nullptr, fn.c_str());
+            why = errno; // the system's reason when the file could not be made
             ++counter;
-            if (result == ERAR_SUCCESS) NothingExtracted = false;
-            if (OnEnd) OnEnd(*this, fn, result != ERAR_BAD_DATA);
         }
         if (run.Thrown) std::rethrow_exception(run.Thrown);
         if (run.Cancelled) {
@@ -223,9 +215,24 @@ void TUnRAR::Extract() {
             }
             throw E_RAISE(ArcErr::UserAborted);
         }
-        CheckRarError(result);
-        if (extract && SetDateTo() == TSetDate::CurDate && !(hd.Flags & 0x20))
-            ::utimensat(AT_FDCWD, fn.c_str(), nullptr, 0);
+        if (!extract) {
+            CheckRarError(result);
+        } else if (result == ERAR_SUCCESS) {
+            NothingExtracted = false;
+            if (SetDateTo() == TSetDate::CurDate) ::utimensat(AT_FDCWD, fn.c_str(), nullptr, 0);
+            if (OnEnd) OnEnd(*this, fn, true);
+        } else if (result == ERAR_ECREATE) {
+            SkipMemberOutput(why); // as every kind: reported, left out
+        } else if (result == ERAR_BAD_DATA || result == ERAR_EREAD) {
+            // This member is lost (the library removed what it wrote); the
+            // others are still extracted, as with every kind.
+            if (OnEnd) OnEnd(*this, fn, false);
+            ErrorSkipsMember = true;
+            DoError(fn, "0", RarErrorCode(result));
+            ErrorSkipsMember = false;
+        } else {
+            RaiseError(fn, "0", RarErrorCode(result));
+        }
         if (!ExtractFileList.empty() && counter > ExtractFileList.size()) break;
         if (singleFile && extract) break;
     }

@@ -1,7 +1,9 @@
 // Extracts RAR archives through the RAR library layer (platform/rar): it
 // decodes nothing itself. Volume sets, solid archives and the library's
-// result codes are handled as the layer gives them; every member is
-// written below ExtractDir under its stored path.
+// result codes are handled as the layer gives them. Members are named and
+// placed as by every extractor (UseStoredDirs, the framework's output
+// checks); a member that fails its check or cannot be made is reported by
+// name and left out, and the rest is still extracted.
 #pragma once
 
 #include "archive/ArcBase.h"
@@ -19,9 +21,10 @@ public:
     // file to extract..."); the owner binds it to the window when shown.
     std::function<void(const std::string& text)> OnWaitText;
 
-    // Extracts the wanted members. Errors fire OnError("RAR Error") and
-    // throw E_RAISE; the component's Cancel flag, set while a member is
-    // written (from OnProgress), stops it.
+    // Extracts the wanted members. Errors of the archive fire
+    // OnError("RAR Error") and throw E_RAISE, those of one member name its
+    // output; the component's Cancel flag, set while a member is written
+    // (from OnProgress), stops it.
     void Extract();
     // The generic entry of the extractors runs Extract.
     void ExtractFiles() override { Extract(); }

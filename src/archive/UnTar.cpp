@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -137,39 +138,72 @@ bool ParseSparseList(const std::string& text, std::vector<TSparsePiece>& pieces)
     return true;
 }
 
-// Lexical check that a symbolic link placed at linkFolder (components below
-// the target folder) pointing at target stays inside the target folder.
-bool LinkStaysInside(const std::vector<std::string>& linkFolder, const std::string& target) {
-    if (target.empty() || target[0] == '/') return false;
-    std::vector<std::string> at = linkFolder;
-    size_t p = 0;
-    while (p <= target.size()) {
-        size_t slash = target.find('/', p);
-        if (slash == std::string::npos) slash = target.size();
-        const std::string part = target.substr(p, slash - p);
-        p = slash + 1;
-        if (part.empty() || part == ".") continue;
-        if (part == "..") {
-            if (at.empty()) return false;
-            at.pop_back();
-        } else {
-            at.push_back(part);
-        }
-    }
-    return true;
-}
-
-std::vector<std::string> SplitFolders(const std::string& relative) {
+std::vector<std::string> PathParts(const std::string& path) {
     std::vector<std::string> parts;
     size_t p = 0;
-    while (true) {
-        const size_t slash = relative.find('/', p);
-        if (slash == std::string::npos) break;
-        if (slash > p) parts.push_back(relative.substr(p, slash - p));
+    while (p <= path.size()) {
+        size_t slash = path.find('/', p);
+        if (slash == std::string::npos) slash = path.size();
+        if (slash > p) parts.push_back(path.substr(p, slash - p));
         p = slash + 1;
     }
     return parts;
 }
+
+// Where a symbolic link really leads. The walk goes through the links
+// already below base (made by earlier members, or there before) as the
+// system would; "at" is the real folder reached, as parts below base.
+// A target is refused when it leaves base, and also when a ".." follows a
+// part that a later member could still turn into a link (a name not there
+// yet, a file, a link): the link must stay inside whatever comes later.
+class TLinkJudge {
+public:
+    explicit TLinkJudge(const std::string& base) : m_base(base) {}
+
+    bool StaysInside(std::vector<std::string> at, const std::string& target) {
+        m_hops = 0;
+        m_unsettled = false;
+        return Walk(at, target);
+    }
+
+private:
+    bool Walk(std::vector<std::string>& at, const std::string& text) {
+        if (text.empty() || text[0] == '/') return false;
+        size_t floor = 0; // ".." never climbs back through a link or an unsettled part
+        for (const std::string& part : PathParts(text)) {
+            if (part == ".") continue;
+            if (part == "..") {
+                if (m_unsettled || at.size() <= floor) return false;
+                at.pop_back();
+                continue;
+            }
+            at.push_back(part);
+            if (m_unsettled) continue;
+            std::string path = m_base;
+            for (size_t i = 0; i < at.size(); ++i)
+                path += (i ? "/" : "") + at[i];
+            struct stat st {};
+            if (::lstat(path.c_str(), &st) != 0 || (!S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode))) {
+                m_unsettled = true;
+            } else if (S_ISLNK(st.st_mode)) {
+                if (++m_hops > MaxLinkHops) return false;
+                std::string next(size_t(PATH_MAX), '\0');
+                const ssize_t n = ::readlink(path.c_str(), next.data(), next.size());
+                if (n <= 0 || size_t(n) >= next.size()) return false;
+                next.resize(size_t(n));
+                at.pop_back();
+                if (!Walk(at, next)) return false;
+                floor = at.size();
+            }
+        }
+        return true;
+    }
+
+    static constexpr int MaxLinkHops = 40; // as the system allows
+    std::string m_base;
+    int m_hops = 0;
+    bool m_unsettled = false;
+};
 
 // True when no component of path after the first baseLength characters is
 // a symbolic link (so that the path means what it says).
@@ -212,15 +246,23 @@ void TUnTAR::ExtractFiles() {
             ReportProgress(false, total, copied);
         }
     };
-    // Makes room at OutputName for a link or a file: an earlier link there is
-    // replaced, never written through.
+    // Makes room at OutputName for a link: an earlier link or file there is
+    // replaced, never written through; the archive being read never is.
     auto clearPlace = [&]() -> bool {
+        if (IsSameFile(OutputName, archive)) return false;
         struct stat st {};
         if (::lstat(OutputName.c_str(), &st) != 0) return true;
         if (S_ISDIR(st.st_mode)) return false;
         return ::unlink(OutputName.c_str()) == 0;
     };
-    auto skipNotice = [&] { DoError(OutputName, "0", ArcErr::SkippedFile); };
+    // A member that is wanted but not made (a link that would lead out, a
+    // folder in its place): reported as left out.
+    auto skipNotice = [&] {
+        ErrorSkipsMember = true;
+        DoError(OutputName, "0", ArcErr::SkippedFile);
+        ErrorSkipsMember = false;
+    };
+    TLinkJudge judge(base);
 
     TPending pending;
     int64_t pos = StartOffset - 1;
@@ -234,7 +276,11 @@ void TUnTAR::ExtractFiles() {
         }
         if (AllZero(h)) break;
         if (!ChecksumOk(h)) {
-            DoError(archive, "0", ArcErr::BadFileHeader);
+            // The walk ends here: name what the damaged header still says,
+            // so that the report tells where the loss begins.
+            const std::string damaged = Field(h, 100);
+            DoError(MakeOutputName(damaged).empty() ? archive : OutputName, "0",
+                    ArcErr::BadFileHeader);
             break;
         }
         const char type = char(h[156]);
@@ -375,13 +421,16 @@ void TUnTAR::ExtractFiles() {
         const uint32_t dosTime = UnixTimeToDosDateTime(std::max<int64_t>(mtime, 0));
 
         const bool regular = type == '0' || type == 0 || type == '7' || type == 'S';
+        // Devices and named pipes are not made: a notice says which.
+        const bool special = type == '3' || type == '4' || type == '6';
+        if (special && WantMember(name, 0)) DoError(OutputName, "0", ArcErr::SkippedFile);
         if ((regular || type == '1' || type == '2') && WantMember(name, 0)) {
             const bool extract = BeginMember();
             if (extract && regular) {
-                if (!clearPlace()) {
-                    skipNotice();
-                } else {
-                    OpenMemberOutput();
+                // The framework's output: what is there is replaced (never
+                // the archive itself), a member that cannot be made skipped.
+                OpenMemberOutput();
+                if (!MemberSkipped()) {
                     copied = 0;
                     total = sparse ? realSize : size;
                     if (sparse) {
@@ -405,7 +454,9 @@ void TUnTAR::ExtractFiles() {
                 const size_t slash = OutputName.find_last_of('/');
                 const std::string folder =
                     slash == std::string::npos ? std::string() : OutputName.substr(0, slash + 1);
-                if (!LinkStaysInside(SplitFolders(rel), link) ||
+                std::vector<std::string> folderParts = PathParts(rel);
+                if (!folderParts.empty()) folderParts.pop_back();
+                if (!judge.StaysInside(folderParts, link) ||
                     OutputName.compare(0, base.size(), base) != 0 ||
                     (!folder.empty() && !ForceDirectoriesBelow(base, folder)) || !clearPlace()) {
                     skipNotice();

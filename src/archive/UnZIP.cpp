@@ -360,8 +360,13 @@ void TUnZIP::ExtractFiles() {
             if (OutFd >= 0) ::fchmod(OutFd, mode);
             CloseMemberOutput(dosTime);
         }
+        if (!extract) {
+            // Declined (a file there that the user keeps): no CRC verdict.
+            DoError(OutputName, "0", ArcErr::SkippedFile);
+            continue;
+        }
         const bool pass = ~crc == storedCrc;
-        if (extract && !pass) DoError(OutputName, "0", ArcErr::CrcFailed);
+        if (!pass) DoError(OutputName, "0", ArcErr::CrcFailed);
         if (OnEnd) OnEnd(*this, OutputName, pass);
     }
     FinishExtraction();

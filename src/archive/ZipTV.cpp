@@ -2,6 +2,7 @@
 
 #include "archive/ListFormats.h"
 
+#include <cerrno>
 #include <cmath>
 
 namespace {
@@ -89,13 +90,21 @@ void TZipTV::ProcessHeader() {
 
 void TZipTV::Activate() {
     if (ArchiveFile().empty()) return;
+    SysError = 0;
     if (!OnRead) RaiseError(ArchiveFile(), "0", ArcErr::NoOnRead);
     const TArcType type = ArcType();
-    if (type == TArcType::FileError) RaiseError(ArchiveFile(), "0", ArcErr::HeaderIdError);
+    if (type == TArcType::FileError) {
+        // A file the system would not let us read says so, and why.
+        SysError = DetectSysError;
+        RaiseError(ArchiveFile(), "0", SysError ? ArcErr::ReadError : ArcErr::HeaderIdError);
+    }
     if (type == TArcType::NA || type == TArcType::Unknown || type == TArcType::Unsupported)
         RaiseError(ArchiveFile(), "0", ArcErr::UnknownFileType);
 
-    if (!OpenArchiveFile(ArchiveFile())) RaiseError(ArchiveFile(), "0", ArcErr::ReadError);
+    if (!OpenArchiveFile(ArchiveFile())) {
+        SysError = errno;
+        RaiseError(ArchiveFile(), "0", ArcErr::ReadError);
+    }
     // Whatever ends the listing, the file is closed and the walker freed.
     struct TCloser {
         TZipTV& tv;

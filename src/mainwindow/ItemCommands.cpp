@@ -1,5 +1,6 @@
 #include "mainwindow/ItemCommands.h"
 
+#include "archive/ArcBase.h"
 #include "components/CatalogTreeView.h"
 #include "components/DirTree.h"
 #include "components/ExtListView.h"
@@ -412,8 +413,10 @@ QString TItemCommands::ExtractToTemp(TTreeNode* archiveNode, const QString& arch
     if (!sub.isValid()) return {};
     sub.setAutoRemove(false);
     ExtractedFolders() << sub.path();
+    // By its whole stored path: another member of that name, in another
+    // folder of the archive, is never the one delivered.
     if (!ExtractFromArchive(type, archivePath.toStdString(), WithSlash(sub.path()).toStdString(),
-                            false, false, true, nullptr, member))
+                            false, false, true, nullptr, MemberPathSpec(member)))
         return {};
     return ExtractedFile(QDir(sub.path()).filePath(MemberBaseName(QString::fromStdString(member))));
 }
@@ -438,6 +441,7 @@ bool TItemCommands::ExtractWholeArchive(TTreeNode* archiveNode, const QString& a
     keepFolders = browser.CustomCheckBox->isChecked();
     if (targetFolder.isEmpty() || targetFolder == u"?") return false;
     const int type = GetArchiveType(archiveNode->Text());
+    TReplaceQuestion askBeforeReplacing; // a folder the user chose
     return ExtractFromArchive(type, archivePath.toStdString(),
                               WithSlash(targetFolder).toStdString(), true, keepFolders, false,
                               nullptr, "*.*");
@@ -490,8 +494,16 @@ QString TItemCommands::LocalFileOf(TFileRecord* file, bool launching) {
             QString target;
             bool keep = false;
             if (!ExtractWholeArchive(archive, archivePath, target, keep)) return {};
-            return ExtractedFile(
+            const QString path = ExtractedFile(
                 QDir(target).filePath(keep ? MemberRelativePath(member) : MemberBaseName(member)));
+            // Launched from there only when the chosen member is what lies
+            // there: without folders, a member of the same name may have
+            // come after it, or the user kept a file of that name.
+            const std::string spec = MemberPathSpec(member.toStdString());
+            for (const auto& [output, stored] : ExtractedMembers())
+                if (QDir::cleanPath(QString::fromStdString(output)) == QDir::cleanPath(path) &&
+                    MatchesFileSpec(stored, spec))
+                    return path;
         }
     }
     return ExtractToTemp(archive, archivePath, member.toStdString());
@@ -604,6 +616,9 @@ void TItemCommands::MenuExtractToClick(QObject* sender) {
         WaitUI().SetWaitProgressMax(100);
         SetBusyState(QStringLiteral("Extracting selected files, please wait"), 3);
     }
+    // The folder is the user's: a file there is replaced only when the
+    // user says so, once for all rows with "Yes to all".
+    TReplaceQuestion askBeforeReplacing;
     // One row reports its own failure once, in the closing message.
     const bool wasQuiet = ExtractQuiet;
     ExtractQuiet = !several;
@@ -621,7 +636,7 @@ void TItemCommands::MenuExtractToClick(QObject* sender) {
             QString member = NameOf(r);
             for (TTreeNode* n = r->Node; n && n != archive; n = n->Parent())
                 member = QString::fromStdString(n->Text()) + u'\\' + member;
-            pattern = member.toStdString();
+            pattern = MemberPathSpec(member.toStdString());
         } else if (r->Node != archive) {
             pattern = GetItemPath(r->Node, true, false)
                        .substr(GetItemPath(archive, true, false).size() + 1) +

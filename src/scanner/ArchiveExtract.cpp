@@ -10,6 +10,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -27,6 +29,9 @@ namespace {
 bool RegisterExtracted = false; // written files go to ExtractedFiles()
 bool WaitShown = false;         // the wait window with its bar is up
 int ShownPercent = 0;           // where the bar stands
+TReplaceQuestion* ReplaceQuestion = nullptr; // the command's, while it extracts
+int DeclinedNow = 0;                         // files kept in this extraction
+std::vector<std::pair<std::string, std::string>> WrittenMembers;
 
 // The extractor family of a type by extension.
 TArcType ExtractorKind(int arcType) {
@@ -89,7 +94,35 @@ void UnZipProgress(TUnBase&, const std::string&, uint8_t percent) {
     }
 }
 
-void UnZipEnd(TUnBase&, const std::string& fileName, bool crcPass) {
+// A file at a member's place in a folder the user chose.
+void UnZipFileExists(TUnBase&, const std::string& fileName, bool& accept) {
+    TReplaceQuestion& q = *ReplaceQuestion;
+    accept = true;
+    if (q.YesToAll) return;
+    const size_t slash = fileName.find_last_of('/');
+    const QString folder =
+        QString::fromStdString(slash == std::string::npos ? "." : fileName.substr(0, slash));
+    const int answer = MessageBox(
+        QStringLiteral("The file \"") + BaseName(fileName) +
+            QStringLiteral("\" already exists in the folder \"") + folder +
+            QStringLiteral("\".\rWould you like to replace it with the file from the archive?"),
+        QStringLiteral("Confirm File Replace"), TMsgIcon::Question,
+        mbYes | mbYesToAll | mbNo | mbCancel, mrNo);
+    if (answer == mrYes) return;
+    if (answer == mrYesToAll) {
+        q.YesToAll = true;
+        return;
+    }
+    if (answer == mrNo) {
+        accept = false;
+        ++DeclinedNow;
+        return;
+    }
+    ExtractError = ExtractErrorCancelled;
+    throw std::runtime_error("Canceled by user");
+}
+
+void UnZipEnd(TUnBase& sender, const std::string& fileName, bool crcPass) {
     if (!crcPass) {
         // A member that fails its check is never a success, whether or not
         // the extractor also reported the code.
@@ -102,6 +135,14 @@ void UnZipEnd(TUnBase&, const std::string& fileName, bool crcPass) {
     struct stat st;
     if (::lstat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         ::chmod(fileName.c_str(), (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
+    if (crcPass) {
+        auto it = std::find_if(WrittenMembers.begin(), WrittenMembers.end(),
+                               [&](const auto& w) { return w.first == fileName; });
+        if (it == WrittenMembers.end())
+            WrittenMembers.push_back({fileName, sender.MemberName});
+        else
+            it->second = sender.MemberName;
+    }
     const QString name = QString::fromStdString(fileName);
     QStringList& files = ExtractedFiles();
     if (RegisterExtracted) {
@@ -160,6 +201,7 @@ bool RunExtraction(int arcType, const std::string& archiveFile, const std::strin
         x.OnProgress = UnZipProgress;
         x.OnEnd = UnZipEnd;
         x.OnError = UnZipError;
+        if (ReplaceQuestion) x.OnFileExists = UnZipFileExists;
         if (auto* rar = dynamic_cast<TUnRAR*>(&x)) {
             // The RAR extractor takes the wanted names itself, and says when
             // it passes members over.
@@ -172,11 +214,16 @@ bool RunExtraction(int arcType, const std::string& archiveFile, const std::strin
         TExtractProgress progress(showProgress);
         x.Extract();
         return ExtractError == 0;
-    } catch (...) {
+    } catch (const E_RAISE& e) {
+        // Every member matched was a file the user chose to keep: done.
+        if (e.Code() == ArcErr::NothingToDo && DeclinedNow > 0 && ExtractError == 0) return true;
         if (ExtractError == 0) ExtractError = ExtractErrorException;
-        // A member cut short by the user's Cancel is not left half written.
-        if (ExtractError == ExtractErrorCancelled && !x.OutputName.empty())
-            ::unlink(x.OutputName.c_str());
+        return false;
+    } catch (...) {
+        // A member cut short (by the user's Cancel too) is not left half
+        // written: the extractor removes it. The file at the place of one
+        // the user was asked about is the user's, and stays.
+        if (ExtractError == 0) ExtractError = ExtractErrorException;
         return false;
     }
 }
@@ -188,7 +235,15 @@ bool ExtractFromArchive(int arcType, const std::string& archiveFile, const std::
                         const std::vector<std::string>* fileList, const std::string& fileSpec) {
     ExtractFileList = fileList ? *fileList : std::vector<std::string>();
     ExtractError = 0;
-    const bool ok = RunExtraction(arcType, archiveFile, extractDir, showProgress, useStoredDirs,
+    DeclinedNow = 0;
+    WrittenMembers.clear();
+    // A later volume of an ARJ set is read from the set's first volume.
+    std::string archive = archiveFile;
+    if (arcType == aeARJ) {
+        const std::string first = ArjSetFirstVolume(archiveFile);
+        if (!first.empty()) archive = first;
+    }
+    const bool ok = RunExtraction(arcType, archive, extractDir, showProgress, useStoredDirs,
                                   trackAsTemporary, fileSpec);
     // The user who cancelled knows it: a Cancel is no error to report.
     if (!ok && !ExtractQuiet && ExtractError != 0 && ExtractError != ExtractErrorCancelled)
@@ -254,6 +309,34 @@ QString ExtractErrorText(int code) {
     default:
         return QStringLiteral("Unknown error has occoured while uncompressing file(s).");
     }
+}
+
+TReplaceQuestion::TReplaceQuestion() {
+    ReplaceQuestion = this;
+}
+
+TReplaceQuestion::~TReplaceQuestion() {
+    if (ReplaceQuestion == this) ReplaceQuestion = nullptr;
+}
+
+const std::vector<std::pair<std::string, std::string>>& ExtractedMembers() {
+    return WrittenMembers;
+}
+
+std::string ArjSetFirstVolume(const std::string& path) {
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || path.size() - dot != 4 || path.find('/', dot) != path.npos)
+        return std::string();
+    const char a = path[dot + 1];
+    if ((a != 'a' && a != 'A') || !std::isdigit(uint8_t(path[dot + 2])) ||
+        !std::isdigit(uint8_t(path[dot + 3])))
+        return std::string();
+    for (const char* ext : {a == 'a' ? "arj" : "ARJ", a == 'a' ? "ARJ" : "arj"}) {
+        const std::string first = path.substr(0, dot + 1) + ext;
+        struct stat st;
+        if (::lstat(first.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return first;
+    }
+    return std::string();
 }
 
 // ---------------------------------------------------------------------------

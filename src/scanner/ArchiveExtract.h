@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The last error of an extraction: 0 none, -2 an exception ended it, -3 the
@@ -36,8 +37,34 @@ bool ExtractFromArchive(int arcType, const std::string& archiveFile, const std::
                         bool showProgress, bool useStoredDirs, bool trackAsTemporary,
                         const std::vector<std::string>* fileList, const std::string& fileSpec);
 
+// While one lives, an extraction that would replace a file asks first:
+// "Yes", "Yes to all", "No" (the file stays, the member is passed over) or
+// "Cancel" (ends the extraction as the user's Cancel, ExtractError -3).
+// One lives for each command that extracts into a folder the user chose,
+// so that "Yes to all" holds for every extraction of that command.
+// Extraction on demand into the program's own folders asks nothing.
+class TReplaceQuestion {
+public:
+    TReplaceQuestion();
+    ~TReplaceQuestion();
+    TReplaceQuestion(const TReplaceQuestion&) = delete;
+    TReplaceQuestion& operator=(const TReplaceQuestion&) = delete;
+
+    bool YesToAll = false;
+};
+
+// The members the last extraction wrote: each output path with the stored
+// name of the member written there last.
+const std::vector<std::pair<std::string, std::string>>& ExtractedMembers();
+
 // The message shown for an extraction error code.
 QString ExtractErrorText(int code);
+
+// The first volume (x.arj) of the ARJ set that path is a later volume of
+// (x.a01 .. x.a99), when it lies beside it; else "". Members of a later
+// volume are extracted from there: the walk goes on through the volumes,
+// and a member may begin in an earlier one.
+std::string ArjSetFirstVolume(const std::string& path);
 
 // A private folder of the program (mode 0700) below the temporary folder of
 // the settings, removed with everything in it when the object goes.

@@ -1,5 +1,6 @@
 #include "scanner/ArchiveScan.h"
 
+#include "archive/ArcBase.h"
 #include "archive/ZipTV.h"
 #include "core/ArchiveKinds.h"
 #include "core/CatalogHooks.h"
@@ -140,9 +141,29 @@ bool TArchiveScan::ScanArchive(TScanEngine& engine, TFolderVisit& visit, const s
     ArchiveComment.clear();
     if (type == aeNone) return false;
     const bool enabled = options.ArchiveSupportEnabled[size_t(type - 1)];
-    engine.ReadArchiveComment =
-        enabled && ArchiveTypeHoldsComment(type) && options.ImportCommentCheck ? 1 : 0;
+    auto readComment = [&] {
+        engine.ReadArchiveComment =
+            enabled && ArchiveTypeHoldsComment(type) && options.ImportCommentCheck ? 1 : 0;
+    };
+    readComment();
     if (!enabled || !options.BrowseArchiveCheck) return false;
+
+    // A later volume of an ARJ set belongs to the set's first volume, whose
+    // listing books each volume's members under that volume's own folder.
+    // Met before the first volume, it has the set listed now. A volume the
+    // set only passes through (no member ends in it) is a plain file, unless
+    // an update finds its old folder unchanged.
+    bool volumeOfListedSet = false;
+    if (type == aeARJ && !options.ArchiveDescOnly && !visit.MemberNames.count(path)) {
+        const std::string first = ArjSetFirstVolume(path);
+        TDirEntry firstEntry;
+        if (!first.empty() && !visit.MemberNames.count(first) && ReadEntry(first, firstEntry)) {
+            if (engine.RecasesNames()) firstEntry.Name = FixedCase(firstEntry.Name);
+            ScanArchive(engine, visit, first, firstEntry);
+            readComment();
+        }
+        volumeOfListedSet = !first.empty() && visit.MemberNames.count(first);
+    }
 
     // A later file of a cabinet set recorded with an earlier one.
     if (visit.MemberNames.count(path)) return true;
@@ -160,6 +181,12 @@ bool TArchiveScan::ScanArchive(TScanEngine& engine, TFolderVisit& visit, const s
     if (options.ArchiveQuickScan && engine.UpdateNode && visit.OldNode &&
         ReuseOldArchive(path, entry))
         return true;
+    if (volumeOfListedSet) {
+        SetScanDirText(QString::fromStdString(path.substr(0, path.find_last_of('/') + 1)));
+        m_engine = nullptr;
+        m_visit = nullptr;
+        return false;
+    }
 
     // Listing.
     const size_t slash = path.find_last_of('/');
@@ -337,6 +364,9 @@ void TArchiveScan::NewArchiveFolder(TZipTV& tv) {
     TScanEngine& engine = *m_engine;
     (void)tv;
     TTreeNode* parent = m_visit->Node;
+    // The first folder stands for the archive file itself, even when its
+    // first member is reported from a later volume it continues in.
+    std::string file = m_path;
     if (m_memberCount > 0 && m_folder) {
         // A cabinet set going on in its next file.
         m_previousVolumeNode = m_archiveFolderNode;
@@ -349,11 +379,12 @@ void TArchiveScan::NewArchiveFolder(TZipTV& tv) {
         m_searchRec = next;
         SetScanDirText(QString::fromStdString(m_currentFile));
         parent = m_archiveFolderNode->Parent();
+        file = m_currentFile;
     }
     TFolderRecord* folder = nullptr;
     TTreeNode* node = engine.AddFolderItem(m_searchRec.Name, parent, folder);
-    m_made.push_back({node, m_currentFile, m_searchRec.Size});
-    m_visit->MemberNames.insert(m_currentFile);
+    m_made.push_back({node, file, m_searchRec.Size});
+    m_visit->MemberNames.insert(file);
     m_archiveFolderNode = node;
     m_folder = folder;
     folder->KindFlags |= kfArchive;
@@ -387,8 +418,14 @@ void TArchiveScan::RecordFolderCounters() {
 void TArchiveScan::ReadDescriptionSources(int type, const std::string& path) {
     TScanEngine& engine = *m_engine;
     const TScanOptions& options = engine.Options;
+    // The folder of the archive file itself: the first of a volume set,
+    // whose root holds the set's description files.
     TFolderRecord* folder = m_folder;
     TTreeNode* folderNode = folder ? m_archiveFolderNode : nullptr;
+    if (folder && !m_made.empty()) {
+        folderNode = m_made.front().Node;
+        folder = static_cast<TFolderRecord*>(folderNode->Data);
+    }
     bool dizGiven = false;
     std::unique_ptr<TPrivateTempDir> temp;
     auto extract = [&](const std::string& member) {
@@ -447,13 +484,15 @@ void TArchiveScan::ReadDescriptionSources(int type, const std::string& path) {
 
 bool TArchiveScan::ExtractArchiveMember(int type, const std::string& path,
                                         const std::string& member, const std::string& folder) {
-    // Into the private folder under the stored name, so that a member of
-    // the same name in a sub-folder of the archive cannot take its place.
+    // The member by its path, into the private folder under its stored
+    // name: a member of the same name in a sub-folder of the archive, even
+    // one stored before it, is neither taken nor written.
     const bool wasQuiet = ExtractQuiet;
     ExtractQuiet = true;
     bool ok = false;
     try {
-        ok = ExtractFromArchive(type, path, folder, false, true, false, nullptr, member);
+        ok = ExtractFromArchive(type, path, folder, false, true, false, nullptr,
+                                MemberPathSpec(member));
     } catch (...) {
         ok = false;
     }

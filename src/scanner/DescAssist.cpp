@@ -1,5 +1,6 @@
 #include "scanner/DescAssist.h"
 
+#include "archive/ArcBase.h"
 #include "core/ArchiveKinds.h"
 #include "core/CatalogReader.h"
 #include "core/DescFiles.h"
@@ -140,7 +141,7 @@ QString LoadDescFileText(const TFileRecord* file, const QString& driveRoot, bool
     ExtractQuiet = true; // the failure is told inside the assistant
     const bool ok =
         ExtractFromArchive(source.ArchiveType, source.Path.toStdString(), dir.Path() + "/", false,
-                           false, false, nullptr, source.Member.toStdString());
+                           false, false, nullptr, MemberPathSpec(source.Member.toStdString()));
     ExtractQuiet = quiet;
     if (!ok) return DescAssistExtractError;
     const QString base = source.Member.section(u'\\', -1).section(u'/', -1);

@@ -94,7 +94,16 @@ TEST(ArcBase, MatchesFileSpecTable) {
         {"a.txt", "A.T?T", true},
         {"a.txt", "*.doc", false},
         {"dir\\sub\\a.txt", "*.TXT", true},
-        {"dir/sub/a.txt", "sub/*.txt", true},
+        // A spec with a folder part matches the stored path whole, either
+        // separator; a leading "\" or ".\" stands for the archive's root.
+        {"dir/sub/a.txt", "dir\\sub\\*.txt", true},
+        {"dir/sub/a.txt", "sub/*.txt", false},
+        {"a/readme.txt", "docs\\readme.txt", false},
+        {"docs/readme.txt", "DOCS\\README.TXT", true},
+        {"readme.txt", "\\README.TXT", true},
+        {"./readme.txt", "\\readme.txt", true},
+        {"a/readme.txt", "\\readme.txt", false},
+        {"docs/README", "docs/*.*", true},
         {"dir\\", "*.*", false}, // folder part without a file name
         {"", "*", true},
         {"", "a", false},
@@ -127,8 +136,8 @@ TEST(ArcBase, PropertiesClampAndNormalise) {
     EXPECT_EQ(c.ZipCmntBufSize(), 32767);
     c.SetZipCmntBufSize(-5);
     EXPECT_EQ(c.ZipCmntBufSize(), 0);
-    c.SetFileSpec("sub/dir/*.TXT");
-    EXPECT_EQ(c.FileSpec(), "*.TXT");
+    c.SetFileSpec("sub/dir/*.TXT"); // the folder part is kept: it names a place
+    EXPECT_EQ(c.FileSpec(), "sub\\dir\\*.TXT");
     c.SetFileSpec("");
     c.Loaded();
     EXPECT_EQ(c.FileSpec(), "*.*");

@@ -1,6 +1,9 @@
 #include "ArcTestSupport.h"
 
+#include "archive/Crc.h"
 #include "support/TestFiles.h"
+
+#include <QProcess>
 
 #include <cstdio>
 #include <cstdlib>
@@ -111,4 +114,158 @@ void PutU16(QByteArray& b, int at, uint16_t v) {
 void PutU32(QByteArray& b, int at, uint32_t v) {
     PutU16(b, at, static_cast<uint16_t>(v & 0xFFFF));
     PutU16(b, at + 2, static_cast<uint16_t>(v >> 16));
+}
+
+namespace {
+
+void Le(std::string& out, uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out += char(v >> (8 * i));
+}
+
+void Vint(std::string& out, uint64_t v) {
+    do {
+        out += char((v & 0x7F) | (v > 0x7F ? 0x80 : 0));
+        v >>= 7;
+    } while (v);
+}
+
+// A RAR 5 block: CRC-32 of what follows, the header's size, the header.
+std::string Rar5Block(const std::string& header) {
+    std::string sized;
+    Vint(sized, header.size());
+    sized += header;
+    std::string b;
+    Le(b, Crc32(sized.data(), sized.size()), 4);
+    return b + sized;
+}
+
+std::pair<std::string, std::string> FolderAndName(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash == std::string::npos) return {std::string(), path};
+    return {path.substr(0, slash), path.substr(slash + 1)};
+}
+
+constexpr uint16_t DosDate = ((2001 - 1980) << 9) | (2 << 5) | 3;
+constexpr uint16_t DosTime = (4 << 11) | (5 << 5) | 3;
+
+} // namespace
+
+std::string StoredRar5(const std::vector<TStoredMember>& members) {
+    std::string main, end;
+    for (int v : {1, 0, 0})
+        Vint(main, uint64_t(v));
+    for (int v : {5, 0, 0})
+        Vint(end, uint64_t(v));
+    std::string out = std::string("Rar!\x1A\x07\x01\x00", 8) + Rar5Block(main);
+    for (const TStoredMember& m : members) {
+        std::string file;
+        Vint(file, 2);
+        Vint(file, 2); // a data area follows
+        Vint(file, m.Data.size());
+        Vint(file, 4); // the CRC is present
+        Vint(file, m.Data.size());
+        Vint(file, 0x20);
+        Le(file, m.ClaimedCrc.value_or(Crc32(m.Data.data(), m.Data.size())), 4);
+        Vint(file, 0); // stored
+        Vint(file, 1);
+        Vint(file, m.Name.size());
+        file += m.Name;
+        out += Rar5Block(file) + m.Data;
+    }
+    return out + Rar5Block(end);
+}
+
+std::string StoredZoo(const std::vector<TStoredMember>& members) {
+    constexpr uint32_t Tag = 0xFDC4A7DC;
+    constexpr size_t Header = 58, Entry = 58;
+    std::string out(Header, '\0');
+    out.replace(0, 18, "ZOO 2.10 Archive.\x1A");
+    std::string tag;
+    Le(tag, Tag, 4);
+    out.replace(20, 4, tag);
+    std::string first;
+    Le(first, Header, 4);
+    Le(first, uint32_t(-int32_t(Header)), 4);
+    out.replace(24, 8, first);
+    for (const TStoredMember& m : members) {
+        const auto [folder, name] = FolderAndName(m.Name);
+        std::string var;
+        var += char(name.size() + 1);
+        var += char(folder.empty() ? 0 : folder.size() + 1);
+        var += name + '\0';
+        if (!folder.empty()) var += folder + '\0';
+        const size_t at = out.size();
+        const size_t data = at + 56 + var.size();
+        std::string e(Entry, '\0');
+        e.replace(0, 4, tag);
+        e[4] = 2; // type 2: long name and folder
+        e[5] = 0; // stored
+        std::string f;
+        Le(f, data + m.Data.size(), 4); // next entry
+        Le(f, data, 4);
+        Le(f, DosDate, 2);
+        Le(f, DosTime, 2);
+        Le(f, Crc16(m.Data.data(), m.Data.size()), 2);
+        Le(f, m.Data.size(), 4);
+        Le(f, m.Data.size(), 4);
+        e.replace(6, f.size(), f);
+        e[28] = 2;
+        e[29] = 1;
+        e.replace(38, std::min<size_t>(name.size(), 12), name.substr(0, 12));
+        std::string v;
+        Le(v, var.size(), 2);
+        e.replace(51, 2, v);
+        out += e.substr(0, 56) + var + m.Data;
+    }
+    std::string end(Entry, '\0'); // the terminating entry points nowhere
+    end.replace(0, 4, tag);
+    return out + end;
+}
+
+std::string StoredLha(const std::vector<TStoredMember>& members) {
+    std::string out;
+    for (const TStoredMember& m : members) {
+        const auto [folder, name] = FolderAndName(m.Name);
+        std::string dir = folder;
+        for (char& c : dir)
+            if (c == '/') c = char(0xFF);
+        if (!dir.empty()) dir += char(0xFF);
+        // Extended headers: type, data, the next one's size.
+        std::string nameExt = "\x01" + name;
+        std::string dirExt = dir.empty() ? std::string() : "\x02" + dir;
+        Le(nameExt, dirExt.empty() ? 0 : dirExt.size() + 2, 2);
+        if (!dirExt.empty()) Le(dirExt, 0, 2);
+        const std::string ext = nameExt + dirExt;
+        std::string h;
+        Le(h, 26 + ext.size(), 2);
+        h += "-lh0-";
+        Le(h, m.Data.size(), 4);
+        Le(h, m.Data.size(), 4);
+        Le(h, 981173106, 4); // 2001-02-03, Unix time
+        h += char(0x20);
+        h += char(2); // level 2
+        Le(h, Crc16(m.Data.data(), m.Data.size()), 2);
+        h += 'U';
+        Le(h, nameExt.size(), 2);
+        out += h + ext + m.Data;
+    }
+    return out + '\0';
+}
+
+QString ArcToolPath(const QString& tool) {
+    return QStringLiteral(CARTOVANE_BINARY_DIR "/tools/") + tool + "/" + tool;
+}
+
+TShellRun ToolShell(const QString& command, const QString& dir) {
+    QProcess p;
+    p.setWorkingDirectory(dir);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("ARCLIST", ArcToolPath("arclist"));
+    env.insert("ARCEXTRACT", ArcToolPath("arcextract"));
+    p.setProcessEnvironment(env);
+    p.start("/bin/sh", {"-c", command});
+    p.waitForFinished(120000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
+            QString::fromUtf8(p.readAllStandardError())};
 }

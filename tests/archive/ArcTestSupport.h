@@ -5,6 +5,8 @@
 #include "archive/ZipTV.h"
 
 #include <QByteArray>
+#include <QString>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +49,32 @@ std::string FixturePath(const std::string& relative);
 QByteArray Bytes(std::initializer_list<int> bytes);
 void PutU16(QByteArray& b, int at, uint16_t v);
 void PutU32(QByteArray& b, int at, uint32_t v);
+
+// Path of a developer tool of this build (arclist, arcextract).
+QString ArcToolPath(const QString& tool);
+
+struct TShellRun {
+    int Exit = -1; // -1: killed by a signal
+    QByteArray Out;
+    QString Err;
+};
+// Runs a shell command line in dir ($ARCLIST and $ARCEXTRACT name the tools).
+TShellRun ToolShell(const QString& command, const QString& dir);
+
+// Archives of stored members written here, for kinds no tool on this
+// machine makes, with names that may hold folders.
+struct TStoredMember {
+    std::string Name; // "/" between folders
+    std::string Data;
+    // The CRC-32 the header claims (RAR), when it is not the data's.
+    std::optional<uint32_t> ClaimedCrc = {};
+};
+// RAR 5, one file header per member (folders in the name).
+std::string StoredRar5(const std::vector<TStoredMember>& members);
+// ZOO, type-2 entries: the file name and its folder apart.
+std::string StoredZoo(const std::vector<TStoredMember>& members);
+// LHA level 2 (-lh0-): the file name and its folder in extended headers.
+std::string StoredLha(const std::vector<TStoredMember>& members);
 
 #define SKIP_WITHOUT_TOOL(name)                                                                    \
     do {                                                                                           \

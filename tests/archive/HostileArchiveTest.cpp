@@ -18,30 +18,6 @@
 
 namespace {
 
-QString ToolPath(const QString& tool) {
-    return QStringLiteral(CARTOVANE_BINARY_DIR "/tools/") + tool + "/" + tool;
-}
-
-struct TRun {
-    int Exit = -1; // -1: killed by a signal
-    QByteArray Out;
-    QString Err;
-};
-
-// Runs a shell command line in dir ($ARCLIST and $ARCEXTRACT name the tools).
-TRun Shell(const QString& command, const QString& dir) {
-    QProcess p;
-    p.setWorkingDirectory(dir);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("ARCLIST", ToolPath("arclist"));
-    env.insert("ARCEXTRACT", ToolPath("arcextract"));
-    p.setProcessEnvironment(env);
-    p.start("/bin/sh", {"-c", command});
-    p.waitForFinished(120000);
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
-            QString::fromUtf8(p.readAllStandardError())};
-}
-
 // Runs a Python script in dir; false when it failed.
 bool Python(const QString& script, const QString& dir) {
     int rc = -1;
@@ -52,7 +28,7 @@ bool Python(const QString& script, const QString& dir) {
 class HostileArchive : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!QFileInfo::exists(ToolPath("arcextract")) || !HaveTool("python3"))
+        if (!QFileInfo::exists(ArcToolPath("arcextract")) || !HaveTool("python3"))
             GTEST_SKIP() << "needs the tools and python3";
     }
     TTestDir dir;
@@ -91,11 +67,11 @@ TEST_F(HostileArchive, HugeMemberNamesAreListedAndExtractedWithoutCrash) {
         const TListing l = ListArchive(dir.StdFile(name));
         ASSERT_EQ(l.Members.size(), 1u) << name;
         EXPECT_GE(l.Members[0].Name.size(), 60000u) << name;
-        const TRun r = Shell(QStringLiteral("\"$ARCLIST\" %1").arg(name), dir.Path());
+        const TShellRun r = ToolShell(QStringLiteral("\"$ARCLIST\" %1").arg(name), dir.Path());
         EXPECT_EQ(r.Exit, 0) << name << r.Err.toStdString();
     }
     // The name is too long for the file system: reported, not fatal.
-    const TRun r = Shell("\"$ARCEXTRACT\" -d out long.zip", dir.Path());
+    const TShellRun r = ToolShell("\"$ARCEXTRACT\" -d out long.zip", dir.Path());
     EXPECT_NE(r.Exit, -1);
     EXPECT_TRUE(r.Err.startsWith("error 25134 Error opening file: n")) << r.Err.toStdString();
 }
@@ -117,7 +93,7 @@ TEST_F(HostileArchive, OverlappingMembersAreRefused) {
                        "open('bomb.zip', 'wb').write(out)\n",
                        dir.Path()));
     ASSERT_LT(QFileInfo(dir.File("bomb.zip")).size(), 200000);
-    const TRun r = Shell("\"$ARCEXTRACT\" -d out bomb.zip", dir.Path());
+    const TShellRun r = ToolShell("\"$ARCEXTRACT\" -d out bomb.zip", dir.Path());
     EXPECT_EQ(r.Exit, 1);
     EXPECT_TRUE(r.Err.startsWith("error 25108 Bad file header: 00000\n")) << r.Err.toStdString();
     EXPECT_EQ(r.Err.count("error 25108 Bad file header"), 300);
@@ -138,10 +114,13 @@ TEST_F(HostileArchive, MemberLargerThanDeclaredStopsAtItsSize) {
                        "    open(name, 'wb').write(d)\n",
                        dir.Path()));
     for (const char* name : {"d.zip", "s.zip"}) {
-        const TRun r = Shell(QStringLiteral("\"$ARCEXTRACT\" -d %1.out %1").arg(name), dir.Path());
+        const TShellRun r =
+            ToolShell(QStringLiteral("\"$ARCEXTRACT\" -d %1.out %1").arg(name), dir.Path());
         EXPECT_EQ(r.Exit, 1) << name;
         EXPECT_EQ(r.Err, "error 25140 Bad lengths: liar.bin\n") << name;
-        EXPECT_EQ(QFileInfo(dir.File(QStringLiteral("%1.out/liar.bin").arg(name))).size(), 10)
+        // Stopped at its declared size, and a member that failed leaves
+        // nothing half-written.
+        EXPECT_FALSE(QFileInfo::exists(dir.File(QStringLiteral("%1.out/liar.bin").arg(name))))
             << name;
     }
 }
@@ -160,13 +139,13 @@ TEST_F(HostileArchive, OutputNeverReplacesTheArchiveOrWritesThroughALink) {
     ASSERT_EQ(::symlink("../victim2", dir.StdFile("out/self.zip").c_str()), 0);
 
     // Into the archive's own folder: the member named like it is refused.
-    TRun r = Shell("\"$ARCEXTRACT\" self.zip", dir.Path());
+    TShellRun r = ToolShell("\"$ARCEXTRACT\" self.zip", dir.Path());
     EXPECT_EQ(r.Exit, 1);
     EXPECT_EQ(r.Err, "error 25134 Error opening file: self.zip\n");
     EXPECT_EQ(ReadAll(dir.File("self.zip")), archive);
     EXPECT_EQ(ReadFileBytes(dir.File("a.txt")), "new");
 
-    r = Shell("\"$ARCEXTRACT\" -d out self.zip", dir.Path());
+    r = ToolShell("\"$ARCEXTRACT\" -d out self.zip", dir.Path());
     EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
     EXPECT_EQ(ReadFileBytes(dir.File("victim")), "keep");
     EXPECT_EQ(ReadFileBytes(dir.File("victim2")), "keep too");
@@ -182,7 +161,7 @@ TEST_F(HostileArchive, MemberThatCannotBeWrittenIsReportedWithTheSystemsReason) 
                        "    z.writestr('big.bin', bytes(200000))\n",
                        dir.Path()));
     // Too long a name: skipped, the rest extracted.
-    TRun r = Shell("\"$ARCEXTRACT\" -d out t.zip", dir.Path());
+    TShellRun r = ToolShell("\"$ARCEXTRACT\" -d out t.zip", dir.Path());
     EXPECT_EQ(r.Exit, 1);
     EXPECT_EQ(r.Err,
               "error 25134 Error opening file: " + QString(300, 'x') + ": File name too long\n");
@@ -190,7 +169,7 @@ TEST_F(HostileArchive, MemberThatCannotBeWrittenIsReportedWithTheSystemsReason) 
     EXPECT_EQ(QFileInfo(dir.File("out/big.bin")).size(), 200000);
 
     // A write past the file-size limit is an ordinary error, not a signal.
-    r = Shell("ulimit -f 100; \"$ARCEXTRACT\" -d lim t.zip big.bin", dir.Path());
+    r = ToolShell("ulimit -f 100; \"$ARCEXTRACT\" -d lim t.zip big.bin", dir.Path());
     EXPECT_EQ(r.Exit, 1);
     EXPECT_EQ(r.Err, "error 25114 Error writing to file: big.bin: File too large\n");
 }
@@ -199,19 +178,21 @@ TEST_F(HostileArchive, ListingEscapesControlBytesInNames) {
     ASSERT_TRUE(Python("with zipfile.ZipFile('c.zip', 'w') as z:\n"
                        "    z.writestr('a\\tb\\nfake\\t1\\r\\x1b[31m\\\\x\\x7f', b'x')\n",
                        dir.Path()));
-    const TRun r = Shell("\"$ARCLIST\" c.zip", dir.Path());
+    const TShellRun r = ToolShell("\"$ARCLIST\" c.zip", dir.Path());
     EXPECT_EQ(r.Exit, 0);
     const QList<QByteArray> lines = r.Out.split('\n');
     ASSERT_EQ(lines.size(), 4); // kind, the member, totals, and the end
-    EXPECT_TRUE(lines[1].startsWith("a\\tb\\nfake\\t1\\r\\x1B[31m\\\\x\\x7F\t1\t"))
-        << lines[1].data();
-    EXPECT_TRUE(Shell("\"$ARCLIST\" --help", dir.Path()).Out.contains("\\xHH"));
+    // The stored backslash is a separator, shown as "/".
+    EXPECT_TRUE(lines[1].startsWith("a\\tb\\nfake\\t1\\r\\x1B[31m/x\\x7F\t1\t")) << lines[1].data();
+    const QByteArray help = ToolShell("\"$ARCLIST\" --help", dir.Path()).Out;
+    EXPECT_TRUE(help.contains("\\xHH"));
+    EXPECT_TRUE(help.contains("Names show / between folders")); // the rule is told
 
     // Errors name such a member escaped too: one line per error.
     ASSERT_TRUE(Python("with zipfile.ZipFile('e.zip', 'w') as z:\n"
                        "    z.writestr('x' * 300 + '\\nerror 0 forged', b'x')\n",
                        dir.Path()));
-    const TRun e = Shell("\"$ARCEXTRACT\" -d out e.zip", dir.Path());
+    const TShellRun e = ToolShell("\"$ARCEXTRACT\" -d out e.zip", dir.Path());
     EXPECT_EQ(e.Exit, 1);
     EXPECT_EQ(e.Err, "error 25134 Error opening file: " + QString(300, 'x') +
                          "\\nerror 0 forged: File name too long\n"
@@ -225,7 +206,7 @@ TEST_F(HostileArchive, GzipNameThatNeverEndsIsCapped) {
     const TListing l = ListArchive(dir.StdFile("n.gz"));
     ASSERT_EQ(l.Members.size(), 1u);
     EXPECT_EQ(l.Members[0].Name, std::string(255, 'a'));
-    const TRun r = Shell("\"$ARCEXTRACT\" -d out n.gz", dir.Path());
+    const TShellRun r = ToolShell("\"$ARCEXTRACT\" -d out n.gz", dir.Path());
     EXPECT_EQ(r.Exit, 1);
     EXPECT_EQ(r.Err, "error 25135 Error reading file or unexpected end of file\n");
 }
@@ -233,7 +214,7 @@ TEST_F(HostileArchive, GzipNameThatNeverEndsIsCapped) {
 TEST_F(HostileArchive, KindsWithoutAnExtractorSaySo) {
     const std::string cab = FixturePath("cab/test_read_format_cab_1.cab");
     if (cab.empty()) GTEST_SKIP() << "no cabinet fixture";
-    const TRun r = Shell(
+    const TShellRun r = ToolShell(
         QStringLiteral("\"$ARCEXTRACT\" -d out '%1'").arg(QString::fromStdString(cab)), dir.Path());
     EXPECT_EQ(r.Exit, 1);
     EXPECT_EQ(r.Err, "error CAB: extraction of this kind is not supported\n");

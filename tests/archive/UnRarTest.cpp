@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 namespace fs = std::filesystem;
@@ -49,48 +50,6 @@ std::string MarkFirstMemberEncrypted(const std::string& archive) {
     b[at] = char(crc & 0xFF);
     b[at + 1] = char((crc >> 8) & 0xFF);
     return b;
-}
-
-void Vint(std::string& out, uint64_t v) {
-    do {
-        const uint8_t b = uint8_t((v & 0x7F) | (v > 0x7F ? 0x80 : 0));
-        out += char(b);
-        v >>= 7;
-    } while (v);
-}
-
-std::string Rar5Block(const std::string& header) {
-    std::string sized;
-    Vint(sized, header.size());
-    sized += header;
-    const uint32_t crc = Crc32(sized.data(), sized.size());
-    std::string b;
-    for (int i = 0; i < 4; ++i)
-        b += char(crc >> (8 * i));
-    return b + sized;
-}
-
-// A RAR 5 archive with one stored member whose header claims crc.
-std::string StoredRar5(const std::string& name, const std::string& data, uint32_t crc) {
-    std::string main, file, end;
-    for (int v : {1, 0, 0})
-        Vint(main, uint64_t(v));
-    Vint(file, 2);
-    Vint(file, 2); // a data area follows
-    Vint(file, data.size());
-    Vint(file, 4); // the CRC is present
-    Vint(file, data.size());
-    Vint(file, 0x20);
-    for (int i = 0; i < 4; ++i)
-        file += char(crc >> (8 * i));
-    Vint(file, 0); // stored
-    Vint(file, 1);
-    Vint(file, name.size());
-    file += name;
-    for (int v : {5, 0, 0})
-        Vint(end, uint64_t(v));
-    return std::string("Rar!\x1A\x07\x01\x00", 8) + Rar5Block(main) + Rar5Block(file) + data +
-           Rar5Block(end);
 }
 
 const std::vector<std::pair<std::string, uint32_t>> OriginalFiles = {{"exe/test.exe", 0xcfb109c8},
@@ -166,7 +125,7 @@ TEST(UnRarTest, OutcomesOfTheArchiveKinds) {
         const std::string archive = CopySet(dir, c.Files, c.LeaveOut);
         ASSERT_FALSE(archive.empty());
         const std::string out = dir.StdFile("out");
-        const TExtractEvents ev = RunExtractor<TUnRAR>(archive, out, false);
+        const TExtractEvents ev = RunExtractor<TUnRAR>(archive, out, true);
         EXPECT_EQ(ev.Raised, c.Raised);
         EXPECT_EQ(ev.Count(ArcErr::NextVolume), c.VolumeNotices);
         // The extracted files are those unar makes (where unar reads the
@@ -248,19 +207,65 @@ TEST(UnRarTest, SelectionAndCancel) {
 
 // The bytes written are checked against the header's CRC (the library
 // itself lets a damaged stored member through): a mismatch is bad data,
-// reported to OnEnd, and no file is left.
+// reported to OnEnd and by name, and no file is left; the member after it
+// is still extracted.
 TEST(UnRarTest, CrcMismatchIsBadData) {
     TTestDir dir;
     const std::string data = "the member's own bytes, damaged on the way";
-    WriteFileBytes(dir.File("good.rar"),
-                   StoredRar5("m.txt", data, Crc32(data.data(), data.size())));
-    WriteFileBytes(dir.File("bad.rar"), StoredRar5("m.txt", data, 0x12345678));
+    WriteFileBytes(dir.File("good.rar"), StoredRar5({{"m.txt", data}}));
+    WriteFileBytes(dir.File("bad.rar"),
+                   StoredRar5({{"m.txt", data, 0x12345678}, {"after.txt", "still here"}}));
     TExtractEvents ev = RunExtractor<TUnRAR>(dir.StdFile("good.rar"), dir.StdFile("o"), false);
     EXPECT_EQ(ev.Raised, 0);
     EXPECT_EQ(ReadFileBytes(dir.File("o/m.txt")), data);
-    ev = RunExtractor<TUnRAR>(dir.StdFile("bad.rar"), dir.StdFile("b"), false);
-    EXPECT_EQ(ev.Raised, ArcErr::InvalidCode);
-    ASSERT_EQ(ev.Ended.size(), 1u);
+    std::vector<std::string> named;
+    ev = RunExtractor<TUnRAR>(dir.StdFile("bad.rar"), dir.StdFile("b"), false, [&](TUnRAR& x) {
+        x.OnError = [&](TZipCommon& s, const std::string& fn, const std::string&, int code) {
+            EXPECT_TRUE(s.ErrorSkipsMember);
+            named.push_back(std::to_string(code) + " " + fn);
+        };
+    });
+    EXPECT_EQ(ev.Raised, 0);
+    EXPECT_EQ(named, std::vector<std::string>{"25111 " + dir.StdFile("b/m.txt")});
+    ASSERT_EQ(ev.Ended.size(), 2u);
     EXPECT_FALSE(ev.Ended[0].second);
     EXPECT_FALSE(fs::exists(dir.StdFile("b/m.txt")));
+    EXPECT_EQ(ReadFileBytes(dir.File("b/after.txt")), "still here");
+}
+
+// Without "keep folder structure" a member lands flat, as from every kind;
+// with it, below its stored folder.
+TEST(UnRarTest, StoredFoldersOnlyWhenAsked) {
+    const std::string archive = FixturePath("rar/Rar2.rar");
+    if (archive.empty()) GTEST_SKIP() << "archive fixtures not found";
+    TTestDir dir;
+    TExtractEvents ev = RunExtractor<TUnRAR>(archive, dir.StdFile("flat"), false);
+    EXPECT_EQ(ev.Raised, 0);
+    EXPECT_EQ(FileCrc(dir.StdFile("flat/test.exe")), OriginalFiles[0].second);
+    EXPECT_FALSE(fs::exists(dir.StdFile("flat/exe")));
+    ev = RunExtractor<TUnRAR>(archive, dir.StdFile("kept"), true);
+    EXPECT_EQ(ev.Raised, 0);
+    EXPECT_EQ(FileCrc(dir.StdFile("kept/exe/test.exe")), OriginalFiles[0].second);
+}
+
+// A member whose file cannot be made is reported by name with the system's
+// reason and left out; the members after it still come out.
+TEST(UnRarTest, AMemberThatCannotBeMadeIsSkipped) {
+    TTestDir dir;
+    const std::string longName(300, 'x');
+    WriteFileBytes(dir.File("t.rar"),
+                   StoredRar5({{longName, "too long a name"}, {"small.txt", "small"}}));
+    std::vector<std::pair<std::string, int>> skipped;
+    const TExtractEvents ev =
+        RunExtractor<TUnRAR>(dir.StdFile("t.rar"), dir.StdFile("o"), false, [&](TUnRAR& x) {
+            x.OnError = [&](TZipCommon& s, const std::string& fn, const std::string&, int code) {
+                if (s.ErrorSkipsMember) skipped.push_back({fs::path(fn).filename(), s.SysError});
+                EXPECT_EQ(code, ArcErr::OpenError);
+            };
+        });
+    EXPECT_EQ(ev.Raised, 0);
+    // The library's header record holds 259 bytes of the name: still too long.
+    EXPECT_EQ(skipped,
+              (std::vector<std::pair<std::string, int>>{{longName.substr(0, 259), ENAMETOOLONG}}));
+    EXPECT_EQ(ReadFileBytes(dir.File("o/small.txt")), "small");
 }

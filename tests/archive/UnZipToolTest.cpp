@@ -56,7 +56,7 @@ TEST(UnZipToolTest, ExtractsAndReportsAsDocumented) {
     // Notices do not fail the run; errors do.
     r = RunArcExtract({"-d", "enc", "e.zip"}, dir.Path());
     EXPECT_EQ(r.Exit, 1);
-    EXPECT_EQ(r.Err, "notice 25172 OnPassword event not assigned\n"
+    EXPECT_EQ(r.Err, "notice 25172 OnPassword event not assigned: a.txt\n"
                      "error 26999 Nothing to do\n");
     r = RunArcExtract({"-p", "pw", "-d", "enc", "e.zip"}, dir.Path());
     EXPECT_EQ(r.Exit, 0);

@@ -20,17 +20,22 @@
 #include "platform/FakeDrives.h"
 #include "platform/Shell.h"
 #include "platform/gui/HelpWindow.h"
+#include "platform/gui/WidgetMessages.h"
 #include "scanner/BrowseFolderForm.h"
 #include "scanner/DialogRunner.h"
 
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
+
+#include <deque>
 
 namespace {
 
@@ -103,6 +108,43 @@ QByteArray StoredZip(const std::vector<std::pair<QByteArray, QByteArray>>& membe
     Put16(out, 0);
     return out;
 }
+
+void Put(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(data);
+}
+
+// The program's real message boxes, answered by clicking their buttons as
+// a user does, one answer per box in turn; every box's text is kept.
+class TBoxClicker {
+public:
+    explicit TBoxClicker(std::deque<QMessageBox::StandardButton> answers)
+        : m_answers(std::move(answers)) {
+        SetMessageService(&m_boxes);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { Answer(); });
+        m_timer.start(10);
+    }
+    ~TBoxClicker() { SetMessageService(nullptr); }
+    QStringList Texts;
+
+private:
+    void Answer() {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || box->property("answered").toBool() || !box->isVisible()) return;
+        box->setProperty("answered", true);
+        Texts << box->text();
+        const QMessageBox::StandardButton wanted =
+            m_answers.empty() ? QMessageBox::Ok : m_answers.front();
+        if (!m_answers.empty()) m_answers.pop_front();
+        QAbstractButton* button = box->button(wanted);
+        if (!button) button = box->buttons().value(0);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    TWidgetMessages m_boxes;
+    QTimer m_timer;
+    std::deque<QMessageBox::StandardButton> m_answers;
+};
 
 class ItemCommandsTest : public TMainFormTest {
 protected:
@@ -630,4 +672,118 @@ TEST_F(ItemCommandsTest, AddDiskFollowsTheCatalogWideCommands) {
     CloseAllCatalogs(false);
     m_form->UpdateCommands(255);
     EXPECT_FALSE(MenuAddDisk->isEnabled());
+}
+
+// Members of one name in different folders: View and Launch give the one
+// chosen, also at the archive's root, whatever order the archive stores.
+TEST_F(ItemCommandsTest, SameNamedMembersAreViewedAndLaunchedAsChosen) {
+    m_media.Write("same.zip", StoredZip({{"a/readme.txt", "the one in a"},
+                                         {"docs/readme.txt", "the one in docs"},
+                                         {"readme.txt", "the one at the root"},
+                                         {"a/setup.exe", "program a"},
+                                         {"b/setup.exe", "program b"}}));
+    TTreeNode* same = AddFolder(m_disk, "same.zip", kfArchive);
+    TFileRecord* inA = AddFile(same, "a\\readme.txt", 12, kfArchive);
+    TFileRecord* inDocs = AddFile(same, "docs\\readme.txt", 15, kfArchive);
+    TFileRecord* atRoot = AddFile(same, "readme.txt", 19, kfArchive);
+    TFileRecord* setupA = AddFile(same, "a\\setup.exe", 9, kfArchive);
+    AddFile(same, "b\\setup.exe", 9, kfArchive);
+
+    QList<QByteArray> viewed;
+    ItemWindowHooks().ShowTextViewer = [&](const QString& path) {
+        viewed << ReadAll(path);
+        return true;
+    };
+    for (TFileRecord* member : {inDocs, atRoot, inA}) {
+        FocusRow(same, member);
+        m_commands->MenuViewClick(ListSender("ListMenuViewFile"));
+    }
+    EXPECT_EQ(viewed,
+              (QList<QByteArray>{"the one in docs", "the one at the root", "the one in a"}));
+    FocusRow(same, inDocs);
+    m_commands->MenuLaunchClick(ListSender("ListMenuLaunchFile"));
+    ASSERT_EQ(m_shell.Opened.size(), 1);
+    EXPECT_EQ(ReadAll(m_shell.Opened[0]), "the one in docs");
+
+    // A program launched after extracting the whole archive without its
+    // folders: b/setup.exe came after it and took its place there (the
+    // user let it): the chosen program is still the one started.
+    QDir().mkpath(m_media.File("whole"));
+    SetDialogRunner([&](QDialog& dialog) {
+        auto& browser = static_cast<TBrowseFolderForm&>(dialog);
+        browser.DirTree->OpenPath(m_media.File("whole"));
+        browser.CustomCheckBox->setChecked(false);
+        return 1;
+    });
+    m_messages.Answer(mrYes);      // extract the whole archive first
+    m_messages.Answer(mrYesToAll); // replace what the flat extraction meets
+    FocusRow(same, setupA);
+    m_commands->MenuLaunchClick(ListSender("ListMenuLaunchFile"));
+    EXPECT_EQ(ReadAll(m_media.File("whole/setup.exe")), "program b");
+    ASSERT_EQ(m_shell.Opened.size(), 2);
+    EXPECT_EQ(ReadAll(m_shell.Opened[1]), "program a");
+    ASSERT_EQ(m_messages.Shown().size(), 2u);
+    EXPECT_EQ(m_messages.Shown()[1].Caption, "Confirm File Replace");
+}
+
+// Extract To into a folder holding a file of the member's name asks first,
+// through the program's real message box: No and Cancel keep the user's
+// file, Yes replaces it, Yes to all answers for every row of the command.
+TEST_F(ItemCommandsTest, ExtractToAsksBeforeReplacingAFile) {
+    const QString target = m_media.File("target");
+    QDir().mkpath(target);
+    SetDialogRunner([&](QDialog& dialog) {
+        auto& browser = static_cast<TBrowseFolderForm&>(dialog);
+        browser.DirTree->OpenPath(target);
+        browser.CustomCheckBox->setChecked(false);
+        return 1;
+    });
+    const QString question = "The file \"readme.txt\" already exists in the folder \"" + target +
+                             "\".\nWould you like to replace it with the file from the archive?";
+    const struct {
+        QMessageBox::StandardButton Answer;
+        const char* Left;
+    } cases[] = {{QMessageBox::No, "the user's own"},
+                 {QMessageBox::Cancel, "the user's own"},
+                 {QMessageBox::Yes, "inside the zip"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Left);
+        Put(target + "/readme.txt", "the user's own");
+        {
+            TBoxClicker clicker({c.Answer});
+            FocusRow(m_zip, m_readme);
+            m_commands->MenuExtractToClick(ListSender("ListMenuExtractTo"));
+            // One question, and no error after it.
+            EXPECT_EQ(clicker.Texts, QStringList{question});
+        }
+        SetMessageService(&m_messages);
+        EXPECT_EQ(ReadAll(target + "/readme.txt"), c.Left);
+    }
+
+    // Two rows, both already there: one "Yes to all" replaces both.
+    Put(target + "/readme.txt", "the user's own");
+    Put(target + "/escape.txt", "the user's other");
+    {
+        TBoxClicker clicker({QMessageBox::YesToAll});
+        FocusRow(m_zip, m_readme);
+        const auto row = [&](TItemHeader* r) {
+            return int(std::find(m_form->ListItems.begin(), m_form->ListItems.end(), r) -
+                       m_form->ListItems.begin());
+        };
+        m_form->ListView->SelectRange(std::min(row(m_readme), row(m_escape)),
+                                      std::max(row(m_readme), row(m_escape)));
+        m_commands->MenuExtractToClick(ListSender("ListMenuExtractTo"));
+        // Asked for the first row in list order only.
+        ASSERT_EQ(clicker.Texts.size(), 1);
+        EXPECT_TRUE(clicker.Texts[0].startsWith("The file \"escape.txt\" already exists"));
+    }
+    SetMessageService(&m_messages);
+    EXPECT_EQ(ReadAll(target + "/readme.txt"), "inside the zip");
+    EXPECT_EQ(ReadAll(target + "/escape.txt"), "must stay inside");
+
+    // The program's own folder for viewing asks nothing.
+    ItemWindowHooks().ShowTextViewer = [](const QString&) { return true; };
+    m_commands->MenuViewClick(ListSender("ListMenuViewFile"));
+    m_commands->MenuViewClick(ListSender("ListMenuViewFile"));
+    EXPECT_TRUE(m_messages.Shown().empty());
 }

@@ -290,8 +290,8 @@ TEST_F(ArchiveScanTest, EveryKindIsAFolderOfTheMembersArclistLists) {
         std::map<std::string, QStringList> listed;
         for (const QByteArray& line : listing.split('\n')) {
             QStringList cols = QString::fromUtf8(line).split('\t');
-            // arclist escapes the backslash of the folder separators.
-            if (!cols.isEmpty()) cols[0].replace(QLatin1String("\\\\"), QLatin1String("\\"));
+            // arclist shows the folder separators as "/".
+            if (!cols.isEmpty()) cols[0].replace(u'/', u'\\');
             if (cols.size() != 7 || cols[0].endsWith('\\') || cols[6] == "10") continue;
             listed[Upper(cols[0].toStdString())] = cols;
         }
@@ -792,4 +792,93 @@ TEST_F(ArchiveScanTest, RarOnDemandTakesTheNameListAndCancel) {
     ASSERT_EQ(messages.Shown().size(), 1u);
     EXPECT_EQ(messages.Shown()[0].Caption, "Cancel extract");
     EXPECT_FALSE(QFile::exists(again.File("exe/test.exe")));
+}
+
+// The archive's own FILE_ID.DIZ is the one at its root, taken by its path,
+// even when a copy in a sub-folder is stored first.
+TEST_F(ArchiveScanTest, TheRootFileIdDizDescribesTheArchive) {
+    if (!HaveTools({"zip", "arj", "tar"})) GTEST_SKIP() << "needs zip, arj and tar";
+    TScanFixture fx;
+    TTestDir src;
+    src.Write("sub/FILE_ID.DIZ", "The sub-folder's own");
+    src.Write("FILE_ID.DIZ", "The archive's own");
+    src.Write("x.txt", "x");
+    const QString t = fx.Dir.Path();
+    const QString members = " sub/FILE_ID.DIZ FILE_ID.DIZ x.txt";
+    ASSERT_TRUE(Shell(src.Path(), "zip -q '" + t + "/a.zip'" + members));
+    ASSERT_TRUE(Shell(src.Path(), "arj a -y '" + t + "/b.arj'" + members));
+    ASSERT_TRUE(Shell(src.Path(), "tar cf '" + t + "/c.tar'" + members));
+    ASSERT_TRUE(fx.Scan(AllSources()));
+    const TScannedItems items = CollectItems(fx.Disk());
+    for (const char* name : {"a.zip", "b.arj", "c.tar"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(items.Folders.count(name));
+        EXPECT_EQ(std::string(RecordText(items.Folders.at(name)->Description)),
+                  "The archive's own");
+    }
+    // The private folders the descriptions were extracted to are gone.
+    EXPECT_TRUE(QDir(Temp.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// An ARJ volume set: one archive folder per volume, starting with the first
+// (x.arj), each holding the members whose listing ends in it; the later
+// volumes are recorded with the set, never as archives of their own or as
+// plain files. Members come out again from any volume's folder.
+TEST_F(ArchiveScanTest, ArjVolumeSetsAreFoldersPerVolume) {
+    if (!HaveTools({"arj"})) GTEST_SKIP() << "needs arj";
+    TScanFixture fx;
+    TTestDir src;
+    std::map<std::string, QByteArray> data;
+    QRandomGenerator random(7);
+    for (const char* name : {"f0.bin", "f1.bin", "f2.bin", "f3.bin"}) {
+        QByteArray bytes(30000, '\0');
+        for (char& c : bytes)
+            c = char(random.bounded(256)); // stored as it is: the volumes split members
+        src.Write(name, bytes);
+        data[name] = bytes;
+    }
+    src.Write("FILE_ID.DIZ", "The set's own");
+    ASSERT_TRUE(Shell(src.Path(), "arj a -y -v40K '" + fx.Dir.Path() +
+                                      "/vol.arj' FILE_ID.DIZ f0.bin f1.bin f2.bin f3.bin"));
+    ASSERT_TRUE(QFile::exists(fx.Dir.File("vol.a03")));
+    ASSERT_FALSE(QFile::exists(fx.Dir.File("vol.a04")));
+    ASSERT_TRUE(fx.Scan(AllSources()));
+
+    const TScannedItems items = CollectItems(fx.Disk());
+    const auto booked = [](const TScannedItems& scanned) {
+        std::map<std::string, std::vector<std::string>> members;
+        for (const auto& [path, file] : scanned.Files)
+            members[path.substr(0, path.find('/'))].push_back(path.substr(path.find('/') + 1));
+        return members;
+    };
+    // A member that goes on into the next volume is listed from there.
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {"vol.arj", {"File_id.diz", "f0.bin"}},
+        {"vol.a01", {"f1.bin"}},
+        {"vol.a02", {"f2.bin"}},
+        {"vol.a03", {"f3.bin"}}};
+    EXPECT_EQ(booked(items), expected);
+    EXPECT_EQ(items.Folders.size(), 4u);
+    EXPECT_EQ(std::string(RecordText(items.Folders.at("vol.arj")->Description)), "The set's own");
+    EXPECT_EQ(fx.DiskRecord()->TotalFiles, 4);
+    EXPECT_EQ(fx.DiskRecord()->ArchiveFiles, 5);
+
+    // An update with the quick scan takes every volume's folder over
+    // unopened.
+    TScanOptions quick = AllSources();
+    quick.ArchiveQuickScan = true;
+    const int listed = ArchiveScanner().ArchivesListed;
+    ASSERT_TRUE(fx.Scan(quick, fx.Disk()));
+    EXPECT_EQ(ArchiveScanner().ArchivesListed, listed);
+    EXPECT_EQ(booked(CollectItems(fx.Disk())), expected);
+
+    // f1 begins in vol.arj: from its folder vol.a01 it still comes out whole.
+    for (const auto& [volume, member] :
+         {std::pair{"vol.a01", "f1.bin"}, std::pair{"vol.a03", "f3.bin"}}) {
+        SCOPED_TRACE(member);
+        TTestDir into;
+        EXPECT_TRUE(ExtractFromArchive(aeARJ, fx.Dir.StdFile(volume), into.Path().toStdString(),
+                                       false, false, true, nullptr, std::string("\\") + member));
+        EXPECT_EQ(ReadAll(into.File(member)), data[member]);
+    }
 }

@@ -107,10 +107,11 @@ TEST(DescAssist, TextOfAFileIsBoundedAndItsFailuresAreShownInPlace) {
 TEST(DescAssist, AMemberIsTakenOutOfItsArchive) {
     TTestDir dir;
     dir.Write("src/FILE_ID.DIZ", "From the archive\r\n");
+    dir.Write("src/docs/FILE_ID.DIZ", "From its docs folder\r\n");
     QProcess zip;
     zip.setWorkingDirectory(dir.File("src"));
     QDir(dir.Path()).mkdir("sub");
-    zip.start("zip", {"-q", dir.File("sub/pack.zip"), "FILE_ID.DIZ"});
+    zip.start("zip", {"-q", dir.File("sub/pack.zip"), "FILE_ID.DIZ", "docs/FILE_ID.DIZ"});
     ASSERT_TRUE(zip.waitForFinished(30000));
     ASSERT_EQ(zip.exitCode(), 0);
 
@@ -118,8 +119,11 @@ TEST(DescAssist, AMemberIsTakenOutOfItsArchive) {
     TTreeNode* sub = t.Folder(t.Disk, "sub");
     TTreeNode* pack = t.Folder(sub, "pack.zip", true);
     TFileRecord* member = t.File(pack, "FILE_ID.DIZ");
+    TFileRecord* inDocs = t.File(pack, "docs\\FILE_ID.DIZ");
     TFileRecord* plain = t.File(sub, "gone.txt");
+    // Each member of that name is the one chosen.
     EXPECT_EQ(LoadDescFileText(member, dir.Path(), false), "From the archive\n");
+    EXPECT_EQ(LoadDescFileText(inDocs, dir.Path(), false), "From its docs folder\n");
     EXPECT_EQ(LoadDescFileText(plain, dir.Path(), false), DescAssistReadError);
     QFile::remove(dir.File("sub/pack.zip"));
     EXPECT_EQ(LoadDescFileText(member, dir.Path(), false),

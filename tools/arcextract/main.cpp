@@ -2,14 +2,18 @@
 //
 // Extracts the members of FILE that match FILESPEC (default all) with the
 // extractor for FILE's kind into DIR (default the current folder); -k keeps
-// the stored folders. Errors and notices go to standard error as
-// "error CODE TEXT" or "notice CODE TEXT"; an error about one member adds
+// the stored folders. FILESPEC is a name ("*.txt", any folder) or a stored
+// path ("docs\readme.txt", "\readme.txt" for the archive's root), which
+// names that one member. Errors and notices go to standard error as
+// "error CODE TEXT" or "notice CODE TEXT"; a report about one member adds
 // ": MEMBER" (its path below DIR, escaped as arclist escapes names) and,
 // when the system gave one, ": REASON".
 // A member that cannot be written is reported as an error and skipped; the
-// rest is still extracted. The exit status is 1 after any error. A kind
-// that is known but has no extractor here gets "error KIND: extraction of
-// this kind is not supported".
+// rest is still extracted. The exit status is 1 after any error, and after
+// any notice that a member did not come out whole (codes 25100 to 25899,
+// which the program counts as errors too: a failed CRC check, a damaged
+// header that ends the walk). A kind that is known but has no extractor
+// here gets "error KIND: extraction of this kind is not supported".
 #include "archive/ArcBase.h"
 #include "archive/ArcTypes.h"
 #include "archive/Extractors.h"
@@ -93,9 +97,10 @@ int main(int argc, char** argv) {
         if (HasNoExtractor(detected.Type))
             std::fprintf(stderr, "error %s: extraction of this kind is not supported\n",
                          ArcTypeName(detected.Type));
+        else if (detected.Type == TArcType::FileError)
+            Line("error", TReport{ArcErr::OpenError, {}, detected.SysError});
         else
-            Line("error",
-                 detected.Type == TArcType::FileError ? ArcErr::OpenError : ArcErr::InvalidArchive);
+            Line("error", ArcErr::InvalidArchive);
         return 1;
     }
     x->SetArchiveFile(file);
@@ -114,13 +119,19 @@ int main(int argc, char** argv) {
     };
     std::optional<TReport> pending;
     bool failed = false;
-    auto flush = [&pending] {
-        if (pending) Line("notice", TReport{pending->Code, {}, 0});
+    auto flush = [&pending, &failed] {
+        if (pending) {
+            Line("notice", *pending);
+            // Codes the program takes for errors: a member not whole.
+            if (pending->Code >= 25100 && pending->Code <= 25899) failed = true;
+        }
         pending.reset();
     };
     x->OnError = [&](TZipCommon& sender, const std::string& fn, const std::string&, int code) {
         flush();
-        TReport report{code, memberOf(fn), sender.SysError};
+        // Volume notices are about the set, not a member.
+        TReport report{code, code == ArcErr::NextVolume ? std::string() : memberOf(fn),
+                       sender.SysError};
         if (sender.ErrorSkipsMember) {
             Line("error", report);
             failed = true;

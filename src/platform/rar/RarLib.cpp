@@ -166,15 +166,47 @@ std::string OutputPath(const char* destPath, const char* destName, const std::st
         }
     }
     if (parts.empty()) return std::string();
+    const size_t below = out.size();
     for (size_t i = 0; i < parts.size(); ++i) {
         if (i) out += '/';
         out += parts[i];
     }
-    // Create the folders on the way.
-    for (size_t p = out.find('/', 1); p != std::string::npos; p = out.find('/', p + 1))
-        ::mkdir(out.substr(0, p).c_str(), 0755);
+    // Create the folders on the way; one that is a link (placed by an
+    // earlier member, say) is never gone through.
+    for (size_t p = out.find('/', 1); p != std::string::npos; p = out.find('/', p + 1)) {
+        const std::string folder = out.substr(0, p);
+        ::mkdir(folder.c_str(), 0755);
+        struct stat st {};
+        const int rc = p < below ? ::stat(folder.c_str(), &st) : ::lstat(folder.c_str(), &st);
+        if (rc != 0 || !S_ISDIR(st.st_mode)) return std::string();
+    }
     return out;
 }
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat sa {
+    }, sb{};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+// libunarr writes its own debug lines to the standard error stream. While
+// one of its calls runs, that stream is a sink: the program's users read
+// only the program's own messages. Calls come from one thread at a time
+// (the archive components are not reentrant).
+class TQuietLibrary {
+public:
+    TQuietLibrary() : m_saved(stderr) {
+        static FILE* const sink = std::fopen("/dev/null", "w");
+        if (sink) stderr = sink;
+    }
+    ~TQuietLibrary() { stderr = m_saved; }
+    TQuietLibrary(const TQuietLibrary&) = delete;
+    TQuietLibrary& operator=(const TQuietLibrary&) = delete;
+
+private:
+    FILE* m_saved;
+};
 
 // ------------------------------------------------------------ volume names
 
@@ -703,11 +735,13 @@ private:
 class TUnarrBackend : public TRarBackend {
 public:
     ~TUnarrBackend() override {
+        TQuietLibrary quiet;
         if (m_ar) ar_close_archive(m_ar);
         if (m_stream) ar_close(m_stream);
         if (m_tempFd >= 0) ::close(m_tempFd);
     }
     bool Start() override {
+        TQuietLibrary quiet;
         if (Set.Volumes.size() > 1) {
             if (!Join()) return false;
         } else {
@@ -718,6 +752,7 @@ public:
         return m_ar != nullptr;
     }
     bool Seek(size_t index) override {
+        TQuietLibrary quiet;
         const int64_t want = Set.Members[index].StreamPos;
         while (!m_parsed || ar_entry_get_offset(m_ar) < want) {
             if (!ar_parse_entry(m_ar)) return false;
@@ -734,7 +769,12 @@ public:
         std::vector<char> buf(64 * 1024);
         while (left > 0) {
             size_t n = left < buf.size() ? left : buf.size();
-            if (!ar_entry_uncompress(m_ar, buf.data(), n)) return ERAR_BAD_DATA;
+            bool decoded;
+            {
+                TQuietLibrary quiet;
+                decoded = ar_entry_uncompress(m_ar, buf.data(), n);
+            }
+            if (!decoded) return ERAR_BAD_DATA;
             if (!sink(buf.data(), n)) return ERAR_UNKNOWN;
             left -= n;
         }
@@ -1002,7 +1042,14 @@ int RARProcessFile(RARHandle handle, int operation, const char* destPath, const 
 
     const std::string out = OutputPath(destPath, destName, m.Name);
     if (out.empty()) return ERAR_ECREATE;
-    int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // Never over a volume of the set being read; a file already there is
+    // replaced, not written through (it may be a hard or symbolic link).
+    for (const std::string& volume : b->Set.Volumes)
+        if (SameFile(out, volume)) return ERAR_ECREATE;
+    struct stat st {};
+    if (::lstat(out.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && ::unlink(out.c_str()) != 0)
+        return ERAR_ECREATE;
+    int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return ERAR_ECREATE;
     bool writeFailed = false;
     int rc = b->ReadData([&](const void* p, size_t n) {

@@ -82,8 +82,10 @@ int RARCloseArchive(RARHandle handle);
 // 0 while headers remain, ERAR_END_ARCHIVE at the end, else an error.
 int RARReadHeader(RARHandle handle, RARHeaderData* header);
 // Operation RAR_SKIP, RAR_TEST or RAR_EXTRACT; with RAR_EXTRACT the member
-// is written below destPath under its stored path (never outside it), or
-// to destName when that is given.
+// is written below destPath under its stored path (never outside it, never
+// through a linked folder), or to destName when that is given. A file
+// already at that place is replaced, never written through; a volume of
+// the set is never written over (ERAR_ECREATE).
 int RARProcessFile(RARHandle handle, int operation, const char* destPath, const char* destName);
 void RARSetChangeVolProc(RARHandle handle, RARChangeVolProc proc);
 void RARSetProcessDataProc(RARHandle handle, RARProcessDataProc proc);

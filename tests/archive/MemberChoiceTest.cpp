@@ -1,0 +1,395 @@
+// Extraction delivers the member asked for and nothing else: members of
+// one name in different folders, archives named like a member, links and
+// hard links in the target, links that lead out through links made
+// before; failures name the member and leave nothing half-written.
+#include "ArcTestSupport.h"
+#include "ExtractEvents.h"
+#include "InflateTestTools.h"
+#include "archive/Extractors.h"
+#include "archive/UnTar.h"
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool ToolsBuilt() {
+    return QFileInfo::exists(ArcToolPath("arcextract")) &&
+           QFileInfo::exists(ArcToolPath("arclist"));
+}
+
+// Makes the archive name in dir from the members (written below dir/src
+// first for the kinds a real archiver makes). False when the archiver is
+// missing.
+using TMaker = std::function<bool(const TTestDir& dir, const QString& name,
+                                  const std::vector<TStoredMember>& members)>;
+
+bool WriteSources(const TTestDir& dir, const std::vector<TStoredMember>& members,
+                  QStringList& names) {
+    for (const TStoredMember& m : members) {
+        dir.Write("src/" + QString::fromStdString(m.Name), QByteArray::fromStdString(m.Data));
+        names << QString::fromStdString(m.Name);
+    }
+    return true;
+}
+
+TMaker Tool(const QString& program, QStringList args) {
+    return [program, args](const TTestDir& dir, const QString& name,
+                           const std::vector<TStoredMember>& members) {
+        if (!HaveTool(program)) return false;
+        QStringList names;
+        WriteSources(dir, members, names);
+        int rc = -1;
+        RunTool(program, QStringList(args) << dir.File(name) << names, dir.File("src"), &rc);
+        return rc == 0;
+    };
+}
+
+TMaker Written(std::string (*make)(const std::vector<TStoredMember>&)) {
+    return [make](const TTestDir& dir, const QString& name,
+                  const std::vector<TStoredMember>& members) {
+        WriteFileBytes(dir.File(name), make(members));
+        return true;
+    };
+}
+
+struct TKind {
+    const char* Ext;
+    TMaker Make;
+};
+
+// Every kind whose members have folders.
+const std::vector<TKind>& KindsWithFolders() {
+    static const std::vector<TKind> kinds = {
+        {"zip", Tool("zip", {"-q", "-X"})}, {"arj", Tool("arj", {"a", "-y"})},
+        {"tar", Tool("tar", {"cf"})},       {"lzh", Written(StoredLha)},
+        {"zoo", Written(StoredZoo)},        {"rar", Written(StoredRar5)},
+    };
+    return kinds;
+}
+
+// Extracts with the extractor of the archive's kind, without folders.
+TExtractEvents ExtractFlat(const std::string& archive, const std::string& dir,
+                           const std::string& spec) {
+    TExtractEvents ev;
+    std::unique_ptr<TUnBase> x = NewExtractor(DetectArchive(archive).Type);
+    if (!x) {
+        ev.Raised = -1;
+        return ev;
+    }
+    x->Loaded();
+    x->SetArchiveFile(archive);
+    x->SetFileSpec(spec);
+    x->SetExtractDir(dir);
+    x->OnError = [&ev](TZipCommon&, const std::string&, const std::string&, int code) {
+        ev.Notices.push_back(code);
+    };
+    x->OnEnd = [&ev](TUnBase&, const std::string& fn, bool pass) {
+        ev.Ended.push_back({fn, pass});
+    };
+    try {
+        x->Extract();
+    } catch (const E_RAISE& e) {
+        ev.Raised = e.Code();
+    }
+    return ev;
+}
+
+std::vector<std::string> FilesBelow(const std::string& dir) {
+    std::vector<std::string> out;
+    if (!fs::exists(dir)) return out;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (!e.is_directory()) out.push_back(e.path().lexically_relative(dir).string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+} // namespace
+
+// Three members named readme.txt: in a/, in docs/ and at the root, in that
+// order. The stored path (either separator, any case; "\" for the root)
+// gives that one member; the plain name still finds members by name.
+TEST(MemberChoice, AStoredPathGivesThatMemberInEveryKind) {
+    const std::vector<TStoredMember> members = {
+        {"a/readme.txt", "the one in a"},
+        {"docs/readme.txt", "the one in docs"},
+        {"readme.txt", "the one at the root"},
+    };
+    const struct {
+        const char* Spec;
+        const char* Data;
+    } asked[] = {
+        {"docs\\readme.txt", "the one in docs"},
+        {"DOCS/README.TXT", "the one in docs"},
+        {"a/readme.txt", "the one in a"},
+        {"\\readme.txt", "the one at the root"},
+    };
+    int made = 0;
+    for (const TKind& kind : KindsWithFolders()) {
+        SCOPED_TRACE(kind.Ext);
+        TTestDir dir;
+        const QString name = QStringLiteral("x.") + kind.Ext;
+        if (!kind.Make(dir, name, members)) continue;
+        ++made;
+        int n = 0;
+        for (const auto& a : asked) {
+            SCOPED_TRACE(a.Spec);
+            const std::string out = dir.StdFile(QString("out%1").arg(n++));
+            const TExtractEvents ev = ExtractFlat(dir.StdFile(name), out, a.Spec);
+            EXPECT_EQ(ev.Raised, 0);
+            EXPECT_EQ(FilesBelow(out), std::vector<std::string>{"readme.txt"});
+            EXPECT_EQ(ReadFileBytes(QString::fromStdString(out + "/readme.txt")), a.Data);
+            EXPECT_EQ(ev.Ended.size(), 1u);
+        }
+        // A plain name matches in every folder.
+        const std::string all = dir.StdFile("all");
+        const TExtractEvents ev = ExtractFlat(dir.StdFile(name), all, "*.txt");
+        EXPECT_EQ(ev.Raised, 0);
+        EXPECT_EQ(ev.Ended.size(), 3u);
+    }
+    EXPECT_GE(made, 4) << "too few archivers to make the kinds";
+}
+
+// The tool takes the stored path too, as a person types it.
+TEST(MemberChoice, ArcextractTakesTheStoredPath) {
+    if (!ToolsBuilt() || !HaveTool("tar")) GTEST_SKIP() << "needs the tools and tar";
+    TTestDir dir;
+    ASSERT_TRUE(Tool("tar", {"cf"})(
+        dir, "x.tar", {{"a/readme.txt", "the one in a"}, {"docs/readme.txt", "the one in docs"}}));
+    const TShellRun r = ToolShell("\"$ARCEXTRACT\" -d o x.tar 'docs\\readme.txt'", dir.Path());
+    EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_EQ(ReadFileBytes(dir.File("o/readme.txt")), "the one in docs");
+}
+
+// An archive named like one of its members, extracted into its own folder:
+// the member is refused by name, the archive stays whole, the rest comes
+// out. A hard link in the target to a file outside it is replaced, never
+// written through.
+TEST(MemberChoice, NeitherTheArchiveNorALinkedFileIsWrittenOver) {
+    if (!ToolsBuilt()) GTEST_SKIP() << "the tools are not built";
+    std::vector<TKind> kinds = KindsWithFolders();
+    kinds.push_back({"arc", Tool("arc", {"a"})});
+    for (const TKind& kind : kinds) {
+        SCOPED_TRACE(kind.Ext);
+        TTestDir dir;
+        // Tool-made archives take the member from src/: the same name.
+        const QString name = QStringLiteral("self.") + kind.Ext;
+        const std::vector<TStoredMember> members = {{name.toStdString(), "not the archive"},
+                                                    {"other.txt", "new"}};
+        if (!kind.Make(dir, name, members)) continue;
+        const QByteArray archive = ReadAll(dir.File(name));
+        TShellRun r = ToolShell("\"$ARCEXTRACT\" " + name, dir.Path());
+        EXPECT_EQ(r.Exit, 1);
+        EXPECT_TRUE(r.Err.startsWith("error 25134 Error opening file: " + name))
+            << r.Err.toStdString();
+        EXPECT_EQ(ReadAll(dir.File(name)), archive);
+        EXPECT_EQ(ReadFileBytes(dir.File("other.txt")), "new");
+
+        QDir().mkpath(dir.File("out"));
+        WriteFileBytes(dir.File("victim"), "keep");
+        ASSERT_EQ(::link(dir.StdFile("victim").c_str(), dir.StdFile("out/other.txt").c_str()), 0);
+        r = ToolShell("\"$ARCEXTRACT\" -d out " + name, dir.Path());
+        EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
+        EXPECT_EQ(ReadFileBytes(dir.File("victim")), "keep");
+        EXPECT_EQ(ReadFileBytes(dir.File("out/other.txt")), "new");
+    }
+}
+
+// Links l0 -> ".", l1 -> "l0/..", ... l19 -> "l18/..", then passwd ->
+// "l19/etc/passwd": read alone each target stays inside, through the links
+// before it l1 already leads out. No link made may lead out of the target.
+TEST(MemberChoice, LinkChainsAreJudgedWhereTheyLead) {
+    if (!HaveTool("tar")) GTEST_SKIP() << "tar is not installed";
+    TTestDir dir;
+    const std::string src = dir.StdFile("src");
+    fs::create_directories(src + "/real");
+    WriteFileBytes(dir.File("src/real/a.txt"), "inside");
+    QStringList order = {"real"};
+    auto link = [&](const std::string& name, const std::string& target) {
+        ASSERT_EQ(::symlink(target.c_str(), (src + "/" + name).c_str()), 0);
+        order << QString::fromStdString(name);
+    };
+    link("l0", ".");
+    for (int i = 1; i < 20; ++i)
+        link("l" + std::to_string(i), "l" + std::to_string(i - 1) + "/..");
+    link("passwd", "l19/etc/passwd");
+    // Links that stay inside, also through an earlier link.
+    link("in", "real");
+    link("deep", "in/a.txt");
+    int rc = -1;
+    RunTool("tar", QStringList{"cf", dir.File("chain.tar")} << order, dir.File("src"), &rc);
+    ASSERT_EQ(rc, 0);
+
+    const std::string out = dir.StdFile("out");
+    std::vector<std::string> refused;
+    const TExtractEvents ev =
+        RunExtractor<TUnTAR>(dir.StdFile("chain.tar"), out, true, [&](TUnTAR& x) {
+            x.OnError = [&](TZipCommon& s, const std::string& fn, const std::string&, int code) {
+                if (code == ArcErr::SkippedFile && s.ErrorSkipsMember)
+                    refused.push_back(fs::path(fn).filename().string());
+            };
+        });
+    EXPECT_EQ(ev.Raised, 0);
+    // l1 leads out through l0; the later ones go through names never made.
+    std::vector<std::string> expected;
+    for (int i = 1; i < 20; ++i)
+        expected.push_back("l" + std::to_string(i));
+    EXPECT_EQ(refused, expected);
+    char resolved[PATH_MAX];
+    const std::string base = fs::canonical(out).string();
+    for (const auto& e : fs::directory_iterator(out)) {
+        if (!e.is_symlink()) continue;
+        // Every link made leads inside, or nowhere yet.
+        if (::realpath(e.path().c_str(), resolved)) {
+            EXPECT_EQ(std::string(resolved).rfind(base, 0), 0u) << e.path() << " -> " << resolved;
+        }
+    }
+    EXPECT_FALSE(fs::exists(out + "/passwd")); // dangling: l19 was never made
+    EXPECT_EQ(ReadFileBytes(QString::fromStdString(out + "/deep")), "inside");
+}
+
+// Links stored in a ZIP are written as files holding the target: no chain
+// can form.
+TEST(MemberChoice, ZipLinksBecomeFiles) {
+    if (!HaveTool("zip")) GTEST_SKIP() << "zip is not installed";
+    TTestDir dir;
+    const std::string src = dir.StdFile("src");
+    fs::create_directories(src);
+    ASSERT_EQ(::symlink(".", (src + "/l0").c_str()), 0);
+    ASSERT_EQ(::symlink("l0/..", (src + "/l1").c_str()), 0);
+    ASSERT_EQ(::symlink("l1/etc/passwd", (src + "/passwd").c_str()), 0);
+    int rc = -1;
+    RunTool("zip", {"-q", "-y", dir.File("l.zip"), "l0", "l1", "passwd"}, dir.File("src"), &rc);
+    ASSERT_EQ(rc, 0);
+    const std::string out = dir.StdFile("out");
+    const TExtractEvents ev = ExtractFlat(dir.StdFile("l.zip"), out, "*.*");
+    EXPECT_EQ(ev.Raised, 0);
+    for (const char* name : {"l0", "l1", "passwd"})
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(out + "/" + name))) << name;
+    EXPECT_EQ(ReadFileBytes(QString::fromStdString(out + "/passwd")), "l1/etc/passwd");
+}
+
+// A member that fails leaves nothing half-written: a write past the size
+// limit, in every kind whose writer is the framework's.
+TEST(MemberChoice, AFailedWriteLeavesNoFile) {
+    if (!ToolsBuilt()) GTEST_SKIP() << "the tools are not built";
+    const std::string big = SampleData(300000, 3);
+    const std::vector<TStoredMember> members = {{"big.bin", big}};
+    std::vector<TKind> kinds = KindsWithFolders();
+    kinds.push_back(
+        {"gz", [&](const TTestDir& dir, const QString& name, const std::vector<TStoredMember>&) {
+             dir.Write("src/big.bin", QByteArray::fromStdString(big));
+             return ToolShell("gzip -c src/big.bin > " + name, dir.Path()).Exit == 0;
+         }});
+    for (const TKind& kind : kinds) {
+        SCOPED_TRACE(kind.Ext);
+        TTestDir dir;
+        const QString name = QStringLiteral("t.") + kind.Ext;
+        if (!kind.Make(dir, name, members)) continue;
+        const TShellRun r =
+            ToolShell("ulimit -f 100; \"$ARCEXTRACT\" -d out " + name + " big.bin", dir.Path());
+        EXPECT_EQ(r.Exit, 1);
+        // The RAR library does not hand on the system's reason.
+        EXPECT_TRUE(r.Err.startsWith("error 25114 Error writing to file: big.bin"))
+            << r.Err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dir.File("out/big.bin")));
+    }
+}
+
+// Whatever is not extracted whole fails the tool's run, and its message
+// names the member: a failed CRC check, a damaged header that loses the
+// members after it. Devices and pipes are passed over with a notice.
+TEST(MemberChoice, ArcextractNamesWhatWasLost) {
+    if (!ToolsBuilt() || !HaveTool("python3")) GTEST_SKIP() << "needs the tools and python3";
+    TTestDir dir;
+    int rc = -1;
+    RunTool("python3",
+            {"-c", "import zipfile, tarfile, io\n"
+                   "with zipfile.ZipFile('crc.zip', 'w') as z:\n"
+                   "    z.writestr('docs/bad.txt', b'the right bytes')\n"
+                   "    z.writestr('good.txt', b'fine')\n"
+                   "d = bytearray(open('crc.zip', 'rb').read())\n"
+                   "d[d.index(b'the right')] ^= 1\n"
+                   "open('crc.zip', 'wb').write(d)\n"
+                   "t = tarfile.open('three.tar', 'w', format=tarfile.USTAR_FORMAT)\n"
+                   "for n in ('one.txt', 'two.txt', 'three.txt'):\n"
+                   "    i = tarfile.TarInfo(n); i.size = 3\n"
+                   "    t.addfile(i, io.BytesIO(b'abc'))\n"
+                   "t.close()\n"
+                   "d = bytearray(open('three.tar', 'rb').read())\n"
+                   "d[1024 + 124] = ord('7')\n" // the second header's size: checksum wrong
+                   "open('three.tar', 'wb').write(d)\n"
+                   "t = tarfile.open('dev.tar', 'w', format=tarfile.USTAR_FORMAT)\n"
+                   "for n, k in (('pipe', tarfile.FIFOTYPE), ('null', tarfile.CHRTYPE)):\n"
+                   "    i = tarfile.TarInfo(n); i.type = k\n"
+                   "    t.addfile(i)\n"
+                   "i = tarfile.TarInfo('plain.txt'); i.size = 2\n"
+                   "t.addfile(i, io.BytesIO(b'ok'))\n"
+                   "t.close()\n"},
+            dir.Path(), &rc);
+    ASSERT_EQ(rc, 0);
+    TShellRun r = ToolShell("\"$ARCEXTRACT\" -d o crc.zip", dir.Path());
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_EQ(r.Err, "notice 25117 File fails CRC check: bad.txt\n");
+    EXPECT_EQ(ReadFileBytes(dir.File("o/good.txt")), "fine");
+
+    r = ToolShell("\"$ARCEXTRACT\" -d t three.tar", dir.Path());
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_EQ(r.Err, "notice 25108 Bad file header: two.txt\n");
+    EXPECT_EQ(ReadFileBytes(dir.File("t/one.txt")), "abc");
+
+    r = ToolShell("\"$ARCEXTRACT\" -d d dev.tar", dir.Path());
+    EXPECT_EQ(r.Exit, 0);
+    EXPECT_EQ(r.Err, "notice 26900 Skipped File: pipe\nnotice 26900 Skipped File: null\n");
+    EXPECT_EQ(FilesBelow(dir.StdFile("d")), std::vector<std::string>{"plain.txt"});
+}
+
+// An archive the system will not let the user read says so, and why, in
+// both tools. (Tests run as root, who reads anything: the tools run as
+// another user.)
+TEST(MemberChoice, AnUnreadableArchiveSaysWhy) {
+    if (!ToolsBuilt() || ::geteuid() != 0 || !HaveTool("setpriv") || !HaveTool("tar"))
+        GTEST_SKIP() << "needs root, setpriv and tar";
+    TTestDir dir;
+    ASSERT_TRUE(Tool("tar", {"cf"})(dir, "x.tar", {{"a.txt", "a"}}));
+    ASSERT_EQ(::chmod(dir.StdFile("x.tar").c_str(), 0), 0);
+    // The test folder is the owner's alone; the other user must reach it.
+    for (QString d = dir.Path(); d != "/"; d = QFileInfo(d).path()) {
+        struct stat st {};
+        if (::stat(d.toStdString().c_str(), &st) == 0 && !(st.st_mode & S_IXOTH))
+            ::chmod(d.toStdString().c_str(), st.st_mode | S_IXOTH);
+    }
+    const QString as = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    TShellRun r = ToolShell(as + "\"$ARCLIST\" x.tar", dir.Path());
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_EQ(r.Err,
+              "error 25135 Error reading file or unexpected end of file: Permission denied\n");
+    r = ToolShell(as + "\"$ARCEXTRACT\" -d \"" + dir.File("o") + "\" x.tar", dir.Path());
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_EQ(r.Err, "error 25134 Error opening file: Permission denied\n");
+}
+
+// The RAR library's own debug lines never reach the tool's standard error.
+TEST(MemberChoice, OnlyTheToolsOwnLinesOnStandardError) {
+    const std::string archive = FixturePath("rar/Rar2.rar"); // holds folder entries
+    if (!ToolsBuilt() || archive.empty()) GTEST_SKIP() << "needs the tools and the fixtures";
+    TTestDir dir;
+    const TShellRun r =
+        ToolShell("\"$ARCEXTRACT\" -k -d o '" + QString::fromStdString(archive) + "'", dir.Path());
+    EXPECT_EQ(r.Exit, 0);
+    EXPECT_EQ(r.Err, "");
+    EXPECT_TRUE(QFileInfo::exists(dir.File("o/exe/test.exe")));
+}
