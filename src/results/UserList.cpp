@@ -835,3 +835,11 @@ void TUserListForm::closeEvent(QCloseEvent* event) {
     // Closing only hides: the list stays for the run.
     event->accept();
 }
+
+void TUserListForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
