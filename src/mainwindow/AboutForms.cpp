@@ -3,6 +3,7 @@
 #include "core/Utils.h"
 #include "mainwindow/MainWindowHooks.h"
 #include "platform/Shell.h"
+#include "platform/gui/WindowPlaces.h"
 #include "resources/ProgramImages.h"
 #include "settings/Settings.h"
 
@@ -287,6 +288,7 @@ TTipsDialog::TTipsDialog(QWidget* parent) : QDialog(parent) {
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(left, 1);
     layout->addLayout(buttons);
+    MakeFixedSize(this);
 }
 
 void TTipsDialog::ShowTip(int tip) {
@@ -413,6 +415,7 @@ TAboutDlg::TAboutDlg(QWidget* parent) : QDialog(parent) {
     MemoryTimer = new QTimer(this);
     MemoryTimer->setInterval(500);
     connect(MemoryTimer, &QTimer::timeout, this, [this] { UpdateMemoryFigures(); });
+    MakeFixedSize(this);
 }
 
 void TAboutDlg::UpdateMemoryFigures() {

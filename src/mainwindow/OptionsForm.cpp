@@ -7,6 +7,7 @@
 #include "mainwindow/MainToolbar.h"
 #include "mainwindow/MainWindowHooks.h"
 #include "platform/MessageService.h"
+#include "platform/gui/WindowPlaces.h"
 #include "scanner/BrowseFolderForm.h"
 #include "scanner/DialogRunner.h"
 #include "settings/SettingsHooks.h"
@@ -282,6 +283,7 @@ TOptionsForm::TOptionsForm(TSettingsStore& store, QWidget* parent)
         if (PageControl->currentWidget() == Pages[3]) SetupFontsPage();
     });
     OKBtn->setFocus();
+    MakeFixedSize(this);
 }
 
 TOptionsForm::~TOptionsForm() {

@@ -2,6 +2,7 @@
 
 #include "mainwindow/OptionsForm.h"
 #include "platform/MessageService.h"
+#include "platform/gui/WindowPlaces.h"
 #include "scanner/DialogRunner.h"
 
 #include <QButtonGroup>
@@ -208,6 +209,7 @@ TWizardForm::TWizardForm(TSettingsStore& store, TOptionsForm* options, QWidget* 
     // Each page's controls stand at its top.
     for (int i = 0; i < Notebook->count(); ++i)
         static_cast<QVBoxLayout*>(Notebook->widget(i)->layout())->addStretch();
+    MakeFixedSize(this);
 }
 
 TWizardForm::~TWizardForm() {

@@ -8,6 +8,7 @@
 #include "platform/MessageService.h"
 #include "platform/Registry.h"
 #include "platform/Seams.h"
+#include "platform/gui/WindowPlaces.h"
 #include "results/QRForm.h"
 #include "results/RepSettingsForm.h"
 #include "results/TextExport.h"
@@ -215,6 +216,7 @@ TReportGenForm::TReportGenForm(QWidget* parent) : QDialog(parent) {
     ResetReportColumnTable();
     LoadSettings();
     UpdateOutputChoices();
+    MakeFixedSize(this);
 }
 
 TReportGenForm::~TReportGenForm() {

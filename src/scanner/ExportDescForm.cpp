@@ -1,4 +1,5 @@
 #include "scanner/ExportDescForm.h"
+#include "platform/gui/WindowPlaces.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -103,6 +104,7 @@ TExportDescForm::TExportDescForm(QWidget* parent) : QDialog(parent) {
         if (ShowItemProperties() && TargetNode) ShowItemProperties()(TargetNode);
     });
     FormShow();
+    MakeFixedSize(this);
 }
 
 TExportDescForm::~TExportDescForm() {
