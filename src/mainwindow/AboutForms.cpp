@@ -213,7 +213,7 @@ QString TTipsDialog::TipText(int tip) {
         "Fonts in all major windows can be adjusted to fit your needs. You can select new fonts "
         "specially for Cartovane? in the settings menu.",
         "Disks or catalogs can easily be renamed if you select them in main window and after a "
-        "while click them again - just like in Windows 95 shell.",
+        "while click them again - just like in a file manager.",
         "You can quickly get selected item's properties if you click on the status bar.",
         "While in details view, you can quickly sort data by any column, just by clicking on the "
         "column header.",

@@ -336,8 +336,8 @@ void TOptionsForm::BuildInterfacePage(QWidget* page) {
     FileDoubleClickCombo = new QComboBox;
     FileDoubleClickCombo->setObjectName(QStringLiteral("FileDoubleClickCombo"));
     FileDoubleClickCombo->addItems({QStringLiteral("Nothing"),
-                                    QStringLiteral("Display File's Properites"),
-                                    QStringLiteral("Open File in Explorer"),
+                                    QStringLiteral("Display File's Properties"),
+                                    QStringLiteral("Open File's Folder"),
                                     QStringLiteral("Launch File"), QStringLiteral("View File")});
     connect(FileDoubleClickCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (m_loading) return;

@@ -134,7 +134,7 @@ TReportGenForm::TReportGenForm(QWidget* parent) : QDialog(parent) {
     PrintRadio->setObjectName(QStringLiteral("PrintRadio"));
     ExportRadio = new QRadioButton(QStringLiteral("Export report to ASCII file"), outputBox);
     ExportRadio->setObjectName(QStringLiteral("ExportRadio"));
-    SepNormal = new QRadioButton(QStringLiteral("Normal, space-alligned report"), outputBox);
+    SepNormal = new QRadioButton(QStringLiteral("Normal, space-aligned report"), outputBox);
     SepNormal->setObjectName(QStringLiteral("SepNormal"));
     SepTab = new QRadioButton(QStringLiteral("Report with TAB-delimited columns"), outputBox);
     SepTab->setObjectName(QStringLiteral("SepTab"));

@@ -90,7 +90,7 @@ const TButtonDef ButtonDefs[] = {
      "Prop"},
     {"BtnSetCat", tagSetCat, "Set Category and Flags", "Set Category and Flags", "bookmark-new",
      "Cat"},
-    {"BtnExplorer", tagExplorer, "Open in Explorer", "Open in Explorer", "folder-open", "Dir"},
+    {"BtnExplorer", tagExplorer, "Open Folder", "Open Folder", "folder-open", "Dir"},
     {"BtnView", tagView, "View File in ASCII Viewer", "View File", "document-print-preview",
      "View"},
     {"BtnLaunch", tagLaunch, "Launch File in Associated Program", "Launch File", "system-run",
