@@ -1,4 +1,4 @@
-// Every dialog of the program: one whose controls have one right size can
+// Every dialog of the program closes on Esc; one whose controls have one right size can
 // be neither resized nor maximised (a maximised form was a grey screen with
 // its controls in a corner); one with lists to enlarge keeps a minimum its
 // controls fit in.
@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QLayout>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
 
 #include <functional>
@@ -51,6 +52,15 @@ template <class T> TMake Make() {
 void Show(QDialog& dialog) {
     dialog.show();
     QApplication::processEvents();
+}
+
+// Esc closes a dialog as its Cancel or Close does, wherever the focus is.
+void ExpectEscCloses(QDialog& dialog, const char* name) {
+    dialog.activateWindow();
+    QWidget* focus = dialog.focusWidget() ? dialog.focusWidget() : &dialog;
+    QTest::keyClick(focus, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_FALSE(dialog.isVisible()) << name;
 }
 
 void ExpectFixed(const QDialog& dialog, const char* name) {
@@ -96,7 +106,9 @@ TEST_F(DialogFramesTest, FixedDialogsCannotBeResizedOrMaximised) {
         QDialog* shown = dialog ? dialog.get() : options.get();
         Show(*shown);
         ExpectFixed(*shown, name);
-        shown->hide();
+        // The wizard asks before it drops its changes.
+        m_messages.Fallback = [](const TMessageRequest&) { return int(mrYes); };
+        ExpectEscCloses(*shown, name);
     }
 }
 
@@ -127,6 +139,7 @@ TEST_F(DialogFramesTest, ResizableDialogsKeepAMinimumTheirControlsFit) {
         // Made as small as it goes, it stops at the minimum.
         dialog->resize(10, 10);
         EXPECT_EQ(dialog->size(), minimum) << name;
+        ExpectEscCloses(*dialog, name);
     }
 }
 
