@@ -1,4 +1,5 @@
 #include "mainwindow/EditForm.h"
+
 #include "platform/gui/WindowPlaces.h"
 
 #include <QDialogButtonBox>

@@ -1,4 +1,5 @@
 #include "scanner/ExportDescForm.h"
+
 #include "platform/gui/WindowPlaces.h"
 
 #include <QButtonGroup>
