@@ -23,6 +23,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/gui/DesktopShell.h"
 #include "platform/gui/WidgetMessages.h"
+#include "platform/gui/WindowPlaces.h"
 #include "resources/ProgramImages.h"
 #include "results/CompareWiring.h"
 #include "results/ReportGenForm.h"
@@ -51,6 +52,9 @@ int main(int argc, char** argv) {
     if (instance.Start() == TSingleInstance::TRole::Second)
         return instance.HandOver(app.arguments().mid(1)) ? 0 : 1;
 
+    // Windows without a place of their own open centred on the window they
+    // belong to, whole on the screen.
+    TWindowPlacer placer;
     // The splash comes before every other window.
     ShowSplash();
 

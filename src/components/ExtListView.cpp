@@ -117,6 +117,23 @@ public:
                                              index.row() == 0 ? index : index.siblingAtRow(0));
     }
 
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        // Large icons: the caption centred under its icon, whatever the
+        // column's alignment in the details.
+        if (m_view->viewMode() != QListView::IconMode) return;
+        option->displayAlignment = Qt::AlignHCenter | Qt::AlignTop;
+        // The caption box is as wide as its text: a short caption ("..")
+        // is widened with fixed spaces to the icon's width, as a box of
+        // its own rather than a dot under the icon.
+        const QFontMetrics metrics(option->font);
+        const QChar space(0x00A0);
+        const int wanted = option->decorationSize.width();
+        for (int i = 0; i < 8 && metrics.horizontalAdvance(option->text) < wanted; ++i)
+            option->text = space + option->text + space;
+    }
+
 private:
     QListView* m_view;
 };

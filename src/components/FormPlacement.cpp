@@ -1,8 +1,8 @@
 #include "components/FormPlacement.h"
 
 #include "platform/Registry.h"
+#include "platform/gui/WindowPlaces.h"
 
-#include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 
@@ -20,13 +20,6 @@ int32_t GetInt(const QByteArray& bytes, int offset) {
     for (int i = 0; i < 4; ++i)
         value |= uint32_t(uint8_t(bytes[offset + i])) << (8 * i);
     return int32_t(value);
-}
-
-bool OnSomeScreen(const QRect& rect) {
-    const auto screens = QGuiApplication::screens();
-    for (const QScreen* screen : screens)
-        if (screen->availableGeometry().intersects(rect)) return true;
-    return false;
 }
 
 } // namespace
@@ -59,7 +52,9 @@ TFormPlacement PlacementToStore(const QRect& bounds, bool maximised, int32_t ext
 }
 
 void SaveFormPlacement(QWidget* form, const QString& valueName, int32_t extra) {
-    if (!form) return;
+    // A window never shown has no place of the user's: storing its unshown
+    // bounds would open it in the screen's corner next time.
+    if (!form || !form->windowHandle()) return;
     TRegistryEx reg;
     if (!reg.OpenKey(QString::fromLatin1(SettingsKey), true)) return;
     const QRect bounds(form->pos(), form->size());
@@ -77,13 +72,9 @@ int32_t LoadFormPlacement(QWidget* form, const QString& valueName, int32_t defau
     const std::optional<TFormPlacement> placement =
         bytes ? TFormPlacement::Decode(*bytes) : std::nullopt;
     if (!placement) return defaultExtra;
-    const QRect rect(placement->Left, placement->Top, placement->Width, placement->Height);
-    // A window saved on a screen that is gone would open out of reach.
-    if (rect.width() > 0 && rect.height() > 0 && OnSomeScreen(rect)) {
-        form->setWindowState(form->windowState() &
-                             ~(Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen));
-        form->move(rect.topLeft());
-        form->resize(rect.size());
-    }
+    // A damaged value or a screen that is gone: fitted to the screens, or
+    // the window keeps its default place.
+    RestoreWindowBounds(form,
+                        {placement->Left, placement->Top, placement->Width, placement->Height});
     return placement->Extra;
 }

@@ -31,9 +31,11 @@ struct TFormPlacement {
 // normal window.
 TFormPlacement PlacementToStore(const QRect& bounds, bool maximised, int32_t extra);
 
-// Writes the window's placement; failures are ignored.
+// Writes the window's placement; failures are ignored, and a window never
+// shown writes none.
 void SaveFormPlacement(QWidget* form, const QString& valueName, int32_t extra = -1);
-// Reads a placement and applies it (window state normal) when it lies on a
-// screen; a missing value leaves the window unchanged. Returns the stored
-// Extra, or defaultExtra when nothing was read.
+// Reads a placement and applies it (window state normal), fitted to the
+// screens present (RestoreWindowBounds); a missing value, or one without
+// area, leaves the window unchanged. Returns the stored Extra, or
+// defaultExtra when nothing was read.
 int32_t LoadFormPlacement(QWidget* form, const QString& valueName, int32_t defaultExtra = -1);

@@ -24,7 +24,7 @@ struct TFixedSource {
 // In TFixedIcon order.
 const TFixedSource FixedSources[FixedIconCount] = {
     {nullptr, "text-x-generic", QStyle::SP_FileIcon},
-    {nullptr, "folder", QStyle::SP_DirClosedIcon},
+    {nullptr, "folder", QStyle::SP_DirIcon},
     {nullptr, "folder-open", QStyle::SP_DirOpenIcon},
     {nullptr, "drive-harddisk", QStyle::SP_DriveHDIcon},
     {nullptr, "media-optical", QStyle::SP_DriveCDIcon},
@@ -40,7 +40,7 @@ const TFixedSource FixedSources[FixedIconCount] = {
     {"JAZDRIVEICON", "drive-removable-media", QStyle::SP_DriveHDIcon},
     {"BACKICON", "go-up", QStyle::SP_FileDialogToParent},
     {"SETUPICON", "system-software-install", QStyle::SP_ComputerIcon},
-    {"ZIPFOLDER", "package-x-generic", QStyle::SP_DirClosedIcon},
+    {"ZIPFOLDER", "package-x-generic", QStyle::SP_DirIcon},
     {"ZIPOPENFOLDER", "package-x-generic", QStyle::SP_DirOpenIcon},
     {"VIRTUALICON", "folder-saved-search", QStyle::SP_DirLinkIcon},
     {"SORTARROWUP", "view-sort-ascending", QStyle::SP_ArrowUp},
@@ -56,6 +56,20 @@ QIcon FixedIcon(const TFixedSource& source) {
     const QIcon themed = QIcon::fromTheme(QLatin1String(source.Theme));
     if (!themed.isNull()) return themed;
     return QApplication::style()->standardIcon(source.Fallback);
+}
+
+// An icon as a list of size shows it: one whose pictures are all smaller
+// (the style's drive and folder icons come in 16 pixels only) gets its
+// largest picture scaled up, so that it is not drawn small among
+// full-sized ones.
+QIcon AtLeast(const QIcon& icon, const QSize& size) {
+    if (icon.isNull()) return icon;
+    const QSize have = icon.actualSize(size);
+    if (have.width() >= size.width() || have.height() >= size.height() || have.isEmpty())
+        return icon;
+    QIcon grown = icon;
+    grown.addPixmap(icon.pixmap(have).scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    return grown;
 }
 
 std::unique_ptr<TIconImageList> g_stateImages;
@@ -96,7 +110,7 @@ TIconList::TIconList(TIconImageList* largeImages, TIconImageList* smallImages)
 }
 
 int TIconList::AddToLists(const QIcon& icon) {
-    const int index = m_large->Add(icon);
+    const int index = m_large->Add(AtLeast(icon, m_large->IconSize()));
     m_small->Add(icon);
     return index;
 }

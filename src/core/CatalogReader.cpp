@@ -487,7 +487,7 @@ void OpenCatalogs(QStringList* fileList, TOpenSource source) {
                 hooks::SettingsChanged();
                 continue;
             }
-            MessageBox(QStringLiteral("An error occured while trying to load catalog file ") +
+            MessageBox(QStringLiteral("An error occurred while trying to load catalog file ") +
                            entry + QStringLiteral(".") + QStringLiteral("\r") +
                            QString::fromUtf8(e.what()),
                        QStringLiteral("Load error"), TMsgIcon::Error);

@@ -690,7 +690,7 @@ bool SaveCatalog(TTreeNode* catalogNode, bool saveAs) {
     } catch (const std::exception& e) {
         ok = false;
         CloseWaitWindow();
-        MessageBox(QStringLiteral("An error occured while saving the catalog ") + target +
+        MessageBox(QStringLiteral("An error occurred while saving the catalog ") + target +
                        QStringLiteral(".") + QStringLiteral("\r") + QString::fromUtf8(e.what()),
                    QStringLiteral("Save error"), TMsgIcon::Error);
     }

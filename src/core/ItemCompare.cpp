@@ -626,7 +626,7 @@ void UpdateSortButtons(TMainSortState& state, const TTreeNode* selected, TSortBu
     static const char* const fileItems[6] = {"Filename", "Extension", "Size",
                                              "Date",     "Time",      "Attributes"};
     static const char* const diskItems[6] = {"Disk Name", "Media Type", "Volume Label",
-                                             "Capacity",  "Free Sapce", "Update Date"};
+                                             "Capacity",  "Free Space", "Update Date"};
     for (int tag = 0; tag < 6; ++tag)
         view.MenuCaptions[tag] =
             QStringLiteral("Arrange by &") + QLatin1String(level ? diskItems[tag] : fileItems[tag]);

@@ -3,6 +3,7 @@
 #include "core/Utils.h"
 #include "mainwindow/MainWindowHooks.h"
 #include "platform/Shell.h"
+#include "platform/gui/WindowPlaces.h"
 #include "resources/ProgramImages.h"
 #include "settings/Settings.h"
 
@@ -212,7 +213,7 @@ QString TTipsDialog::TipText(int tip) {
         "Fonts in all major windows can be adjusted to fit your needs. You can select new fonts "
         "specially for Cartovane? in the settings menu.",
         "Disks or catalogs can easily be renamed if you select them in main window and after a "
-        "while click them again - just like in Windows 95 shell.",
+        "while click them again - just like in a file manager.",
         "You can quickly get selected item's properties if you click on the status bar.",
         "While in details view, you can quickly sort data by any column, just by clicking on the "
         "column header.",
@@ -287,6 +288,7 @@ TTipsDialog::TTipsDialog(QWidget* parent) : QDialog(parent) {
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(left, 1);
     layout->addLayout(buttons);
+    MakeFixedSize(this);
 }
 
 void TTipsDialog::ShowTip(int tip) {
@@ -413,6 +415,7 @@ TAboutDlg::TAboutDlg(QWidget* parent) : QDialog(parent) {
     MemoryTimer = new QTimer(this);
     MemoryTimer->setInterval(500);
     connect(MemoryTimer, &QTimer::timeout, this, [this] { UpdateMemoryFigures(); });
+    MakeFixedSize(this);
 }
 
 void TAboutDlg::UpdateMemoryFigures() {

@@ -6,6 +6,7 @@
 #include "mainwindow/CatalogCommands.h"
 #include "mainwindow/MainWindowHooks.h"
 #include "platform/MessageService.h"
+#include "platform/gui/WindowPlaces.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -56,7 +57,8 @@ TRenameForm::TRenameForm(QWidget* parent) : QDialog(parent) {
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    resize(300, sizeHint().height());
+    Edit->setMinimumWidth(280);
+    MakeFixedSize(this);
 }
 
 // ---------------------------------------------------------------------------

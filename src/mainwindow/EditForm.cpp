@@ -1,5 +1,7 @@
 #include "mainwindow/EditForm.h"
 
+#include "platform/gui/WindowPlaces.h"
+
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,8 +34,10 @@ TEditForm::TEditForm(QWidget* parent) : QDialog(parent) {
     layout->addWidget(TextLabel);
     layout->addWidget(TextEdit);
     layout->addWidget(buttons);
-    setMinimumWidth(320);
+    // Room for a long name; the dialog's size follows its contents.
+    TextEdit->setMinimumWidth(300);
     UpdateOK();
+    MakeFixedSize(this);
 }
 
 TEditForm::~TEditForm() {

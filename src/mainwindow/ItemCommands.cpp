@@ -655,7 +655,7 @@ void TItemCommands::MenuExtractToClick(QObject* sender) {
         SetBusyState(QString(), 0);
     }
     if (done < records.size() && ExtractError != ExtractErrorCancelled)
-        MessageBox(QStringLiteral("Extracting file(s) was NOT completed successfuly!"),
+        MessageBox(QStringLiteral("Extracting file(s) was NOT completed successfully!"),
                    QStringLiteral("Extract Error"), TMsgIcon::Warning);
 }
 

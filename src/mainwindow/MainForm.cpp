@@ -17,6 +17,7 @@
 #include "platform/FileType.h"
 #include "platform/MessageService.h"
 #include "platform/Registry.h"
+#include "platform/gui/WindowPlaces.h"
 #include "resources/ProgramImages.h"
 #include "settings/Settings.h"
 
@@ -413,16 +414,11 @@ void TMainForm::ReadWindowPos() {
     const std::optional<TMainWindowPos> pos =
         bytes ? TMainWindowPos::Decode(*bytes) : std::optional<TMainWindowPos>();
     if (!pos) return;
-    QList<QRect> screens;
-    for (QScreen* screen : QGuiApplication::screens())
-        screens << screen->availableGeometry();
-    const QRect bounds = PlaceOnScreens(
-        QRect(pos->Left, pos->Top, std::max(pos->Width, 1), std::max(pos->Height, 1)), screens);
-    setWindowState(Qt::WindowNoState);
-    move(bounds.topLeft());
-    resize(bounds.size());
-    const int tree = std::clamp(pos->TreeWidth, 0, std::max(0, bounds.width()));
-    GrabBar->setSizes({tree, std::max(1, bounds.width() - tree)});
+    // Bounds fitted to the screens present; a size without area keeps the
+    // design bounds.
+    RestoreWindowBounds(this, {pos->Left, pos->Top, pos->Width, pos->Height});
+    const int tree = std::clamp(pos->TreeWidth, 0, std::max(0, width()));
+    GrabBar->setSizes({tree, std::max(1, width() - tree)});
     if (pos->ViewStyle <= vsReport) {
         ListView->SetViewStyle(TViewStyle(pos->ViewStyle));
         MenuViewStyles[pos->ViewStyle]->setChecked(true);

@@ -7,6 +7,7 @@
 #include "mainwindow/MainToolbar.h"
 #include "mainwindow/MainWindowHooks.h"
 #include "platform/MessageService.h"
+#include "platform/gui/WindowPlaces.h"
 #include "scanner/BrowseFolderForm.h"
 #include "scanner/DialogRunner.h"
 #include "settings/SettingsHooks.h"
@@ -282,6 +283,7 @@ TOptionsForm::TOptionsForm(TSettingsStore& store, QWidget* parent)
         if (PageControl->currentWidget() == Pages[3]) SetupFontsPage();
     });
     OKBtn->setFocus();
+    MakeFixedSize(this);
 }
 
 TOptionsForm::~TOptionsForm() {
@@ -334,8 +336,8 @@ void TOptionsForm::BuildInterfacePage(QWidget* page) {
     FileDoubleClickCombo = new QComboBox;
     FileDoubleClickCombo->setObjectName(QStringLiteral("FileDoubleClickCombo"));
     FileDoubleClickCombo->addItems({QStringLiteral("Nothing"),
-                                    QStringLiteral("Display File's Properites"),
-                                    QStringLiteral("Open File in Explorer"),
+                                    QStringLiteral("Display File's Properties"),
+                                    QStringLiteral("Open File's Folder"),
                                     QStringLiteral("Launch File"), QStringLiteral("View File")});
     connect(FileDoubleClickCombo, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (m_loading) return;

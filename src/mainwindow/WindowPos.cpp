@@ -2,7 +2,6 @@
 
 #include "core/RecordCodec.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 QByteArray TMainWindowPos::Encode() const {
@@ -40,14 +39,4 @@ QRect BoundsToStore(const QRect& bounds, int maxWidth, int maxHeight) {
     if (bounds.width() != maxWidth || bounds.height() != maxHeight) return bounds;
     return QRect(0, 0, bounds.width() - 2 * std::abs(bounds.left()),
                  bounds.height() - 2 * std::abs(bounds.top()));
-}
-
-QRect PlaceOnScreens(const QRect& bounds, const QList<QRect>& screens) {
-    if (screens.isEmpty()) return bounds;
-    for (const QRect& screen : screens)
-        if (screen.intersects(bounds)) return bounds;
-    const QRect& first = screens.first();
-    const int width = std::clamp(bounds.width(), 1, std::max(1, first.width()));
-    const int height = std::clamp(bounds.height(), 1, std::max(1, first.height()));
-    return QRect(first.left(), first.top(), width, height);
 }

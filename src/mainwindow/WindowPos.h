@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QList>
 #include <QRect>
 
 #include <cstdint>
@@ -37,7 +36,3 @@ struct TMainWindowPos {
 // direction and moves to 0, 0, so that restoring it gives no window larger
 // than the screen.
 QRect BoundsToStore(const QRect& bounds, int maxWidth, int maxHeight);
-
-// Bounds that lie on none of the screens (available areas) are moved onto
-// the first one, shrunk to fit it; bounds that show on some screen are kept.
-QRect PlaceOnScreens(const QRect& bounds, const QList<QRect>& screens);

@@ -2,6 +2,7 @@
 
 #include "mainwindow/OptionsForm.h"
 #include "platform/MessageService.h"
+#include "platform/gui/WindowPlaces.h"
 #include "scanner/DialogRunner.h"
 
 #include <QButtonGroup>
@@ -22,10 +23,10 @@ namespace {
 
 const QString FirstRunText = QStringLiteral(
     "This seems to be the first time you have started this program, and it is not configured yet. "
-    "You may want to use this Quick-Setup Wizard to help you with the most importatant "
+    "You may want to use this Quick-Setup Wizard to help you with the most important "
     "configuration options needed for program to run as desired.");
 const QString LaterRunText = QStringLiteral(
-    "This Wizard can help you adjust the most important settings for the program tu run as "
+    "This Wizard can help you adjust the most important settings for the program to run as "
     "desired. You can use it always if you would like to be guided through basic configuration "
     "steps and be sure not to miss anything important.");
 
@@ -127,8 +128,8 @@ TWizardForm::TWizardForm(TSettingsStore& store, TOptionsForm* options, QWidget* 
     page = AddPage(QStringLiteral("Double-clicking a file"),
                    QStringLiteral("What should happen when you double-click a file in the list?"));
     ActionNothing = Radio("ActionNothing", QStringLiteral("Do nothing"));
-    ActionProperties = Radio("ActionProperties", QStringLiteral("Show file's properites"));
-    ActionExplorer = Radio("ActionExplorer", QStringLiteral("Open file in Explorer"));
+    ActionProperties = Radio("ActionProperties", QStringLiteral("Show file's properties"));
+    ActionExplorer = Radio("ActionExplorer", QStringLiteral("Open file's folder"));
     ActionLaunch = Radio("ActionLaunch", QStringLiteral("Launch file with associated program"));
     for (QRadioButton* radio : {ActionNothing, ActionProperties, ActionExplorer, ActionLaunch}) {
         page->layout()->addWidget(radio);
@@ -208,6 +209,7 @@ TWizardForm::TWizardForm(TSettingsStore& store, TOptionsForm* options, QWidget* 
     // Each page's controls stand at its top.
     for (int i = 0; i < Notebook->count(); ++i)
         static_cast<QVBoxLayout*>(Notebook->widget(i)->layout())->addStretch();
+    MakeFixedSize(this);
 }
 
 TWizardForm::~TWizardForm() {

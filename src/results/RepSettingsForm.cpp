@@ -2,6 +2,7 @@
 
 #include "platform/MessageService.h"
 #include "platform/Registry.h"
+#include "platform/gui/WindowPlaces.h"
 #include "results/ReportSources.h"
 
 #include <QCheckBox>
@@ -176,6 +177,7 @@ TRepSettingsForm::TRepSettingsForm(QWidget* parent) : QDialog(parent) {
     Settings.Units = ruMM;
     FillPaperList();
     LoadSettings();
+    MakeFixedSize(this);
 }
 
 TRepSettingsForm::~TRepSettingsForm() {

@@ -8,6 +8,7 @@
 #include "platform/MessageService.h"
 #include "platform/Registry.h"
 #include "platform/Seams.h"
+#include "platform/gui/WindowPlaces.h"
 #include "results/QRForm.h"
 #include "results/RepSettingsForm.h"
 #include "results/TextExport.h"
@@ -134,7 +135,7 @@ TReportGenForm::TReportGenForm(QWidget* parent) : QDialog(parent) {
     PrintRadio->setObjectName(QStringLiteral("PrintRadio"));
     ExportRadio = new QRadioButton(QStringLiteral("Export report to ASCII file"), outputBox);
     ExportRadio->setObjectName(QStringLiteral("ExportRadio"));
-    SepNormal = new QRadioButton(QStringLiteral("Normal, space-alligned report"), outputBox);
+    SepNormal = new QRadioButton(QStringLiteral("Normal, space-aligned report"), outputBox);
     SepNormal->setObjectName(QStringLiteral("SepNormal"));
     SepTab = new QRadioButton(QStringLiteral("Report with TAB-delimited columns"), outputBox);
     SepTab->setObjectName(QStringLiteral("SepTab"));
@@ -216,6 +217,7 @@ TReportGenForm::TReportGenForm(QWidget* parent) : QDialog(parent) {
     ResetReportColumnTable();
     LoadSettings();
     UpdateOutputChoices();
+    MakeFixedSize(this);
 }
 
 TReportGenForm::~TReportGenForm() {

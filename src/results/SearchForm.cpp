@@ -127,10 +127,15 @@ TSearchForm::TSearchForm(TMainForm* mainForm, QWidget* parent)
     setWindowTitle(QStringLiteral("Search"));
     // Closing the main window ends the program even while this one shows.
     setAttribute(Qt::WA_QuitOnClose, false);
-    resize(640, 520);
     BuildPages();
     BuildResults();
     ResetCriteria();
+    // First size, until a place is stored: the criteria as their layout
+    // wants them and a result list of about fifteen rows. The window opens
+    // centred on the main window and shrinks to the screen when needed.
+    const int rowHeight = FoundList->fontMetrics().height() + 6;
+    resize(std::max(640, sizeHint().width()),
+           sizeHint().height() - FoundList->sizeHint().height() + 16 * rowHeight);
     LoadFormPlacement(this, QStringLiteral("SearchWndPos"));
     SearchEngine().OnStatus = [this](int checked, int total) { SearchStatus(checked, total); };
     SearchEngine().OnFinished = [this] { SearchThreadTerminate(); };

@@ -91,8 +91,7 @@ const TButtonDef ButtonDefs[] = {
      "ButtonProperties"},
     {"BtnSetCat", tagSetCat, "Set Category and Flags", "Set Category and Flags", "bookmark-new",
      "ButtonSetCat"},
-    {"BtnExplorer", tagExplorer, "Open in Explorer", "Open in Explorer", "folder-open",
-     "ButtonExplorer"},
+    {"BtnExplorer", tagExplorer, "Open Folder", "Open Folder", "folder-open", "ButtonExplorer"},
     {"BtnView", tagView, "View File in ASCII Viewer", "View File", "document-print-preview",
      "ButtonView"},
     {"BtnLaunch", tagLaunch, "Launch File in Associated Program", "Launch File", "system-run",
@@ -829,4 +828,12 @@ void TUserListForm::showEvent(QShowEvent* event) {
 void TUserListForm::closeEvent(QCloseEvent* event) {
     // Closing only hides: the list stays for the run.
     event->accept();
+}
+
+void TUserListForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }

@@ -31,6 +31,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <climits>
+#include <utility>
+#include <vector>
+
 TAddDiskForm* AddDiskForm = nullptr;
 
 TAddDiskHooks& AddDiskHooks() {
@@ -41,8 +46,9 @@ TAddDiskHooks& AddDiskHooks() {
 namespace {
 
 constexpr int kButtonSize = 41;
-constexpr int kColumnStep = 45;
-constexpr int kRowStep = 65;
+constexpr int kColumnStep = 45; // the least; wider for long captions
+constexpr int kMaxColumnStep = 150;
+constexpr int kRowStep = 65; // with captions of one line
 constexpr int kLabelOffset = 42;
 
 void SetHelp(QWidget* widget, int context) {
@@ -58,22 +64,76 @@ QString NoneText() {
     return QStringLiteral("(none)");
 }
 
-// The caption under a button, elided to the button's width, with the
-// shortcut key underlined; a key the caption does not show follows it.
-QString CaptionHtml(const QString& caption, QChar key, const QFontMetrics& metrics) {
-    const int width = kColumnStep + 4;
-    auto underlined = [](QChar c) {
-        return QStringLiteral("<u>") + QString(c).toHtmlEscaped() + QStringLiteral("</u>");
-    };
-    QString shown = metrics.elidedText(caption, Qt::ElideMiddle, width);
-    if (key.isNull()) return shown.toHtmlEscaped();
-    const int at = shown.indexOf(key, 0, Qt::CaseInsensitive);
-    if (at >= 0)
-        return shown.left(at).toHtmlEscaped() + underlined(shown.at(at)) +
-               shown.mid(at + 1).toHtmlEscaped();
-    const QString suffix = QStringLiteral(" (") + key + QStringLiteral(")");
-    shown = metrics.elidedText(caption, Qt::ElideMiddle, width - metrics.horizontalAdvance(suffix));
-    return shown.toHtmlEscaped() + QStringLiteral(" (") + underlined(key) + QStringLiteral(")");
+// A caption as shown under its button: a shortcut key the caption does not
+// hold follows it in brackets.
+QString ShownCaption(const QString& caption, QChar key) {
+    if (key.isNull() || caption.contains(key, Qt::CaseInsensitive)) return caption;
+    return caption + QStringLiteral(" (") + key + QLatin1Char(')');
+}
+
+// The ways to show a caption on two lines: broken after a "/", "-", "_" or
+// "." or at a space; a caption without such a place, anywhere.
+std::vector<std::pair<QString, QString>> CaptionBreaks(const QString& text) {
+    std::vector<std::pair<QString, QString>> breaks;
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        if (text[i] == u' ')
+            breaks.emplace_back(text.left(i), text.mid(i + 1));
+        else if (QStringView(u"/-_.").contains(text[i - 1]))
+            breaks.emplace_back(text.left(i), text.mid(i));
+    }
+    if (breaks.empty())
+        for (qsizetype i = 1; i < text.size(); ++i)
+            breaks.emplace_back(text.left(i), text.mid(i));
+    return breaks;
+}
+
+// The width of the wider line of a break.
+int BreakWidth(const std::pair<QString, QString>& lines, const QFontMetrics& metrics) {
+    return std::max(metrics.horizontalAdvance(lines.first),
+                    metrics.horizontalAdvance(lines.second));
+}
+
+// The least width that shows a caption whole on at most two lines.
+int CaptionWidth(const QString& text, const QFontMetrics& metrics) {
+    int best = metrics.horizontalAdvance(text);
+    for (const auto& lines : CaptionBreaks(text))
+        best = std::min(best, BreakWidth(lines, metrics));
+    return best;
+}
+
+// A caption's lines within width: one when it fits, else the two whose
+// wider line is narrowest; only a caption too long even for that is cut,
+// in the middle of a line.
+QStringList CaptionLines(const QString& text, const QFontMetrics& metrics, int width) {
+    if (metrics.horizontalAdvance(text) <= width) return {text};
+    std::pair<QString, QString> best{text, QString()};
+    int bestWidth = INT_MAX;
+    for (const auto& lines : CaptionBreaks(text))
+        if (const int w = BreakWidth(lines, metrics); w < bestWidth) {
+            bestWidth = w;
+            best = lines;
+        }
+    return {metrics.elidedText(best.first, Qt::ElideMiddle, width),
+            metrics.elidedText(best.second, Qt::ElideMiddle, width)};
+}
+
+// The caption's lines as the label shows them, the shortcut key underlined.
+QString CaptionHtml(const QStringList& lines, QChar key) {
+    QString html;
+    bool underlined = key.isNull();
+    for (const QString& line : lines) {
+        if (!html.isEmpty()) html += QStringLiteral("<br>");
+        const qsizetype at = underlined ? -1 : line.indexOf(key, 0, Qt::CaseInsensitive);
+        if (at < 0) {
+            html += line.toHtmlEscaped();
+            continue;
+        }
+        html += line.left(at).toHtmlEscaped() + QStringLiteral("<u>") +
+                QString(line.at(at)).toHtmlEscaped() + QStringLiteral("</u>") +
+                line.mid(at + 1).toHtmlEscaped();
+        underlined = true;
+    }
+    return html;
 }
 
 } // namespace
@@ -246,6 +306,14 @@ void TAddDiskForm::BuildDriveButtons() {
     for (const TDrive& drive : drives)
         captions << DriveDisplayName(drive);
     const std::vector<QChar> keys = AssignDriveShortcuts(captions);
+    // Mount points and labels are longer than drive letters: the columns
+    // widen until every caption shows whole on at most two lines.
+    const QFontMetrics metrics = DriveArea->fontMetrics();
+    int widest = 0;
+    for (size_t i = 0; i < drives.size(); ++i)
+        widest = std::max(widest, CaptionWidth(ShownCaption(captions[int(i)], keys[i]), metrics));
+    m_columnStep = std::clamp(widest + 6, kColumnStep, kMaxColumnStep);
+    const int labelWidth = m_columnStep - 2;
     for (size_t i = 0; i < drives.size(); ++i) {
         const TDrive& drive = drives[i];
         const uint8_t media = GetDriveMediaType(drive);
@@ -260,14 +328,20 @@ void TAddDiskForm::BuildDriveButtons() {
         button->Label = new QLabel(DriveArea);
         button->Label->setTextFormat(Qt::RichText);
         button->Label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        button->Label->setFixedWidth(kColumnStep + 8);
-        button->Label->setText(
-            CaptionHtml(button->Caption, button->Shortcut, button->Label->fontMetrics()));
+        button->Label->setFixedWidth(labelWidth);
+        const QStringList shown =
+            CaptionLines(ShownCaption(button->Caption, button->Shortcut), metrics, labelWidth - 2);
+        button->Label->setText(CaptionHtml(shown, button->Shortcut));
+        button->Label->adjustSize();
         button->Label->setToolTip(hint);
         connect(button, &QToolButton::clicked, this, [this, button] { DriveButtonClick(button); });
         DriveButtons.push_back(button);
         DriveRoots << drive.Root;
     }
+    m_labelHeight = 0;
+    for (const TDriveButton* b : DriveButtons)
+        m_labelHeight = std::max(m_labelHeight, b->Label->height());
+    m_rowStep = std::max(kRowStep, kLabelOffset + m_labelHeight + 6);
     AddMode = 1;
     CurrentButton = nullptr;
 }
@@ -333,15 +407,23 @@ void TAddDiskForm::LayoutForm(int fitting, bool center) {
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const int screenWidth = screen ? screen->availableGeometry().width() : 1024;
     const TDriveGrid grid = DriveButtonGrid(fitting, screenWidth);
+    // The row keeps its width; wider columns make fewer of them per row.
+    const int rowWidth = grid.PerRow * kColumnStep;
+    const int perRow = std::max(1, rowWidth / m_columnStep);
+    const int rows = fitting > 0 ? (fitting - 1) / perRow + 1 : 1;
     int index = 0;
     for (TDriveButton* b : DriveButtons) {
         if (b->isHidden()) continue;
-        const int column = index % grid.PerRow, row = index / grid.PerRow;
-        b->move(16 + kColumnStep * column, 16 + kRowStep * row);
-        b->Label->move(16 + kColumnStep * column - 6, 16 + kRowStep * row + kLabelOffset);
+        const int column = index % perRow, row = index / perRow;
+        const int left = 16 + m_columnStep * column + (m_columnStep - kColumnStep) / 2;
+        b->move(left, 16 + m_rowStep * row);
+        b->Label->move(left + (kButtonSize - b->Label->width()) / 2,
+                       16 + m_rowStep * row + kLabelOffset);
         ++index;
     }
-    DriveArea->setFixedSize(grid.PerRow * kColumnStep + 33, grid.Rows * kRowStep + 8);
+    DriveArea->setFixedSize(rowWidth + 33,
+                            std::max(rows * kRowStep + 8, 16 + (rows - 1) * m_rowStep +
+                                                              kLabelOffset + m_labelHeight + 4));
     OptionsPanel->setVisible(AdvancedBtn->isChecked());
     AdvancedBtn->setText(AdvancedBtn->isChecked() ? QStringLiteral("Advanced <<")
                                                   : QStringLiteral("Advanced >>"));

@@ -131,6 +131,9 @@ private:
     std::unique_ptr<TIconImageList> m_largeImages;
     std::unique_ptr<TIconImageList> m_smallImages;
     std::unique_ptr<TIconList> m_icons;
+    int m_columnStep = 45; // of the drive buttons, as their captions need
+    int m_rowStep = 65;
+    int m_labelHeight = 0;    // of the tallest caption
     bool m_selecting = false; // SelectDrive runs
     bool m_activated = false; // FormActivate ran for this showing
 };

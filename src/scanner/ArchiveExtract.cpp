@@ -273,7 +273,7 @@ QString ExtractErrorText(int code) {
                               "\rarchive. The archive file is not supported or damaged.");
     case 25114:
     case 25115:
-        return QStringLiteral("An error has occured while trying to write extracted file.");
+        return QStringLiteral("An error has occurred while trying to write extracted file.");
     case 25117:
     case 25136:
         return QStringLiteral("CRC check has failed. Archive file may be damaged.");
@@ -295,9 +295,9 @@ QString ExtractErrorText(int code) {
     case 25190:
         return QStringLiteral("Archive file is password protected.");
     case 25196:
-        return QStringLiteral("Stack overflow encountred while unpacking.");
+        return QStringLiteral("Stack overflow encountered while unpacking.");
     case 25197:
-        return QStringLiteral("Error has occoured while reading archive file.");
+        return QStringLiteral("Error has occurred while reading archive file.");
     case 25200:
         return QStringLiteral("Archive file is using unknown or unsupported compression method.");
     case 25202:
@@ -307,7 +307,7 @@ QString ExtractErrorText(int code) {
         return QStringLiteral("This archive file was made by unsupported version of compression "
                               "program.");
     default:
-        return QStringLiteral("Unknown error has occoured while uncompressing file(s).");
+        return QStringLiteral("Unknown error has occurred while uncompressing file(s).");
     }
 }
 

@@ -175,7 +175,7 @@ void TBrowseFolderForm::NewFolderBtnClick() {
     const QString folder = PathOf(DirTree, parent);
     const QString name = NewFolderName(folder);
     if (!QDir(folder).mkdir(name)) {
-        MessageBox(QStringLiteral("Can't craate new folder!"), QStringLiteral("Error"),
+        MessageBox(QStringLiteral("Can't create new folder!"), QStringLiteral("Error"),
                    TMsgIcon::Error);
         return;
     }
@@ -200,7 +200,7 @@ void TBrowseFolderForm::FinishRename(QStandardItem* node, const QString& newName
         DirTree->RenameNode(node, newName);
         DirLabel->setText(DirTree->GetSelectedPath());
     } else {
-        MessageBox(QStringLiteral("Operating system has denied raneming this folder"),
+        MessageBox(QStringLiteral("Operating system has denied renaming this folder"),
                    QStringLiteral("Error"), TMsgIcon::Error);
     }
 }
@@ -211,7 +211,7 @@ void TBrowseFolderForm::DeleteBtnClick() {
     const QString path = PathOf(DirTree, node);
     QDir dir(path);
     if (!dir.isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)) {
-        MessageBox(QStringLiteral("Selected folder is not emtpy, deleting denied!"),
+        MessageBox(QStringLiteral("Selected folder is not empty, deleting denied!"),
                    QStringLiteral("Error"), TMsgIcon::Warning);
         return;
     }

@@ -25,6 +25,7 @@ TDescAssistForm* DescAssistForm = nullptr;
 namespace {
 
 const QString kPlacement = QStringLiteral("DescAssistWndPos");
+const QString kNoFiles = QStringLiteral("(no available description files found)");
 
 const QString NoMasksText = QStringLiteral(
     "There are no description files to search for: their list is empty.\rAdd file names or "
@@ -83,6 +84,8 @@ TDescAssistForm::TDescAssistForm(QWidget* parent) : QDialog(parent) {
     DescLabel = new QLabel(QStringLiteral("Description files:"), BottomPanel);
     FilesCombo = new QComboBox(BottomPanel);
     FilesCombo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    // Never narrower than the line that says there is nothing to choose.
+    FilesCombo->setMinimumContentsLength(int(kNoFiles.size()));
     SearchBtn = new QPushButton(QStringLiteral("Get &Files"), BottomPanel);
     ConvertCheck = new QCheckBox(QStringLiteral("ANSI Convert"), BottomPanel);
     files->addWidget(DescLabel);
@@ -205,8 +208,7 @@ void TDescAssistForm::SearchDescriptionFiles() {
             FilesCombo->addItem(e.Text, QVariant::fromValue(static_cast<void*>(e.File)));
         SearchDone = true;
         FilesFound = !found.empty();
-        if (!FilesFound)
-            FilesCombo->addItem(QStringLiteral("(no available description files found)"));
+        if (!FilesFound) FilesCombo->addItem(kNoFiles);
         FilesCombo->setCurrentIndex(0);
         SetBusyState(QString(), 0);
     }

@@ -1,5 +1,7 @@
 #include "scanner/ExportDescForm.h"
 
+#include "platform/gui/WindowPlaces.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -103,6 +105,7 @@ TExportDescForm::TExportDescForm(QWidget* parent) : QDialog(parent) {
         if (ShowItemProperties() && TargetNode) ShowItemProperties()(TargetNode);
     });
     FormShow();
+    MakeFixedSize(this);
 }
 
 TExportDescForm::~TExportDescForm() {

@@ -1,5 +1,6 @@
 #include "scanner/SerialAskForm.h"
 
+#include "platform/gui/WindowPlaces.h"
 #include "settings/Settings.h"
 
 #include <QCheckBox>
@@ -44,6 +45,7 @@ TSerialAskForm::TSerialAskForm(QWidget* parent) : QDialog(parent) {
 
     connect(YesButton, &QPushButton::clicked, this, &TSerialAskForm::YesButtonClick);
     connect(NoButton, &QPushButton::clicked, this, &TSerialAskForm::NoButtonClick);
+    MakeFixedSize(this);
 }
 
 void TSerialAskForm::FormShow() {

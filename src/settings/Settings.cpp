@@ -64,7 +64,7 @@ bool IsFolder(const QString& path) {
 }
 
 const QString ErrorSavingText = QStringLiteral(
-    "An error has occured while writing to registry!\r\nPlease check your windows registry, there "
+    "An error has occurred while writing the settings!\r\nPlease check your settings file, there "
     "may be more serious problem involved.");
 
 } // namespace

@@ -45,9 +45,9 @@ TEST(ArcErrors, TextsAndUnknown) {
         const char* text;
     } cases[] = {
         {25108, "Bad file header"},
-        {25111, "Invalid code incountered"},
+        {25111, "Invalid code encountered"},
         {25135, "Error reading file or unexpected end of file"},
-        {25145, "Inconsistant local header"},
+        {25145, "Inconsistent local header"},
         {25171, "OnRead event not assigned"},
         {25903, "Next volume in set"},
         {26999, "Nothing to do"},

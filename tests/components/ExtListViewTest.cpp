@@ -257,3 +257,59 @@ TEST_F(ExtListViewTest, UserWidthsStayAndCutCellsShowTheirWholeText) {
     header->resizeSection(0, 300);
     EXPECT_EQ(tipAt(1, 0), QString()); // whole: no tooltip
 }
+
+TEST_F(ExtListViewTest, LargeIconCaptionsAreCentredUnderTheirIcons) {
+    // Column 0 is left-aligned in the details; the icons show it centred.
+    QPixmap red(32, 32);
+    red.fill(Qt::red);
+    view.SetLargeImages({QIcon(red)});
+    view.OnVMGetItemInfo = [](TExtListView*, int item, int, int mask, int& image, int&, int&, int&,
+                              QString& text) {
+        if (mask & vmText) text = item == 0 ? QStringLiteral("..") : QStringLiteral("readme.txt");
+        if (mask & vmImage) image = 0;
+    };
+    view.SetViewStyle(vsIcon);
+    view.SetItemCount(2);
+    view.FocusItem(0, false); // ".." selected: its caption box shows
+    QListView* icons = view.IconView();
+    icons->doItemsLayout();
+    const QImage shot = icons->viewport()->grab().toImage();
+    const QColor highlight = icons->palette().color(QPalette::Active, QPalette::Highlight);
+
+    // Bounds of the pixels inside a row's cell that pass a test.
+    auto bounds = [&](int row, auto&& wanted) {
+        const QRect cell = icons->visualRect(view.Model()->index(row, 0));
+        QRect found;
+        for (int y = cell.top(); y <= cell.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                if (shot.rect().contains(x, y) && wanted(shot.pixelColor(x, y)))
+                    found |= QRect(x, y, 1, 1);
+        return std::pair(cell, found);
+    };
+    // The selected icon is drawn tinted: red is what is mostly red.
+    auto isRed = [](const QColor& c) {
+        return c.red() > 150 && c.red() > 2 * c.green() && c.red() > 2 * c.blue();
+    };
+    auto isText = [](const QColor& c) { return c.lightness() < 100; };
+    // The box is the highlight, shaded a little by the style.
+    auto isBox = [&](const QColor& c) {
+        return std::abs(c.red() - highlight.red()) + std::abs(c.green() - highlight.green()) +
+                   std::abs(c.blue() - highlight.blue()) <
+               60;
+    };
+    for (int row : {0, 1}) {
+        const auto [cell, icon] = bounds(row, isRed);
+        ASSERT_FALSE(icon.isEmpty()) << row;
+        EXPECT_EQ(icon.size(), QSize(32, 32)) << row;
+        EXPECT_LE(std::abs(icon.center().x() - cell.center().x()), 1) << row;
+    }
+    const auto [cell, caption] = bounds(1, isText);
+    ASSERT_FALSE(caption.isEmpty());
+    EXPECT_LE(std::abs(caption.center().x() - cell.center().x()), 2);
+    // The ".." caption box is a box of the icon's width at least, not a dot.
+    const auto [backCell, box] = bounds(0, isBox);
+    ASSERT_FALSE(box.isEmpty());
+    EXPECT_GE(box.width(), 32);
+    EXPECT_GE(box.height(), view.fontMetrics().height());
+    EXPECT_LE(std::abs(box.center().x() - backCell.center().x()), 2);
+}

@@ -39,6 +39,20 @@ TEST(IconList, FixedIconsComeFirstInBothLists) {
     }
 }
 
+TEST(IconList, TheLargeListDrawsEveryIconLarge) {
+    // Folders and drives of the style come in 16 pixels only: in the large
+    // list they must not stand small among 32-pixel file icons.
+    TIconImageList large(QSize(32, 32)), small;
+    TCountingIconList icons(&large, &small);
+    const int text = icons.AddIcon("notes.txt"); // a 16-pixel type icon
+    for (int i = 0; i < large.Count(); ++i) {
+        EXPECT_EQ(large.Icon(i).actualSize(QSize(32, 32)), QSize(32, 32)) << i;
+        EXPECT_EQ(large.Pixmap(i).size(), QSize(32, 32)) << i;
+    }
+    EXPECT_EQ(large.Icon(icons.Fixed(fiClosedFolder)).actualSize(QSize(32, 32)), QSize(32, 32));
+    EXPECT_EQ(small.Icon(text).actualSize(QSize(16, 16)), QSize(16, 16));
+}
+
 TEST(IconList, EachExtensionIsLookedUpOnce) {
     TIconImageList large(QSize(32, 32)), small;
     TCountingIconList icons(&large, &small);

@@ -309,7 +309,7 @@ TEST(CatalogWriter, FailedSaveKeepsOldFileAndCatalogModified) {
     messages.Answer(mrOk);
     EXPECT_FALSE(SaveCatalog(cat, false));
     ASSERT_EQ(messages.Shown().size(), 1u);
-    EXPECT_TRUE(messages.Shown()[0].Text.startsWith("An error occured while saving the catalog " +
+    EXPECT_TRUE(messages.Shown()[0].Text.startsWith("An error occurred while saving the catalog " +
                                                     dir.File("s.ctf") + ".\r"));
     EXPECT_EQ(messages.Shown()[0].Caption, "Save error");
     EXPECT_EQ(ReadAll(dir.File("s.ctf")), before);

@@ -462,7 +462,7 @@ TEST_F(SortCommandFixture, UpdateSortButtonsNamesTheRealKeys) {
     EXPECT_EQ(view.ButtonDown, 1);
     EXPECT_EQ(view.Hints[2], QStringLiteral("Sort by Volume Label"));
     EXPECT_EQ(view.Hints[3], QStringLiteral("Sort by Capacity"));
-    EXPECT_EQ(view.MenuCaptions[4], QStringLiteral("Arrange by &Free Sapce"));
+    EXPECT_EQ(view.MenuCaptions[4], QStringLiteral("Arrange by &Free Space"));
     UpdateSortCommands(state, catalogNode, 0, view);
     EXPECT_FALSE(view.LevelChanged);
     EXPECT_FALSE(view.Enabled);

@@ -2,6 +2,7 @@
 
 #include "mainwindow/IdleHandler.h"
 #include "mainwindow/WindowPos.h"
+#include "platform/gui/WindowPlaces.h"
 #include "support/WaitUntil.h"
 
 #include <QEventLoop>
@@ -285,7 +286,7 @@ TEST_F(TMainFormTest, WindowPosRoundTrips) {
     {
         TMainForm& form = MakeForm();
         form.move(40, 30);
-        form.resize(900, 600);
+        form.resize(700, 500); // within the test screen of 800 x 600
         form.GrabBar->setSizes({250, 650});
         form.ListView->SetViewStyle(vsSmallIcon);
         form.SortState.DiskSortKey = 3;
@@ -301,7 +302,7 @@ TEST_F(TMainFormTest, WindowPosRoundTrips) {
 
     TMainForm& form = MakeForm();
     EXPECT_EQ(form.pos(), QPoint(40, 30));
-    EXPECT_EQ(form.size(), QSize(900, 600));
+    EXPECT_EQ(form.size(), QSize(700, 500));
     EXPECT_EQ(form.GrabBar->sizes().first(), 250);
     EXPECT_EQ(form.ListView->ViewStyle(), vsSmallIcon);
     EXPECT_EQ(form.SortState.DiskSortKey, 3);
@@ -333,24 +334,51 @@ TEST_F(TMainFormTest, WindowPosOfAnotherLengthIsIgnored) {
     }
 }
 
-TEST_F(TMainFormTest, WindowPosOffEveryScreenComesBackOntoOne) {
+TEST_F(TMainFormTest, WindowPosFromTheSettingsIsFittedToTheScreen) {
     WriteRevisionMarker();
-    TMainWindowPos pos;
-    pos.Left = 40000;
-    pos.Top = -30000;
-    pos.Width = 500;
-    pos.Height = 300;
-    pos.TreeWidth = 150;
-    {
-        TRegistryEx reg;
-        reg.OpenKey(QString::fromLatin1(SettingsKey), false);
-        reg.WriteBinary(QStringLiteral("WindowPos"), pos.Encode());
-        reg.Flush();
-    }
-    TMainForm& form = MakeForm();
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_TRUE(screen.intersects(form.geometry()));
-    EXPECT_EQ(form.size(), QSize(500, 300));
+    const QSize design(722, 432);
+    struct TCase {
+        const char* Name;
+        int32_t Left, Top, Width, Height;
+        QSize Size; // empty: as large as the screen allows
+    };
+    const TCase cases[] = {
+        {"huge", 0, 0, 32767, 32767, {}},
+        {"huge further in", 100, 100, 20000, 20000, {}},
+        {"at the 32-bit limits", INT32_MAX - 10, INT32_MAX - 10, INT32_MAX, INT32_MAX, {}},
+        {"negative place, partly on", -100, -50, 500, 300, QSize(500, 300)},
+        {"off every screen", 40000, -30000, 500, 300, QSize(500, 300)},
+        {"zero: the design bounds", 0, 0, 0, 0, design},
+        {"negative size: the design bounds", 10, 10, -500, 300, design},
+    };
+    for (const TCase& c : cases) {
+        TMainWindowPos pos;
+        pos.Left = c.Left;
+        pos.Top = c.Top;
+        pos.Width = c.Width;
+        pos.Height = c.Height;
+        pos.TreeWidth = 150;
+        {
+            TRegistryEx reg;
+            reg.OpenKey(QString::fromLatin1(SettingsKey), false);
+            reg.WriteBinary(QStringLiteral("WindowPos"), pos.Encode());
+            reg.Flush();
+        }
+        m_form = std::make_unique<TMainForm>();
+        const QMargins frame = WindowFrame(m_form.get());
+        if (c.Size.isEmpty()) {
+            EXPECT_GT(m_form->width(), screen.width() / 2) << c.Name;
+            EXPECT_GT(m_form->height(), screen.height() / 2) << c.Name;
+        } else {
+            EXPECT_EQ(m_form->size(), c.Size) << c.Name;
+        }
+        if (c.Size != design) {
+            const QRect outer(m_form->pos(), m_form->size().grownBy(frame));
+            EXPECT_TRUE(screen.contains(outer)) << c.Name;
+        }
+        m_form.reset();
+    }
 }
 
 TEST_F(TMainFormTest, MissingRevisionMarkerStartsTheWizardOtherMarkerDoesNot) {

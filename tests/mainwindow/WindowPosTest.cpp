@@ -39,14 +39,3 @@ TEST(WindowPosTest, MaximisedSizeLosesItsOffset) {
     EXPECT_EQ(BoundsToStore(QRect(-4, -4, 1288, 1032), 1288, 1032), QRect(0, 0, 1280, 1024));
     EXPECT_EQ(BoundsToStore(QRect(10, 20, 800, 600), 1288, 1032), QRect(10, 20, 800, 600));
 }
-
-TEST(WindowPosTest, PlacementOffEveryScreenIsMovedOntoOne) {
-    const QList<QRect> screens = {QRect(0, 0, 1920, 1080), QRect(1920, 0, 1280, 1024)};
-    EXPECT_EQ(PlaceOnScreens(QRect(2000, 100, 800, 600), screens), QRect(2000, 100, 800, 600));
-    EXPECT_EQ(PlaceOnScreens(QRect(-100, -50, 800, 600), screens), QRect(-100, -50, 800, 600));
-    EXPECT_EQ(PlaceOnScreens(QRect(5000, 3000, 800, 600), screens), QRect(0, 0, 800, 600));
-    EXPECT_EQ(PlaceOnScreens(QRect(-3000, 0, 4000, 2000), {QRect(0, 0, 1920, 1080)}),
-              QRect(-3000, 0, 4000, 2000)); // overlaps: kept
-    EXPECT_EQ(PlaceOnScreens(QRect(9000, 0, 4000, 2000), {QRect(0, 0, 1920, 1080)}),
-              QRect(0, 0, 1920, 1080));
-}

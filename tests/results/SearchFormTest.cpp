@@ -123,6 +123,16 @@ TEST_F(SearchFormTest, TheMainWindowsSearchCommandAndItemVerbs) {
     SearchVerbHooks() = TSearchVerbHooks{};
 }
 
+TEST_F(SearchFormTest, FirstOpensWithAResultListOfUsefulHeight) {
+    TSearchForm& f = Open();
+    ASSERT_TRUE(f.isVisible());
+    // About fifteen rows of results below the criteria (the window was
+    // 520 high with room for five).
+    const QWidget* viewport = f.FoundList->DetailsView()->viewport();
+    EXPECT_GE(viewport->height() / f.FoundList->fontMetrics().height(), 12);
+    EXPECT_GE(f.PageControl->height(), f.PageControl->minimumSizeHint().height());
+}
+
 TEST_F(SearchFormTest, PagesGiveTheCapturedCriteria) {
     TSearchForm& f = Open();
     f.ByNameCheck->setChecked(true);

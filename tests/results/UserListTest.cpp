@@ -6,20 +6,26 @@
 #include "mainwindow/ItemCommands.h"
 #include "mainwindow/MainFormCommands.h"
 #include "mainwindow/MainFormTestSupport.h"
+#include "platform/gui/WindowPlaces.h"
 #include "results/ColumnsSetup.h"
 #include "results/CompareForm.h"
 #include "results/ReportSources.h"
 #include "results/SearchEngine.h"
 #include "results/SearchForm.h"
 #include "results/UserListWiring.h"
+#include "support/WaitUntil.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -266,6 +272,33 @@ TEST_F(TUserListTest, ItemDialogsNameTheFileItself) {
 
 // ---------------------------------------------------------------------------
 // Column setup
+
+TEST_F(TUserListTest, OpensCentredOnTheMainWindowAndEscClosesIt) {
+    TWindowPlacer placer;
+    TMainForm& form = Open();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    // Away from the screen's middle, where a window without a place of its
+    // own would go.
+    form.move(screen.topLeft() + QPoint(40, 40));
+    form.resize(700, 500);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &form; }, 5000));
+
+    ShowUserList();
+    ASSERT_NE(UserListForm, nullptr);
+    ASSERT_TRUE(UserListForm->isVisible());
+    const QRect list = UserListForm->frameGeometry();
+    EXPECT_LE((list.center() - form.frameGeometry().center()).manhattanLength(), 2);
+    EXPECT_TRUE(screen.contains(
+        QRect(UserListForm->pos(), UserListForm->size().grownBy(WindowFrame(UserListForm)))));
+
+    QTest::keyClick(UserListForm->UserListView->DetailsView(), Qt::Key_Escape);
+    EXPECT_FALSE(UserListForm->isVisible());
+    // Shown again where it was.
+    ShowUserList();
+    EXPECT_EQ(UserListForm->frameGeometry(), list);
+}
 
 TEST(ColumnStateTest, EncodesFiftySixBytesAndRefusesDamage) {
     TColumnState state = TColumnState::Default();

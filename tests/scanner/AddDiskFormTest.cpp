@@ -537,3 +537,39 @@ TEST_F(AddDiskTest, VirtualDiskMatchesItsFolder) {
     EXPECT_EQ(Status(),
               "Virtual Hard disk (" + dir.Path() + "), media match confirmed, ready to update");
 }
+
+TEST_F(AddDiskTest, DriveCaptionsShowWholeUnderTheirButtons) {
+    drives.Add("/mnt/common", TDriveKind::Fixed, mtHardDisk).Drive.Label = "";
+    drives.Add("/media/alice/Holiday photos", TDriveKind::Removable, mtRemovable).Drive.Label = "";
+    drives.Add("/run/media/alice/0A1B-2C3D", TDriveKind::Removable, mtRemovable).Drive.Label = "";
+    drives.Add("/srv/backup", TDriveKind::Remote, mtNetwork).Drive.Label = "BACKUP_VOLUME_2024";
+    // The last in the list, so that its two lines are in the last row.
+    drives.Add("/var/run/media/bob/External disk", TDriveKind::Removable, mtRemovable).Drive.Label =
+        "";
+    TAddDiskForm& f = Open();
+    ASSERT_EQ(f.DriveButtons.size(), 8u);
+    QList<QRect> taken;
+    for (TDriveButton* b : f.DriveButtons) {
+        const QString caption = b->Caption;
+        // Every character of the caption is shown, only broken into lines.
+        QString shown = b->Label->text();
+        shown.remove(QStringLiteral("<u>")).remove(QStringLiteral("</u>"));
+        shown.replace(QStringLiteral("<br>"), QString());
+        shown.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+        QString expected = caption;
+        expected.remove(QLatin1Char(' '));
+        shown.remove(QLatin1Char(' '));
+        EXPECT_TRUE(shown.startsWith(expected))
+            << caption.toStdString() << " shown as " << b->Label->text().toStdString();
+        EXPECT_FALSE(b->Label->text().contains(QChar(0x2026))) << caption.toStdString();
+        // The label's text fits it, and no label runs into another caption
+        // or button.
+        EXPECT_LE(b->Label->sizeHint().width(), b->Label->width()) << caption.toStdString();
+        EXPECT_LE(b->Label->sizeHint().height(), b->Label->height()) << caption.toStdString();
+        const QRect label = b->Label->geometry();
+        EXPECT_TRUE(f.DriveArea->rect().contains(label)) << caption.toStdString();
+        for (const QRect& other : taken)
+            EXPECT_FALSE(label.intersects(other)) << caption.toStdString();
+        taken << label << b->geometry();
+    }
+}

@@ -5,11 +5,14 @@
 #include "settings/Settings.h"
 #include "support/ScriptedMessages.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include <gtest/gtest.h>
 
@@ -226,5 +229,32 @@ TEST(DescAssist, GetFilesWithoutMasksPointsToTheSetting) {
     EXPECT_EQ(messages.Shown().size(), 1u);
     EXPECT_EQ(form.FilesCombo->itemText(0), "FILE_ID.DIZ");
     EXPECT_EQ(form.FileMemo->toPlainText(), "The diz text");
+    SetSettingsStore(nullptr);
+}
+
+TEST(DescAssist, TheNoFilesLineShowsWhole) {
+    TScanFixture fx;
+    fx.Dir.Write("readme.md", "no description file here");
+    ASSERT_TRUE(fx.Scan(TScanFixture::PlainOptions()));
+    TTestDir settingsDir;
+    TSettingsStore store(settingsDir.File("settings.conf"));
+    SetSettingsStore(&store);
+    store.Edit().DescFileMasks = kMasks;
+
+    TDescAssistForm form;
+    form.LoadItem(fx.Disk(), nullptr);
+    ASSERT_EQ(form.FilesCombo->count(), 1);
+    const QString text = form.FilesCombo->itemText(0);
+    EXPECT_EQ(text, "(no available description files found)");
+    form.show();
+    // Made as narrow as it goes, the box's text area still holds the line.
+    form.resize(1, form.height());
+    QApplication::processEvents();
+    QStyleOptionComboBox option;
+    option.initFrom(form.FilesCombo);
+    option.currentText = text;
+    const QRect field = form.FilesCombo->style()->subControlRect(
+        QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, form.FilesCombo);
+    EXPECT_GE(field.width(), form.FilesCombo->fontMetrics().horizontalAdvance(text));
     SetSettingsStore(nullptr);
 }

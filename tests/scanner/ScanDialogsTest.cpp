@@ -109,7 +109,7 @@ TEST_F(BrowseFolderTest, NewFolderTwiceThenRename) {
     // Onto an existing name the system refuses; the node keeps its name.
     messages.Answer(mrOk);
     form->FinishRename(node, "New Folder");
-    EXPECT_EQ(messages.Texts(), QStringList{"Operating system has denied raneming this folder"});
+    EXPECT_EQ(messages.Texts(), QStringList{"Operating system has denied renaming this folder"});
     EXPECT_EQ(node->text(), "Renamed");
     EXPECT_TRUE(QDir(dir.File("b/Renamed")).exists());
 }
@@ -131,7 +131,7 @@ TEST_F(BrowseFolderTest, DeleteOnlyEmptyFolders) {
     form->DirTree->OpenPath(dir.Path() + "/a/full");
     messages.Answer(mrOk);
     form->DeleteBtnClick();
-    EXPECT_EQ(messages.Texts(), QStringList{"Selected folder is not emtpy, deleting denied!"});
+    EXPECT_EQ(messages.Texts(), QStringList{"Selected folder is not empty, deleting denied!"});
     EXPECT_TRUE(QDir(dir.File("a/full")).exists());
 
     form->DirTree->OpenPath(dir.Path() + "/a/full/inner");

@@ -431,7 +431,7 @@ TEST_F(SettingsStoreTest, FailedSaveKeepsModifiedAndSaysSo) {
     EXPECT_EQ(messages.Shown()[0].Caption, "Error saving config");
     EXPECT_EQ(
         messages.Shown()[0].Text,
-        "An error has occured while writing to registry!\r\nPlease check your windows registry, "
+        "An error has occurred while writing the settings!\r\nPlease check your settings file, "
         "there may be more serious problem involved.");
     EXPECT_EQ(messages.Shown()[0].Icon, TMsgIcon::Error);
 }

@@ -23,6 +23,10 @@ public:
     // The page shown ("qrc:/help/items.html#launch").
     QString CurrentPage() const;
 
+protected:
+    // Esc closes the help, as it closes the program's other windows.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QTextBrowser* m_browser;
 };
