@@ -803,12 +803,14 @@ bool TSearchForm::CheckCriteria() {
                         QStringLiteral("You did not enter what file type are you searching for.")))
             return false;
     } else if (ByNameCheck->isChecked()) {
-        const QString text = NameEdit->text();
+        const QString now = NameEdit->text();
         const int mode = NameCombo->currentIndex();
-        if (mode != nmMask && (text.contains(QLatin1Char('*')) || text.contains(QLatin1Char('?'))))
-            NameCombo->setCurrentIndex(nmMask); // the text moves with the mode
-        const QString now = NameEdit->text().isEmpty() ? text : NameEdit->text();
-        NameEdit->setText(now);
+        if (mode != nmMask && (now.contains(QLatin1Char('*')) || now.contains(QLatin1Char('?')))) {
+            // A wildcard name is a mask: the text moves with the mode and
+            // replaces the mask the mode remembered.
+            m_nameTexts[nmMask] = now;
+            NameCombo->setCurrentIndex(nmMask);
+        }
         QString mask = now;
         const bool isMask = NameCombo->currentIndex() == nmMask;
         const char* const fields[4] = {"item name", "file mask", "item name", "extension"};

@@ -238,6 +238,69 @@ TEST_F(SearchFormTest, ChecksBeforeTheSearch) {
     EXPECT_FALSE(f.Searching());
 }
 
+// Name modes chosen one after another, with what is typed after each, and
+// Enter: the search takes what the field shows, in the mode the combo shows.
+// A wildcard name switches the mode to the file mask and keeps its text.
+TEST_F(SearchFormTest, NameModeSwitchesSearchWhatTheFieldShows) {
+    TSearchForm& f = Open();
+    f.ByNameCheck->setChecked(true);
+    constexpr int FindNow = -1;
+    struct TStep {
+        int Mode;         // a name mode, or FindNow (Enter in the field)
+        const char* Text; // typed over the field; nullptr: left as it is
+    };
+    const struct {
+        std::vector<TStep> Steps;
+        int Mode;
+        QString Shown;
+        std::set<std::string> Hits;
+    } cases[] = {
+        // A mask typed, then a wildcard name in mode 0: the new text is searched.
+        {{{nmMask, "*.doc"}, {nmPart, "rea*"}}, nmMask, "rea*", {"readme.txt"}},
+        // ... and the mask mode keeps it: the replaced mask never comes back.
+        {{{nmMask, "*.doc"},
+          {nmPart, "rea*"},
+          {FindNow, nullptr},
+          {nmPart, nullptr},
+          {nmMask, nullptr}},
+         nmMask,
+         "rea*",
+         {"readme.txt"}},
+        {{{nmExact, "b1"}, {nmMask, "b?"}}, nmMask, "b?", {"b1", "b2"}},
+        {{{nmMask, "*.txt"}, {nmExact, "beta"}}, nmExact, "beta", {"Beta"}},
+        {{{nmPart, "alpha"}, {nmExtension, "*.bin"}}, nmMask, "*.bin", {"big.bin"}},
+        {{{nmExact, "b?"}}, nmMask, "b?", {"b1", "b2"}},
+        // Each mode keeps its own text.
+        {{{nmExtension, "txt,doc"}, {nmPart, "deep"}, {nmExtension, nullptr}},
+         nmExtension,
+         "txt,doc",
+         {"readme.txt", "a1.doc"}},
+        {{{nmExtension, "txt"}, {nmPart, "gam"}}, nmPart, "gam", {"Gamma"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Shown.toStdString());
+        f.NewSearchClick();
+        f.ByNameCheck->setChecked(true);
+        for (const TStep& step : c.Steps) {
+            if (step.Mode == FindNow) {
+                QTest::keyClick(f.NameEdit, Qt::Key_Return);
+                SearchEngine().WaitForEnd();
+                continue;
+            }
+            f.NameCombo->setCurrentIndex(step.Mode);
+            if (!step.Text) continue;
+            QTest::keyClick(f.NameEdit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(f.NameEdit, QString::fromUtf8(step.Text));
+        }
+        QTest::keyClick(f.NameEdit, Qt::Key_Return);
+        SearchEngine().WaitForEnd();
+        EXPECT_EQ(f.NameCombo->currentIndex(), c.Mode);
+        EXPECT_EQ(f.NameEdit->text(), c.Shown);
+        const std::vector<std::string> names = Names();
+        EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), c.Hits);
+    }
+}
+
 TEST_F(SearchFormTest, CategoryNamesOfAllCatalogsInOneList) {
     TSearchForm& f = Open();
     QStringList files{WriteSampleCatalog(m_dir.File("second.ctf"), "Second")};
