@@ -348,7 +348,8 @@ void TCompareForm::CompareToMedia() {
         QApplication::processEvents();
     };
     Compare.AdvanceProgress = nullptr;
-    const std::string root = TMediaCompare::MediaFolderOf(CompareNode, DriveLetter);
+    // Where Explorer, View and Launch find the medium's folders too.
+    const std::string root = MediaFolderPath(CompareNode, DriveLetter).toStdString();
     struct TClose {
         TCompareForm* Form;
         ~TClose() {
@@ -659,7 +660,7 @@ void TCompareForm::FormShow() {
         while (disk && disk->Data && ItemKind(disk->Data->KindFlags) != ikDisk)
             disk = disk->Parent();
         if (disk && disk->Data && (disk->Data->KindFlags & kfVirtual))
-            drive = QString::fromStdString(TMediaCompare::MediaFolderOf(disk, DriveLetter));
+            drive = MediaFolderPath(disk, DriveLetter);
     }
     if (Mode() == 1) {
         NameLabel->setText(QStringLiteral("Checking if files at \"") + SourceFolder +

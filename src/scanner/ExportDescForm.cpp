@@ -1,5 +1,7 @@
 #include "scanner/ExportDescForm.h"
 
+#include "core/Media.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -115,7 +117,7 @@ void TExportDescForm::FormShow() {
     KeepDescCheck->setChecked(true);
     LimitLineLength->setChecked(false);
     LimitNumberLines->setChecked(false);
-    NodeLabel->setText(TargetNode ? MediaFolderOf(TargetNode, TargetDrive) : QString());
+    NodeLabel->setText(TargetNode ? MediaFolderPath(TargetNode, TargetDrive) : QString());
     PropertiesBtn->setEnabled(bool(ShowItemProperties()) && TargetNode);
     UpdateControls();
 }

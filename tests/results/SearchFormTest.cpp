@@ -15,13 +15,13 @@
 #include "mainwindow/MainFormCommands.h"
 #include "mainwindow/MainFormTestSupport.h"
 #include "platform/FakeDrives.h"
-#include "platform/Shell.h"
 #include "results/ReportGenForm.h"
 #include "results/ReportSources.h"
 #include "results/SearchEngine.h"
 #include "scanner/BrowseFolderForm.h"
 #include "scanner/DialogRunner.h"
 #include "settings/Settings.h"
+#include "support/ShellDouble.h"
 #include "support/TestFiles.h"
 
 #include <QAction>
@@ -495,22 +495,6 @@ TEST_F(SearchFormTest, DuplicatesModeHasItsOwnListAndKeys) {
 }
 
 namespace {
-
-class TShellDouble final : public TShellService {
-public:
-    TShellDouble() { SetShellService(this); }
-    ~TShellDouble() override { SetShellService(nullptr); }
-    bool OpenTarget(const QString& target) override {
-        Opened << target;
-        return true;
-    }
-    bool StartProgram(const QString& program, const QStringList& arguments) override {
-        Started.push_back({program, arguments});
-        return true;
-    }
-    QStringList Opened;
-    std::vector<std::pair<QString, QStringList>> Started;
-};
 
 // Results that lie on a fake drive: the item commands reach the shell.
 class SearchVerbsTest : public SearchFormTest {
