@@ -23,6 +23,7 @@
 #include "settings/Settings.h"
 #include "support/ShellDouble.h"
 #include "support/TestFiles.h"
+#include "support/WaitUntil.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -299,6 +300,57 @@ TEST_F(SearchFormTest, NameModeSwitchesSearchWhatTheFieldShows) {
         const std::vector<std::string> names = Names();
         EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), c.Hits);
     }
+}
+
+// The result area shows from the first search on; each list keeps its own
+// height and maximised state, and the window is sized to give the list its
+// height.
+TEST_F(SearchFormTest, EachListKeepsItsHeightAndMaximisedState) {
+    TSearchForm& f = Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    auto listShows = [&](int height) {
+        return WaitUntil(
+            [&] { return f.FoundList->isVisible() && f.FoundList->height() == height; }, 2000);
+    };
+    // Before any search only the criteria show, and only the width changes.
+    EXPECT_FALSE(f.FoundList->isVisible());
+    EXPECT_EQ(f.minimumHeight(), f.maximumHeight());
+    f.ByNameCheck->setChecked(true);
+    f.NameEdit->setText("b");
+    Find(f);
+    const int first = f.CurrentArea().ListHeight;
+    EXPECT_GE(first, TSearchForm::MinListHeight);
+    EXPECT_TRUE(listShows(first));
+    // The user's height is the list's.
+    f.resize(f.width(), f.height() + 40);
+    EXPECT_TRUE(listShows(first + 40));
+    EXPECT_EQ(f.CurrentArea().ListHeight, first + 40);
+    // Maximised: the criteria give way and the list keeps its height.
+    QTest::mouseClick(f.BtnMaximize, Qt::LeftButton);
+    EXPECT_FALSE(f.PageControl->isVisible());
+    EXPECT_FALSE(f.BtnFind->isVisible());
+    EXPECT_TRUE(listShows(first + 40));
+    // The duplicates list has its own state: no rows, no result area yet.
+    ShowSearchWindow(true);
+    EXPECT_TRUE(f.PageControl->isVisible());
+    EXPECT_FALSE(f.FoundList->isVisible());
+    EXPECT_FALSE(f.BtnMaximize->isChecked());
+    ShowSearchWindow(false);
+    EXPECT_TRUE(f.BtnMaximize->isChecked());
+    EXPECT_FALSE(f.PageControl->isVisible());
+    EXPECT_TRUE(listShows(first + 40));
+    QTest::mouseClick(f.BtnMaximize, Qt::LeftButton);
+    EXPECT_TRUE(f.PageControl->isVisible());
+    EXPECT_TRUE(listShows(first + 40));
+    // However small the window is made, the list keeps 100 pixels, and so
+    // does its remembered height.
+    f.resize(f.width(), 50);
+    EXPECT_TRUE(listShows(TSearchForm::MinListHeight));
+    EXPECT_EQ(f.CurrentArea().ListHeight, TSearchForm::MinListHeight);
+    // New Search hides the area again.
+    f.BtnNew->click();
+    EXPECT_FALSE(f.FoundList->isVisible());
+    EXPECT_EQ(f.minimumHeight(), f.maximumHeight());
 }
 
 TEST_F(SearchFormTest, CategoryNamesOfAllCatalogsInOneList) {
