@@ -37,6 +37,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -227,6 +228,9 @@ TCompareForm::TCompareForm(QWidget* parent) : QMainWindow(parent) {
         });
         AddRecordsToUserList(records);
     });
+    BtnSetCat =
+        verb("BtnSetCat", QStringLiteral("Category"), [this](QObject*) { SetCategoryClick(); });
+    BtnSetCat->setToolTip(QStringLiteral("Set Category and Flags"));
     // A drag from the list onto the user list adds as the button does.
     RegisterUserListDropSource(CompareListView, BtnAddList);
     BtnReport = new QToolButton(CompareToolbar);
@@ -271,6 +275,7 @@ TCompareForm::TCompareForm(QWidget* parent) : QMainWindow(parent) {
     CenterOnMainWindow(this);
     LoadFormPlacement(this, QStringLiteral("CompareWndPos"));
     InstallKeys();
+    BuildPopup();
     RegLoadToolbarPositions(this, QString::fromLatin1(SettingsKey));
 }
 
@@ -543,6 +548,64 @@ void TCompareForm::UpdateVerbs() {
     for (QToolButton* button : m_verbs)
         button->setEnabled(records);
     BtnExplorer->setEnabled(records && ShownList != clDeleted);
+    BtnSetCat->setEnabled(records && ItemWindowHooks().SetCategory != nullptr);
+}
+
+void TCompareForm::SetCategoryClick() {
+    TItemHeader* record = FocusedRecord();
+    const auto& dialog = ItemWindowHooks().SetCategory;
+    if (!record || !dialog) return;
+    // The dialog takes the list's selected rows; a file is named by its
+    // record, anything else by its node.
+    const bool file = ItemKind(record->KindFlags) == ikFile;
+    dialog(CompareListView, file ? nullptr : record->Node,
+           file ? static_cast<TFileRecord*>(record) : nullptr);
+    CompareListView->Invalidate();
+    if (UserListForm) UserListForm->UserListView->Invalidate();
+    if (MainForm) MainForm->UpdateCommands(ucItem);
+}
+
+void TCompareForm::BuildPopup() {
+    CompareListPopup = new QMenu(this);
+    CompareListPopup->setObjectName(QStringLiteral("CompareListPopup"));
+    const struct {
+        const char* Name;
+        const char* Text;
+        QToolButton* Button;
+    } items[] = {
+        {"CompareLocateMenu", "Locate in Catalog", BtnLocate},
+        {"CompareEditDescMenu", "Edit Description", BtnEditDesc},
+        {"ComparePropertiesMenu", "Properties", BtnProperties},
+        {"CompareSetCatMenu", "Set Category and Flags", BtnSetCat},
+        {"CompareExplorerMenu", "Open in Explorer", BtnExplorer},
+        {"CompareViewMenu", "View File", BtnView},
+        {"CompareLaunchMenu", "Launch File", BtnLaunch},
+        {"CompareExtractMenu", "Extract To...", BtnExtract},
+        {"CompareAddListMenu", "Add to User List", BtnAddList},
+        {"CompareReportMenu", "Report...", BtnReport},
+    };
+    std::vector<std::pair<QAction*, QToolButton*>> actions;
+    for (const auto& item : items) {
+        if (item.Button == BtnSetCat || item.Button == BtnReport) CompareListPopup->addSeparator();
+        QAction* action = CompareListPopup->addAction(QString::fromLatin1(item.Text));
+        action->setObjectName(QString::fromLatin1(item.Name));
+        // The click goes through the button: one place decides what runs.
+        connect(action, &QAction::triggered, item.Button, [b = item.Button] {
+            if (b->isEnabled()) b->click();
+        });
+        actions.emplace_back(action, item.Button);
+    }
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(CompareListView->DetailsView()),
+                                    static_cast<QAbstractItemView*>(CompareListView->IconView())}) {
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view, &QWidget::customContextMenuRequested, this,
+                [this, view, actions](const QPoint& at) {
+                    UpdateVerbs();
+                    for (const auto& [action, button] : actions)
+                        action->setEnabled(button->isEnabled());
+                    CompareListPopup->popup(view->viewport()->mapToGlobal(at));
+                });
+    }
 }
 
 void TCompareForm::SortShownList(int column) {
@@ -745,6 +808,7 @@ void TCompareForm::InstallKeys() {
         {QKeySequence(Qt::ALT | Qt::Key_Return), BtnProperties},
         {QKeySequence(Qt::Key_F4), BtnProperties},
         {QKeySequence(Qt::CTRL | Qt::Key_I), BtnView},
+        {QKeySequence(Qt::CTRL | Qt::Key_L), BtnAddList},
     };
     for (const auto& [sequence, button] : verbs)
         key(sequence, [button] {

@@ -8,14 +8,18 @@
 #include "platform/FakeDrives.h"
 #include "results/CompareForm.h"
 #include "results/CompareWiring.h"
+#include "results/UserList.h"
 #include "settings/Settings.h"
 #include "support/ShellDouble.h"
+#include "support/WaitUntil.h"
 
 #include <QDir>
+#include <QMenu>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 
 namespace {
 
@@ -90,6 +94,96 @@ TEST_F(CompareCommandTest, ComparesAndOffersTheVerbsOnlyForCatalogRecords) {
     // New (three.txt) and same lists; no deleted list entries.
     EXPECT_EQ(enabled, (std::vector<bool>{false, true, false}));
     EXPECT_EQ(CompareForm, nullptr);
+}
+
+// The compare window's popup, chosen with the mouse on a row, runs every
+// verb on the record there; Ctrl+L adds the selected rows to the user list.
+TEST_F(CompareCommandTest, PopupItemsAndKeysOfTheCompareLists) {
+    m_media.Write("three.txt", "new");
+    int properties = 0;
+    TFileRecord* categorised = nullptr;
+    ItemWindowHooks().PropertiesDialog = [&](TTreeNode*, TFileRecord*) {
+        ++properties;
+        return std::optional<TItemEdits>();
+    };
+    ItemWindowHooks().DescriptionAssistant = [](TTreeNode*, TFileRecord*, const QString&) {
+        return std::optional<QString>(QStringLiteral("described"));
+    };
+    ItemWindowHooks().SetCategory = [&](TExtListView* list, TTreeNode*, TFileRecord* file) {
+        EXPECT_EQ(list, CompareForm->CompareListView);
+        categorised = file;
+    };
+    SyncItemCommandAvailability();
+    TShellDouble shell;
+    std::vector<QString> failures;
+    auto check = [&](bool ok, const QString& what) {
+        if (!ok) failures.push_back(what);
+    };
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!CompareForm || !CompareForm->isVisible()) return;
+        poll.stop();
+        TCompareForm& f = *CompareForm;
+        check(QTest::qWaitForWindowExposed(&f), "shown");
+        QMenu* popup = f.CompareListPopup;
+        QTreeView* view = f.CompareListView->DetailsView();
+        // "New files" are no catalog records: no verb for them.
+        f.ShowList(clNew);
+        f.UpdateVerbs();
+        check(!f.BtnSetCat->isEnabled() && !f.BtnAddList->isEnabled(), "verbs on new files");
+        f.ShowList(clSame); // one.txt, two.txt
+        auto* one = static_cast<TFileRecord*>(f.Compare.Lists[clSame][0]);
+        auto* two = static_cast<TFileRecord*>(f.Compare.Lists[clSame][1]);
+        const struct {
+            const char* Item;
+            int Row;
+            std::function<bool()> Done;
+        } cases[] = {
+            {"CompareEditDescMenu", 0,
+             [&] { return RecordText(one->Description) == std::string_view("described"); }},
+            {"ComparePropertiesMenu", 1, [&] { return properties == 1; }},
+            {"CompareSetCatMenu", 1, [&] { return categorised == two; }},
+            {"CompareLaunchMenu", 0,
+             [&] { return shell.Opened == QStringList{m_media.File("a/one.txt")}; }},
+            {"CompareExplorerMenu", 1,
+             [&] {
+                 return shell.Opened ==
+                        QStringList{m_media.File("a/one.txt"), QDir::cleanPath(m_media.Path())};
+             }},
+            {"CompareAddListMenu", 0,
+             [&] { return UserListForm && UserListForm->List == std::vector<TItemHeader*>{one}; }},
+            {"CompareLocateMenu", 0, [&] { return m_form->SelectedNode() == one->Node; }},
+        };
+        for (const auto& c : cases) {
+            f.CompareListView->ClearSelection();
+            f.CompareListView->FocusItem(c.Row, false);
+            const QPoint at = view->viewport()->mapTo(
+                &f, view->visualRect(view->model()->index(c.Row, 0)).center());
+            QTest::mouseClick(f.windowHandle(), Qt::RightButton, {}, at);
+            if (!WaitUntil([&] { return popup->isVisible(); }, 2000)) {
+                check(false, QString::fromLatin1(c.Item) + " popup");
+                continue;
+            }
+            QAction* action = popup->findChild<QAction*>(QString::fromLatin1(c.Item));
+            if (!action || !action->isEnabled()) {
+                check(false, QString::fromLatin1(c.Item) + " enabled");
+                popup->hide();
+                continue;
+            }
+            QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(action).center());
+            check(WaitUntil(c.Done, 2000), QString::fromLatin1(c.Item));
+        }
+        // Ctrl+L from the list: both rows of "Same files" into the user list.
+        f.CompareListView->SelectRange(0, 1);
+        QTest::keyClick(view, Qt::Key_L, Qt::ControlModifier);
+        check(UserListForm && UserListForm->List == std::vector<TItemHeader*>{one, two}, "Ctrl+L");
+        f.close();
+    });
+    poll.start(5);
+    m_messages.Answer(mrOk); // the question
+    m_commands->ButtonCompareClick();
+    EXPECT_EQ(failures, std::vector<QString>());
+    delete UserListForm;
 }
 
 TEST_F(CompareCommandTest, NothingChangedIsSaidWithoutTheWindow) {
