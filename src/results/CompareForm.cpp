@@ -7,6 +7,7 @@
 #include "components/ToolbarPositions.h"
 #include "components/Toolbars.h"
 #include "components/WaitForms.h"
+#include "core/ArchiveKinds.h"
 #include "core/Media.h"
 #include "core/TreeNode.h"
 #include "core/Utils.h"
@@ -111,7 +112,13 @@ TWaitCompareForm::TWaitCompareForm()
     CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     frame->addWidget(CancelBtn, 0, Qt::AlignHCenter);
-    connect(CancelBtn, &QPushButton::clicked, this, [this] { Cancelled = true; });
+    connect(CancelBtn, &QPushButton::clicked, this, [this] {
+        // As the wait window says it: at once, while the comparison stops.
+        Cancelled = true;
+        CancelBtn->setEnabled(false);
+        WaitLabel->setText(QStringLiteral("Canceled..."));
+        WaitLabel->repaint();
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -264,7 +271,10 @@ TCompareForm::TCompareForm(QWidget* parent) : QMainWindow(parent) {
     CompareListView->OnColumnClick = [this](TExtListView*, int column) {
         if (column >= 0) SortShownList(column);
     };
-    CompareListView->OnSelectionChanged = [this](TExtListView*) { UpdateStatusBar(); };
+    CompareListView->OnSelectionChanged = [this](TExtListView*) {
+        UpdateStatusBar();
+        UpdateVerbs();
+    };
     connect(ItemsCombo, &QComboBox::activated, this, [this](int index) { ShowList(index); });
     connect(TabSet, &QTabBar::tabBarClicked, this, [this](int index) {
         if (index >= 0) ShowList(index);
@@ -549,6 +559,13 @@ void TCompareForm::UpdateVerbs() {
         button->setEnabled(records);
     BtnExplorer->setEnabled(records && ShownList != clDeleted);
     BtnSetCat->setEnabled(records && ItemWindowHooks().SetCategory != nullptr);
+    // The lists hold files and archives: a file is viewed, an archive the
+    // program reads is extracted.
+    const TItemHeader* focused = records ? FocusedRecord() : nullptr;
+    const bool archive = focused && ItemKind(focused->KindFlags) == ikFolder && focused->Node &&
+                         IsArchiveFile(focused->Node->Text());
+    BtnView->setEnabled(focused && ItemKind(focused->KindFlags) == ikFile);
+    BtnExtract->setEnabled(archive);
 }
 
 void TCompareForm::SetCategoryClick() {

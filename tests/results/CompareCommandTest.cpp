@@ -132,6 +132,8 @@ TEST_F(CompareCommandTest, PopupItemsAndKeysOfTheCompareLists) {
         f.UpdateVerbs();
         check(!f.BtnSetCat->isEnabled() && !f.BtnAddList->isEnabled(), "verbs on new files");
         f.ShowList(clSame); // one.txt, two.txt
+        check(f.BtnView->isEnabled() && !f.BtnExtract->isEnabled(),
+              "a file: viewed, not extracted");
         auto* one = static_cast<TFileRecord*>(f.Compare.Lists[clSame][0]);
         auto* two = static_cast<TFileRecord*>(f.Compare.Lists[clSame][1]);
         const struct {
