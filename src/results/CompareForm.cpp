@@ -550,6 +550,9 @@ void TCompareForm::RunRecordDialog(bool description) {
     else
         commands->ShowItemProperties(node, file);
     CompareListView->Invalidate();
+    // The dialogs belong to the main window, raised with them.
+    raise();
+    activateWindow();
 }
 
 void TCompareForm::UpdateVerbs() {
@@ -580,6 +583,8 @@ void TCompareForm::SetCategoryClick() {
     CompareListView->Invalidate();
     if (UserListForm) UserListForm->UserListView->Invalidate();
     if (MainForm) MainForm->UpdateCommands(ucItem);
+    raise();
+    activateWindow();
 }
 
 void TCompareForm::BuildPopup() {

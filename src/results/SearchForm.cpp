@@ -443,15 +443,18 @@ void TSearchForm::BuildResults() {
         TItemHeader* rec = m_main ? m_main->GetListItemRecord(FoundList, -1) : nullptr;
         if (rec && SearchVerbHooks().EditDescription) SearchVerbHooks().EditDescription(rec);
         ListChanged();
+        BackToFront();
     });
     connect(BtnSetCat, &QPushButton::clicked, this, [this] {
         if (SearchVerbHooks().SetCategory) SearchVerbHooks().SetCategory(SelectedRecords());
         SelectionChanged = 1;
         ListChanged();
+        BackToFront();
     });
     connect(BtnProperties, &QPushButton::clicked, this, [this] {
         TItemHeader* rec = m_main ? m_main->GetListItemRecord(FoundList, -1) : nullptr;
         if (rec && SearchVerbHooks().ShowProperties) SearchVerbHooks().ShowProperties(rec);
+        BackToFront();
     });
     connect(BtnReport, &QPushButton::clicked, this, [this] { ButtonPrintClick(BtnReport); });
     BtnExplorer = new QPushButton(QStringLiteral("Open in Explorer"), this);
@@ -1139,6 +1142,13 @@ void TSearchForm::ListChanged() {
     if (!Searching()) UpdateStatus();
 }
 
+void TSearchForm::BackToFront() {
+    // The item dialogs belong to the main window, which the window manager
+    // raises with them: the user goes on where the verb was chosen.
+    raise();
+    activateWindow();
+}
+
 void TSearchForm::UpdateSortIndicator() {
     const TFoundList& list = SearchEngine().CurrentList();
     QHeaderView* header = FoundList->DetailsView()->header();
@@ -1172,9 +1182,13 @@ void TSearchForm::LayoutResultArea() {
     FoundList->setFixedHeight(MinListHeight);
     const int least = area.Shown ? sizeHint().height() : wanted;
     FoundList->setMaximumHeight(QWIDGETSIZE_MAX);
-    // Without the list only the width can change.
+    // Without the list only the width can change; the row of buttons keeps
+    // the width it needs, shown or not, so the window keeps its width too.
     setMaximumHeight(area.Shown ? QWIDGETSIZE_MAX : wanted);
     setMinimumHeight(least);
+    const QMargins margins = layout()->contentsMargins();
+    setMinimumWidth(std::max(minimumSizeHint().width(), m_verbsRow->minimumSizeHint().width() +
+                                                            margins.left() + margins.right()));
     if (!isMaximized() && !isFullScreen()) {
         resize(width(), wanted);
         // Grown below the screen's edge: up as far as needed.

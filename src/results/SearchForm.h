@@ -192,6 +192,8 @@ private:
                     const QString& problem);
 
     void UpdateSortIndicator();
+    // Back on top after a dialog verb.
+    void BackToFront();
     // Columns that fit their texts, fitted to the rows now shown (never to
     // an empty list, which would shrink them to their captions).
     void FitColumns();

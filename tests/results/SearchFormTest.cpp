@@ -866,10 +866,18 @@ TEST_F(SearchVerbsTest, PopupItemsRunTheirVerbsOnTheRow) {
         ++properties;
         return std::optional<TItemEdits>();
     };
-    ItemWindowHooks().DescriptionAssistant = [](TTreeNode*, TFileRecord*, const QString&) {
+    // The dialogs belong to the main window, which comes forward with them.
+    auto mainForward = [&] {
+        m_form->show();
+        m_form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
+    };
+    ItemWindowHooks().DescriptionAssistant = [&](TTreeNode*, TFileRecord*, const QString&) {
+        mainForward();
         return std::optional<QString>(QStringLiteral("described"));
     };
     ItemWindowHooks().SetCategory = [&](TExtListView* list, TTreeNode*, TFileRecord* file) {
+        mainForward();
         EXPECT_EQ(list, SearchForm->FoundList);
         categorised = file;
     };
@@ -919,6 +927,10 @@ TEST_F(SearchVerbsTest, PopupItemsRunTheirVerbsOnTheRow) {
         QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(action).center());
         EXPECT_TRUE(WaitUntil(c.Done, 2000));
         EXPECT_FALSE(popup->isVisible());
+        // The user goes on in the search window.
+        if (c.Row != 1 || std::string_view(c.Item) != "SearchLocateMenu") {
+            EXPECT_TRUE(WaitUntil([] { return SearchForm->isActiveWindow(); }, 2000));
+        }
     }
 }
 
