@@ -613,12 +613,7 @@ void TSearchForm::BuildResults() {
     top->addStretch(0); // keeps the buttons at the right while the pages are hidden
     top->addWidget(PageControl, 1);
     top->addLayout(buttons);
-    m_verbsRow = new QWidget(this);
-    auto* verbs = new QHBoxLayout(m_verbsRow);
-    verbs->setContentsMargins(0, 0, 0, 0);
-    for (QToolButton* b : {ButtonLargeIcon, ButtonList, ButtonSmallIcon, ButtonDetails})
-        verbs->addWidget(b);
-    verbs->addSpacing(8);
+    auto* verbs = new QHBoxLayout;
     // A row of small buttons, as the main window's toolbar shows them
     // without pictures: a short text, the full name as the hint.
     const std::pair<QPushButton*, const char*> shortTexts[] = {
@@ -638,6 +633,14 @@ void TSearchForm::BuildResults() {
     verbs->addStretch();
     verbs->addWidget(BtnStayOnTop);
     verbs->addWidget(BtnMaximize);
+    // The view styles first; the row is one widget, hidden with the list.
+    int at = 0;
+    for (QToolButton* b : {ButtonLargeIcon, ButtonList, ButtonSmallIcon, ButtonDetails})
+        verbs->insertWidget(at++, b);
+    verbs->insertSpacing(at, 8);
+    verbs->setContentsMargins(0, 0, 0, 0);
+    m_verbsRow = new QWidget(this);
+    m_verbsRow->setLayout(verbs);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(m_verbsRow);
