@@ -19,6 +19,7 @@
 #include "platform/Drives.h"
 #include "platform/MessageService.h"
 #include "platform/Registry.h"
+#include "resources/ProgramImages.h"
 #include "results/ColumnsSetup.h"
 #include "results/ReportGenForm.h"
 #include "results/ReportSources.h"
@@ -238,6 +239,7 @@ TCompareForm::TCompareForm(QWidget* parent) : QMainWindow(parent) {
     BtnSetCat =
         verb("BtnSetCat", QStringLiteral("Category"), [this](QObject*) { SetCategoryClick(); });
     BtnSetCat->setToolTip(QStringLiteral("Set Category and Flags"));
+    BtnSetCat->setIcon(QIcon(GlyphResource("ButtonSetCat")));
     // A drag from the list onto the user list adds as the button does.
     RegisterUserListDropSource(CompareListView, BtnAddList);
     BtnReport = new QToolButton(CompareToolbar);

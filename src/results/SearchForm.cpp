@@ -16,6 +16,7 @@
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainWindowHooks.h"
 #include "platform/MessageService.h"
+#include "resources/ProgramImages.h"
 #include "results/ColumnsSetup.h"
 #include "results/ReportGenForm.h"
 #include "results/ReportSources.h"
@@ -501,6 +502,8 @@ void TSearchForm::BuildResults() {
     auto* styleGroup = new QButtonGroup(this);
     for (const auto& [button, name, text, hint, style] : styles) {
         *button = new QToolButton(this);
+        // The main window's pictures of the same four styles.
+        (*button)->setIcon(QIcon(GlyphResource(name)));
         (*button)->setText(QString::fromLatin1(text));
         (*button)->setObjectName(QString::fromLatin1(name));
         (*button)->setToolTip(QString::fromLatin1(hint));
