@@ -11,6 +11,7 @@
 // with catscan.
 #include "core/CatalogClose.h"
 #include "core/CatalogReader.h"
+#include "core/Media.h"
 #include "core/TreeNode.h"
 #include "results/MediaCompare.h"
 
@@ -110,7 +111,7 @@ int main(int argc, char** argv) {
         TTreeNode* catalogNode = OpenCatalogFile(tree, QString::fromStdString(catalog));
         TTreeNode* disk = catalogNode->Item(0);
         TMediaCompare comparison;
-        comparison.CompareToMedia(disk, TMediaCompare::MediaFolderOf(disk, "/"));
+        comparison.CompareToMedia(disk, MediaFolderPath(disk, "/").toStdString());
         const double seconds = Now() - start;
         files = comparison.BucketCount;
         same = comparison.Count(clSame);

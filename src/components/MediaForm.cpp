@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 
@@ -53,38 +52,32 @@ bool IsRemovable(int code) {
     return code != mtHardDisk && code != mtNetwork && code != mtRAMDisk;
 }
 
-// The catalogued folder of a virtual disk, on the drive at root. The path may
-// be kept absolute (as catalogued) or relative to the medium's root; the
-// medium may now be mounted elsewhere, so both readings are tried.
-bool VirtualRootOnDrive(const QString& root, const QString& virtualRoot) {
-    if (virtualRoot.isEmpty()) return QFileInfo(root).isDir();
-    const QString absolute = QDir::cleanPath(virtualRoot);
-    const QString base = root.endsWith(u'/') ? root : root + u'/';
-    if ((absolute + u'/').startsWith(base) && QFileInfo(absolute).isDir()) return true;
-    QString relative = virtualRoot;
-    while (relative.startsWith(u'/'))
-        relative.remove(0, 1);
-    return QFileInfo(QDir(root).filePath(relative)).isDir();
-}
-
 struct TDiskDeleter {
     void operator()(TDiskRecord* d) const { FreeDiskRecord(d); }
 };
 
-// Whether the drive at root holds the medium of disk.
-bool DriveHoldsDisk(const TDrive& drive, const TDiskRecord* disk) {
+enum THolds { hdNo, hdMoved, hdInPlace };
+
+// Whether the drive at root holds the medium of disk; a virtual disk's
+// folder may lie where it was catalogued or on a medium mounted elsewhere.
+THolds DriveHoldsDisk(const TDrive& drive, const TDiskRecord* disk) {
     std::unique_ptr<TDiskRecord, TDiskDeleter> probe(NewDiskRecord());
     ReadVolumeInfo(drive.Root, probe.get());
     probe->MediaType = GetDriveMediaType(drive);
     if (probe->SerialNumber != disk->SerialNumber ||
         probe->VolumeLabel.View() != disk->VolumeLabel.View() ||
         !MediaTypesCompatible(probe->MediaType, disk->MediaType))
-        return false;
-    if (disk->KindFlags & kfVirtual)
-        return VirtualRootOnDrive(drive.Root, QString::fromUtf8(RecordText(disk->VirtualRoot)));
-    if (!(disk->KindFlags & kfArchive))
-        return GetDiskSpace(probe.get(), dsCapacity) == GetDiskSpace(disk, dsCapacity);
-    return true;
+        return hdNo;
+    if (disk->KindFlags & kfVirtual) {
+        const QString root = QString::fromUtf8(RecordText(disk->VirtualRoot));
+        const QString found = VirtualRootOnMedium(drive.Root, root);
+        if (found.isEmpty()) return hdNo;
+        return root.isEmpty() || found == QDir::cleanPath(root) ? hdInPlace : hdMoved;
+    }
+    if (!(disk->KindFlags & kfArchive) &&
+        GetDiskSpace(probe.get(), dsCapacity) != GetDiskSpace(disk, dsCapacity))
+        return hdNo;
+    return hdInPlace;
 }
 
 // The application-starting cursor for the length of a probe.
@@ -169,11 +162,21 @@ bool FindMediaDrive(TTreeNode* node, QString& drive, bool allowManual, bool ask)
     for (;;) {
         {
             TProbeCursor cursor;
+            // A folder found where it was catalogued wins over one found on
+            // a medium that seems to be mounted elsewhere.
+            QString moved;
             for (const TDrive& d : candidates) {
-                if (CheckDriveReady(d.Root, false) && DriveHoldsDisk(d, disk)) {
+                if (!CheckDriveReady(d.Root, false)) continue;
+                const THolds holds = DriveHoldsDisk(d, disk);
+                if (holds == hdInPlace) {
                     drive = d.Root;
                     return false;
                 }
+                if (holds == hdMoved && moved.isEmpty()) moved = d.Root;
+            }
+            if (!moved.isEmpty()) {
+                drive = moved;
+                return false;
             }
         }
         if (!IsRemovable(disk->MediaType)) {

@@ -1,7 +1,11 @@
 #include "core/Media.h"
 
+#include "core/TreeNode.h"
+#include "core/Utils.h"
 #include "platform/MessageService.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QHash>
 #include <limits>
 
@@ -241,4 +245,48 @@ bool SetVolumeSerial(const QString& root, uint32_t serial, QString* reason) {
         return false;
     }
     return DriveService().WriteVolumeSerial(*drive, serial, reason);
+}
+
+// ---------------------------------------------------------------------------
+// Catalogued folders on the medium
+
+QString VirtualRootOnMedium(const QString& driveRoot, const QString& virtualRoot) {
+    const QString root = QDir::cleanPath(driveRoot.isEmpty() ? QStringLiteral("/") : driveRoot);
+    if (virtualRoot.isEmpty()) return root;
+    const QString absolute = QDir::cleanPath(QLatin1Char('/') + virtualRoot);
+    const QString base = root.endsWith(QLatin1Char('/')) ? root : root + QLatin1Char('/');
+    if ((absolute == root || absolute.startsWith(base)) && QFileInfo(absolute).isDir())
+        return absolute;
+    // Mounted elsewhere now: the old mount point is not kept, so the tails
+    // of the path are tried below the new one, the longest first; the
+    // catalogued folder was the old mount point itself when the new one
+    // bears its name (media are mounted under their label).
+    const QStringList parts = absolute.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (qsizetype first = 0; first < parts.size(); ++first) {
+        const QString candidate = QDir::cleanPath(base + parts.mid(first).join(QLatin1Char('/')));
+        if (QFileInfo(candidate).isDir()) return candidate;
+    }
+    if (!parts.isEmpty() && QFileInfo(root).fileName() == parts.last() && QFileInfo(root).isDir())
+        return root;
+    return {};
+}
+
+QString MediaFolderPath(const TTreeNode* node, const QString& driveRoot) {
+    const QString inDisk = QString::fromStdString(GetItemPath(node, true, false));
+    QString base = QDir::cleanPath(driveRoot.isEmpty() ? QStringLiteral("/") : driveRoot);
+    const TTreeNode* disk = node;
+    while (disk && !(disk->Data && ItemKind(disk->Data->KindFlags) == ikDisk))
+        disk = disk->Parent();
+    if (disk && (disk->Data->KindFlags & kfVirtual)) {
+        const QString root =
+            QString::fromUtf8(RecordText(static_cast<const TDiskRecord*>(disk->Data)->VirtualRoot));
+        const QString found = VirtualRootOnMedium(base, root);
+        if (!found.isEmpty())
+            base = found;
+        else if (!QDir::cleanPath(root).startsWith(base == u"/" ? base : base + u'/'))
+            base = QDir::cleanPath(base + u'/' + root);
+        else
+            base = QDir::cleanPath(root);
+    }
+    return QDir::cleanPath(base + u'/' + inDisk);
 }

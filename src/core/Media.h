@@ -9,6 +9,8 @@
 #include <QString>
 #include <cstdint>
 
+class TTreeNode;
+
 // Codes 0-9 are the classic device types, 10-15 the program's own.
 enum TMediaType : uint8_t {
     mtFloppy525DD = 0,
@@ -87,3 +89,22 @@ bool EjectMedia(const QString& root, QString* reason = nullptr);
 // nothing or not all was written (for instance without write access to the
 // device).
 bool SetVolumeSerial(const QString& root, uint32_t serial, QString* reason = nullptr);
+
+// ---------------------------------------------------------------------------
+// Catalogued folders on the medium
+
+// The folder a virtual disk catalogued (virtualRoot, the absolute path it had
+// then) on the medium now mounted at driveRoot: the path itself when it
+// still lies on that medium, else the same folder below the medium's root
+// wherever the medium was mounted then (the longest tail of the path that
+// is a folder there), else driveRoot when its name is the folder's (the
+// folder was the old mount point). Empty when it is in none of these
+// places; driveRoot for an empty virtualRoot.
+QString VirtualRootOnMedium(const QString& driveRoot, const QString& virtualRoot);
+
+// The real folder of a catalogued disk or folder node on the medium mounted
+// at driveRoot, for every command that goes to the medium (open in the file
+// manager, view, launch, extract, compare, descriptions). A virtual disk's
+// folders lie below its catalogued folder as VirtualRootOnMedium finds it;
+// when that is nowhere, the path is where it would be below driveRoot.
+QString MediaFolderPath(const TTreeNode* node, const QString& driveRoot);

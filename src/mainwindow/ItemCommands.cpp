@@ -207,26 +207,6 @@ void RecomputeDescribedFlag(TItemHeader* folder) {
     SetItemKindOrFlag(folder, kfDescribed, described);
 }
 
-QString MediaFolderPath(TTreeNode* node, const QString& driveRoot) {
-    const QString inDisk = QString::fromStdString(GetItemPath(node, true, false));
-    QString base = driveRoot.isEmpty() ? QStringLiteral("/") : driveRoot;
-    TTreeNode* disk = DiskNodeOf(node);
-    if (disk && (disk->Data->KindFlags & kfVirtual)) {
-        const QString root =
-            QString::fromUtf8(RecordText(static_cast<TDiskRecord*>(disk->Data)->VirtualRoot));
-        if (!root.isEmpty()) {
-            // Kept absolute as catalogued, or relative to the medium's root
-            // when it is mounted elsewhere now.
-            const QString absolute = QDir::cleanPath(root);
-            if (WithSlash(absolute).startsWith(WithSlash(base)) && QFileInfo(absolute).isDir())
-                base = absolute;
-            else
-                base = QDir(base).filePath(QString(root).remove(QRegularExpression("^/+")));
-        }
-    }
-    return QDir::cleanPath(base + u'/' + inDisk);
-}
-
 TTreeNode* ArchiveNodeOf(const TItemHeader* record) {
     if (!InArchive(record) || !record->Node) return nullptr;
     TTreeNode* node = record->Node;

@@ -86,11 +86,6 @@ void SyncItemCommandAvailability();
 // a description. Disks and other records are left alone.
 void RecomputeDescribedFlag(TItemHeader* folder);
 
-// Where an item lies on a mounted medium: driveRoot is the root the medium
-// is mounted at. A folder or disk node gives its folder; a virtual disk's
-// folders lie below its catalogued folder.
-QString MediaFolderPath(TTreeNode* node, const QString& driveRoot);
-
 // The archive folder (the node of the archive file) that holds a record, or
 // the record's own node for an archive folder; nullptr outside archives.
 TTreeNode* ArchiveNodeOf(const TItemHeader* record);

@@ -7,6 +7,7 @@
 #include "components/ToolbarPositions.h"
 #include "components/Toolbars.h"
 #include "components/WaitForms.h"
+#include "core/ArchiveKinds.h"
 #include "core/Media.h"
 #include "core/TreeNode.h"
 #include "core/Utils.h"
@@ -18,6 +19,7 @@
 #include "platform/Drives.h"
 #include "platform/MessageService.h"
 #include "platform/Registry.h"
+#include "resources/ProgramImages.h"
 #include "results/ColumnsSetup.h"
 #include "results/ReportGenForm.h"
 #include "results/ReportSources.h"
@@ -37,6 +39,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QMenu>
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
@@ -111,7 +114,13 @@ TWaitCompareForm::TWaitCompareForm()
     CancelBtn = new QPushButton(QStringLiteral("Cancel"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
     frame->addWidget(CancelBtn, 0, Qt::AlignHCenter);
-    connect(CancelBtn, &QPushButton::clicked, this, [this] { Cancelled = true; });
+    connect(CancelBtn, &QPushButton::clicked, this, [this] {
+        // As the wait window says it: at once, while the comparison stops.
+        Cancelled = true;
+        CancelBtn->setEnabled(false);
+        WaitLabel->setText(QStringLiteral("Canceled..."));
+        WaitLabel->repaint();
+    });
 }
 
 // ---------------------------------------------------------------------------
@@ -228,6 +237,10 @@ TCompareForm::TCompareForm(QWidget* parent) : QMainWindow(parent) {
         });
         AddRecordsToUserList(records);
     });
+    BtnSetCat =
+        verb("BtnSetCat", QStringLiteral("Category"), [this](QObject*) { SetCategoryClick(); });
+    BtnSetCat->setToolTip(QStringLiteral("Set Category and Flags"));
+    BtnSetCat->setIcon(QIcon(GlyphResource("ButtonSetCat")));
     // A drag from the list onto the user list adds as the button does.
     RegisterUserListDropSource(CompareListView, BtnAddList);
     BtnReport = new QToolButton(CompareToolbar);
@@ -280,7 +293,10 @@ TCompareForm::TCompareForm(QWidget* parent) : QMainWindow(parent) {
     CompareListView->OnColumnClick = [this](TExtListView*, int column) {
         if (column >= 0) SortShownList(column);
     };
-    CompareListView->OnSelectionChanged = [this](TExtListView*) { UpdateStatusBar(); };
+    CompareListView->OnSelectionChanged = [this](TExtListView*) {
+        UpdateStatusBar();
+        UpdateVerbs();
+    };
     connect(ItemsCombo, &QComboBox::activated, this, [this](int index) { ShowList(index); });
     connect(TabSet, &QTabBar::tabBarClicked, this, [this](int index) {
         if (index >= 0) ShowList(index);
@@ -291,6 +307,7 @@ TCompareForm::TCompareForm(QWidget* parent) : QMainWindow(parent) {
     CenterOnMainWindow(this);
     LoadFormPlacement(this, QStringLiteral("CompareWndPos"));
     InstallKeys();
+    BuildPopup();
     RegLoadToolbarPositions(this, QString::fromLatin1(SettingsKey));
 }
 
@@ -368,7 +385,8 @@ void TCompareForm::CompareToMedia() {
         QApplication::processEvents();
     };
     Compare.AdvanceProgress = nullptr;
-    const std::string root = TMediaCompare::MediaFolderOf(CompareNode, DriveLetter);
+    // Where Explorer, View and Launch find the medium's folders too.
+    const std::string root = MediaFolderPath(CompareNode, DriveLetter).toStdString();
     struct TClose {
         TCompareForm* Form;
         ~TClose() {
@@ -554,6 +572,9 @@ void TCompareForm::RunRecordDialog(bool description) {
     else
         commands->ShowItemProperties(node, file);
     CompareListView->Invalidate();
+    // The dialogs belong to the main window, raised with them.
+    raise();
+    activateWindow();
 }
 
 void TCompareForm::UpdateVerbs() {
@@ -562,6 +583,73 @@ void TCompareForm::UpdateVerbs() {
     for (QToolButton* button : m_verbs)
         button->setEnabled(records);
     BtnExplorer->setEnabled(records && ShownList != clDeleted);
+    BtnSetCat->setEnabled(records && ItemWindowHooks().SetCategory != nullptr);
+    // The lists hold files and archives: a file is viewed, an archive the
+    // program reads is extracted.
+    const TItemHeader* focused = records ? FocusedRecord() : nullptr;
+    const bool archive = focused && ItemKind(focused->KindFlags) == ikFolder && focused->Node &&
+                         IsArchiveFile(focused->Node->Text());
+    BtnView->setEnabled(focused && ItemKind(focused->KindFlags) == ikFile);
+    BtnExtract->setEnabled(archive);
+}
+
+void TCompareForm::SetCategoryClick() {
+    TItemHeader* record = FocusedRecord();
+    const auto& dialog = ItemWindowHooks().SetCategory;
+    if (!record || !dialog) return;
+    // The dialog takes the list's selected rows; a file is named by its
+    // record, anything else by its node.
+    const bool file = ItemKind(record->KindFlags) == ikFile;
+    dialog(CompareListView, file ? nullptr : record->Node,
+           file ? static_cast<TFileRecord*>(record) : nullptr);
+    CompareListView->Invalidate();
+    if (UserListForm) UserListForm->UserListView->Invalidate();
+    if (MainForm) MainForm->UpdateCommands(ucItem);
+    raise();
+    activateWindow();
+}
+
+void TCompareForm::BuildPopup() {
+    CompareListPopup = new QMenu(this);
+    CompareListPopup->setObjectName(QStringLiteral("CompareListPopup"));
+    const struct {
+        const char* Name;
+        const char* Text;
+        QToolButton* Button;
+    } items[] = {
+        {"CompareLocateMenu", "Locate in Catalog", BtnLocate},
+        {"CompareEditDescMenu", "Edit Description", BtnEditDesc},
+        {"ComparePropertiesMenu", "Properties", BtnProperties},
+        {"CompareSetCatMenu", "Set Category and Flags", BtnSetCat},
+        {"CompareExplorerMenu", "Open in Explorer", BtnExplorer},
+        {"CompareViewMenu", "View File", BtnView},
+        {"CompareLaunchMenu", "Launch File", BtnLaunch},
+        {"CompareExtractMenu", "Extract To...", BtnExtract},
+        {"CompareAddListMenu", "Add to User List", BtnAddList},
+        {"CompareReportMenu", "Report...", BtnReport},
+    };
+    std::vector<std::pair<QAction*, QToolButton*>> actions;
+    for (const auto& item : items) {
+        if (item.Button == BtnSetCat || item.Button == BtnReport) CompareListPopup->addSeparator();
+        QAction* action = CompareListPopup->addAction(QString::fromLatin1(item.Text));
+        action->setObjectName(QString::fromLatin1(item.Name));
+        // The click goes through the button: one place decides what runs.
+        connect(action, &QAction::triggered, item.Button, [b = item.Button] {
+            if (b->isEnabled()) b->click();
+        });
+        actions.emplace_back(action, item.Button);
+    }
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(CompareListView->DetailsView()),
+                                    static_cast<QAbstractItemView*>(CompareListView->IconView())}) {
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(view, &QWidget::customContextMenuRequested, this,
+                [this, view, actions](const QPoint& at) {
+                    UpdateVerbs();
+                    for (const auto& [action, button] : actions)
+                        action->setEnabled(button->isEnabled());
+                    CompareListPopup->popup(view->viewport()->mapToGlobal(at));
+                });
+    }
 }
 
 void TCompareForm::SortShownList(int column) {
@@ -679,7 +767,7 @@ void TCompareForm::FormShow() {
         while (disk && disk->Data && ItemKind(disk->Data->KindFlags) != ikDisk)
             disk = disk->Parent();
         if (disk && disk->Data && (disk->Data->KindFlags & kfVirtual))
-            drive = QString::fromStdString(TMediaCompare::MediaFolderOf(disk, DriveLetter));
+            drive = MediaFolderPath(disk, DriveLetter);
     }
     if (Mode() == 1) {
         NameLabel->setText(QStringLiteral("Checking if files at \"") + SourceFolder +
@@ -764,6 +852,7 @@ void TCompareForm::InstallKeys() {
         {QKeySequence(Qt::ALT | Qt::Key_Return), BtnProperties},
         {QKeySequence(Qt::Key_F4), BtnProperties},
         {QKeySequence(Qt::CTRL | Qt::Key_I), BtnView},
+        {QKeySequence(Qt::CTRL | Qt::Key_L), BtnAddList},
     };
     for (const auto& [sequence, button] : verbs)
         key(sequence, [button] {

@@ -16,6 +16,7 @@
 class QComboBox;
 class QEventLoop;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QStatusBar;
 class QTabBar;
@@ -66,7 +67,10 @@ public:
     QToolButton* BtnExplorer;
     QToolButton* BtnExtract;
     QToolButton* BtnAddList;
+    QToolButton* BtnSetCat;
     QToolButton* BtnReport;
+    // The verbs on the row under the pointer (right mouse button).
+    QMenu* CompareListPopup;
     QTabBar* TabSet;
     TExtListView* CompareListView;
     QStatusBar* StatusBar;
@@ -112,6 +116,8 @@ protected:
 
 private:
     void InstallKeys();
+    void BuildPopup();
+    void SetCategoryClick();
     void InstallCellTexts();
     void RunRecordDialog(bool description);
     std::vector<QToolButton*> m_verbs;

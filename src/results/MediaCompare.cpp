@@ -125,19 +125,6 @@ void TMediaCompare::Clear() {
     BucketCount = 0;
 }
 
-std::string TMediaCompare::MediaFolderOf(const TTreeNode* node, const QString& driveRoot) {
-    const TTreeNode* disk = node;
-    while (disk && ItemKind(disk->Data->KindFlags) != ikDisk)
-        disk = disk->Parent();
-    if (disk && (disk->Data->KindFlags & kfVirtual)) return GetItemPath(node, true, true);
-    std::string root = driveRoot.toStdString();
-    while (root.size() > 1 && root.back() == '/')
-        root.pop_back();
-    const std::string path = GetItemPath(node, true, false);
-    if (path == "/") return root.empty() ? std::string("/") : root;
-    return (root == "/" ? std::string() : root) + path;
-}
-
 void TMediaCompare::Poll() {
     if (++m_pollCount % PollStride != 0) return;
     const int64_t now = NowMs();

@@ -88,11 +88,6 @@ public:
         return list == clNew ? int(NewFiles.size()) : int(Lists[size_t(list)].size());
     }
 
-    // The real folder of a catalogued disk or folder node on a medium whose
-    // root is driveRoot: a virtual disk's folder is found below its own
-    // root folder, wherever the medium is.
-    static std::string MediaFolderOf(const TTreeNode* node, const QString& driveRoot);
-
     // Compares node's files with the real folder tree at realFolder. Throws
     // ECompareCanceled when the user cancels (the lists are then cleared).
     void CompareToMedia(TTreeNode* node, const std::string& realFolder);

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <optional>
@@ -339,6 +340,8 @@ void TSearchEngine::TWalker::Run() {
         if (disk && ItemKind(disk->KindFlags) == ikDisk) {
             m_match.SetCatalog(CatalogRecordOf(diskNode));
             const int64_t remembered = m_checked;
+            // The disk is searched as every item is: counted before its test.
+            if (m_c.SearchDisks) ++m_checked;
             if (m_dup) {
                 // The name filter is not applied to disks.
                 if (m_c.SearchDisks && IsFree(disk)) Collect(disk);
@@ -346,8 +349,11 @@ void TSearchEngine::TWalker::Run() {
                 AddHit(disk);
             }
             if (m_c.SearchFiles || m_c.SearchFolders) SearchDisk(diskNode);
+            // The disk's planned share, or what the walk met when its totals
+            // promised less: the count never goes back below the hits.
+            const int64_t walked = m_checked - remembered;
             m_checked = remembered;
-            if (m_holds) Advance(std::max<int64_t>(PlannedShare(disk, m_c), 0));
+            if (m_holds) Advance(std::max({PlannedShare(disk, m_c), walked, int64_t(0)}));
         }
         Leave();
     }
@@ -477,6 +483,7 @@ bool TSearchEngine::Launch(const TSearchCriteria& criteria, std::vector<TTreeNod
 
 void TSearchEngine::TakeProgressLocked() {
     m_statusChecked = m_outChecked;
+    m_itemsTotal = std::max(m_itemsTotal, m_statusChecked);
     m_candidates = m_outCandidates;
     if (m_outTotal >= 0) {
         // The grouping counts the candidates.

@@ -17,6 +17,7 @@
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainWindowHooks.h"
 #include "platform/MessageService.h"
+#include "resources/ProgramImages.h"
 #include "results/ColumnsSetup.h"
 #include "results/ReportGenForm.h"
 #include "results/ReportSources.h"
@@ -24,25 +25,32 @@
 #include "settings/Settings.h"
 
 #include <QAction>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QMimeDatabase>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTimeEdit>
+#include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -130,13 +138,18 @@ TSearchForm::TSearchForm(TMainForm* mainForm, QWidget* parent)
     BuildPages();
     BuildResults();
     ResetCriteria();
-    // First size, until a place is stored: the criteria as their layout
-    // wants them and a result list of about fifteen rows. The window opens
-    // centred on the main window and shrinks to the screen when needed.
-    const int rowHeight = FoundList->fontMetrics().height() + 6;
-    resize(std::max(640, sizeHint().width()),
-           sizeHint().height() - FoundList->sizeHint().height() + 16 * rowHeight);
-    LoadFormPlacement(this, QStringLiteral("SearchWndPos"));
+    int32_t listHeight = LoadFormPlacement(this, QStringLiteral("SearchWndPos"));
+    // The list's height as last left, else what the window's height leaves,
+    // and at first some 16 rows.
+    if (listHeight <= 0) {
+        FoundList->setFixedHeight(0);
+        listHeight = std::max(height() - sizeHint().height(), 16 * (fontMetrics().height() + 4));
+        FoundList->setMinimumHeight(MinListHeight);
+        FoundList->setMaximumHeight(QWIDGETSIZE_MAX);
+    }
+    for (TResultArea& area : m_areas)
+        area.ListHeight = std::max(MinListHeight, int(listHeight));
+    LayoutResultArea();
     SearchEngine().OnStatus = [this](int checked, int total) { SearchStatus(checked, total); };
     SearchEngine().OnFinished = [this] { SearchThreadTerminate(); };
     SearchEngine().OnListPacked = [this](int slot) {
@@ -208,7 +221,11 @@ void TSearchForm::BuildPages() {
                             : box == ByDateCheck     ? DateSheet
                             : box == ShowLimitCheck  ? LimitSheet
                                                      : SettingsSheet;
-            if (on && PageControl->indexOf(page) >= 0) PageControl->setCurrentWidget(page);
+            if (!on || PageControl->indexOf(page) < 0) return;
+            PageControl->setCurrentWidget(page);
+            if (QWidget* first = page == NameSheet ? NameCombo : page->nextInFocusChain();
+                first && page->isAncestorOf(first))
+                first->setFocus();
         });
     }
     for (QCheckBox* box : {FilesCheck, FoldersCheck, DisksCheck})
@@ -427,15 +444,18 @@ void TSearchForm::BuildResults() {
         TItemHeader* rec = m_main ? m_main->GetListItemRecord(FoundList, -1) : nullptr;
         if (rec && SearchVerbHooks().EditDescription) SearchVerbHooks().EditDescription(rec);
         ListChanged();
+        BackToFront();
     });
     connect(BtnSetCat, &QPushButton::clicked, this, [this] {
         if (SearchVerbHooks().SetCategory) SearchVerbHooks().SetCategory(SelectedRecords());
         SelectionChanged = 1;
         ListChanged();
+        BackToFront();
     });
     connect(BtnProperties, &QPushButton::clicked, this, [this] {
         TItemHeader* rec = m_main ? m_main->GetListItemRecord(FoundList, -1) : nullptr;
         if (rec && SearchVerbHooks().ShowProperties) SearchVerbHooks().ShowProperties(rec);
+        BackToFront();
     });
     connect(BtnReport, &QPushButton::clicked, this, [this] { ButtonPrintClick(BtnReport); });
     BtnExplorer = new QPushButton(QStringLiteral("Open in Explorer"), this);
@@ -459,11 +479,11 @@ void TSearchForm::BuildResults() {
     BtnMaximize->setCheckable(true);
     BtnStayOnTop->setCheckable(true);
     connect(BtnMaximize, &QPushButton::toggled, this, [this](bool down) {
-        // The list fills the window while the button is down.
-        PageControl->setVisible(!down);
-        for (QPushButton* b : {BtnFind, BtnCancel, BtnNew})
-            b->setVisible(!down);
-        Animation->setVisible(!down && Searching());
+        // The list fills the window while the button is down; each list
+        // keeps its own state.
+        if (m_layingOut) return;
+        CurrentArea().Maximized = down;
+        LayoutResultArea();
     });
     connect(BtnStayOnTop, &QPushButton::toggled, this, [this](bool on) {
         setWindowFlag(Qt::WindowStaysOnTopHint, on);
@@ -473,7 +493,31 @@ void TSearchForm::BuildResults() {
     connect(BtnDelete, &QPushButton::clicked, this, [this] { RemoveSelected(true); });
     connect(BtnClear, &QPushButton::clicked, this, [this] { ClearList(true); });
 
+    // The list's view styles; details at first.
+    const std::tuple<QToolButton**, const char*, const char*, const char*, TViewStyle> styles[] = {
+        {&ButtonLargeIcon, "ButtonLargeIcon", "Large", "View Large Icons", vsIcon},
+        {&ButtonList, "ButtonList", "List", "View List", vsList},
+        {&ButtonSmallIcon, "ButtonSmallIcon", "Small", "View Small Icons", vsSmallIcon},
+        {&ButtonDetails, "ButtonDetails", "Details", "View Details", vsReport}};
+    auto* styleGroup = new QButtonGroup(this);
+    for (const auto& [button, name, text, hint, style] : styles) {
+        *button = new QToolButton(this);
+        // The main window's pictures of the same four styles.
+        (*button)->setIcon(QIcon(GlyphResource(name)));
+        (*button)->setText(QString::fromLatin1(text));
+        (*button)->setObjectName(QString::fromLatin1(name));
+        (*button)->setToolTip(QString::fromLatin1(hint));
+        (*button)->setCheckable(true);
+        (*button)->setAutoRaise(true);
+        styleGroup->addButton(*button);
+        connect(*button, &QToolButton::clicked, this,
+                [this, style = style] { FoundList->SetViewStyle(style); });
+    }
+    ButtonDetails->setChecked(true);
+
     FoundList = new TExtListView(this);
+    // The list keeps this much however small the window becomes.
+    FoundList->setMinimumHeight(MinListHeight);
     FoundList->SetColumns({{QStringLiteral("Name"), 180},
                            {QStringLiteral("Ext"), 45},
                            {QStringLiteral("Size"), 80, Qt::AlignRight},
@@ -501,12 +545,16 @@ void TSearchForm::BuildResults() {
     // The item commands, each beside the button that carries it.
     std::vector<std::pair<QAction*, QPushButton*>> popupVerbs = {{locate, BtnTarget}};
     const std::tuple<const char*, const char*, QPushButton*> menuVerbs[] = {
+        {"SearchEditDescMenu", "Edit Description", BtnEditDesc},
+        {"SearchPropertiesMenu", "Properties", BtnProperties},
+        {"SearchSetCatMenu", "Set Category and Flags", BtnSetCat},
         {"SearchExplorerMenu", "Open in Explorer", BtnExplorer},
         {"SearchViewMenu", "View File", BtnView},
         {"SearchLaunchMenu", "Launch File", BtnLaunch},
         {"SearchExtractMenu", "Extract To...", BtnExtract},
-        {"SearchPropertiesMenu", "Properties", BtnProperties}};
+        {"SearchAddListMenu", "Add to User List", BtnAddList}};
     for (const auto& [name, text, button] : menuVerbs) {
+        if (button == BtnSetCat) popup->addSeparator();
         QAction* action = popup->addAction(QString::fromLatin1(text));
         action->setObjectName(QString::fromLatin1(name));
         // The click goes through the button: one place decides what runs.
@@ -598,9 +646,17 @@ void TSearchForm::BuildResults() {
     verbs->addStretch();
     verbs->addWidget(BtnStayOnTop);
     verbs->addWidget(BtnMaximize);
+    // The view styles first; the row is one widget, hidden with the list.
+    int at = 0;
+    for (QToolButton* b : {ButtonLargeIcon, ButtonList, ButtonSmallIcon, ButtonDetails})
+        verbs->insertWidget(at++, b);
+    verbs->insertSpacing(at, 8);
+    verbs->setContentsMargins(0, 0, 0, 0);
+    m_verbsRow = new QWidget(this);
+    m_verbsRow->setLayout(verbs);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addLayout(verbs);
+    layout->addWidget(m_verbsRow);
     layout->addWidget(FoundList, 1);
     layout->addWidget(StatusBar);
 }
@@ -700,6 +756,7 @@ void TSearchForm::ResetCriteria() {
     TimeAllowTollerance->setChecked(false);
     OtherPagesChanged();
     ShowPages();
+    CurrentArea().Shown = SearchEngine().CurrentList().Count() > 0;
     UpdateButtons();
 }
 
@@ -797,6 +854,8 @@ void TSearchForm::SetupSearchDialog() {
     FoundList->SetItemCount(0);
     ShowPages();
     ListChanged();
+    // Each list shows with its own rows, sort, height and maximised state.
+    LayoutResultArea();
 }
 
 bool TSearchForm::AskDisable(QWidget* page, QWidget* control, QCheckBox* group,
@@ -819,12 +878,14 @@ bool TSearchForm::CheckCriteria() {
                         QStringLiteral("You did not enter what file type are you searching for.")))
             return false;
     } else if (ByNameCheck->isChecked()) {
-        const QString text = NameEdit->text();
+        const QString now = NameEdit->text();
         const int mode = NameCombo->currentIndex();
-        if (mode != nmMask && (text.contains(QLatin1Char('*')) || text.contains(QLatin1Char('?'))))
-            NameCombo->setCurrentIndex(nmMask); // the text moves with the mode
-        const QString now = NameEdit->text().isEmpty() ? text : NameEdit->text();
-        NameEdit->setText(now);
+        if (mode != nmMask && (now.contains(QLatin1Char('*')) || now.contains(QLatin1Char('?')))) {
+            // A wildcard name is a mask: the text moves with the mode and
+            // replaces the mask the mode remembered.
+            m_nameTexts[nmMask] = now;
+            NameCombo->setCurrentIndex(nmMask);
+        }
         QString mask = now;
         const bool isMask = NameCombo->currentIndex() == nmMask;
         const char* const fields[4] = {"item name", "file mask", "item name", "extension"};
@@ -902,6 +963,13 @@ void TSearchForm::BtnFindClick() {
     TFoundList& list = DuplicatesMode() ? SearchEngine().DuplicatesList : SearchEngine().NormalList;
     list.SortKey = NoSortKey;
     list.Reverse = false;
+    // Columns fitted to an empty list show their captions only: the first
+    // hits fit them once, and they keep their widths while the search runs.
+    m_fitOnFirstRows = list.Count() == 0;
+    if (!CurrentArea().Shown) {
+        CurrentArea().Shown = true;
+        LayoutResultArea();
+    }
     if (DuplicatesMode()) {
         if (!SearchEngine().StartDuplicates(criteria, CaptureDuplicateKeys(),
                                             TSearchEngine::ScopeOf(*tree)))
@@ -926,6 +994,12 @@ void TSearchForm::BtnCancelClick() {
 
 void TSearchForm::SearchStatus(int checked, int total) {
     ListChanged();
+    if (m_fitOnFirstRows && FoundList->ItemCount() > 0) {
+        FitColumns();
+        // Fitted while the first rows fill the view, kept from then on.
+        const QTreeView* view = FoundList->DetailsView();
+        m_fitOnFirstRows = !view->indexAt(QPoint(0, view->viewport()->height() - 1)).isValid();
+    }
     if (Progress && total > 0) Progress->setValue(int(int64_t(checked) * 1000 / total));
     const TSearchEngine& engine = SearchEngine();
     if (engine.CurrentSlot == 2 && engine.Grouping())
@@ -939,6 +1013,9 @@ void TSearchForm::SearchStatus(int checked, int total) {
                                      .arg(checked)
                                      .arg(total)
                                      .arg(engine.HitCount()));
+    // The bar paints at once; the text with it, so both tell of one moment
+    // while the walk keeps the event loop busy.
+    StatusPanels[0]->repaint();
 }
 
 void TSearchForm::SearchThreadTerminate() {
@@ -947,8 +1024,8 @@ void TSearchForm::SearchThreadTerminate() {
     delete Progress;
     Progress = nullptr;
     ListChanged();
-    // Columns that fit their texts are fitted to the hits now shown.
-    SetupListColumns(*FoundList);
+    m_fitOnFirstRows = false;
+    FitColumns();
     const int first = SearchEngine().FirstNewHit();
     if (first >= 0) {
         FoundList->ClearSelection();
@@ -972,6 +1049,7 @@ void TSearchForm::NewSearchClick() {
     ClearList(false);
     ResetCriteria();
     PageControl->setCurrentWidget(MainSheet);
+    LayoutResultArea();
 }
 
 // ---------------------------------------------------------------------------
@@ -1071,8 +1149,74 @@ void TSearchForm::ListChanged() {
         FoundList->SetItemCount(count);
     else
         FoundList->Invalidate();
+    UpdateSortIndicator();
+    if (count > 0 && !CurrentArea().Shown) {
+        CurrentArea().Shown = true;
+        LayoutResultArea();
+    }
     UpdateButtons();
     if (!Searching()) UpdateStatus();
+}
+
+void TSearchForm::BackToFront() {
+    // The item dialogs belong to the main window, which the window manager
+    // raises with them: the user goes on where the verb was chosen.
+    raise();
+    activateWindow();
+}
+
+void TSearchForm::UpdateSortIndicator() {
+    const TFoundList& list = SearchEngine().CurrentList();
+    QHeaderView* header = FoundList->DetailsView()->header();
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(list.SortKey < FoundList->ColumnCount() ? list.SortKey : -1,
+                             list.Reverse ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void TSearchForm::FitColumns() {
+    if (FoundList->ItemCount() > 0) SetupListColumns(*FoundList);
+}
+
+void TSearchForm::LayoutResultArea() {
+    const TResultArea& area = CurrentArea();
+    m_layingOut = true;
+    BtnMaximize->setChecked(area.Shown && area.Maximized);
+    // The criteria give way to the list while it is maximised.
+    const bool criteria = !(area.Shown && area.Maximized);
+    PageControl->setVisible(criteria);
+    for (QPushButton* b : {BtnFind, BtnCancel, BtnNew})
+        b->setVisible(criteria);
+    Animation->setVisible(criteria && Searching());
+    for (QWidget* w : {m_verbsRow, static_cast<QWidget*>(FoundList), static_cast<QWidget*>(StatusBar)})
+        w->setVisible(area.Shown);
+    // The heights the rest of the window asks for, with the list at its own
+    // height and at its least (nested layouts know of hidden parts only once
+    // the window's layout is activated).
+    layout()->activate();
+    FoundList->setFixedHeight(area.ListHeight);
+    const int wanted = sizeHint().height();
+    FoundList->setFixedHeight(MinListHeight);
+    const int least = area.Shown ? sizeHint().height() : wanted;
+    FoundList->setMaximumHeight(QWIDGETSIZE_MAX);
+    // Without the list only the width can change; the row of buttons keeps
+    // the width it needs, shown or not, so the window keeps its width too.
+    setMaximumHeight(area.Shown ? QWIDGETSIZE_MAX : wanted);
+    setMinimumHeight(least);
+    const QMargins margins = layout()->contentsMargins();
+    setMinimumWidth(std::max(minimumSizeHint().width(), m_verbsRow->minimumSizeHint().width() +
+                                                            margins.left() + margins.right()));
+    if (!isMaximized() && !isFullScreen()) {
+        resize(width(), wanted);
+        // Grown below the screen's edge: up as far as needed.
+        const QScreen* shown = isVisible() ? screen() : nullptr;
+        if (shown) {
+            const QRect free = shown->availableGeometry();
+            const int bottom = frameGeometry().top() + wanted + (frameGeometry().height() - height());
+            if (bottom > free.bottom() + 1)
+                move(x(), std::max(free.top(), y() - (bottom - free.bottom() - 1)));
+        }
+    }
+    m_layingOut = false;
 }
 
 void TSearchForm::LocateFocused() {
@@ -1125,6 +1269,9 @@ void TSearchForm::ClearList(bool ask) {
 }
 
 void TSearchForm::ColumnClick(int column) {
+    // The header turns its arrow on a click: the list's own sort is shown
+    // again once the click is done (also when the click sorted nothing).
+    QTimer::singleShot(0, this, [this] { UpdateSortIndicator(); });
     // A click beside the columns opens the column setup on this list.
     if (column < 0 && ColumnsForm) ColumnsForm->Execute(clSearchResults);
     if (column < 0 || Searching()) return;
@@ -1192,8 +1339,15 @@ void TSearchForm::UpdateButtons() {
             if ((extract = InReadableArchive(r))) break;
     BtnExtract->setEnabled(
         extract || (viaItems && CommandAvailable("ButtonExtract") && InReadableArchive(rec)));
-    IncludeBtn->setEnabled(!searching);
-    ExcludeBtn->setEnabled(!searching);
+    // Each only while some catalog is not in the state it sets.
+    bool allIncluded = true, allExcluded = true;
+    for (int i = 0; i < CatalogTree->topLevelItemCount(); ++i) {
+        const Qt::CheckState state = CatalogTree->topLevelItem(i)->checkState(0);
+        allIncluded = allIncluded && state == Qt::Checked;
+        allExcluded = allExcluded && state == Qt::Unchecked;
+    }
+    IncludeBtn->setEnabled(!searching && !allIncluded);
+    ExcludeBtn->setEnabled(!searching && !allExcluded);
 }
 
 QPushButton* TSearchForm::DoubleClickButton() const {
@@ -1238,9 +1392,8 @@ void TSearchForm::UpdateStatus() {
                     QString::fromUtf8(ItemName(rec).data(), qsizetype(ItemName(rec).size()));
     }
     StatusPanels[1]->setText(path);
-    StatusPanels[2]->setText(FoundList->SelectedCount() > 0
-                                 ? QStringLiteral("%1 selected").arg(FoundList->SelectedCount())
-                                 : QString());
+    StatusPanels[2]->setText(
+        GetSelectionSummary(*FoundList, SearchEngine().CurrentList().Items(), nullptr));
 }
 
 TSearchVerbHooks& SearchVerbHooks() {
@@ -1303,6 +1456,30 @@ bool TSearchForm::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void TSearchForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!Searching()) LayoutResultArea();
+}
+
+void TSearchForm::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The layout has placed the list already: its height is the user's.
+    TResultArea& area = CurrentArea();
+    if (!m_layingOut && area.Shown && !FoundList->isHidden())
+        area.ListHeight = std::max(MinListHeight, FoundList->height());
+}
+
+void TSearchForm::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && !childAt(event->position().toPoint())) {
+        if (isMaximized())
+            showNormal();
+        else
+            showMaximized();
+        return;
+    }
+    QWidget::mouseDoubleClickEvent(event);
+}
+
 void TSearchForm::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         close();
@@ -1333,7 +1510,9 @@ void TSearchForm::GetRegisteredExtensions() {
 }
 
 void TSearchForm::SavePlacement() {
-    SaveFormPlacement(this, QStringLiteral("SearchWndPos"), -1);
+    // The list's height goes with the placement: the window may be closed
+    // while its result area is hidden.
+    SaveFormPlacement(this, QStringLiteral("SearchWndPos"), m_areas[0].ListHeight);
 }
 
 void TSearchForm::closeEvent(QCloseEvent* event) {

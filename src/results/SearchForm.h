@@ -18,6 +18,9 @@ class QComboBox;
 class QGroupBox;
 class QKeyEvent;
 class QCloseEvent;
+class QMouseEvent;
+class QResizeEvent;
+class QShowEvent;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -29,6 +32,7 @@ class QSpinBox;
 class QStatusBar;
 class QTabWidget;
 class QTimeEdit;
+class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 class TExtListView;
@@ -96,6 +100,8 @@ public:
     QPushButton *BtnFind, *BtnCancel, *BtnNew, *BtnClose;
     QPushButton *BtnTarget, *BtnDelete, *BtnClear, *BtnReport;
     QPushButton *BtnMaximize, *BtnStayOnTop;
+    // View styles of the result list: large icons, list, small icons, details.
+    QToolButton *ButtonLargeIcon, *ButtonList, *ButtonSmallIcon, *ButtonDetails;
     QPushButton *BtnAddList, *BtnEditDesc, *BtnSetCat, *BtnProperties;
     // The main window's item commands on the focused result.
     QPushButton *BtnExplorer, *BtnView, *BtnLaunch, *BtnExtract;
@@ -147,11 +153,29 @@ public:
     // The window's place, kept as "SearchWndPos".
     void SavePlacement();
 
+    // The result area of each list (normal, duplicates): whether it shows
+    // below the criteria, whether it fills the window, and the list's height
+    // (at least MinListHeight) given back whenever the area shows again.
+    struct TResultArea {
+        bool Shown = false;
+        bool Maximized = false;
+        int ListHeight = MinListHeight;
+    };
+    static constexpr int MinListHeight = 100;
+    TResultArea& CurrentArea() { return m_areas[DuplicatesMode() ? 1 : 0]; }
+    // Shows or hides the result area and the criteria as the current list's
+    // state says, and sizes the window so that the list gets its height.
+    void LayoutResultArea();
+
 protected:
     // Keys of the result list (Delete, Shift+Delete, Enter, Ctrl+T) and Esc.
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    // On a free part of the window: maximised or normal.
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
 
 private:
     void BuildPages();
@@ -167,7 +191,21 @@ private:
     bool AskDisable(QWidget* page, QWidget* control, QCheckBox* group, const QString& field,
                     const QString& problem);
 
+    void UpdateSortIndicator();
+    // Back on top after a dialog verb.
+    void BackToFront();
+    // Columns that fit their texts, fitted to the rows now shown (never to
+    // an empty list, which would shrink them to their captions).
+    void FitColumns();
+
     TMainForm* m_main;
+    TResultArea m_areas[2];
+    // The verbs row and the window's own height are changed by the layout:
+    // resizes meanwhile say nothing of the list's height.
+    bool m_layingOut = false;
+    // The search began with an empty list: its first rows fit the columns.
+    bool m_fitOnFirstRows = false;
+    QWidget* m_verbsRow = nullptr;
     QString m_nameTexts[4];
     int m_lastNameMode = 0;
     bool m_fillingTree = false;

@@ -5,6 +5,7 @@
 #include "core/CatalogReader.h"
 #include "core/DescFiles.h"
 #include "core/ItemRecords.h"
+#include "core/Media.h"
 #include "core/TreeNode.h"
 #include "core/Utils.h"
 #include "scanner/ArchiveExtract.h"
@@ -119,11 +120,11 @@ TDescFileSource DescFileSource(const TFileRecord* file, const QString& driveRoot
     const QString name = QString::fromUtf8(file->Name().data(), qsizetype(file->Name().size()));
     TTreeNode* archive = InArchive(file) ? ArchiveNodeOf(file) : nullptr;
     if (!archive) {
-        source.Path = QDir(MediaFolderOf(file->Node, driveRoot)).filePath(name);
+        source.Path = QDir(MediaFolderPath(file->Node, driveRoot)).filePath(name);
         return source;
     }
     source.InArchive = true;
-    source.Path = MediaFolderOf(archive, driveRoot);
+    source.Path = MediaFolderPath(archive, driveRoot);
     source.ArchiveType = GetArchiveType(archive->Text());
     QString member = name;
     for (TTreeNode* n = file->Node; n && n != archive; n = n->Parent())

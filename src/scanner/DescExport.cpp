@@ -3,6 +3,7 @@
 #include "core/CatalogReader.h"
 #include "core/DescFiles.h"
 #include "core/ItemRecords.h"
+#include "core/Media.h"
 #include "core/TreeNode.h"
 #include "core/Utils.h"
 #include "platform/FatAttributes.h"
@@ -191,28 +192,6 @@ QStringList FormatFileIdDiz(const QString& description, const TExportOptions& op
 // ---------------------------------------------------------------------------
 // Paths
 
-QString MediaFolderOf(TTreeNode* node, const QString& driveRoot) {
-    const TTreeNode* disk = node;
-    while (disk && KindOf(disk->Data) != ikDisk)
-        disk = disk->Parent();
-    QString base = driveRoot.isEmpty() ? QStringLiteral("/") : driveRoot;
-    if (disk && (disk->Data->KindFlags & kfVirtual)) {
-        const QString root =
-            Str(RecordText(static_cast<const TDiskRecord*>(disk->Data)->VirtualRoot));
-        if (!root.isEmpty()) {
-            // The catalogued folder as it was, or at the same place below the
-            // medium's root when the medium is mounted elsewhere now.
-            const QString absolute = QDir::cleanPath(root);
-            const QString mount = QDir::cleanPath(base);
-            if (absolute == mount || absolute.startsWith(mount == u"/" ? mount : mount + u'/'))
-                base = absolute;
-            else
-                base = mount + u'/' + root;
-        }
-    }
-    return QDir::cleanPath(base + u'/' + QString::fromStdString(GetItemPath(node, true, false)));
-}
-
 QString FindNameNoCase(const QString& folder, const QString& name) {
     if (QFileInfo::exists(QDir(folder).filePath(name))) return name;
     const QStringList entries =
@@ -254,7 +233,7 @@ void TDescExporter::ExportNode(TTreeNode* node) {
     if (kind != ikDisk && kind != ikFolder) return;
     // An archive and the folders inside it are no folders of the medium.
     if (kind == ikFolder && (node->Data->KindFlags & kfArchive)) return;
-    const QString folder = MediaFolderOf(node, TargetDrive);
+    const QString folder = MediaFolderPath(node, TargetDrive);
     LoadSubfolders(node, false, false);
     if (Options.Format == TExportFormat::FileIdDiz)
         ExportFileIdDiz(node, folder);

@@ -53,9 +53,6 @@ QStringList FormatFilesBbsEntry(const QString& name, const QString& description,
                                 const TExportOptions& options);
 QStringList FormatFileIdDiz(const QString& description, const TExportOptions& options);
 
-// The folder of a disk or folder node on the medium mounted at driveRoot;
-// a virtual disk's folders lie below its catalogued folder.
-QString MediaFolderOf(TTreeNode* node, const QString& driveRoot);
 // The name of an entry of folder that equals name without regard to case
 // (name itself when it exists as given); empty when none.
 QString FindNameNoCase(const QString& folder, const QString& name);

@@ -1,5 +1,6 @@
 #include "scanner/ExportDescForm.h"
 
+#include "core/Media.h"
 #include "platform/gui/WindowPlaces.h"
 
 #include <QButtonGroup>
@@ -118,7 +119,7 @@ void TExportDescForm::FormShow() {
     KeepDescCheck->setChecked(true);
     LimitLineLength->setChecked(false);
     LimitNumberLines->setChecked(false);
-    NodeLabel->setText(TargetNode ? MediaFolderOf(TargetNode, TargetDrive) : QString());
+    NodeLabel->setText(TargetNode ? MediaFolderPath(TargetNode, TargetDrive) : QString());
     PropertiesBtn->setEnabled(bool(ShowItemProperties()) && TargetNode);
     UpdateControls();
 }

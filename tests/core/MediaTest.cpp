@@ -1,7 +1,10 @@
 #include "core/Media.h"
+#include "CatalogTestSupport.h"
+#include "core/Utils.h"
 #include "platform/FakeDrives.h"
 #include "support/DriveFixture.h"
 #include "support/ScriptedMessages.h"
+#include "support/TestFiles.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -52,6 +55,53 @@ TEST(Media, DiskSpace) {
     d->SectorsPerCluster = 128;
     EXPECT_EQ(GetDiskSpace(d, dsCapacity), int64_t(0x7FFFFFFF) * 65536 * 10000);
     FreeDiskRecord(d);
+}
+
+// A catalogued folder on the medium: a disk's folders below the drive's
+// root; a virtual disk's below its catalogued folder, found where it was
+// catalogued or, with the medium mounted elsewhere now, at the same place
+// below the new mount point.
+TEST(Media, CataloguedFoldersOnTheMedium) {
+    TTestDir dir;
+    dir.Write("now/docs/a/file", "x");  // the medium, mounted at now/, was at then/
+    dir.Write("run/STICK/a/file", "x"); // mounted by its label, at old/STICK before
+    const QString now = dir.File("now"), stick = dir.File("run/STICK");
+    TCatalogTree t;
+    TTreeNode* cat = t.NewCatalog("C");
+    TTreeNode* plain = t.AddDisk(cat, "Plain");
+    TTreeNode* plainA = t.AddFolder(t.AddFolder(plain, "a"), "b c");
+    TTreeNode* virt = t.AddDisk(cat, "Virtual", true);
+    TTreeNode* virtA = t.AddFolder(virt, "a");
+    const struct {
+        const char* VirtualRoot;
+        TTreeNode* Node;
+        QString Drive, Folder, Root;
+    } cases[] = {
+        {"", plain, "/media/stick", "/media/stick", {}},
+        {"", plainA, "/media/stick/", "/media/stick/a/b c", {}},
+        {"", plainA, "/", "/a/b c", {}},
+        // Catalogued here and still here.
+        {"now/docs", virtA, now, now + "/docs/a", now + "/docs"},
+        // Catalogued under then/, mounted at now/ today.
+        {"then/docs", virt, now, now + "/docs", now + "/docs"},
+        {"then/docs", virtA, now + "/", now + "/docs/a", now + "/docs"},
+        // The old mount point itself was catalogued.
+        {"old/STICK", virtA, stick, stick + "/a", stick},
+        // Not on this medium: the folder as catalogued, or below the drive.
+        {"/media/stick/docs", virtA, "/media/stick", "/media/stick/docs/a", ""},
+        {"then/gone", virtA, now, now + dir.File("then/gone") + "/a", ""},
+    };
+    for (const auto& c : cases) {
+        const QString root = QString::fromLatin1(c.VirtualRoot).startsWith(u'/') || !*c.VirtualRoot
+                                 ? QString::fromLatin1(c.VirtualRoot)
+                                 : dir.File(QString::fromLatin1(c.VirtualRoot));
+        SetRecordText(Disk(virt)->VirtualRoot, root.toStdString());
+        SCOPED_TRACE(root.toStdString() + " on " + c.Drive.toStdString());
+        EXPECT_EQ(MediaFolderPath(c.Node, c.Drive), c.Folder);
+        if (c.Node != plain && c.Node != plainA) {
+            EXPECT_EQ(VirtualRootOnMedium(c.Drive, root), c.Root);
+        }
+    }
 }
 
 // ---- Drives: media types, space, ready check, eject, serial ----

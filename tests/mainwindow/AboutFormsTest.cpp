@@ -2,8 +2,8 @@
 
 #include "mainwindow/MainWindowHooks.h"
 #include "platform/Registry.h"
-#include "platform/Shell.h"
 #include "settings/Settings.h"
+#include "support/ShellDouble.h"
 #include "support/TestFiles.h"
 
 #include <QApplication>
@@ -16,18 +16,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class TRecordingShell final : public TShellService {
-public:
-    TRecordingShell() { SetShellService(this); }
-    ~TRecordingShell() override { SetShellService(nullptr); }
-    bool OpenTarget(const QString& target) override {
-        Opened << target;
-        return true;
-    }
-    bool StartProgram(const QString&, const QStringList&) override { return false; }
-    QStringList Opened;
-};
 
 // The hooks as they were before a test installed the windows' own.
 struct THooksGuard {
@@ -125,7 +113,7 @@ TEST(SplashForm, TheMessageBandIsTheLogosRow229) {
 }
 
 TEST(UrlLabel, OpensItsUrlOrElseItsCaption) {
-    TRecordingShell shell;
+    TShellDouble shell;
     TUrlLabel label;
     label.setText(" www.example.org ");
     label.resize(200, 20);

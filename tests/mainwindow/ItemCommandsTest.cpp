@@ -18,11 +18,11 @@
 #include "mainwindow/MainFormCommands.h"
 #include "mainwindow/StatusBar.h"
 #include "platform/FakeDrives.h"
-#include "platform/Shell.h"
 #include "platform/gui/HelpWindow.h"
 #include "platform/gui/WidgetMessages.h"
 #include "scanner/BrowseFolderForm.h"
 #include "scanner/DialogRunner.h"
+#include "support/ShellDouble.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -38,23 +38,6 @@
 #include <deque>
 
 namespace {
-
-class TShellDouble final : public TShellService {
-public:
-    TShellDouble() { SetShellService(this); }
-    ~TShellDouble() override { SetShellService(nullptr); }
-    bool OpenTarget(const QString& target) override {
-        Opened << target;
-        return OpenResult;
-    }
-    bool StartProgram(const QString& program, const QStringList& arguments) override {
-        Started.push_back({program, arguments});
-        return true;
-    }
-    QStringList Opened;
-    std::vector<std::pair<QString, QStringList>> Started;
-    bool OpenResult = true;
-};
 
 void Put16(QByteArray& b, uint16_t v) {
     b.append(char(v & 0xFF)).append(char(v >> 8));

@@ -5,6 +5,7 @@
 #include "core/CatalogClose.h"
 #include "core/CatalogHooks.h"
 #include "core/CatalogReader.h"
+#include "core/Media.h"
 #include "core/TreeNode.h"
 #include "core/Utils.h"
 #include "mainwindow/MainWindowHooks.h"
@@ -157,10 +158,9 @@ TEST_F(CompareTest, MediaListsEqualCommOfTwoListings) {
     // Rewritten, touched, same size with a new date, one twin.
     ASSERT_EQ(changed.size(), 4u);
 
-    // The drive root is ignored for a folder catalogued as a disk: its own
-    // root folder is compared.
+    // A folder catalogued as a disk is compared with that folder.
     TMediaCompare compare;
-    compare.CompareToMedia(disk, TMediaCompare::MediaFolderOf(disk, "/nonexistent"));
+    compare.CompareToMedia(disk, MediaFolderPath(disk, "/").toStdString());
     EXPECT_EQ(NewPaths(compare.NewFiles), added);
     EXPECT_EQ(RecordPaths(compare.Lists[clSame]), same);
     EXPECT_EQ(RecordPaths(compare.Lists[clChanged]), changed);
@@ -172,7 +172,7 @@ TEST_F(CompareTest, MediaListsEqualCommOfTwoListings) {
     for (int i = 0; i < disk->Count(); ++i)
         if (disk->Item(i)->Text() == "dir2") dir2 = disk->Item(i);
     ASSERT_TRUE(dir2);
-    compare.CompareToMedia(dir2, TMediaCompare::MediaFolderOf(dir2, "/"));
+    compare.CompareToMedia(dir2, MediaFolderPath(dir2, "/").toStdString());
     EXPECT_EQ(NewPaths(compare.NewFiles), std::set<std::string>{"dir2/sub/added2.txt"});
     EXPECT_EQ(RecordPaths(compare.Lists[clChanged]),
               (std::set<std::string>{"dir2/sub/file2_9.txt", "dir2/sub/twin.TXT"}));
@@ -275,7 +275,7 @@ TEST_F(CompareTest, BigFilesCompareBySaturatedSize) {
     Sh("truncate -s 5G media/big.img && touch -d '2020-03-04 05:06:08' media/big.img",
        m_dir.Path());
     TTreeNode* disk = Catalogue();
-    const std::string root = TMediaCompare::MediaFolderOf(disk, "/");
+    const std::string root = MediaFolderPath(disk, "/").toStdString();
     struct TCase {
         const char* Script;
         TCompareList Expected;
@@ -300,7 +300,7 @@ TEST_F(CompareTest, EventsAreLetThroughAtABoundedRate) {
     compare.ProcessEvents = [&] { ++calls; };
     QElapsedTimer clock;
     clock.start();
-    compare.CompareToMedia(disk, TMediaCompare::MediaFolderOf(disk, "/"));
+    compare.CompareToMedia(disk, MediaFolderPath(disk, "/").toStdString());
     // At most one pass every 25 ms, however many entries the walk meets.
     EXPECT_LE(calls, clock.elapsed() / 25 + 1);
 }
@@ -311,7 +311,7 @@ TEST_F(CompareTest, CancelEndsWithoutAResult) {
         TMediaCompare compare;
         int calls = 0;
         compare.Cancelled = [&] { return ++calls >= after; };
-        EXPECT_THROW(compare.CompareToMedia(disk, TMediaCompare::MediaFolderOf(disk, "/")),
+        EXPECT_THROW(compare.CompareToMedia(disk, MediaFolderPath(disk, "/").toStdString()),
                      ECompareCanceled)
             << after;
         for (int list = 0; list < 4; ++list)

@@ -205,6 +205,45 @@ TEST_F(SearchEngineTest, CancelStopsTheDiskLoop) {
     EXPECT_EQ(Engine().HitCount(), 1);
 }
 
+// Every status counts at least as many items searched as hits found, and
+// never fewer than before: with the disks' totals as the scan writes them,
+// and with totals that promise less than the walk meets (a catalog from an
+// older scan).
+TEST_F(SearchEngineTest, StatusNeverCountsMoreHitsThanItemsSearched) {
+    for (const bool understated : {false, true}) {
+        SCOPED_TRACE(understated);
+        TTreeNode* cat = OpenSample();
+        // D1: A, Sub, B, C; seven files and the archive; its two members.
+        const struct {
+            const char* Disk;
+            int Files, Folders, Members;
+        } totals[] = {{"D1", 8, 4, 2}, {"D2", 1, 0, 0}};
+        for (const auto& t : totals) {
+            TDiskRecord* d = Disk(Node(cat, {t.Disk}));
+            d->TotalFiles = understated ? 1 : t.Files;
+            d->TotalFolders = uint16_t(understated ? 0 : t.Folders);
+            d->ArchiveFiles = understated ? 0 : t.Members;
+        }
+        std::vector<std::pair<int, int>> shown; // searched, found
+        Engine().OnStatus = [&](int checked, int total) {
+            shown.emplace_back(checked, Engine().HitCount());
+            EXPECT_LE(checked, total);
+        };
+        Search(Name("*"));
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back().second, 17); // both disks and everything on them
+        for (size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_LE(shown[i].second, shown[i].first) << "status " << i;
+            if (i > 0) {
+                EXPECT_GE(shown[i].first, shown[i - 1].first) << "status " << i;
+            }
+        }
+        Engine().OnStatus = nullptr;
+        Engine().NormalList.Clear();
+        DeleteCatalogNode(cat);
+    }
+}
+
 TEST_F(SearchEngineTest, NoCriterionNoSearch) {
     OpenSample();
     TCriteriaInput in;

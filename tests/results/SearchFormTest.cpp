@@ -5,6 +5,7 @@
 #include "archive/Extractors.h"
 #include "components/DirTree.h"
 #include "components/ExtListView.h"
+#include "components/ListSelection.h"
 #include "core/CatalogClose.h"
 #include "core/CatalogReader.h"
 #include "core/Media.h"
@@ -15,14 +16,15 @@
 #include "mainwindow/MainFormCommands.h"
 #include "mainwindow/MainFormTestSupport.h"
 #include "platform/FakeDrives.h"
-#include "platform/Shell.h"
 #include "results/ReportGenForm.h"
 #include "results/ReportSources.h"
 #include "results/SearchEngine.h"
 #include "scanner/BrowseFolderForm.h"
 #include "scanner/DialogRunner.h"
 #include "settings/Settings.h"
+#include "support/ShellDouble.h"
 #include "support/TestFiles.h"
+#include "support/WaitUntil.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -31,6 +33,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -42,6 +45,8 @@
 #include <QTest>
 #include <QTimeEdit>
 #include <QTimer>
+#include <QToolButton>
+#include <QTreeView>
 #include <QTreeWidget>
 
 namespace {
@@ -126,11 +131,17 @@ TEST_F(SearchFormTest, TheMainWindowsSearchCommandAndItemVerbs) {
 TEST_F(SearchFormTest, FirstOpensWithAResultListOfUsefulHeight) {
     TSearchForm& f = Open();
     ASSERT_TRUE(f.isVisible());
-    // About fifteen rows of results below the criteria (the window was
-    // 520 high with room for five).
-    const QWidget* viewport = f.FoundList->DetailsView()->viewport();
-    EXPECT_GE(viewport->height() / f.FoundList->fontMetrics().height(), 12);
     EXPECT_GE(f.PageControl->height(), f.PageControl->minimumSizeHint().height());
+    // The first search shows about fifteen rows of results below the
+    // criteria (the window was 520 high with room for five), and the whole
+    // window stays on the screen.
+    f.ByNameCheck->setChecked(true);
+    f.NameEdit->setText("b");
+    Find(f);
+    const QWidget* viewport = f.FoundList->DetailsView()->viewport();
+    EXPECT_TRUE(WaitUntil([&] { return f.FoundList->isVisible(); }, 2000));
+    EXPECT_GE(viewport->height() / f.FoundList->fontMetrics().height(), 12);
+    EXPECT_TRUE(f.screen()->availableGeometry().contains(f.frameGeometry()));
 }
 
 TEST_F(SearchFormTest, PagesGiveTheCapturedCriteria) {
@@ -248,6 +259,217 @@ TEST_F(SearchFormTest, ChecksBeforeTheSearch) {
     EXPECT_FALSE(f.Searching());
 }
 
+// Name modes chosen one after another, with what is typed after each, and
+// Enter: the search takes what the field shows, in the mode the combo shows.
+// A wildcard name switches the mode to the file mask and keeps its text.
+TEST_F(SearchFormTest, NameModeSwitchesSearchWhatTheFieldShows) {
+    TSearchForm& f = Open();
+    f.ByNameCheck->setChecked(true);
+    constexpr int FindNow = -1;
+    struct TStep {
+        int Mode;         // a name mode, or FindNow (Enter in the field)
+        const char* Text; // typed over the field; nullptr: left as it is
+    };
+    const struct {
+        std::vector<TStep> Steps;
+        int Mode;
+        QString Shown;
+        std::set<std::string> Hits;
+    } cases[] = {
+        // A mask typed, then a wildcard name in mode 0: the new text is searched.
+        {{{nmMask, "*.doc"}, {nmPart, "rea*"}}, nmMask, "rea*", {"readme.txt"}},
+        // ... and the mask mode keeps it: the replaced mask never comes back.
+        {{{nmMask, "*.doc"},
+          {nmPart, "rea*"},
+          {FindNow, nullptr},
+          {nmPart, nullptr},
+          {nmMask, nullptr}},
+         nmMask,
+         "rea*",
+         {"readme.txt"}},
+        {{{nmExact, "b1"}, {nmMask, "b?"}}, nmMask, "b?", {"b1", "b2"}},
+        {{{nmMask, "*.txt"}, {nmExact, "beta"}}, nmExact, "beta", {"Beta"}},
+        {{{nmPart, "alpha"}, {nmExtension, "*.bin"}}, nmMask, "*.bin", {"big.bin"}},
+        {{{nmExact, "b?"}}, nmMask, "b?", {"b1", "b2"}},
+        // Each mode keeps its own text.
+        {{{nmExtension, "txt,doc"}, {nmPart, "deep"}, {nmExtension, nullptr}},
+         nmExtension,
+         "txt,doc",
+         {"readme.txt", "a1.doc"}},
+        {{{nmExtension, "txt"}, {nmPart, "gam"}}, nmPart, "gam", {"Gamma"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Shown.toStdString());
+        f.NewSearchClick();
+        f.ByNameCheck->setChecked(true);
+        for (const TStep& step : c.Steps) {
+            if (step.Mode == FindNow) {
+                QTest::keyClick(f.NameEdit, Qt::Key_Return);
+                SearchEngine().WaitForEnd();
+                continue;
+            }
+            f.NameCombo->setCurrentIndex(step.Mode);
+            if (!step.Text) continue;
+            QTest::keyClick(f.NameEdit, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(f.NameEdit, QString::fromUtf8(step.Text));
+        }
+        QTest::keyClick(f.NameEdit, Qt::Key_Return);
+        SearchEngine().WaitForEnd();
+        EXPECT_EQ(f.NameCombo->currentIndex(), c.Mode);
+        EXPECT_EQ(f.NameEdit->text(), c.Shown);
+        const std::vector<std::string> names = Names();
+        EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), c.Hits);
+    }
+}
+
+// The result area shows from the first search on; each list keeps its own
+// height and maximised state, and the window is sized to give the list its
+// height.
+TEST_F(SearchFormTest, EachListKeepsItsHeightAndMaximisedState) {
+    TSearchForm& f = Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    auto listShows = [&](int height) {
+        return WaitUntil(
+            [&] { return f.FoundList->isVisible() && f.FoundList->height() == height; }, 2000);
+    };
+    // Before any search only the criteria show, and only the width changes.
+    EXPECT_FALSE(f.FoundList->isVisible());
+    EXPECT_EQ(f.minimumHeight(), f.maximumHeight());
+    f.ByNameCheck->setChecked(true);
+    f.NameEdit->setText("b");
+    Find(f);
+    const int first = f.CurrentArea().ListHeight;
+    EXPECT_GE(first, TSearchForm::MinListHeight);
+    EXPECT_TRUE(listShows(first));
+    // The user's height is the list's.
+    f.resize(f.width(), f.height() + 40);
+    EXPECT_TRUE(listShows(first + 40));
+    EXPECT_EQ(f.CurrentArea().ListHeight, first + 40);
+    // Maximised: the criteria give way and the list keeps its height.
+    QTest::mouseClick(f.BtnMaximize, Qt::LeftButton);
+    EXPECT_FALSE(f.PageControl->isVisible());
+    EXPECT_FALSE(f.BtnFind->isVisible());
+    EXPECT_TRUE(listShows(first + 40));
+    // The duplicates list has its own state: no rows, no result area yet.
+    ShowSearchWindow(true);
+    EXPECT_TRUE(f.PageControl->isVisible());
+    EXPECT_FALSE(f.FoundList->isVisible());
+    EXPECT_FALSE(f.BtnMaximize->isChecked());
+    ShowSearchWindow(false);
+    EXPECT_TRUE(f.BtnMaximize->isChecked());
+    EXPECT_FALSE(f.PageControl->isVisible());
+    EXPECT_TRUE(listShows(first + 40));
+    QTest::mouseClick(f.BtnMaximize, Qt::LeftButton);
+    EXPECT_TRUE(f.PageControl->isVisible());
+    EXPECT_TRUE(listShows(first + 40));
+    // However small the window is made, the list keeps 100 pixels, and so
+    // does its remembered height.
+    f.resize(f.width(), 50);
+    EXPECT_TRUE(listShows(TSearchForm::MinListHeight));
+    EXPECT_EQ(f.CurrentArea().ListHeight, TSearchForm::MinListHeight);
+    // New Search hides the area again.
+    f.BtnNew->click();
+    EXPECT_FALSE(f.FoundList->isVisible());
+    EXPECT_EQ(f.minimumHeight(), f.maximumHeight());
+}
+
+// A catalog of three folders of 20,000 files with long names: a search of it
+// hands its hits over in several steps.
+QString WriteLongNamesCatalog(const QString& fileName) {
+    const TCatalogHooks saved = CatalogHooks();
+    TTreeNodes tree;
+    CatalogHooks() = TCatalogHooks{};
+    CatalogHooks().Tree = &tree;
+    TCatalogRecord* cat = NewCatalogRecord();
+    TTreeNode* catNode = tree.AddChild(nullptr, "Long", cat);
+    cat->Node = catNode;
+    TDiskRecord* disk = NewDiskRecord();
+    TTreeNode* diskNode = tree.AddChild(catNode, "Disk", disk);
+    disk->Node = diskNode;
+    for (int d = 0; d < 3; ++d) {
+        TFolderRecord* folder = NewFolderRecord();
+        TTreeNode* node = tree.AddChild(diskNode, "F" + std::to_string(d), folder);
+        folder->Node = node;
+        folder->DiskNode = diskNode;
+        TFileRecord** link = &folder->Next;
+        for (int i = 0; i < 20000; ++i) {
+            *link =
+                NewFileRecord("a-rather-long-file-name-" + std::to_string(d * 20000 + i) + ".txt");
+            (*link)->Node = node;
+            link = &(*link)->Next;
+        }
+        folder->FileCount = 20000;
+    }
+    disk->TotalFiles = 60000;
+    disk->TotalFolders = 3;
+    WriteCatalogFile(catNode, fileName, false);
+    DeleteCatalogNode(catNode);
+    CatalogHooks() = saved;
+    return fileName;
+}
+
+// Columns that fit their texts are fitted to the first hits and keep their
+// widths while the search runs, and after a search that finds nothing; the
+// header shows the list's sort as the main list does.
+TEST_F(SearchFormTest, ResultColumnsKeepTheirWidthsAndShowTheSort) {
+    MakeForm({WriteLongNamesCatalog(m_dir.File("long.ctf"))});
+    InstallSearchHooks();
+    InstallSearchWindow(m_form.get());
+    ShowSearchWindow();
+    TSearchForm& f = *SearchForm;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    // As the column setup leaves them on an empty list: captions only.
+    for (int i = 0; i < f.FoundList->ColumnCount(); ++i) {
+        TListColumn column = f.FoundList->Columns()[size_t(i)];
+        column.Width = -2;
+        f.FoundList->SetColumn(i, column);
+    }
+    SetupListColumns(*f.FoundList);
+    const int nameWidth =
+        f.FoundList->fontMetrics().horizontalAdvance("a-rather-long-file-name-0.txt");
+    ASSERT_LT(f.FoundList->ColumnWidth(0), nameWidth);
+    int narrowWhileSearching = 0, statusesWithRows = 0;
+    const auto windowStatus = SearchEngine().OnStatus;
+    SearchEngine().OnStatus = [&](int checked, int total) {
+        windowStatus(checked, total);
+        if (!f.Searching() || f.FoundList->ItemCount() < 100) return;
+        ++statusesWithRows;
+        if (f.FoundList->ColumnWidth(0) < nameWidth) ++narrowWhileSearching;
+    };
+    f.ByNameCheck->setChecked(true);
+    f.NameEdit->setText("long");
+    Find(f);
+    SearchEngine().OnStatus = windowStatus;
+    EXPECT_GT(statusesWithRows, 0);
+    EXPECT_EQ(narrowWhileSearching, 0);
+    const int fitted = f.FoundList->ColumnWidth(0);
+    EXPECT_GE(fitted, nameWidth);
+
+    QHeaderView* header = f.FoundList->DetailsView()->header();
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorSection(), -1); // unsorted after a search
+    const QPoint sizeColumn(header->sectionViewportPosition(2) + 5, header->height() / 2);
+    for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, sizeColumn);
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                return header->sortIndicatorSection() == 2 && header->sortIndicatorOrder() == order;
+            },
+            2000))
+            << order;
+        EXPECT_EQ(SearchEngine().NormalList.SortKey, 2);
+    }
+    EXPECT_TRUE(SearchEngine().NormalList.Reverse);
+
+    // Nothing found: the columns stay as they were.
+    f.NameEdit->setText("nothing-like-this");
+    m_messages.Answer(mrOk); // "No hits"
+    Find(f);
+    EXPECT_EQ(f.FoundList->ItemCount(), 0);
+    EXPECT_EQ(f.FoundList->ColumnWidth(0), fitted);
+    EXPECT_EQ(header->sortIndicatorSection(), -1);
+}
+
 TEST_F(SearchFormTest, CategoryNamesOfAllCatalogsInOneList) {
     TSearchForm& f = Open();
     QStringList files{WriteSampleCatalog(m_dir.File("second.ctf"), "Second")};
@@ -296,6 +518,32 @@ TEST_F(SearchFormTest, ScopeTreeSetsTheDiskFlags) {
     f.IncludeBtn->click();
     EXPECT_TRUE(disk->Data->KindFlags & kfInScope);
     EXPECT_EQ(f.CatalogTree->topLevelItem(0)->checkState(0), Qt::Checked);
+
+    // Include All and Exclude All only while some catalog is not in the
+    // state they set; a second catalog makes the states mixed.
+    QStringList files{WriteSampleCatalog(m_dir.File("second.ctf"), "Second")};
+    OpenCatalogs(&files, TOpenSource::ByName);
+    f.CreateCatalogTree();
+    ASSERT_EQ(f.CatalogTree->topLevelItemCount(), 2);
+    const struct {
+        Qt::CheckState First, Second;
+        bool Include, Exclude;
+    } cases[] = {
+        {Qt::Checked, Qt::Checked, false, true},
+        {Qt::Unchecked, Qt::Checked, true, true},
+        {Qt::Unchecked, Qt::Unchecked, true, false},
+    };
+    for (const auto& c : cases) {
+        f.CatalogTree->topLevelItem(0)->child(0)->setCheckState(0, c.First);
+        f.CatalogTree->topLevelItem(1)->child(0)->setCheckState(0, c.Second);
+        EXPECT_EQ(f.IncludeBtn->isEnabled(), c.Include) << c.First << c.Second;
+        EXPECT_EQ(f.ExcludeBtn->isEnabled(), c.Exclude) << c.First << c.Second;
+    }
+    QTest::mouseClick(f.IncludeBtn, Qt::LeftButton);
+    EXPECT_FALSE(f.IncludeBtn->isEnabled());
+    QTest::mouseClick(f.ExcludeBtn, Qt::LeftButton);
+    EXPECT_FALSE(f.ExcludeBtn->isEnabled());
+    EXPECT_TRUE(f.IncludeBtn->isEnabled());
 }
 
 TEST_F(SearchFormTest, ResultsLocateRemoveAndClear) {
@@ -442,22 +690,6 @@ TEST_F(SearchFormTest, DuplicatesModeHasItsOwnListAndKeys) {
 }
 
 namespace {
-
-class TShellDouble final : public TShellService {
-public:
-    TShellDouble() { SetShellService(this); }
-    ~TShellDouble() override { SetShellService(nullptr); }
-    bool OpenTarget(const QString& target) override {
-        Opened << target;
-        return true;
-    }
-    bool StartProgram(const QString& program, const QStringList& arguments) override {
-        Started.push_back({program, arguments});
-        return true;
-    }
-    QStringList Opened;
-    std::vector<std::pair<QString, QStringList>> Started;
-};
 
 // Results that lie on a fake drive: the item commands reach the shell.
 class SearchVerbsTest : public SearchFormTest {
@@ -637,4 +869,115 @@ TEST_F(SearchVerbsTest, ArchiveMemberIsExtracted) {
     SearchForm->BtnExtract->click();
     EXPECT_EQ(QFileInfo(m_media.File("out/LICENSE")).size(), 11357);
     EXPECT_TRUE(m_messages.Shown().empty());
+}
+
+// Every item of the popup, chosen with the mouse on the row it was opened on,
+// runs its verb through the main window's commands.
+TEST_F(SearchVerbsTest, PopupItemsRunTheirVerbsOnTheRow) {
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(SearchForm));
+    int properties = 0;
+    TFileRecord* categorised = nullptr;
+    std::vector<TItemHeader*> listed;
+    ItemWindowHooks().PropertiesDialog = [&](TTreeNode*, TFileRecord*) {
+        ++properties;
+        return std::optional<TItemEdits>();
+    };
+    // The dialogs belong to the main window, which comes forward with them.
+    auto mainForward = [&] {
+        m_form->show();
+        m_form->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(m_form.get()));
+    };
+    ItemWindowHooks().DescriptionAssistant = [&](TTreeNode*, TFileRecord*, const QString&) {
+        mainForward();
+        return std::optional<QString>(QStringLiteral("described"));
+    };
+    ItemWindowHooks().SetCategory = [&](TExtListView* list, TTreeNode*, TFileRecord* file) {
+        mainForward();
+        EXPECT_EQ(list, SearchForm->FoundList);
+        categorised = file;
+    };
+    ItemWindowHooks().AddToUserList = [&](const std::vector<TItemHeader*>& r) { listed = r; };
+    SyncItemCommandAvailability();
+    SettingsStore().Edit().UseExternalViewer = true;
+    SettingsStore().Edit().ExternalViewer = "/usr/bin/some-viewer";
+    const struct {
+        const char* Item;
+        int Row;
+        std::function<bool()> Done;
+    } cases[] = {
+        {"SearchEditDescMenu", 0,
+         [&] { return RecordText(m_file->Description) == std::string_view("described"); }},
+        {"SearchPropertiesMenu", 1, [&] { return properties == 1; }},
+        {"SearchSetCatMenu", 2, [&] { return categorised == m_note; }},
+        {"SearchAddListMenu", 0, [&] { return listed == std::vector<TItemHeader*>{m_file}; }},
+        {"SearchLaunchMenu", 0, [&] { return m_shell.Opened == QStringList{OnMedia("a.txt")}; }},
+        {"SearchViewMenu", 2,
+         [&] {
+             return m_shell.Started.size() == 1 &&
+                    m_shell.Started[0].second == QStringList{OnMedia("Docs/note.txt")};
+         }},
+        {"SearchExplorerMenu", 1,
+         [&] {
+             return m_shell.Opened == QStringList{OnMedia("a.txt"), OnMedia("Docs")};
+         }},
+        {"SearchLocateMenu", 1, [&] { return m_form->SelectedNode() == m_docs; }},
+        {"SearchRemoveMenu", 3, [&] { return SearchForm->FoundList->ItemCount() == 3; }},
+    };
+    m_messages.Answer(mrYes); // the removal's question
+    auto* popup = SearchForm->findChild<QMenu*>("FoundListPopup");
+    ASSERT_NE(popup, nullptr);
+    QTreeView* view = SearchForm->FoundList->DetailsView();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Item);
+        Focus(c.Row);
+        // Through the window, as the platform sends it: the press also asks
+        // for the context menu.
+        const QPoint at = view->viewport()->mapTo(
+            SearchForm, view->visualRect(view->model()->index(c.Row, 0)).center());
+        QTest::mouseClick(SearchForm->windowHandle(), Qt::RightButton, {}, at);
+        ASSERT_TRUE(WaitUntil([&] { return popup->isVisible(); }, 2000));
+        QAction* action = popup->findChild<QAction*>(c.Item);
+        ASSERT_NE(action, nullptr);
+        ASSERT_TRUE(action->isEnabled());
+        QTest::mouseClick(popup, Qt::LeftButton, {}, popup->actionGeometry(action).center());
+        EXPECT_TRUE(WaitUntil(c.Done, 2000));
+        EXPECT_FALSE(popup->isVisible());
+        // The user goes on in the search window.
+        if (c.Row != 1 || std::string_view(c.Item) != "SearchLocateMenu") {
+            EXPECT_TRUE(WaitUntil([] { return SearchForm->isActiveWindow(); }, 2000));
+        }
+    }
+}
+
+// The view-style buttons, the selection summary and a double click on a
+// free part of the window.
+TEST_F(SearchVerbsTest, ViewStylesSelectionSummaryAndFreeAreaDoubleClick) {
+    TSearchForm& f = *SearchForm;
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    EXPECT_EQ(f.FoundList->ViewStyle(), vsReport);
+    const std::pair<QToolButton*, TViewStyle> styles[] = {{f.ButtonLargeIcon, vsIcon},
+                                                          {f.ButtonList, vsList},
+                                                          {f.ButtonSmallIcon, vsSmallIcon},
+                                                          {f.ButtonDetails, vsReport}};
+    for (const auto& [button, style] : styles) {
+        QTest::mouseClick(button, Qt::LeftButton);
+        EXPECT_EQ(f.FoundList->ViewStyle(), style);
+        EXPECT_TRUE(button->isChecked());
+    }
+    // The third panel sums the selection once the idle pass has run.
+    m_file->Size = 1000;
+    m_note->Size = 24;
+    Focus(0);
+    f.FoundList->SelectRange(0, 2);
+    m_form->AppIdle();
+    EXPECT_TRUE(f.StatusPanels[2]->text().startsWith("Selected: 3 items, "))
+        << f.StatusPanels[2]->text().toStdString();
+    // A free part of the window (its margin) maximises it and restores it.
+    const QPoint margin(2, f.height() / 2);
+    ASSERT_EQ(f.childAt(margin), nullptr);
+    QTest::mouseDClick(&f, Qt::LeftButton, {}, margin);
+    EXPECT_TRUE(WaitUntil([&] { return f.isMaximized(); }, 2000));
+    QTest::mouseDClick(&f, Qt::LeftButton, {}, margin);
+    EXPECT_TRUE(WaitUntil([&] { return !f.isMaximized(); }, 2000));
 }

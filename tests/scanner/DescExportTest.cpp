@@ -313,17 +313,3 @@ TEST(DescExport, ExportThenRescanGivesTheSameDescriptions) {
         }
     }
 }
-
-TEST(DescExport, FoldersOnTheMediumOfPlainAndVirtualDisks) {
-    TMemCatalog c;
-    TTreeNode* a = c.Folder(c.Disk, "a");
-    TTreeNode* b = c.Folder(a, "b c");
-    EXPECT_EQ(MediaFolderOf(c.Disk, "/media/stick"), "/media/stick");
-    EXPECT_EQ(MediaFolderOf(b, "/media/stick"), "/media/stick/a/b c");
-    EXPECT_EQ(MediaFolderOf(a, "/"), "/a");
-    auto* disk = static_cast<TDiskRecord*>(c.Disk->Data);
-    disk->KindFlags |= kfVirtual;
-    SetRecordText(disk->VirtualRoot, "/media/stick/docs");
-    EXPECT_EQ(MediaFolderOf(c.Disk, "/media/stick"), "/media/stick/docs");
-    EXPECT_EQ(MediaFolderOf(b, "/media/stick"), "/media/stick/docs/a/b c");
-}
