@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -31,7 +32,7 @@ QVariant TExtListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= m_count || !m_owner->OnVMGetItemInfo) return {};
     const int row = index.row();
     const int column = index.column();
-    if (role == Qt::DisplayRole) {
+    if (role == Qt::DisplayRole || (role == Qt::EditRole && column == 0)) {
         int image = -1, param = 0, state = 0, indent = 0;
         QString text;
         m_owner->OnVMGetItemInfo(m_owner, row, column, vmText, image, param, state, indent, text);
@@ -60,8 +61,20 @@ QVariant TExtListModel::headerData(int section, Qt::Orientation orientation, int
 }
 
 Qt::ItemFlags TExtListModel::flags(const QModelIndex& index) const {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren
-                           : Qt::NoItemFlags;
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (index.column() == 0 && index.row() < m_count && m_owner->CanEditLabel &&
+        m_owner->CanEditLabel(m_owner, index.row()))
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool TExtListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || index.column() != 0 || index.row() >= m_count || role != Qt::EditRole ||
+        !m_owner->OnEdited)
+        return false;
+    m_owner->OnEdited(m_owner, index.row(), value.toString());
+    return true;
 }
 
 void TExtListModel::SetCount(int count, bool reset) {
@@ -129,7 +142,9 @@ TExtDetailsView::TExtDetailsView(TExtListView* owner) : QTreeView(owner), m_owne
     setAllColumnsShowFocus(true);
     setSelectionMode(ExtendedSelection);
     setSelectionBehavior(SelectRows);
-    setEditTriggers(NoEditTriggers);
+    // A click on the selected row's label edits it once the time for a
+    // double click has passed.
+    setEditTriggers(SelectedClicked);
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(QHeaderView::Interactive);
     header()->setSectionsClickable(true);
@@ -144,6 +159,11 @@ void TExtDetailsView::keyboardSearch(const QString& search) {
 void TExtDetailsView::mousePressEvent(QMouseEvent* event) {
     m_owner->DoMousePress(this, event);
     QTreeView::mousePressEvent(event);
+}
+
+bool TExtDetailsView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    return m_owner->DoEdit(this, index, trigger,
+                           [&] { return QTreeView::edit(index, trigger, event); });
 }
 
 void TExtDetailsView::paintEvent(QPaintEvent* event) {
@@ -181,7 +201,7 @@ TExtIconView::TExtIconView(TExtListView* owner) : QListView(owner), m_owner(owne
     setItemDelegate(new TFirstRowSizeDelegate(this));
     setSelectionMode(ExtendedSelection);
     setSelectionBehavior(SelectRows);
-    setEditTriggers(NoEditTriggers);
+    setEditTriggers(SelectedClicked);
     setMovement(Static);
     setResizeMode(Adjust);
     setWrapping(true);
@@ -194,6 +214,11 @@ void TExtIconView::keyboardSearch(const QString& search) {
 void TExtIconView::mousePressEvent(QMouseEvent* event) {
     m_owner->DoMousePress(this, event);
     QListView::mousePressEvent(event);
+}
+
+bool TExtIconView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    return m_owner->DoEdit(this, index, trigger,
+                           [&] { return QListView::edit(index, trigger, event); });
 }
 
 void TExtIconView::paintEvent(QPaintEvent* event) {
@@ -496,6 +521,35 @@ void TExtListView::DoMousePress(QAbstractItemView* view, QMouseEvent* event) {
     m_selection->clearSelection();
     m_selection->setCurrentIndex(hit.isValid() ? m_model->index(hit.row(), 0) : QModelIndex(),
                                  QItemSelectionModel::NoUpdate);
+}
+
+bool TExtListView::EditLabel(int row) {
+    if (row < 0 || row >= ItemCount()) return false;
+    const QModelIndex index = m_model->index(row, 0);
+    if (!(m_model->flags(index) & Qt::ItemIsEditable)) return false;
+    FocusItem(row, false);
+    MakeVisible(row);
+    const bool started =
+        m_style == vsReport ? m_details->EditLabelAt(index) : m_icons->EditLabelAt(index);
+    return started && ActiveView()->indexWidget(index);
+}
+
+bool TExtListView::DoEdit(QAbstractItemView* view, const QModelIndex& index,
+                          QAbstractItemView::EditTrigger trigger,
+                          const std::function<bool()>& viewEdit) {
+    if (index.column() != 0) return false; // labels only
+    // A slow second click only arms the view's timer; the edit that really
+    // starts comes here again with AllEditTriggers.
+    if (trigger != QAbstractItemView::AllEditTriggers) return viewEdit();
+    // Refused: the request is dealt with, nothing is edited.
+    if (OnEditing && !OnEditing(this, index.row())) return true;
+    if (!viewEdit()) return false;
+    // The whole name is selected, so that typing replaces it.
+    if (auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(index))) {
+        if (MaxLabelLength > 0) editor->setMaxLength(MaxLabelLength);
+        editor->selectAll();
+    }
+    return true;
 }
 
 void TExtListView::DoCacheHint(QAbstractItemView* view) {

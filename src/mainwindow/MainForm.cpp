@@ -267,6 +267,7 @@ void TMainForm::BuildControls() {
     });
     file->addSeparator();
     MenuExit = file->addAction(QStringLiteral("E&xit"), this, [this] { close(); });
+    MenuExit->setObjectName(QStringLiteral("MenuExit"));
     MenuExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
