@@ -54,7 +54,7 @@ public:
     // A click at x of the status bar (StatusBarClick).
     void Click(int x);
 
-    QLabel* Light() const { return m_light; }
+    QWidget* Light() const { return m_light; }
     // 0 idle, 1 busy, 2 searching: the picture shown.
     int LightState() const { return m_lightState; }
 
@@ -64,7 +64,7 @@ protected:
 private:
     TMainForm& m;
     QPointer<QWidget> m_bar;
-    QLabel* m_light = nullptr;
+    QWidget* m_light = nullptr;
     QPixmap m_leds[3];
     int m_lightState = -1;
 };

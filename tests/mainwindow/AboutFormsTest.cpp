@@ -4,6 +4,7 @@
 #include "platform/Registry.h"
 #include "platform/Shell.h"
 #include "settings/Settings.h"
+#include "support/ScriptedMessages.h"
 #include "support/TestFiles.h"
 
 #include <QApplication>
@@ -23,10 +24,11 @@ public:
     ~TRecordingShell() override { SetShellService(nullptr); }
     bool OpenTarget(const QString& target) override {
         Opened << target;
-        return true;
+        return OpenResult;
     }
     bool StartProgram(const QString&, const QStringList&) override { return false; }
     QStringList Opened;
+    bool OpenResult = true;
 };
 
 // The hooks as they were before a test installed the windows' own.
@@ -148,6 +150,25 @@ TEST(UrlLabel, OpensItsUrlOrElseItsCaption) {
     label.setText("copied caption");
     label.CopyCaption();
     EXPECT_EQ(QApplication::clipboard()->text(), "copied caption");
+}
+
+TEST(UrlLabel, ALinkNoProgramOpensSaysWhatWentWrong) {
+    TRecordingShell shell;
+    shell.OpenResult = false;
+    TScriptedMessages messages;
+    TUrlLabel label;
+    label.resize(200, 20);
+    for (const char* url : {"https://www.example.org/", "mailto:someone@example.org"}) {
+        label.URL = url;
+        messages.Answer(mrOk);
+        QTest::mouseClick(&label, Qt::LeftButton);
+    }
+    ASSERT_EQ(messages.Shown().size(), 2u);
+    EXPECT_EQ(messages.Shown()[0].Text,
+              "No web browser could be started to open https://www.example.org/.");
+    EXPECT_EQ(messages.Shown()[1].Text,
+              "No e-mail program could be started to write to someone@example.org.");
+    EXPECT_EQ(messages.Shown()[1].Caption, "Can't open link");
 }
 
 TEST(AboutDlg, ShowsTheSystemAndLiveMemoryFigures) {
