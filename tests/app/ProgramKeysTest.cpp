@@ -4,6 +4,10 @@
 // target.
 #include "ProgramTest.h"
 
+#include <QCheckBox>
+
+#include <algorithm>
+
 namespace {
 
 // A key, where it is pressed, and what it must do there (as TProgramTest::Press
@@ -92,6 +96,82 @@ TEST_F(TProgramTest, EveryAdvertisedKeyRunsItsCommandFromTheTreeAndTheList) {
             EXPECT_TRUE(seen.isEmpty())
                 << key.toStdString() << ": " << seen.join(' ').toStdString();
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The row of the record named name in a record list, -1 when none.
+int RowOf(TExtListView* view, const QString& name) {
+    for (int row = 0; row < view->ItemCount(); ++row)
+        if (GetListItemCaption(view, row) == name) return row;
+    return -1;
+}
+
+TEST_F(TProgramTest, TheSearchAndUserListWindowsKeysPressTheirButtons) {
+    // Search results for "b", the file b2 focused in them.
+    Prepare(Tree);
+    QTest::keyClick(m_form->DBTree, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(SearchForm && SearchForm->isVisible());
+    SearchForm->ByNameCheck->setChecked(true);
+    SearchForm->NameEdit->setText("b");
+    SearchForm->BtnFindClick();
+    SearchEngine().WaitForEnd();
+    ASSERT_TRUE(WaitUntil([] { return RowOf(SearchForm->FoundList, "b2") >= 0; }, 5000));
+    auto focusRow = [](TExtListView* list, const QString& name) {
+        QApplication::setActiveWindow(list->window());
+        list->ClearSelection();
+        list->FocusItem(RowOf(list, name), false);
+        list->ActiveView()->setFocus();
+        return list->ActiveView();
+    };
+    const QString properties = QStringLiteral("window:TPropertiesForm");
+    const QString report = QStringLiteral("window:TReportGenForm");
+    const QString description = QStringLiteral("window:TDescAssistForm");
+    // View looks for the medium first: it asks for it, or says it is not there.
+    const QStringList view = {"window:TMediaForm", "box:No such device"};
+    struct TRow {
+        QKeyCombination Key;
+        QStringList Expected; // any of these
+    };
+    const TRow searchKeys[] = {{Qt::CTRL | Qt::Key_R, {report}},
+                               {Qt::CTRL | Qt::Key_P, {properties}},
+                               {Qt::CTRL | Qt::Key_E, {description}},
+                               {Qt::CTRL | Qt::Key_I, view}};
+    for (const TRow& row : searchKeys) {
+        QWidget* view = focusRow(SearchForm->FoundList, "b2");
+        SearchForm->RefreshRequests();
+        const QStringList seen = PressAt(view, row.Key);
+        EXPECT_TRUE(std::any_of(row.Expected.begin(), row.Expected.end(),
+                                [&](const QString& e) { return seen.contains(e); }))
+            << QKeySequence(row.Key).toString().toStdString() << " in the search window gave "
+            << seen.join(' ').toStdString();
+    }
+    // Ctrl+L adds the focused result to the user list (once it exists).
+    EnsureUserListForm();
+    TItemHeader* b2 = GetListItemRecord(SearchForm->FoundList, RowOf(SearchForm->FoundList, "b2"));
+    ASSERT_NE(b2, nullptr);
+    SearchForm->RefreshRequests();
+    PressAt(focusRow(SearchForm->FoundList, "b2"), Qt::CTRL | Qt::Key_L);
+    EXPECT_TRUE(InList(b2, slotUserList));
+
+    // The user list with b2 in it.
+    ShowUserList();
+    ASSERT_TRUE(UserListForm && UserListForm->isVisible());
+    const TRow userListKeys[] = {{Qt::CTRL | Qt::Key_R, {report}},
+                                 {Qt::CTRL | Qt::Key_P, {properties}},
+                                 {Qt::CTRL | Qt::Key_E, {description}},
+                                 {Qt::CTRL | Qt::Key_I, view}};
+    for (const TRow& row : userListKeys) {
+        QWidget* view = focusRow(UserListForm->UserListView, "b2");
+        UserListForm->UpdateButtons(true);
+        const QStringList seen = PressAt(view, row.Key);
+        EXPECT_TRUE(std::any_of(row.Expected.begin(), row.Expected.end(),
+                                [&](const QString& e) { return seen.contains(e); }))
+            << QKeySequence(row.Key).toString().toStdString() << " in the user list gave "
+            << seen.join(' ').toStdString();
     }
 }
 

@@ -129,8 +129,14 @@ protected:
     // Presses key where focus says and returns what it did.
     QStringList Press(QKeyCombination key, TFocus focus) {
         Prepare(focus);
-        QWidget* target = QApplication::focusWidget();
+        return PressAt(QApplication::focusWidget(), key);
+    }
+
+    // Presses key on target (in any window) and returns what it did.
+    QStringList PressAt(QWidget* target, QKeyCombination key) {
         EXPECT_TRUE(target);
+        m_seen.clear();
+        m_lastModal = nullptr;
         const TTreeNode* selected = m_form->SelectedNode();
         const TTreeNode* listed = m_form->ListedNode;
         QSet<QWidget*> shown;
