@@ -93,7 +93,21 @@ bool THETreeView::EditLabel(TTreeNode* node) {
     return edit(index, AllEditTriggers, nullptr) && indexWidget(index);
 }
 
+void THETreeView::focusInEvent(QFocusEvent* event) {
+    // The press that gives the focus comes after it.
+    m_focusedByPress = event->reason() == Qt::MouseFocusReason;
+    QTreeView::focusInEvent(event);
+}
+
+void THETreeView::mousePressEvent(QMouseEvent* event) {
+    m_pressFocused = !m_focusedByPress;
+    m_focusedByPress = false;
+    QTreeView::mousePressEvent(event);
+}
+
 bool THETreeView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    // A click that brings the focus back to the tree edits nothing.
+    if (trigger == SelectedClicked && !m_pressFocused) return false;
     // A slow second click only arms a timer that edits later (the edit that
     // really starts comes here again with AllEditTriggers).
     if (trigger != AllEditTriggers) return QTreeView::edit(index, trigger, event);

@@ -54,10 +54,14 @@ public:
     static int DefaultCompare(TTreeNode* a, TTreeNode* b);
 
 protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
     TCatalogTreeModel* m_model = nullptr;
     TSortType m_sortType = stNone;
+    bool m_focusedByPress = false; // a mouse press gave the focus, and comes next
+    bool m_pressFocused = false;   // the view had the focus before its last press
 };

@@ -252,6 +252,8 @@ TExtListView::TExtListView(QWidget* parent) : QWidget(parent) {
 
     QHeaderView* header = m_details->header();
     header->viewport()->installEventFilter(this);
+    m_details->installEventFilter(this);
+    m_icons->installEventFilter(this);
     connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
         if (OnColumnClick) OnColumnClick(this, column);
     });
@@ -275,6 +277,8 @@ TExtListView::~TExtListView() {
     // Views first: they hold the shared selection model. The header stops
     // reporting to this object before its view goes.
     m_details->header()->viewport()->removeEventFilter(this);
+    m_details->removeEventFilter(this);
+    m_icons->removeEventFilter(this);
     delete m_stack;
 }
 
@@ -513,6 +517,8 @@ void TExtListView::DoKeyboardSearch(const QString& search) {
 }
 
 void TExtListView::DoMousePress(QAbstractItemView* view, QMouseEvent* event) {
+    m_pressFocused = !m_focusedByPress;
+    m_focusedByPress = false;
     if (event->button() != Qt::LeftButton || view->hasFocus()) return;
     // Entered by a mouse press: only the row under the pointer keeps a state,
     // the focus, so that entering the list does not also select row 0.
@@ -538,6 +544,8 @@ bool TExtListView::DoEdit(QAbstractItemView* view, const QModelIndex& index,
                           QAbstractItemView::EditTrigger trigger,
                           const std::function<bool()>& viewEdit) {
     if (index.column() != 0) return false; // labels only
+    // A click that brings the focus back to the list edits nothing.
+    if (trigger == QAbstractItemView::SelectedClicked && !m_pressFocused) return false;
     // A slow second click only arms the view's timer; the edit that really
     // starts comes here again with AllEditTriggers.
     if (trigger != QAbstractItemView::AllEditTriggers) return viewEdit();
@@ -565,6 +573,9 @@ void TExtListView::DoCacheHint(QAbstractItemView* view) {
 }
 
 bool TExtListView::eventFilter(QObject* watched, QEvent* event) {
+    // The press that gives a view the focus comes after it.
+    if (event->type() == QEvent::FocusIn && (watched == m_details || watched == m_icons))
+        m_focusedByPress = static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason;
     if (watched == m_details->header()->viewport() && event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (m_details->header()->logicalIndexAt(mouse->position().toPoint()) < 0) {

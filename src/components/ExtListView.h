@@ -242,4 +242,6 @@ private:
     std::vector<QIcon> m_smallImages, m_largeImages;
     QString m_typed;
     QElapsedTimer m_typedTimer;
+    bool m_focusedByPress = false; // a mouse press gave a view the focus, and comes next
+    bool m_pressFocused = false;   // the view had the focus before its last press
 };

@@ -141,6 +141,18 @@ TEST_F(RenameInPlaceTest, ASlowSecondClickEditsADoubleClickDoesNot) {
         EXPECT_EQ(m_disk->Text(), "Clicked") << inList;
         m_disk->SetText("Disk one");
     }
+
+    // A click that brings the focus back to the view only focuses it.
+    for (const bool inList : {false, true}) {
+        QAbstractItemView* view = Focus(inList);
+        QWidget* other = inList ? static_cast<QWidget*>(m_form->DBTree)
+                                : static_cast<QWidget*>(m_form->ListView->DetailsView());
+        other->setFocus();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, LabelRect(view).center());
+        WaitUntil([] { return false; }, interval + 100);
+        EXPECT_EQ(LabelEditor(view), nullptr) << inList;
+        EXPECT_TRUE(view->hasFocus()) << inList;
+    }
 }
 
 TEST_F(RenameInPlaceTest, NoEditStartsWhileASearchRuns) {
