@@ -127,28 +127,31 @@ TEST_F(TProgramTest, TheSearchAndUserListWindowsKeysPressTheirButtons) {
         list->ActiveView()->setFocus();
         return list->ActiveView();
     };
-    const QString properties = QStringLiteral("window:TPropertiesForm");
-    const QString report = QStringLiteral("window:TReportGenForm");
-    const QString description = QStringLiteral("window:TDescAssistForm");
-    // View looks for the medium first: it asks for it, or says it is not there.
-    const QStringList view = {"window:TMediaForm", "box:No such device"};
+    // The same keys in both windows. View looks for the medium first: it
+    // asks for it, or says it is not there.
     struct TRow {
         QKeyCombination Key;
         QStringList Expected; // any of these
     };
-    const TRow searchKeys[] = {{Qt::CTRL | Qt::Key_R, {report}},
-                               {Qt::CTRL | Qt::Key_P, {properties}},
-                               {Qt::CTRL | Qt::Key_E, {description}},
-                               {Qt::CTRL | Qt::Key_I, view}};
-    for (const TRow& row : searchKeys) {
-        QWidget* view = focusRow(SearchForm->FoundList, "b2");
-        SearchForm->RefreshRequests();
-        const QStringList seen = PressAt(view, row.Key);
-        EXPECT_TRUE(std::any_of(row.Expected.begin(), row.Expected.end(),
-                                [&](const QString& e) { return seen.contains(e); }))
-            << QKeySequence(row.Key).toString().toStdString() << " in the search window gave "
-            << seen.join(' ').toStdString();
-    }
+    const TRow keys[] = {{Qt::CTRL | Qt::Key_R, {"window:TReportGenForm"}},
+                         {Qt::CTRL | Qt::Key_P, {"window:TPropertiesForm"}},
+                         {Qt::CTRL | Qt::Key_E, {"window:TDescAssistForm"}},
+                         {Qt::CTRL | Qt::Key_I, {"window:TMediaForm", "box:No such device"}}};
+    auto pressKeys = [&](TExtListView* list, const std::function<void()>& refresh,
+                         const char* where) {
+        for (const TRow& row : keys) {
+            QWidget* view = focusRow(list, "b2");
+            refresh();
+            const QStringList seen = PressAt(view, row.Key);
+            EXPECT_TRUE(std::any_of(row.Expected.begin(), row.Expected.end(),
+                                    [&](const QString& e) { return seen.contains(e); }))
+                << QKeySequence(row.Key).toString().toStdString() << " in " << where << " gave "
+                << seen.join(' ').toStdString();
+        }
+    };
+    pressKeys(
+        SearchForm->FoundList, [] { SearchForm->RefreshRequests(); }, "the search window");
+
     // Ctrl+L adds the focused result to the user list (once it exists).
     EnsureUserListForm();
     TItemHeader* b2 = GetListItemRecord(SearchForm->FoundList, RowOf(SearchForm->FoundList, "b2"));
@@ -160,19 +163,8 @@ TEST_F(TProgramTest, TheSearchAndUserListWindowsKeysPressTheirButtons) {
     // The user list with b2 in it.
     ShowUserList();
     ASSERT_TRUE(UserListForm && UserListForm->isVisible());
-    const TRow userListKeys[] = {{Qt::CTRL | Qt::Key_R, {report}},
-                                 {Qt::CTRL | Qt::Key_P, {properties}},
-                                 {Qt::CTRL | Qt::Key_E, {description}},
-                                 {Qt::CTRL | Qt::Key_I, view}};
-    for (const TRow& row : userListKeys) {
-        QWidget* view = focusRow(UserListForm->UserListView, "b2");
-        UserListForm->UpdateButtons(true);
-        const QStringList seen = PressAt(view, row.Key);
-        EXPECT_TRUE(std::any_of(row.Expected.begin(), row.Expected.end(),
-                                [&](const QString& e) { return seen.contains(e); }))
-            << QKeySequence(row.Key).toString().toStdString() << " in the user list gave "
-            << seen.join(' ').toStdString();
-    }
+    pressKeys(
+        UserListForm->UserListView, [] { UserListForm->UpdateButtons(true); }, "the user list");
 }
 
 } // namespace
