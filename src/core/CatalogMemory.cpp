@@ -4,6 +4,7 @@
 #include "core/TreeNode.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
