@@ -148,7 +148,8 @@ bool TContextHelp::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
         // The first press, whichever window and control get it, ends the
-        // mode; the control does nothing with it.
+        // mode; the control does nothing with it (nor with its release).
+        if (!m_whatsThis) m_eatRelease = false;
         if (!m_whatsThis || !watched->isWidgetType()) break;
         EndWhatsThis(static_cast<QWidget*>(watched),
                      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton);
