@@ -1,23 +1,12 @@
 // Start-up: a second start hands its command line to the running instance
 // and exits before it shows anything; a first start creates the main window
 // and the long-lived windows in their fixed order and runs the event loop.
+#include "app/ProgramWindows.h"
 #include "components/WaitForms.h"
 #include "core/ArchiveKinds.h"
 #include "mainwindow/AboutForms.h"
 #include "mainwindow/ApplySettings.h"
-#include "mainwindow/CatManagerForm.h"
-#include "mainwindow/ContextHelp.h"
-#include "mainwindow/DescriptionCommands.h"
-#include "mainwindow/DiskCommandWiring.h"
-#include "mainwindow/EditForm.h"
-#include "mainwindow/ItemCommands.h"
-#include "mainwindow/ItemDialogsWiring.h"
 #include "mainwindow/MainForm.h"
-#include "mainwindow/MainFormCommands.h"
-#include "mainwindow/MainMenus.h"
-#include "mainwindow/MainWindowHooks.h"
-#include "mainwindow/SettingsWiring.h"
-#include "mainwindow/StatusBar.h"
 #include "platform/MessageService.h"
 #include "platform/Shell.h"
 #include "platform/SingleInstance.h"
@@ -25,11 +14,6 @@
 #include "platform/gui/WidgetMessages.h"
 #include "platform/gui/WindowPlaces.h"
 #include "resources/ProgramImages.h"
-#include "results/CompareWiring.h"
-#include "results/ReportGenForm.h"
-#include "results/SearchEngine.h"
-#include "results/SearchForm.h"
-#include "results/UserListWiring.h"
 #include "settings/Settings.h"
 
 #include <QApplication>
@@ -79,17 +63,6 @@ int main(int argc, char** argv) {
     for (const QString& name : app.arguments().mid(1))
         if (!name.isEmpty()) catalogs << QFileInfo(name).absoluteFilePath();
     auto* form = new TMainForm(catalogs);
-    InstallCatalogCommands(form);
-    InstallSettingsWindows(*form);
-    InstallReportCommand(*form);
-    InstallItemCommands(*form);
-    InstallStatusBar(*form);
-    InstallContextHelp(*form);
-    InstallCompareCommands(*form);
-    InstallSearchHooks();
-    InstallSearchWindow(form);
-    // Last: the menus dress every item the others put in.
-    InstallMainMenus(*form);
     form->ReadHandover = [&instance](int n) { return instance.ReadHandover(n); };
     QObject::connect(&instance, &TSingleInstance::HandoverReceived, form, [form](int n) {
         // Restore and bring to the front, then open what was handed over
@@ -100,18 +73,7 @@ int main(int argc, char** argv) {
         form->activateWindow();
         if (n > 0) form->QueueOpenParams(n);
     });
-    SettingsStore().LoadSettings();
-    // The long-lived windows after the main window and the settings, in
-    // their fixed order; windows still to come join here.
-    MainWindowHooks().CreateLongLivedWindows = [form] {
-        InstallItemDialogs(*form);  // categories, set category, advanced disk info
-        InstallDiskCommands(*form); // Add Disk dialog, folder browser
-        InstallUserList(*form);     // column setup, user list
-        InstallCatalogManager(*form);
-        EnsureEditForm();
-        InstallDescriptionCommands(*form); // export, import, description assistant
-    };
-    MainWindowHooks().CreateLongLivedWindows();
+    InstallProgramWindows(*form);
 
     form->show();
     const int result = app.exec();

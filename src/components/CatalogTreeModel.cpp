@@ -59,6 +59,8 @@ QVariant TCatalogTreeModel::data(const QModelIndex& index, int role) const {
     switch (role) {
     case Qt::DisplayRole:
         return ShownName(node->Text());
+    case Qt::EditRole:
+        return QString::fromStdString(node->Text());
     case Qt::FontRole:
         if (node->Bold()) {
             QFont font;
@@ -82,7 +84,18 @@ QVariant TCatalogTreeModel::data(const QModelIndex& index, int role) const {
 }
 
 Qt::ItemFlags TCatalogTreeModel::flags(const QModelIndex& index) const {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    const TTreeNode* node = NodeOf(index);
+    if (!node) return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (LabelEditable && LabelEditable(node)) flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool TCatalogTreeModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    TTreeNode* node = NodeOf(index);
+    if (!node || role != Qt::EditRole || !LabelEdited) return false;
+    LabelEdited(node, value.toString());
+    return true;
 }
 
 bool TCatalogTreeModel::WithinHeld(const TTreeNode* node) const {

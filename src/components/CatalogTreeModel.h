@@ -43,6 +43,13 @@ public:
     bool hasChildren(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // An edited label goes to LabelEdited, which sets the node's text.
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+    // The labels that can be edited in place (none while unset), and where
+    // an edited label goes.
+    std::function<bool(const TTreeNode*)> LabelEditable;
+    std::function<void(TTreeNode*, const QString&)> LabelEdited;
 
     // TTreeObserver
     void NodesAboutToBeInserted(TTreeNode* parent, int first, int last) override;

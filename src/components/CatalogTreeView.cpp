@@ -1,5 +1,6 @@
 #include "components/CatalogTreeView.h"
 
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -25,13 +26,21 @@ THETreeView::THETreeView(QWidget* parent) : QTreeView(parent) {
     setHeaderHidden(true);
     setUniformRowHeights(true);
     setSelectionMode(SingleSelection);
-    setEditTriggers(NoEditTriggers);
+    // A click on the selected node edits its label once the time for a
+    // double click has passed (a double click expands it instead).
+    setEditTriggers(SelectedClicked);
     setItemDelegate(new TSelectedImageDelegate(this));
 }
 
 void THETreeView::SetTreeModel(TCatalogTreeModel* model) {
     m_model = model;
     setModel(model);
+    model->LabelEditable = [this](const TTreeNode* node) {
+        return CanEditLabel && CanEditLabel(node);
+    };
+    model->LabelEdited = [this](TTreeNode* node, const QString& text) {
+        if (OnEdited) OnEdited(node, text);
+    };
     connect(model, &TCatalogTreeModel::NodeExpandedChanged, this,
             [this](const QModelIndex& index, bool expanded) {
                 if (index.isValid() && isExpanded(index) != expanded) setExpanded(index, expanded);
@@ -73,6 +82,45 @@ void THETreeView::SetSelected(TTreeNode* node) {
     const QModelIndex index = m_model->IndexOf(node);
     setCurrentIndex(index);
     if (index.isValid()) scrollTo(index);
+}
+
+bool THETreeView::EditLabel(TTreeNode* node) {
+    if (!m_model || !node) return false;
+    const QModelIndex index = m_model->IndexOf(node);
+    if (!index.isValid() || !(m_model->flags(index) & Qt::ItemIsEditable)) return false;
+    setCurrentIndex(index);
+    scrollTo(index);
+    return edit(index, AllEditTriggers, nullptr) && indexWidget(index);
+}
+
+void THETreeView::focusInEvent(QFocusEvent* event) {
+    // The press that gives the focus comes after it.
+    m_focusedByPress = event->reason() == Qt::MouseFocusReason;
+    QTreeView::focusInEvent(event);
+}
+
+void THETreeView::mousePressEvent(QMouseEvent* event) {
+    m_pressFocused = !m_focusedByPress;
+    m_focusedByPress = false;
+    QTreeView::mousePressEvent(event);
+}
+
+bool THETreeView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    // A click that brings the focus back to the tree edits nothing.
+    if (trigger == SelectedClicked && !m_pressFocused) return false;
+    // A slow second click only arms a timer that edits later (the edit that
+    // really starts comes here again with AllEditTriggers).
+    if (trigger != AllEditTriggers) return QTreeView::edit(index, trigger, event);
+    TTreeNode* node = m_model ? m_model->NodeOf(index) : nullptr;
+    // Refused: the request is dealt with, nothing is edited.
+    if (!node || (OnEditing && !OnEditing(node))) return true;
+    if (!QTreeView::edit(index, trigger, event)) return false;
+    // The whole name is selected, so that typing replaces it.
+    if (auto* editor = qobject_cast<QLineEdit*>(indexWidget(index))) {
+        if (MaxLabelLength > 0) editor->setMaxLength(MaxLabelLength);
+        editor->selectAll();
+    }
+    return true;
 }
 
 int THETreeView::DefaultCompare(TTreeNode* a, TTreeNode* b) {

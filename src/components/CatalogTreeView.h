@@ -25,6 +25,19 @@ public:
     // window loads subfolders here. Children it adds show at once.
     std::function<void(TTreeNode* node)> OnExpanding;
 
+    // Labels edited in place: F2 (through EditLabel) or a slow second click
+    // on the selected node. CanEditLabel names the nodes whose labels can be
+    // edited at all (asked often, quietly); OnEditing may still refuse an
+    // edit as it starts, and tell the user why; OnEdited gets the text typed
+    // when the edit is accepted (Esc leaves the label alone) and gives the
+    // node its final text.
+    std::function<bool(const TTreeNode* node)> CanEditLabel;
+    std::function<bool(TTreeNode* node)> OnEditing;
+    std::function<void(TTreeNode* node, const QString& text)> OnEdited;
+    int MaxLabelLength = 0; // characters the editor takes; 0: no limit
+    // Starts editing the node's label; false when it is not edited.
+    bool EditLabel(TTreeNode* node);
+
     TSortType SortType() const { return m_sortType; }
     void SetSortType(TSortType value);
     bool AutoScroll = false;
@@ -41,9 +54,14 @@ public:
     static int DefaultCompare(TTreeNode* a, TTreeNode* b);
 
 protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
 
 private:
     TCatalogTreeModel* m_model = nullptr;
     TSortType m_sortType = stNone;
+    bool m_focusedByPress = false; // a mouse press gave the focus, and comes next
+    bool m_pressFocused = false;   // the view had the focus before its last press
 };

@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QHelpEvent>
+#include <QLineEdit>
 #include <QListView>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -31,7 +32,7 @@ QVariant TExtListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= m_count || !m_owner->OnVMGetItemInfo) return {};
     const int row = index.row();
     const int column = index.column();
-    if (role == Qt::DisplayRole) {
+    if (role == Qt::DisplayRole || (role == Qt::EditRole && column == 0)) {
         int image = -1, param = 0, state = 0, indent = 0;
         QString text;
         m_owner->OnVMGetItemInfo(m_owner, row, column, vmText, image, param, state, indent, text);
@@ -60,8 +61,20 @@ QVariant TExtListModel::headerData(int section, Qt::Orientation orientation, int
 }
 
 Qt::ItemFlags TExtListModel::flags(const QModelIndex& index) const {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren
-                           : Qt::NoItemFlags;
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (index.column() == 0 && index.row() < m_count && m_owner->CanEditLabel &&
+        m_owner->CanEditLabel(m_owner, index.row()))
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+bool TExtListModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || index.column() != 0 || index.row() >= m_count || role != Qt::EditRole ||
+        !m_owner->OnEdited)
+        return false;
+    m_owner->OnEdited(m_owner, index.row(), value.toString());
+    return true;
 }
 
 void TExtListModel::SetCount(int count, bool reset) {
@@ -146,7 +159,9 @@ TExtDetailsView::TExtDetailsView(TExtListView* owner) : QTreeView(owner), m_owne
     setAllColumnsShowFocus(true);
     setSelectionMode(ExtendedSelection);
     setSelectionBehavior(SelectRows);
-    setEditTriggers(NoEditTriggers);
+    // A click on the selected row's label edits it once the time for a
+    // double click has passed.
+    setEditTriggers(SelectedClicked);
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(QHeaderView::Interactive);
     header()->setSectionsClickable(true);
@@ -161,6 +176,11 @@ void TExtDetailsView::keyboardSearch(const QString& search) {
 void TExtDetailsView::mousePressEvent(QMouseEvent* event) {
     m_owner->DoMousePress(this, event);
     QTreeView::mousePressEvent(event);
+}
+
+bool TExtDetailsView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    return m_owner->DoEdit(this, index, trigger,
+                           [&] { return QTreeView::edit(index, trigger, event); });
 }
 
 void TExtDetailsView::paintEvent(QPaintEvent* event) {
@@ -198,7 +218,7 @@ TExtIconView::TExtIconView(TExtListView* owner) : QListView(owner), m_owner(owne
     setItemDelegate(new TFirstRowSizeDelegate(this));
     setSelectionMode(ExtendedSelection);
     setSelectionBehavior(SelectRows);
-    setEditTriggers(NoEditTriggers);
+    setEditTriggers(SelectedClicked);
     setMovement(Static);
     setResizeMode(Adjust);
     setWrapping(true);
@@ -211,6 +231,11 @@ void TExtIconView::keyboardSearch(const QString& search) {
 void TExtIconView::mousePressEvent(QMouseEvent* event) {
     m_owner->DoMousePress(this, event);
     QListView::mousePressEvent(event);
+}
+
+bool TExtIconView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    return m_owner->DoEdit(this, index, trigger,
+                           [&] { return QListView::edit(index, trigger, event); });
 }
 
 void TExtIconView::paintEvent(QPaintEvent* event) {
@@ -244,6 +269,8 @@ TExtListView::TExtListView(QWidget* parent) : QWidget(parent) {
 
     QHeaderView* header = m_details->header();
     header->viewport()->installEventFilter(this);
+    m_details->installEventFilter(this);
+    m_icons->installEventFilter(this);
     connect(header, &QHeaderView::sectionClicked, this, [this](int column) {
         if (OnColumnClick) OnColumnClick(this, column);
     });
@@ -267,6 +294,8 @@ TExtListView::~TExtListView() {
     // Views first: they hold the shared selection model. The header stops
     // reporting to this object before its view goes.
     m_details->header()->viewport()->removeEventFilter(this);
+    m_details->removeEventFilter(this);
+    m_icons->removeEventFilter(this);
     delete m_stack;
 }
 
@@ -505,6 +534,8 @@ void TExtListView::DoKeyboardSearch(const QString& search) {
 }
 
 void TExtListView::DoMousePress(QAbstractItemView* view, QMouseEvent* event) {
+    m_pressFocused = !m_focusedByPress;
+    m_focusedByPress = false;
     if (event->button() != Qt::LeftButton || view->hasFocus()) return;
     // Entered by a mouse press: only the row under the pointer keeps a state,
     // the focus, so that entering the list does not also select row 0.
@@ -513,6 +544,37 @@ void TExtListView::DoMousePress(QAbstractItemView* view, QMouseEvent* event) {
     m_selection->clearSelection();
     m_selection->setCurrentIndex(hit.isValid() ? m_model->index(hit.row(), 0) : QModelIndex(),
                                  QItemSelectionModel::NoUpdate);
+}
+
+bool TExtListView::EditLabel(int row) {
+    if (row < 0 || row >= ItemCount()) return false;
+    const QModelIndex index = m_model->index(row, 0);
+    if (!(m_model->flags(index) & Qt::ItemIsEditable)) return false;
+    FocusItem(row, false);
+    MakeVisible(row);
+    const bool started =
+        m_style == vsReport ? m_details->EditLabelAt(index) : m_icons->EditLabelAt(index);
+    return started && ActiveView()->indexWidget(index);
+}
+
+bool TExtListView::DoEdit(QAbstractItemView* view, const QModelIndex& index,
+                          QAbstractItemView::EditTrigger trigger,
+                          const std::function<bool()>& viewEdit) {
+    if (index.column() != 0) return false; // labels only
+    // A click that brings the focus back to the list edits nothing.
+    if (trigger == QAbstractItemView::SelectedClicked && !m_pressFocused) return false;
+    // A slow second click only arms the view's timer; the edit that really
+    // starts comes here again with AllEditTriggers.
+    if (trigger != QAbstractItemView::AllEditTriggers) return viewEdit();
+    // Refused: the request is dealt with, nothing is edited.
+    if (OnEditing && !OnEditing(this, index.row())) return true;
+    if (!viewEdit()) return false;
+    // The whole name is selected, so that typing replaces it.
+    if (auto* editor = qobject_cast<QLineEdit*>(view->indexWidget(index))) {
+        if (MaxLabelLength > 0) editor->setMaxLength(MaxLabelLength);
+        editor->selectAll();
+    }
+    return true;
 }
 
 void TExtListView::DoCacheHint(QAbstractItemView* view) {
@@ -528,6 +590,9 @@ void TExtListView::DoCacheHint(QAbstractItemView* view) {
 }
 
 bool TExtListView::eventFilter(QObject* watched, QEvent* event) {
+    // The press that gives a view the focus comes after it.
+    if (event->type() == QEvent::FocusIn && (watched == m_details || watched == m_icons))
+        m_focusedByPress = static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason;
     if (watched == m_details->header()->viewport() && event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (m_details->header()->logicalIndexAt(mouse->position().toPoint()) < 0) {

@@ -80,6 +80,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // An edited label goes to the control's OnEdited.
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
     int Count() const { return m_count; }
     void SetCount(int count, bool reset);
@@ -102,9 +104,12 @@ class TExtDetailsView : public QTreeView {
 public:
     explicit TExtDetailsView(TExtListView* owner);
     void keyboardSearch(const QString& search) override;
+    // Starts editing the label of index (column 0).
+    bool EditLabelAt(const QModelIndex& index) { return edit(index, AllEditTriggers, nullptr); }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     // A cell whose text is cut off shows its whole text as a tooltip.
     bool viewportEvent(QEvent* event) override;
@@ -119,9 +124,11 @@ class TExtIconView : public QListView {
 public:
     explicit TExtIconView(TExtListView* owner);
     void keyboardSearch(const QString& search) override;
+    bool EditLabelAt(const QModelIndex& index) { return edit(index, AllEditTriggers, nullptr); }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
@@ -141,6 +148,19 @@ public:
     std::function<void(TExtListView*, int column)> OnColumnClick; // -1: beside the columns
     std::function<void(TExtListView*)> OnItemActivate;
     std::function<void(TExtListView*)> OnSelectionChanged;
+
+    // Labels (the first column) edited in place: F2 (through EditLabel) or
+    // a slow second click on the selected row's label. CanEditLabel names
+    // the rows whose labels can be edited at all (asked often, quietly);
+    // OnEditing may still refuse an edit as it starts, and tell the user
+    // why; OnEdited gets the text typed when the edit is accepted (Esc
+    // leaves the label alone).
+    std::function<bool(TExtListView*, int row)> CanEditLabel;
+    std::function<bool(TExtListView*, int row)> OnEditing;
+    std::function<void(TExtListView*, int row, const QString& text)> OnEdited;
+    int MaxLabelLength = 0; // characters the editor takes; 0: no limit
+    // Starts editing the row's label; false when it is not edited.
+    bool EditLabel(int row);
 
     // Rows. SetItemCount resets the list (selection and scroll position go);
     // SetItemCountEx keeps what the flags say: without icNoInvalidateAll every
@@ -203,6 +223,10 @@ public:
     void DoKeyboardSearch(const QString& search);
     void DoMousePress(QAbstractItemView* view, QMouseEvent* event);
     void DoCacheHint(QAbstractItemView* view);
+    // A view's edit request (its edit()): labels only, asked of OnEditing as
+    // the edit really starts; viewEdit is the view's own edit.
+    bool DoEdit(QAbstractItemView* view, const QModelIndex& index,
+                QAbstractItemView::EditTrigger trigger, const std::function<bool()>& viewEdit);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -218,4 +242,6 @@ private:
     std::vector<QIcon> m_smallImages, m_largeImages;
     QString m_typed;
     QElapsedTimer m_typedTimer;
+    bool m_focusedByPress = false; // a mouse press gave a view the focus, and comes next
+    bool m_pressFocused = false;   // the view had the focus before its last press
 };

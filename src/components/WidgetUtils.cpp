@@ -8,10 +8,22 @@
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QToolButton>
 #include <QWidget>
 
 #include <algorithm>
+
+void BindButtonKeys(QWidget* window,
+                    std::initializer_list<std::pair<QKeySequence, QAbstractButton*>> keys) {
+    for (const auto& [key, button] : keys) {
+        auto* shortcut = new QShortcut(key, window);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, button, [button = button] {
+            if (button->isEnabled()) button->click();
+        });
+    }
+}
 
 int ApplyButtonSettings(QWidget* container, int buttonSizeBar, bool oldButtons) {
     if (!container) return 0;

@@ -8,10 +8,15 @@
 #include <QColor>
 #include <QFont>
 #include <QIcon>
+#include <QKeySequence>
 #include <QPixmap>
 #include <QPoint>
 #include <QSize>
 
+#include <initializer_list>
+#include <utility>
+
+class QAbstractButton;
 class QWidget;
 struct TFontSetting;
 
@@ -21,6 +26,11 @@ struct TFontSetting;
 // a button found becomes buttonSizeBar * 2 + 21 pixels square and flat
 // unless oldButtons. Returns how many buttons were sized.
 int ApplyButtonSettings(QWidget* container, int buttonSizeBar, bool oldButtons);
+
+// Keys of a window that press its buttons: each key clicks its button while
+// the button is enabled, wherever the window's focus is.
+void BindButtonKeys(QWidget* window,
+                    std::initializer_list<std::pair<QKeySequence, QAbstractButton*>> keys);
 
 // The innermost visible child of container under the global point; the
 // container itself when no child is there; nullptr when the point lies

@@ -1,7 +1,9 @@
 #include "mainwindow/AboutForms.h"
 
 #include "core/Utils.h"
+#include "mainwindow/MainForm.h"
 #include "mainwindow/MainWindowHooks.h"
+#include "platform/MessageService.h"
 #include "platform/Shell.h"
 #include "platform/gui/WindowPlaces.h"
 #include "resources/ProgramImages.h"
@@ -11,6 +13,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -24,12 +27,12 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSysInfo>
+#include <QThread>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
-
-#include <malloc.h>
 
 TSplashForm* SplashForm = nullptr;
 TCloseAppForm* CloseAppForm = nullptr;
@@ -52,6 +55,9 @@ QPixmap LogoPixmap() {
     }
     return logo;
 }
+
+// The longest wait for the window system to show the shutting-down notice.
+constexpr qint64 NoticeExposeWaitMs = 500;
 
 QString ProgramName() {
     return QStringLiteral("Cartovane? 1.0 RC1");
@@ -86,7 +92,13 @@ QString TUrlLabel::Target() const {
 bool TUrlLabel::OpenTarget() {
     const QString target = Target();
     if (target.isEmpty()) return false;
-    return ShellService().OpenTarget(target);
+    if (ShellService().OpenTarget(target)) return true;
+    const bool mail = target.startsWith(u"mailto:", Qt::CaseInsensitive);
+    MessageBox(mail ? QStringLiteral("No e-mail program could be started to write to ") +
+                          target.mid(7) + u'.'
+                    : QStringLiteral("No web browser could be started to open ") + target + u'.',
+               QStringLiteral("Can't open link"), TMsgIcon::Information);
+    return false;
 }
 
 void TUrlLabel::CopyCaption() {
@@ -423,7 +435,7 @@ void TAboutDlg::UpdateMemoryFigures() {
     const int percent = memory.Total > 0 ? int(memory.Available * 100 / memory.Total) : 0;
     FreePhysical->setText(FormatSize(memory.Available) + QStringLiteral(" (%1%)").arg(percent));
     PageFile->setText(FormatSize(std::max(0.0, memory.SwapTotal - memory.SwapFree)));
-    MyUsage->setText(FormatSize(double(mallinfo2().uordblks)));
+    MyUsage->setText(FormatSize(double(ProgramDataBytes())));
 }
 
 void TAboutDlg::showEvent(QShowEvent* event) {
@@ -485,6 +497,16 @@ void InstallAboutWindows() {
             CloseAppForm->move(screen->availableGeometry().center() -
                                CloseAppForm->rect().center());
         CloseAppForm->show();
+        // The window system shows a new window after a round trip: the
+        // notice waits (briefly) until it can be seen and is painted before
+        // the slow part of the exit begins, and stays up until its end.
+        QElapsedTimer waited;
+        waited.start();
+        while (!CloseAppForm->windowHandle()->isExposed() &&
+               waited.elapsed() < NoticeExposeWaitMs) {
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            QThread::msleep(2);
+        }
         CloseAppForm->repaint();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };

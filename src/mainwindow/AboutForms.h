@@ -25,7 +25,7 @@ public:
     // What a click opens (the trimmed URL, else the trimmed caption).
     QString Target() const;
     // Opens the target through the shell; false when there is none or the
-    // shell could not open it.
+    // shell could not open it (which the user is told).
     bool OpenTarget();
     // "Copy": the caption to the clipboard.
     void CopyCaption();

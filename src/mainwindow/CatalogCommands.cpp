@@ -479,15 +479,17 @@ void TCatalogCommands::RemoveDisk(TTreeNode* diskNode, int listRow) {
 
 namespace {
 
-// A catalog takes the name as typed; a disk's name is made unique in its catalog.
+// A catalog takes the name as typed; a disk's name is made unique in its
+// catalog. The same name again changes nothing.
 void ApplyNewName(TTreeNode* node, const std::string& text) {
-    if (KindOf(node) == ikCatalog) {
-        node->SetText(text);
+    const bool catalog = KindOf(node) == ikCatalog;
+    const std::string name = catalog ? text : MakeUniqueDiskName(node, text);
+    if (name == node->Text()) return;
+    node->SetText(name);
+    if (catalog)
         SetCatalogModified(node, true);
-    } else {
-        node->SetText(MakeUniqueDiskName(node, text));
+    else
         SetDiskModified(node, true);
-    }
 }
 
 } // namespace
@@ -502,9 +504,11 @@ bool TCatalogCommands::DBTreeEditing(TTreeNode* node) {
 
 QString TCatalogCommands::DBTreeEdited(TTreeNode* node, const QString& text) {
     if (!IsCatalogOrDisk(node)) return node ? QString::fromStdString(node->Text()) : QString();
-    // A search started while the editor was open: the old name stays.
-    if (text.isEmpty() || !DBTreeEditing(node)) return QString::fromStdString(node->Text());
-    ApplyNewName(node, text.toStdString());
+    // Spaces around a name are no part of it; nothing typed keeps the old
+    // name, as does a search started while the editor was open.
+    const QString name = text.trimmed();
+    if (name.isEmpty() || !DBTreeEditing(node)) return QString::fromStdString(node->Text());
+    ApplyNewName(node, name.toStdString());
     m_host.SortTreeChildren(node->Parent());
     m_host.RepaintLists();
     m_host.UpdateStatusBar();
@@ -524,8 +528,11 @@ QString TCatalogCommands::ListViewEdited(int row, const QString& text) {
     TItemHeader* record = m_host.RowRecord(row);
     TTreeNode* node = record ? record->Node : nullptr;
     if (!node || !IsCatalogOrDisk(node)) return text;
-    if (text.isEmpty() || !ListViewEditing(row)) return QString::fromStdString(node->Text());
-    ApplyNewName(node, text.toStdString());
+    const QString name = text.trimmed();
+    if (name.isEmpty() || !ListViewEditing(row)) return QString::fromStdString(node->Text());
+    ApplyNewName(node, name.toStdString());
+    // The tree keeps its order under the new name too.
+    m_host.SortTreeChildren(node->Parent());
     m_host.RepaintLists();
     m_host.UpdateStatusBar();
     return QString::fromStdString(node->Text());
@@ -593,6 +600,7 @@ void TCatalogCommands::AddMenuEntries(QMenu* fileMenu) {
         previous = action;
     };
     add("MenuNewCat", QStringLiteral("&New Catalog..."), 3, [this] { MenuNewClick(); });
+    previous->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     add("MenuOpen", QStringLiteral("&Open Catalog..."), 3, [this] { MenuOpenClick(); });
     add("MenuSave", QStringLiteral("&Save Catalog"), 3, [this] { MenuSaveClick(MainMenuItem); });
     add("MenuSaveAs", QStringLiteral("Save Catalog &As..."), 2, [this] {

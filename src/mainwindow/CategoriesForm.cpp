@@ -146,17 +146,6 @@ bool TCategoriesForm::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-void TCategoriesForm::keyPressEvent(QKeyEvent* event) {
-    // F1 opens the help of the focused control that has its own page.
-    if (event->key() == Qt::Key_F1 && MainWindowHooks().ShowHelpContext)
-        for (QWidget* w = focusWidget(); w && w != this; w = w->parentWidget())
-            if (const int context = w->property("HelpContext").toInt(); context > 0) {
-                MainWindowHooks().ShowHelpContext(context);
-                return;
-            }
-    QDialog::keyPressEvent(event);
-}
-
 void TCategoriesForm::FormShow() {
     EditsPending = false;
     m_committed = false;

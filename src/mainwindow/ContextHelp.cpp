@@ -9,8 +9,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
-#include <QShortcut>
 #include <QToolButton>
 
 #include <map>
@@ -45,16 +45,64 @@ int HelpContextOf(QWidget* widget) {
     for (QWidget* w = widget; w; w = w->parentWidget()) {
         const int context = w->property("HelpContext").toInt();
         if (context != 0) return context;
+        if (w->isWindow()) break;
     }
     return 0;
 }
 
-TContextHelp::TContextHelp(TMainForm& form) : QObject(&form), m(form) {}
+namespace {
+
+void ShowContext(int context) {
+    if (const auto& show = MainWindowHooks().ShowHelpContext) show(context);
+}
+
+// While a modal dialog runs, every other window is blocked: help asked for
+// there shows as a modal window above the dialog until it is closed, and is
+// an ordinary window again afterwards.
+class TModalHelp final : public QObject {
+public:
+    static void ShowAbove(int context) {
+        QWidget* modal = QApplication::activeModalWidget();
+        ShowHelpContext(context);
+        THelpWindow* help = HelpWindow();
+        if (!help || !modal || modal == help) return;
+        if (help->windowModality() != Qt::ApplicationModal) {
+            help->hide();
+            help->setWindowModality(Qt::ApplicationModal);
+            help->installEventFilter(new TModalHelp(help));
+            help->show();
+        }
+        help->raise();
+        help->activateWindow();
+    }
+
+protected:
+    explicit TModalHelp(QObject* parent) : QObject(parent) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide) {
+            auto* help = static_cast<QWidget*>(watched);
+            help->removeEventFilter(this);
+            help->setWindowModality(Qt::NonModal);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
+bool InMenu(const QObject* object) {
+    for (; object; object = object->parent())
+        if (qobject_cast<const QMenu*>(object)) return true;
+    return false;
+}
+
+} // namespace
+
+TContextHelp::TContextHelp(QObject* parent) : QObject(parent) {
+    qApp->installEventFilter(this);
+}
 
 TContextHelp::~TContextHelp() {
     if (m_whatsThis) QApplication::restoreOverrideCursor();
-    for (const char* name : {"ButtonHelp", "MenuWhatIsHelp", "MenuHelpIndex"})
-        SetCommandAvailable(name, false);
     if (qApp) qApp->removeEventFilter(this);
 }
 
@@ -62,41 +110,61 @@ void TContextHelp::ButtonHelpClick() {
     if (m_whatsThis) return;
     m_whatsThis = true;
     QApplication::setOverrideCursor(Qt::WhatsThisCursor);
-    if (QToolButton* button = MainToolbarButton(m, "ButtonHelp")) {
-        button->setCheckable(true);
-        button->setChecked(true);
+    if (m_button) {
+        m_button->setCheckable(true);
+        m_button->setChecked(true);
     }
-    qApp->installEventFilter(this);
 }
 
 void TContextHelp::EndWhatsThis(QWidget* target, bool open) {
     if (!m_whatsThis) return;
     m_whatsThis = false;
-    qApp->removeEventFilter(this);
     QApplication::restoreOverrideCursor();
-    if (QToolButton* button = MainToolbarButton(m, "ButtonHelp")) button->setChecked(false);
-    if (!open) return;
-    if (!target || target->window() != &m) return;
-    if (const int context = HelpContextOf(target))
-        if (const auto& show = MainWindowHooks().ShowHelpContext) show(context);
+    if (m_button) m_button->setChecked(false);
+    if (!open || !target) return;
+    if (const int context = HelpContextOf(target)) ShowContext(context);
 }
 
 bool TContextHelp::eventFilter(QObject* watched, QEvent* event) {
-    if (!m_whatsThis) return false;
     switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick: {
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        // Only the first press, whichever widget gets it, ends the mode.
-        if (!watched->isWidgetType()) return false;
-        EndWhatsThis(static_cast<QWidget*>(watched), mouse->button() == Qt::LeftButton);
+    case QEvent::KeyPress: {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (m_whatsThis && key->key() == Qt::Key_Escape) {
+            EndWhatsThis(nullptr, false);
+            return true;
+        }
+        if (key->key() != Qt::Key_F1 || !watched->isWidgetType() || InMenu(watched)) break;
+        if (mods == Qt::ShiftModifier) {
+            ButtonHelpClick();
+            return true;
+        }
+        if (mods != Qt::NoModifier) break;
+        // The focused control's help, else its window's, else the contents.
+        const int context = HelpContextOf(static_cast<QWidget*>(watched));
+        ShowContext(context ? context : 1);
         return true;
     }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        // The first press, whichever window and control get it, ends the
+        // mode; the control does nothing with it (nor with its release).
+        if (!m_whatsThis) m_eatRelease = false;
+        if (!m_whatsThis || !watched->isWidgetType()) break;
+        EndWhatsThis(static_cast<QWidget*>(watched),
+                     static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton);
+        m_eatRelease = true;
+        return true;
     case QEvent::MouseButtonRelease:
-        return watched->isWidgetType();
-    case QEvent::KeyPress:
-        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
-            EndWhatsThis(nullptr, false);
+        if (m_eatRelease && watched->isWidgetType()) {
+            m_eatRelease = false;
+            return true;
+        }
+        break;
+    case QEvent::EnterWhatsThisMode:
+        // A window's own context-help button.
+        if (watched == qApp) {
+            ButtonHelpClick();
             return true;
         }
         break;
@@ -107,29 +175,24 @@ bool TContextHelp::eventFilter(QObject* watched, QEvent* event) {
 }
 
 TContextHelp* InstallContextHelp(TMainForm& form) {
-    auto* help = new TContextHelp(form);
+    auto* help = new TContextHelp(&form);
     form.setProperty("HelpContext", 1);
     TMainWindowHooks& hooks = MainWindowHooks();
-    hooks.ShowHelpContext = [](int context) { ShowHelpContext(context); };
+    hooks.ShowHelpContext = [](int context) { TModalHelp::ShowAbove(context); };
     hooks.QuitHelp = [] { QuitHelp(); };
     QObject::connect(help, &QObject::destroyed, [] {
         MainWindowHooks().ShowHelpContext = nullptr;
         MainWindowHooks().QuitHelp = nullptr;
+        for (const char* name : {"ButtonHelp", "MenuWhatIsHelp", "MenuHelpIndex"})
+            SetCommandAvailable(name, false);
         QuitHelp();
     });
     for (const char* name : {"ButtonHelp", "MenuWhatIsHelp", "MenuHelpIndex"})
         SetCommandAvailable(name, true);
     if (QToolButton* button = MainToolbarButton(form, "ButtonHelp")) {
+        help->SetHelpButton(button);
         QObject::connect(button, &QToolButton::clicked, help, [help] { help->ButtonHelpClick(); });
         button->setEnabled(true);
     }
-    // F1: the help of the control with the focus.
-    auto* f1 = new QShortcut(QKeySequence(Qt::Key_F1), &form);
-    f1->setContext(Qt::WindowShortcut);
-    QObject::connect(f1, &QShortcut::activated, help, [&form] {
-        const int context = HelpContextOf(QApplication::focusWidget());
-        ShowHelpContext(context ? context : 1);
-        (void)form;
-    });
     return help;
 }

@@ -101,6 +101,7 @@ void InstallDiskCommands(TMainForm& form) {
     // Enabled with the catalog-wide commands (an open catalog is needed).
     MenuAddDisk->setObjectName(QStringLiteral("MenuAddDisk"));
     MenuAddDisk->setProperty("Tag", 3);
+    MenuAddDisk->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
     SetCommandAvailable("MenuAddDisk", true);
     QObject::connect(MenuAddDisk, &QAction::triggered, &form,
                      [] { MenuAddDiskClick(TAddDiskSender::MenuAddDisk, nullptr); });

@@ -379,7 +379,10 @@ void TItemCommands::MenuOpenExplorerClick(QObject* sender) {
                    QStringLiteral("Folder not found"), TMsgIcon::Information);
         return;
     }
-    ShellService().OpenTarget(path);
+    if (!ShellService().OpenTarget(path))
+        MessageBox(QStringLiteral("No file manager could be started to show the folder \"") + path +
+                       QStringLiteral("\"."),
+                   QStringLiteral("Can't open folder"), TMsgIcon::Information);
 }
 
 QString TItemCommands::ExtractToTemp(TTreeNode* archiveNode, const QString& archivePath,

@@ -5,6 +5,7 @@
 #include "core/CatalogClose.h"
 #include "core/CatalogFormat.h"
 #include "core/CatalogHooks.h"
+#include "core/CatalogMemory.h"
 #include "core/CatalogReader.h"
 #include "core/CatalogWriter.h"
 #include "core/Utils.h"
@@ -40,7 +41,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <malloc.h>
 #include <utility>
 
 TMainForm* MainForm = nullptr;
@@ -54,7 +54,8 @@ namespace {
 
 // The list update waits this long after the last key release in the tree.
 constexpr int ListRefillDelayMs = 500;
-// Memory in use above which closing shows the shutting-down notice.
+// Memory the catalogs and lists hold above which closing shows the
+// shutting-down notice.
 constexpr size_t ShutdownNoticeBytes = 614400;
 // Passes (pending events, then 10 ms) a search gets to answer Cancel.
 constexpr int SearchCancelPasses = 200;
@@ -268,6 +269,7 @@ void TMainForm::BuildControls() {
     });
     file->addSeparator();
     MenuExit = file->addAction(QStringLiteral("E&xit"), this, [this] { close(); });
+    MenuExit->setObjectName(QStringLiteral("MenuExit"));
     MenuExit->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F4));
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
@@ -663,11 +665,26 @@ bool TMainForm::FormCloseQuery() {
     return true;
 }
 
+size_t TMainForm::DataBytesInUse() const {
+    size_t bytes = CatalogMemoryBytes(Nodes) + ListItems.capacity() * sizeof(TItemHeader*);
+    for (const auto& [view, list] : m_lists)
+        bytes += list.List ? list.List->capacity() * sizeof(TItemHeader*) : 0;
+    return bytes;
+}
+
+bool TMainForm::ShutdownNoticeNeeded() const {
+    return DataBytesInUse() > ShutdownNoticeBytes;
+}
+
+size_t ProgramDataBytes() {
+    return MainForm ? MainForm->DataBytesInUse() : 0;
+}
+
 void TMainForm::FormClose() {
     SetBusyState(QStringLiteral("Preparing to close the program..."), 3);
     hide();
     AppClosing = true;
-    if (mallinfo2().uordblks > ShutdownNoticeBytes && MainWindowHooks().ShowShuttingDownNotice)
+    if (ShutdownNoticeNeeded() && MainWindowHooks().ShowShuttingDownNotice)
         MainWindowHooks().ShowShuttingDownNotice();
     if (MainWindowHooks().HideAndEmptyResultWindows) MainWindowHooks().HideAndEmptyResultWindows();
     if (MainWindowHooks().QuitHelp) MainWindowHooks().QuitHelp();

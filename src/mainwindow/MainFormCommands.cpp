@@ -67,17 +67,8 @@ public:
     }
     int ViewStyle() const override { return int(m.ListView->ViewStyle()); }
 
-    // The views do not edit labels in place yet: the name-entry dialog
-    // asks for the new name instead.
-    void EditNodeText(TTreeNode* node) override {
-        if (!node || !Commands->DBTreeEditing(node)) return;
-        if (auto text = AskName(node)) Commands->DBTreeEdited(node, *text);
-    }
-    void EditRowText(int row) override {
-        TItemHeader* record = RowRecord(row);
-        if (!record || !record->Node || !Commands->ListViewEditing(row)) return;
-        if (auto text = AskName(record->Node)) Commands->ListViewEdited(row, *text);
-    }
+    void EditNodeText(TTreeNode* node) override { m.DBTree->EditLabel(node); }
+    void EditRowText(int row) override { m.ListView->EditLabel(row); }
 
     bool UpdatesAllowed() const override { return m.UpdatesAllowed(); }
     void TreeChanged(TTreeNode* node) override { m.DBTreeChange(nullptr, node); }
@@ -97,15 +88,6 @@ private:
     const TItemHeader* SelectedData() const {
         const TTreeNode* node = m.SelectedNode();
         return node ? node->Data : nullptr;
-    }
-    std::optional<QString> AskName(TTreeNode* node) {
-        const bool catalog = KindOf(node->Data) == ikCatalog;
-        const QString name = QString::fromStdString(node->Text());
-        return EnsureEditForm()->Execute(
-            catalog ? QStringLiteral("Rename Catalog") : QStringLiteral("Rename Disk"),
-            (catalog ? QStringLiteral("Rename catalog \"") : QStringLiteral("Rename disk \"")) +
-                name + QStringLiteral("\" to:"),
-            name);
     }
     TSortHooks SortHooks() {
         TSortHooks hooks;
@@ -170,6 +152,28 @@ TCatalogCommands* InstallCatalogCommands(TMainForm* form) {
         MainWindowHooks().RemoveRecentCatalog = nullptr;
         CommandHooks().UpdateSortCommands = nullptr;
     });
+    // Catalog and disk names are edited in place in the tree and the list.
+    auto catalogOrDisk = [](const TItemHeader* record) {
+        return KindOf(record) == ikCatalog || KindOf(record) == ikDisk;
+    };
+    form->DBTree->CanEditLabel = [catalogOrDisk](const TTreeNode* node) {
+        return catalogOrDisk(node->Data);
+    };
+    form->DBTree->OnEditing = [commands](TTreeNode* node) { return commands->DBTreeEditing(node); };
+    form->DBTree->OnEdited = [commands](TTreeNode* node, const QString& text) {
+        commands->DBTreeEdited(node, text);
+    };
+    form->DBTree->MaxLabelLength = TEditForm::MaxNameLength;
+    form->ListView->CanEditLabel = [host, catalogOrDisk](TExtListView*, int row) {
+        return catalogOrDisk(host->RowRecord(row));
+    };
+    form->ListView->OnEditing = [commands](TExtListView*, int row) {
+        return commands->ListViewEditing(row);
+    };
+    form->ListView->OnEdited = [commands](TExtListView*, int row, const QString& text) {
+        commands->ListViewEdited(row, text);
+    };
+    form->ListView->MaxLabelLength = TEditForm::MaxNameLength;
     InstallCatalogKeys(*form);
     InstallSortCommands(*form);
     commands->UpdateCommands(cgAll);

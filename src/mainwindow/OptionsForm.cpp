@@ -955,19 +955,6 @@ void TOptionsForm::closeEvent(QCloseEvent* event) {
     QDialog::closeEvent(event);
 }
 
-void TOptionsForm::keyPressEvent(QKeyEvent* event) {
-    // F1 opens the help of the focused control (or the nearest parent that
-    // has one).
-    if (event->key() == Qt::Key_F1 && MainWindowHooks().ShowHelpContext) {
-        for (QWidget* w = focusWidget(); w && w != this; w = w->parentWidget())
-            if (const int context = w->property("HelpContext").toInt(); context > 0) {
-                MainWindowHooks().ShowHelpContext(context);
-                return;
-            }
-    }
-    QDialog::keyPressEvent(event);
-}
-
 bool TOptionsForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == DescEdit) {
         // "Add" is the default button while the mask is being typed.

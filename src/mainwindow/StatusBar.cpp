@@ -210,6 +210,31 @@ QString ButtonShortcutText(const QString& name, bool inPreview) {
 // ---------------------------------------------------------------------------
 // The status bar
 
+// The busy light. A label would draw its picture greyed while the window is
+// disabled, and the window is disabled behind the progress window of every
+// long operation, exactly when the light must show red: this draws its
+// picture as it is, enabled or not.
+class TBusyLight final : public QWidget {
+public:
+    explicit TBusyLight(QWidget* parent) : QWidget(parent) {}
+    void SetPicture(const QPixmap& picture) {
+        m_picture = picture;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (m_picture.isNull()) return;
+        QPainter painter(this);
+        const QSizeF size = m_picture.deviceIndependentSize();
+        // 5 pixels right of the panel's edge, centred vertically.
+        painter.drawPixmap(QPointF(5, (height() - size.height()) / 2), m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+};
+
 TMainStatusBar::TMainStatusBar(TMainForm& form) : QObject(&form), m(form) {
     StatusInstance = this;
     QStatusBar* bar = form.statusBar();
@@ -226,11 +251,10 @@ TMainStatusBar::TMainStatusBar(TMainForm& form) : QObject(&form), m(form) {
     }
     form.StatusPanels[0]->setAlignment(Qt::AlignCenter);
     form.StatusPanels[0]->setFixedWidth(StateWidth);
-    m_light = new QLabel(bar);
+    m_light = new TBusyLight(bar);
     m_light->setObjectName(QStringLiteral("BusyLight"));
     m_light->setFixedWidth(LightWidth);
-    m_light->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
-    m_light->setContentsMargins(5, 0, 0, 0);
+    m_light->setMinimumHeight(int(std::ceil(m_leds[0].deviceIndependentSize().height())));
     bar->addPermanentWidget(m_light);
     bar->setSizeGripEnabled(false);
     bar->installEventFilter(this);
@@ -277,11 +301,15 @@ void TMainStatusBar::Update() {
     UpdateLight();
 }
 
+QWidget* TMainStatusBar::Light() const {
+    return m_light;
+}
+
 void TMainStatusBar::UpdateLight() {
     const int state = !m.Idle ? 1 : SearchRuns() ? 2 : 0;
     if (state == m_lightState) return;
     m_lightState = state;
-    m_light->setPixmap(m_leds[state]);
+    m_light->SetPicture(m_leds[state]);
 }
 
 void TMainStatusBar::Resize() {

@@ -11,6 +11,7 @@
 
 class QLabel;
 class QTimer;
+class TBusyLight;
 class TExtListView;
 class TMainForm;
 struct TItemHeader;
@@ -54,7 +55,7 @@ public:
     // A click at x of the status bar (StatusBarClick).
     void Click(int x);
 
-    QLabel* Light() const { return m_light; }
+    QWidget* Light() const;
     // 0 idle, 1 busy, 2 searching: the picture shown.
     int LightState() const { return m_lightState; }
 
@@ -64,7 +65,7 @@ protected:
 private:
     TMainForm& m;
     QPointer<QWidget> m_bar;
-    QLabel* m_light = nullptr;
+    TBusyLight* m_light = nullptr;
     QPixmap m_leds[3];
     int m_lightState = -1;
 };

@@ -7,6 +7,7 @@
 #include "components/ToolbarPositions.h"
 #include "components/Toolbars.h"
 #include "components/WaitForms.h"
+#include "components/WidgetUtils.h"
 #include "core/ArchiveKinds.h"
 #include "core/Media.h"
 #include "core/TreeNode.h"
@@ -842,22 +843,14 @@ void TCompareForm::InstallKeys() {
         [this] { ShowList((ShownList + 1) % (LastList + 1)); });
     key(QKeySequence(Qt::CTRL | Qt::Key_PageUp),
         [this] { ShowList((ShownList + LastList) % (LastList + 1)); });
-    key(QKeySequence(Qt::CTRL | Qt::Key_R), [this] {
-        if (BtnReport->isEnabled()) BtnReport->click();
-    });
-    const std::pair<QKeySequence, QToolButton*> verbs[] = {
-        {QKeySequence(Qt::CTRL | Qt::Key_T), BtnLocate},
-        {QKeySequence(Qt::CTRL | Qt::Key_E), BtnEditDesc},
-        {QKeySequence(Qt::CTRL | Qt::Key_P), BtnProperties},
-        {QKeySequence(Qt::ALT | Qt::Key_Return), BtnProperties},
-        {QKeySequence(Qt::Key_F4), BtnProperties},
-        {QKeySequence(Qt::CTRL | Qt::Key_I), BtnView},
-        {QKeySequence(Qt::CTRL | Qt::Key_L), BtnAddList},
-    };
-    for (const auto& [sequence, button] : verbs)
-        key(sequence, [button] {
-            if (button->isEnabled()) button->click();
-        });
+    BindButtonKeys(this, {{QKeySequence(Qt::CTRL | Qt::Key_R), BtnReport},
+                          {QKeySequence(Qt::CTRL | Qt::Key_T), BtnLocate},
+                          {QKeySequence(Qt::CTRL | Qt::Key_E), BtnEditDesc},
+                          {QKeySequence(Qt::CTRL | Qt::Key_P), BtnProperties},
+                          {QKeySequence(Qt::ALT | Qt::Key_Return), BtnProperties},
+                          {QKeySequence(Qt::Key_F4), BtnProperties},
+                          {QKeySequence(Qt::CTRL | Qt::Key_I), BtnView},
+                          {QKeySequence(Qt::CTRL | Qt::Key_L), BtnAddList}});
 }
 
 // ---------------------------------------------------------------------------

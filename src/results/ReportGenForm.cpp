@@ -557,6 +557,7 @@ void InstallReportCommand(TMainForm& form) {
         form.menuBar()->actions().value(0) ? form.menuBar()->actions()[0]->menu() : nullptr;
     auto* action = new QAction(QStringLiteral("&Report..."), &form);
     action->setObjectName(QStringLiteral("MenuReportGen"));
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
     QObject::connect(action, &QAction::triggered, &form, [action] { ButtonPrintClick(action); });
     if (file) {
         const QList<QAction*> items = file->actions();

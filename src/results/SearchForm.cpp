@@ -5,6 +5,7 @@
 #include "components/FormPlacement.h"
 #include "components/ListSelection.h"
 #include "components/Toolbars.h"
+#include "components/WidgetUtils.h"
 #include "core/ArchiveKinds.h"
 #include "core/CatalogHooks.h"
 #include "core/ItemCompare.h"
@@ -466,6 +467,13 @@ void TSearchForm::BuildResults() {
     BtnView->setObjectName(QStringLiteral("BtnView"));
     BtnLaunch->setObjectName(QStringLiteral("BtnLaunch"));
     BtnExtract->setObjectName(QStringLiteral("BtnExtract"));
+    // The keys the buttons' hints name (the result list's own keys are in
+    // eventFilter).
+    BindButtonKeys(this, {{QKeySequence(Qt::CTRL | Qt::Key_R), BtnReport},
+                          {QKeySequence(Qt::CTRL | Qt::Key_P), BtnProperties},
+                          {QKeySequence(Qt::CTRL | Qt::Key_E), BtnEditDesc},
+                          {QKeySequence(Qt::CTRL | Qt::Key_I), BtnView},
+                          {QKeySequence(Qt::CTRL | Qt::Key_L), BtnAddList}});
     const std::pair<QPushButton*, void (TItemCommands::*)(QObject*)> itemVerbs[] = {
         {BtnExplorer, &TItemCommands::MenuOpenExplorerClick},
         {BtnView, &TItemCommands::MenuViewClick},

@@ -311,6 +311,11 @@ void TUserListForm::BuildToolbar() {
     BtnDelete = Buttons[tagDelete];
     BtnClear = Buttons[tagClear];
     BtnStayOnTop = Buttons[tagStayOnTop];
+    // The keys the buttons' hints name (the list's own keys are in KeyPress).
+    BindButtonKeys(this, {{QKeySequence(Qt::CTRL | Qt::Key_R), BtnReport},
+                          {QKeySequence(Qt::CTRL | Qt::Key_P), BtnProperties},
+                          {QKeySequence(Qt::CTRL | Qt::Key_E), BtnEditDesc},
+                          {QKeySequence(Qt::CTRL | Qt::Key_I), BtnView}});
     Buttons[tagDetails]->setChecked(true);
 }
 

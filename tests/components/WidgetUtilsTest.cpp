@@ -4,6 +4,8 @@
 #include <QFrame>
 #include <QPainter>
 #include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -51,6 +53,29 @@ TEST(ApplyButtonSettings, StopsAtTheFirstMissingNumber) {
     EXPECT_NE(again->size(), QSize(41, 41));
     EXPECT_NE(nested->size(), QSize(41, 41));
     EXPECT_EQ(ApplyButtonSettings(nullptr, 1, false), 0);
+}
+
+TEST(BindButtonKeys, AKeyClicksItsButtonWhileItIsEnabled) {
+    QWidget window;
+    auto* report = new QPushButton(&window);
+    auto* view = new QPushButton(&window);
+    BindButtonKeys(&window, {{QKeySequence(Qt::CTRL | Qt::Key_R), report},
+                             {QKeySequence(Qt::CTRL | Qt::Key_E), view}});
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QSignalSpy reports(report, &QPushButton::clicked), views(view, &QPushButton::clicked);
+
+    // From whichever control has the focus.
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(reports.count(), 1);
+    EXPECT_EQ(views.count(), 0);
+    report->setEnabled(false);
+    QTest::keyClick(view, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(reports.count(), 1);
+    QTest::keyClick(view, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(views.count(), 1);
 }
 
 TEST(FindControlAt, InnermostChild) {

@@ -3,6 +3,7 @@
 #include "mainwindow/MainWindowHooks.h"
 #include "platform/Registry.h"
 #include "settings/Settings.h"
+#include "support/ScriptedMessages.h"
 #include "support/ShellDouble.h"
 #include "support/TestFiles.h"
 
@@ -136,6 +137,25 @@ TEST(UrlLabel, OpensItsUrlOrElseItsCaption) {
     label.setText("copied caption");
     label.CopyCaption();
     EXPECT_EQ(QApplication::clipboard()->text(), "copied caption");
+}
+
+TEST(UrlLabel, ALinkNoProgramOpensSaysWhatWentWrong) {
+    TShellDouble shell;
+    shell.OpenResult = false;
+    TScriptedMessages messages;
+    TUrlLabel label;
+    label.resize(200, 20);
+    for (const char* url : {"https://www.example.org/", "mailto:someone@example.org"}) {
+        label.URL = url;
+        messages.Answer(mrOk);
+        QTest::mouseClick(&label, Qt::LeftButton);
+    }
+    ASSERT_EQ(messages.Shown().size(), 2u);
+    EXPECT_EQ(messages.Shown()[0].Text,
+              "No web browser could be started to open https://www.example.org/.");
+    EXPECT_EQ(messages.Shown()[1].Text,
+              "No e-mail program could be started to write to someone@example.org.");
+    EXPECT_EQ(messages.Shown()[1].Caption, "Can't open link");
 }
 
 TEST(AboutDlg, ShowsTheSystemAndLiveMemoryFigures) {

@@ -9,6 +9,7 @@
 #include "core/Utils.h"
 #include "mainwindow/CategoriesForm.h"
 #include "mainwindow/CategoryLogic.h"
+#include "mainwindow/ContextHelp.h"
 #include "mainwindow/MainWindowHooks.h"
 #include "mainwindow/PropertiesForm.h"
 #include "support/ScriptedMessages.h"
@@ -257,6 +258,7 @@ TEST_F(TCategoryTest, FlagRemovalAsksAndCopyFromAddsMissingNames) {
     // F1 on "Copy from" opens its own help page.
     int help = 0;
     MainWindowHooks().ShowHelpContext = [&help](int context) { help = context; };
+    TContextHelp contextHelp;
     f.CopyBtn->setFocus();
     QTest::keyClick(f.CopyBtn, Qt::Key_F1);
     EXPECT_EQ(help, 10706);

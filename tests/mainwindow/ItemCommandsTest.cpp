@@ -8,6 +8,7 @@
 #include "components/DirTree.h"
 #include "components/ExtListView.h"
 #include "components/ListSelection.h"
+#include "components/WaitForms.h"
 #include "core/ArchiveKinds.h"
 #include "core/CatalogReader.h"
 #include "core/Media.h"
@@ -282,6 +283,15 @@ TEST_F(ItemCommandsTest, LaunchViewAndExplorerHandTheShellOnePath) {
     m_commands->MenuLaunchClick(ListSender("ListMenuLaunchFile"));
     EXPECT_EQ(m_messages.Shown().back().Text,
               "No program is associated with this file type (txt).");
+
+    // No file manager for the folder.
+    FocusRow(m_upper, m_note);
+    m_messages.Answer(mrOk);
+    m_commands->MenuOpenExplorerClick(ListSender("ListMenuOpenExplorer"));
+    EXPECT_EQ(m_messages.Shown().back().Text,
+              "No file manager could be started to show the folder \"" +
+                  QDir(m_media.Path()).filePath("Docs") + "\".");
+    EXPECT_EQ(m_messages.Shown().back().Caption, "Can't open folder");
 }
 
 TEST_F(ItemCommandsTest, ArchiveMembersAreExtractedToLaunchAndIntoAChosenFolder) {
@@ -474,6 +484,38 @@ TEST_F(ItemCommandsTest, StatusBarSummarisesEachKind) {
     MainWindowHooks().SearchRunning = [] { return true; };
     m_status->UpdateLight();
     EXPECT_EQ(m_status->LightState(), 2);
+}
+
+TEST_F(ItemCommandsTest, TheBusyLightShowsRedBehindTheProgressWindows) {
+    // The light's colour at its middle, as painted.
+    auto shown = [this] {
+        const QImage image = m_status->Light()->grab().toImage();
+        return image.pixelColor(5 + 7, image.height() / 2);
+    };
+    auto red = [](const QColor& c) { return c.red() > 150 && c.green() < 100 && c.blue() < 100; };
+    InstallWaitWindows();
+    // A scan, then a save, each behind its progress window (the main
+    // window is disabled meanwhile).
+    for (const bool scan : {true, false}) {
+        if (scan) {
+            WaitUI().ShowWaitUpdate();
+            SetBusyState("Scanning disk for data...", 2);
+        } else {
+            ShowWaitWindow("Saving catalog", true, false);
+            SetBusyState("Saving catalog...", 3);
+        }
+        ProcessMessages();
+        EXPECT_FALSE(m_form->isEnabled()) << scan;
+        EXPECT_TRUE(red(shown())) << scan << " " << shown().name().toStdString();
+        if (scan)
+            WaitUI().CloseWaitUpdate();
+        else
+            CloseWaitWindow();
+        SetBusyState(QString(), 0);
+        EXPECT_TRUE(m_form->isEnabled()) << scan;
+        EXPECT_GT(shown().green(), shown().red()) << scan; // idle: green
+    }
+    SetWaitUI(nullptr);
 }
 
 TEST_F(ItemCommandsTest, MillionRowSelectionIsSummedFromItsRanges) {

@@ -1,7 +1,6 @@
 // The catalog commands hosted by the main window itself.
 #include "mainwindow/MainFormCommands.h"
 #include "MainFormTestSupport.h"
-#include "ScriptedEditForm.h"
 #include "components/MRUFileList.h"
 #include "mainwindow/CatalogCommands.h"
 
@@ -35,13 +34,12 @@ TEST_F(TMainFormTest, CatalogCommandsWorkInTheMainWindow) {
     EXPECT_TRUE(FindAction(&form, "MenuCloseAll")->isEnabled());
     EXPECT_FALSE(FindAction(&form, "MenuCatalogInfo")->isEnabled()); // no properties dialog yet
 
-    // Rename the disk (the name-entry dialog stands in for in-place editing).
+    // Rename the disk in place.
     TTreeNode* catalog = form.Nodes.Item(0);
     TTreeNode* disk = catalog->Item(0);
     form.DBTree->SetSelected(disk);
-    TScriptedEditForm edit;
-    edit.Answer(QString("Renamed"));
     commands->MenuRenameItemClick({TSenderKind::MenuItem, 1});
+    EXPECT_TRUE(TypeLabel(form.DBTree, "Renamed"));
     EXPECT_EQ(disk->Text(), "Renamed");
     EXPECT_TRUE(static_cast<TCatalogRecord*>(catalog->Data)->Modified);
 

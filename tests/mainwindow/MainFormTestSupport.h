@@ -14,7 +14,9 @@
 #include "support/ScriptedMessages.h"
 #include "support/TestFiles.h"
 
+#include <QAbstractItemView>
 #include <QDir>
+#include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -78,6 +80,27 @@ inline QString WriteSampleCatalog(const QString& fileName, const std::string& na
     DeleteCatalogNode(catNode);
     CatalogHooks() = saved;
     return fileName;
+}
+
+// The editor of the label being edited in view, nullptr when none is.
+inline QLineEdit* LabelEditor(QAbstractItemView* view) {
+    for (QLineEdit* editor : view->viewport()->findChildren<QLineEdit*>())
+        if (editor->isVisible()) return editor;
+    return nullptr;
+}
+
+// Types text over the label being edited in view and ends the edit with key
+// (Enter accepts, Esc cancels), as the user does; false when no label is
+// being edited there.
+inline bool TypeLabel(QAbstractItemView* view, const QString& text, Qt::Key end = Qt::Key_Return) {
+    QLineEdit* editor = LabelEditor(view);
+    if (!editor) return false;
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Delete);
+    QTest::keyClicks(editor, text);
+    QTest::keyClick(editor, end);
+    QCoreApplication::processEvents();
+    return true;
 }
 
 class TMainFormTest : public ::testing::Test {

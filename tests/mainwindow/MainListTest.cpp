@@ -2,7 +2,6 @@
 // headers, column widths, the popups and keys that remove and rename disks,
 // and no enabled control of the window that does nothing.
 #include "MainFormTestSupport.h"
-#include "ScriptedEditForm.h"
 
 #include "mainwindow/CatalogCommands.h"
 #include "mainwindow/CatalogPopups.h"
@@ -19,6 +18,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMetaMethod>
+#include <QPushButton>
 #include <QRadioButton>
 
 namespace {
@@ -225,9 +225,8 @@ TEST_F(TMainListTest, PopupsAndKeysRemoveAndRenameDisks) {
     EXPECT_EQ(form.SelectedNode(), second);
     EXPECT_EQ(PopupTexts(treeMenu),
               (QStringList{"Update Disk Data", "Re&name", "&Remove Disk..."}));
-    TScriptedEditForm edit;
-    edit.Answer(QString("Disk one")); // a sibling's name: made unique
     Run(Item(treeMenu, "Re&name"));
+    EXPECT_TRUE(TypeLabel(form.DBTree, "Disk one")); // a sibling's name: made unique
     EXPECT_EQ(second->Text(), "Disk one (2)");
     m_messages.Answer(mrCancel);
     Run(Item(treeMenu, "&Remove Disk..."));
@@ -258,8 +257,8 @@ TEST_F(TMainListTest, PopupsAndKeysRemoveAndRenameDisks) {
     EXPECT_EQ(form.ListView->GetFocusedIndex(), row);
     EXPECT_EQ(PopupTexts(listMenu),
               (QStringList{"&Open", "Update Disk Data", "Re&name", "&Remove Disk..."}));
-    edit.Answer(QString("Renamed"));
     Key(form.ListView->DetailsView(), Qt::Key_F2);
+    EXPECT_TRUE(TypeLabel(form.ListView->DetailsView(), "Renamed"));
     EXPECT_EQ(fourth->Text(), "Renamed");
     m_messages.Answer(mrOk);
     Key(form.ListView->DetailsView(), Qt::Key_Delete);

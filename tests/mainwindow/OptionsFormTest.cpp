@@ -1,4 +1,5 @@
 #include "SettingsTestSupport.h"
+#include "mainwindow/ContextHelp.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -301,6 +302,7 @@ TEST_F(OptionsFormTest, F1OnTheListButtonsOpensTheirHelpAndTheWaitStopsAtItsFiel
     TOptionsForm& f = ShowOptions(opAutoload);
     std::vector<int> contexts;
     MainWindowHooks().ShowHelpContext = [&](int context) { contexts.push_back(context); };
+    TContextHelp help;
     f.AutoloadCheck->setChecked(true);
     f.AutoloadList->addItem("x");
     f.SetupPages();
