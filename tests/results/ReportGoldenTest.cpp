@@ -173,15 +173,15 @@ protected:
     QByteArray Export(QChar separator) {
         const auto columns = SearchColumns();
         const QString title = QStringLiteral("Search Results");
-        const TReportLines lines =
-            PrepareReportLines(ReportSourceData(generated.Source()), columns, title);
+        const TReportSourceData source = ReportSourceData(generated.Source());
         TTextExportOptions options;
         options.Separator = separator;
         options.Title = title;
         options.Now = Clock().Now();
         const QString file = dir.File(QStringLiteral("report.txt"));
-        EXPECT_EQ(ExportToTextFile(file, lines, columns, options).Result,
-                  TTextExportResult::Written);
+        EXPECT_EQ(
+            ExportToTextFile(file, source, columns, MeasureReport(source, columns), options).Result,
+            TTextExportResult::Written);
         return ReadAll(file);
     }
 };

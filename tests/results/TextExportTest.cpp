@@ -1,5 +1,6 @@
 #include "results/TextExport.h"
 
+#include "ReportPrintSupport.h"
 #include "ReportTestSupport.h"
 #include "support/TestFiles.h"
 
@@ -42,13 +43,12 @@ protected:
 TEST_P(TextExport, MatchesGoldenFile) {
     const TExportCase& c = GetParam();
     if (!c.empty) catalog.FolderList();
-    const TReportSource source = catalog.Source();
+    const TReportSourceData source = ReportSourceData(catalog.Source());
     const auto columns = NameSizeDescription();
-    const TReportLines lines =
-        PrepareReportLines(ReportSourceData(source), columns,
-                           c.title.isEmpty() ? QStringLiteral("Cartovane? report") : c.title);
     const QString file = dir.File(QStringLiteral("report.txt"));
-    ASSERT_EQ(ExportToTextFile(file, lines, columns, Options(c.separator, c.title)).Result,
+    ASSERT_EQ(ExportToTextFile(file, source, columns, MeasureReport(source, columns),
+                               Options(c.separator, c.title))
+                  .Result,
               TTextExportResult::Written);
     const QString golden = DataDir + QLatin1String(c.golden);
     if (qEnvironmentVariableIsSet("CARTOVANE_WRITE_GOLDEN")) {
@@ -149,8 +149,8 @@ TEST(TextExportFile, CancelAndFailureLeaveNoPartialFile) {
     TReportCatalog catalog;
     catalog.FolderList();
     const auto columns = NameSizeDescription();
-    const TReportLines lines =
-        PrepareReportLines(ReportSourceData(catalog.Source()), columns, QStringLiteral("T"));
+    const TReportSourceData source = ReportSourceData(catalog.Source());
+    const TReportMeasures measures = MeasureReport(source, columns);
     TTestDir dir;
     const QString old = dir.Write(QStringLiteral("old.txt"), "keep me");
     const QString fresh = dir.File(QStringLiteral("new.txt"));
@@ -158,7 +158,8 @@ TEST(TextExportFile, CancelAndFailureLeaveNoPartialFile) {
         int polls = 0;
         TTextExportProgress progress;
         progress.Cancelled = [&polls] { return ++polls == 3; };
-        EXPECT_EQ(ExportToTextFile(target, lines, columns, Options(u' ', "T"), progress).Result,
+        EXPECT_EQ(ExportToTextFile(target, source, columns, measures, Options(u' ', "T"), progress)
+                      .Result,
                   TTextExportResult::Cancelled);
         EXPECT_EQ(polls, 3);
     }
@@ -166,20 +167,27 @@ TEST(TextExportFile, CancelAndFailureLeaveNoPartialFile) {
     EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files), QStringList{QStringLiteral("old.txt")});
 
     const TTextExport failed = ExportToTextFile(dir.File(QStringLiteral("no/such/folder.txt")),
-                                                lines, columns, Options(u' ', "T"));
+                                                source, columns, measures, Options(u' ', "T"));
     EXPECT_EQ(failed.Result, TTextExportResult::Failed);
     EXPECT_FALSE(failed.Error.isEmpty());
 }
 
 TEST(TextExportFile, ProgressTextEveryTwentyLines) {
-    TReportLines lines;
-    lines.Widths = {1};
-    for (int i = 0; i < 45; ++i)
-        lines.Lines.push_back({rlItem, {QStringLiteral("x")}});
+    // 43 items, title, header and summary: 46 lines.
+    const TReportSourceData source = GeneratedRows(43);
+    const std::vector<TReportColumn> columns = {{QStringLiteral("X"), 0, Qt::AlignLeft}};
     QStringList texts;
     TTextExportProgress progress;
     progress.SetText = [&texts](const QString& text) { texts << text; };
-    ReportText(lines, {{QStringLiteral("X"), 0, Qt::AlignLeft}}, Options(u' ', "T"), progress);
-    EXPECT_EQ(texts, (QStringList{"Exporting report (2%)", "Exporting report (46%)",
-                                  "Exporting report (91%)"}));
+    ReportText(source, columns, MeasureReport(source, columns), Options(u' ', "T"), progress);
+    EXPECT_EQ(texts, (QStringList{"Exporting report (2%)", "Exporting report (45%)",
+                                  "Exporting report (89%)"}));
+
+    // A long list shows each percentage once, not once per twenty lines.
+    const TReportSourceData many = GeneratedRows(20000);
+    texts.clear();
+    ReportText(many, columns, MeasureReport(many, columns), Options(u' ', "T"), progress);
+    EXPECT_EQ(texts.size(), 100);
+    EXPECT_EQ(texts.removeDuplicates(), 0);
+    EXPECT_EQ(texts.back(), QStringLiteral("Exporting report (99%)"));
 }
