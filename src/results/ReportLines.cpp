@@ -23,7 +23,7 @@ QStringList SplitCellLines(const QString& text) {
 int CharacterWidth(const QString& text) {
     int width = 0;
     for (const QString& line : SplitCellLines(text))
-        width = std::max(width, int(line.size()));
+        width = std::max(width, DisplayWidth(line));
     return width;
 }
 

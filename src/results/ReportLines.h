@@ -68,8 +68,9 @@ struct TReportMeasures {
     int LineCount(bool withTitle) const;
 };
 
-// The width a cell text takes in its column: the export counts characters
-// of the longest text line, the printed report measures with its fonts.
+// The width a cell text takes in its column: the export counts the display
+// columns of the longest text line (DisplayWidth: a wide character takes
+// two), the printed report measures with its fonts.
 using TReportMeasure = std::function<int(const QString& text)>;
 int CharacterWidth(const QString& text);
 

@@ -46,7 +46,7 @@ QString ProgramLine(const QDateTime& now) {
     const QLocale locale;
     const QString stamp = locale.toString(now.date(), QLocale::ShortFormat) + QStringLiteral(", ") +
                           locale.toString(now.time(), LongTimeFormat());
-    return QStringLiteral("Cartovane? 1.0 RC1") + Spaces(62 - int(stamp.size())) + stamp;
+    return QStringLiteral("Cartovane? 1.0 RC1") + Spaces(62 - DisplayWidth(stamp)) + stamp;
 }
 
 QString WriteTextRow(const QStringList& fields, bool isItem, const std::vector<int>& widths,

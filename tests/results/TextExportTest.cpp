@@ -80,6 +80,49 @@ INSTANTIATE_TEST_SUITE_P(
         return QString::fromLatin1(info.param.golden).section(u'.', 0, 0).toStdString();
     });
 
+// Names, kinds and descriptions in Chinese, Japanese and Korean, full-width
+// letters, combining accents and an emoji, space-aligned: every column
+// starts at the same display column in every row (a wide character takes
+// two columns of a monospaced display), as do the centred title and the
+// right-aligned sizes.
+TEST(TextExportWide, ColumnsLineUpOnAMonospacedDisplay) {
+    TEnglishLocale locale;
+    struct Row {
+        const char16_t *name, *size, *kind, *description;
+    };
+    static const Row rows[] = {
+        {u"\u5831\u544A\u66F8.txt", u"1,234", u"\u6587\u66F8",
+         u"\u5E74\u6B21\u5831\u544A\r\n\u7B2C\u4E8C\u884C"},
+        {u"readme.txt", u"5", u"text", u"Plain"},
+        {u"\u30C7\u30FC\u30BF.csv", u"12,345,678", u"\u8868", u"e\u0301te\u0301"},
+        {u"\uD55C\uAD6D\uC5B4 \uBB38\uC11C", u"0", u"docs", u"\uFF21\uFF22\uFF23 full width"},
+        {u"\U0001F4F7 photo.jpg", u"4,096", u"\u753B\u50CF", u""},
+    };
+    TReportSourceData source;
+    source.Count = int(std::size(rows));
+    source.CellText = [](int record, int column) {
+        const Row& row = rows[record];
+        const char16_t* cells[] = {row.name, row.size, row.kind, row.description};
+        return QString::fromUtf16(cells[column]);
+    };
+    source.Total = [](int) { return TReportItemTotal{rkFile, 0}; };
+    const std::vector<TReportColumn> columns = {
+        {QStringLiteral("Name"), 0, Qt::AlignLeft},
+        {QStringLiteral("Size"), 1, Qt::AlignRight},
+        {QString::fromUtf16(u"\u7A2E\u985E"), 2, Qt::AlignHCenter},
+        {QStringLiteral("Description"), 3, Qt::AlignLeft}};
+    const QString text =
+        ReportText(source, columns, MeasureReport(source, columns),
+                   Options(u' ', QString::fromUtf16(u"\u5831\u544A Report \uD55C\uAD6D\uC5B4")));
+    const QString golden = DataDir + QStringLiteral("wide.txt");
+    if (qEnvironmentVariableIsSet("CARTOVANE_WRITE_GOLDEN")) {
+        QFile out(golden);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text.toUtf8());
+    }
+    EXPECT_EQ(text.toUtf8(), ReadAll(golden));
+}
+
 // The comma rows between the underline and the totals read back as CSV
 // records with one field per column, and the comma inside a name is gone.
 TEST(TextExportCsv, CommaRowsReadBackByPythonCsv) {
