@@ -102,6 +102,22 @@ TEST(ReportLines, PassesAskForTextsAsTheyGo) {
     EXPECT_EQ(asked, (std::vector<int>{1, 1, 1}));
 }
 
+// The list a report reads twice may lose rows between the passes (freed
+// records are packed out of the lists): the lines end with what is left.
+TEST(ReportLines, ListThatShrinksBetweenThePasses) {
+    TReportCatalog catalog;
+    catalog.FolderList();
+    const TReportSourceData source = ReportSourceData(catalog.Source());
+    const auto columns = NameSizeDescription();
+    const TReportMeasures measures = MeasureReport(source, columns);
+    catalog.list.resize(2);
+    TReportLineReader reader(source, columns, QString(), measures.Records);
+    QStringList names;
+    for (TReportLine line; reader.Next(line);)
+        if (line.Kind == rlItem) names << line.Fields.value(0);
+    EXPECT_EQ(names, QStringList{QStringLiteral("old.zip")});
+}
+
 TEST(ReportLines, DisksCountTheirCapacity) {
     TReportCatalog catalog;
     EXPECT_EQ(ReportItemTotal(catalog.disk, nullptr).Kind, rkDisk);
