@@ -1,6 +1,7 @@
 // One million rows: model reset and first paint of the details view, and the
-// sorts by name and by size that every record list runs. Prints the best of
-// a few runs in seconds. Run on the offscreen platform:
+// sort by every column that the record lists offer, each with its ratio to
+// the sort by name. Prints the best of a few runs in seconds. Run on the
+// offscreen platform:
 //     QT_QPA_PLATFORM=offscreen ./components_bench [locale]
 #include "components/ExtListView.h"
 #include "core/ItemCompare.h"
@@ -40,6 +41,10 @@ struct TFileBlock {
             TFileRecord* f = InitFileRecordAt(Memory.data() + at, names[size_t(i)]);
             f->Size = int32_t(random());
             f->Modified = uint32_t(random());
+            // Few attribute values and few descriptions: columns of ties.
+            f->Attributes = uint8_t(random() % 4 == 0 ? 0x01 : 0x20);
+            if (random() % 10 == 0)
+                SetRecordText(f->Description, "Description " + std::to_string(random() % 500));
             at += FileRecordBytes(names[size_t(i)].size());
             Items.push_back(f);
         }
@@ -108,9 +113,27 @@ int main(int argc, char** argv) {
             SortItemList(list, context);
         });
     };
-    std::printf("sort by name: %.3f s\n", sortBy(0));
-    std::printf("sort by extension: %.3f s\n", sortBy(1));
-    std::printf("sort by size: %.3f s\n", sortBy(2));
-    std::printf("sort by date: %.3f s\n", sortBy(3));
+    // The search results' columns 7 to 9 read the window's cell texts:
+    // three disk names, two media types, a thousand folder paths.
+    CompareEnv().ItemText = [](const TItemHeader* item, int id) {
+        const auto h = uint32_t(reinterpret_cast<uintptr_t>(item) >> 4) * 2654435761u;
+        switch (id) {
+        case 7:
+            return QStringLiteral("Disk %1").arg(h % 3);
+        case 8:
+            return h % 2 ? QStringLiteral("CD-ROM") : QStringLiteral("Hard disk");
+        default:
+            return QStringLiteral("/home/user/Folder %1/sub").arg(h % 1000);
+        }
+    };
+    static const char* const keys[] = {"name",       "extension",  "size",        "date",
+                                       "time",       "attributes", "description", "disk name",
+                                       "media type", "folder path"};
+    const double name = sortBy(0);
+    std::printf("sort by %-12s %.3f s\n", keys[0], name);
+    for (uint8_t key = 1; key < 10; ++key) {
+        const double seconds = sortBy(key);
+        std::printf("sort by %-12s %.3f s  (%.2fx name)\n", keys[key], seconds, seconds / name);
+    }
     return 0;
 }

@@ -100,6 +100,10 @@ TWaitForm::TWaitForm() : QWidget(nullptr, kProgressWindowFlags) {
     setFixedSize(kWidth, kFullHeight);
     m_fullHeight = height();
     setProperty(NoMessageParentProperty, true);
+    // Modal like the dialog it may be shown over (the report dialog runs
+    // exports and prints under it): a window that is not would be blocked
+    // by that dialog, kept under it by the window manager, its Cancel dead.
+    setWindowModality(Qt::ApplicationModal);
     qApp->installEventFilter(this);
 }
 

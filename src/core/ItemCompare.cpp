@@ -5,13 +5,18 @@
 #include "core/Utils.h"
 #include "core/WaitWindow.h"
 
+#include <QHash>
 #include <QLocale>
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
+#include <numeric>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unicode/ucol.h>
+#include <unordered_map>
 
 const uint8_t SearchColumnIds[2][9] = {
     {0, 1, 2, 3, 4, 7, 8, 9, 6},
@@ -102,6 +107,28 @@ uint64_t KeyPrefix(const char* key) {
     int i = 0;
     for (; i < 8 && key[i]; ++i)
         prefix = prefix << 8 | uint8_t(key[i]);
+    return i == 0 ? 0 : prefix << (8 * (8 - i));
+}
+
+// The same over the first 8 of length bytes, zeros included (a pair of
+// keys, each with its terminating zero, read as one byte string).
+uint64_t BytesPrefix(const char* bytes, size_t length) {
+    uint64_t prefix = 0;
+    for (size_t i = 0; i < 8; ++i)
+        prefix = prefix << 8 | (i < length ? uint8_t(bytes[i]) : 0);
+    return prefix;
+}
+
+// The first 8 bytes of a description as CompareDescriptions sees them
+// (ASCII letters upper-cased), zeros after its end; rest: past those 8 bytes,
+// nullptr when the description ends within them.
+uint64_t DescriptionPrefix(const char* text, const char*& rest) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text ? text : "");
+    uint64_t prefix = 0;
+    int i = 0;
+    for (; i < 8 && bytes[i]; ++i)
+        prefix = prefix << 8 | (bytes[i] >= 'a' && bytes[i] <= 'z' ? bytes[i] - 32 : bytes[i]);
+    rest = i == 8 ? text + 8 : nullptr;
     return i == 0 ? 0 : prefix << (8 * (8 - i));
 }
 
@@ -323,6 +350,9 @@ bool SortItemList(std::vector<TItemHeader*>& list, const TSortContext& context,
         int64_t Num;
         uint64_t Prefix1;
         size_t Text1, Text2; // offsets into the key block; npos: none
+        // A text key's bytes from Text1 on: its key, and for the extension
+        // the name's key right behind it, each with its terminating zero.
+        size_t TextBytes;
         const char* Description;
         int8_t Fixed; // 0 back record, 1 ordinary, 2 nil
         int8_t Group;
@@ -336,6 +366,18 @@ bool SortItemList(std::vector<TItemHeader*>& list, const TSortContext& context,
     // own (offsets relative to it).
     auto prepare = [&](size_t from, size_t to, std::string& arena) {
         const TCollation& collation = Collation();
+        // Column texts (disk name, media type, folder path) repeat from
+        // record to record: each distinct one gets its key once, and the
+        // records that show it share those bytes.
+        QHash<QString, std::pair<size_t, size_t>> columnTexts;
+        // Extensions repeat as well: the keys of recent ones are kept in a
+        // small table (a hash of the text would cost what the key costs) and
+        // copied, since the name's key must follow each one.
+        struct TExtensionKey {
+            QString Text;
+            std::string Key;
+        };
+        std::array<TExtensionKey, 64> extensionKeys;
         for (size_t i = from; i < to; ++i) {
             const TItemHeader* item = list[i];
             TPrepared& p = prepared[i];
@@ -353,14 +395,44 @@ bool SortItemList(std::vector<TItemHeader*>& list, const TSortContext& context,
             p.ByDescription = k.ByDescription;
             p.Text1 = p.Text2 = none;
             p.Prefix1 = 0;
-            if (!k.Text1.isEmpty()) {
+            p.TextBytes = 0;
+            // A text key is kept even when empty, and the extension's name
+            // follows it, so that the two read as one byte string.
+            const bool pair = p.TextKey && key == 1 && p.Group != grDisk;
+            if (p.TextKey && key >= 7 && key <= 9) {
+                const auto known = columnTexts.constFind(k.Text1);
+                if (known != columnTexts.cend()) {
+                    std::tie(p.Text1, p.TextBytes) = known.value();
+                    continue;
+                }
+                p.Text1 = arena.size();
+                collation.AppendKey(k.Text1, arena);
+                p.TextBytes = arena.size() - p.Text1;
+                if (columnTexts.size() < 65536) columnTexts.insert(k.Text1, {p.Text1, p.TextBytes});
+                continue;
+            }
+            if (pair) {
+                p.Text1 = arena.size();
+                const QString& text = k.Text1;
+                const size_t hash =
+                    text.isEmpty() ? 0 : text.front().unicode() * 7u + text.back().unicode();
+                TExtensionKey& slot = extensionKeys[(hash + size_t(text.size())) % 64];
+                if (!slot.Key.empty() && slot.Text == k.Text1) {
+                    arena += slot.Key;
+                } else {
+                    collation.AppendKey(k.Text1, arena);
+                    slot.Text = k.Text1;
+                    slot.Key.assign(arena, p.Text1);
+                }
+            } else if (!k.Text1.isEmpty() || p.TextKey) {
                 p.Text1 = arena.size();
                 collation.AppendKey(k.Text1, arena);
             }
-            if (!k.Text2.isEmpty()) {
+            if (!k.Text2.isEmpty() || pair) {
                 p.Text2 = arena.size();
                 collation.AppendKey(k.Text2, arena);
             }
+            if (p.TextKey) p.TextBytes = arena.size() - p.Text1;
         }
     };
     // Collation keys of a big list are made on several threads, unless the
@@ -442,35 +514,120 @@ bool SortItemList(std::vector<TItemHeader*>& list, const TSortContext& context,
             order[i] = uint32_t(i);
         complete = sorter(order, compare);
     } else {
-        // The sort moves 16-byte entries that decide most comparisons by
-        // themselves (fixed rank, group, number or key prefix); only ties
-        // look at the prepared keys.
+        // The sort moves 32-byte entries that hold a record's whole key: its
+        // first 16 bytes (or the number) in two words, the rest by pointer,
+        // so that most comparisons read no more than the two entries. Only
+        // records of different groups, nil entries, the back record and keys
+        // too long to hold go to the prepared keys.
+        constexpr uint16_t Inexact = 0xFFFF; // the rest is too long to hold
         struct TSortEntry {
-            uint64_t Major;  // Num with its sign bit flipped, or the key prefix
-            const char* Key; // the text key past its prefix; nullptr for none
+            uint64_t Major;  // Num with its sign bit flipped, or the key's first 8 bytes
+            uint64_t Minor;  // the key's next 8 bytes
+            const char* Key; // the key past those 16 bytes; nullptr for none
             uint32_t Index;
+            uint16_t Length; // bytes at Key (text keys), or Inexact
             int8_t Fixed;
             int8_t Group;
         };
+        // The two words of an entry: head in its top headBytes bytes (a rank,
+        // or nothing), then the key of length bytes, zeros past its end; the
+        // part of the key that does not fit stays behind the pointer.
+        auto fillKey = [](TSortEntry& e, uint64_t head, size_t headBytes, const char* bytes,
+                          size_t length) {
+            const size_t inMajor = 8 - headBytes;
+            e.Major = BytesPrefix(bytes, length) >> (8 * headBytes);
+            if (headBytes) e.Major |= head << (8 * inMajor);
+            e.Minor = length > inMajor ? BytesPrefix(bytes + inMajor, length - inMajor) : 0;
+            const size_t used = inMajor + 8;
+            if (length > used) {
+                e.Key = bytes + used;
+                e.Length = length - used < Inexact ? uint16_t(length - used) : Inexact;
+            }
+        };
+        // Records of one group share one key (the column maps choose it by
+        // kind), so whether it is a description is a property of the group.
+        bool descriptionGroup[grNone + 1] = {};
+        // By extension, a few distinct extension keys begin many keys. Each
+        // is replaced by its rank among them (3 bytes), which leaves room in
+        // the two words for 13 bytes of the name's key.
+        constexpr size_t RankBytes = 3;
+        std::vector<uint32_t> extensionRank;
+        {
+            std::unordered_map<uint64_t, uint32_t> shortIds; // keys of up to 8 bytes
+            std::unordered_map<std::string_view, uint32_t> longIds;
+            std::vector<std::string_view> distinct;
+            auto idOf = [&](auto& ids, auto key, std::string_view extension) {
+                const auto [at, added] = ids.try_emplace(key, uint32_t(distinct.size()));
+                if (added) distinct.push_back(extension);
+                return at->second;
+            };
+            for (size_t i = 0; i < n; ++i) {
+                const TPrepared& p = prepared[i];
+                if (!p.TextKey || p.Text2 == none) continue;
+                if (extensionRank.empty()) extensionRank.resize(n);
+                const std::string_view extension(block + p.Text1, p.Text2 - p.Text1);
+                extensionRank[i] =
+                    extension.size() <= 8
+                        ? idOf(shortIds, BytesPrefix(extension.data(), extension.size()), extension)
+                        : idOf(longIds, extension, extension);
+            }
+            if (distinct.size() < (size_t(1) << (8 * RankBytes))) {
+                std::vector<uint32_t> byKey(distinct.size());
+                std::iota(byKey.begin(), byKey.end(), 0);
+                std::sort(byKey.begin(), byKey.end(),
+                          [&](uint32_t a, uint32_t b) { return distinct[a] < distinct[b]; });
+                std::vector<uint32_t> rankOf(distinct.size());
+                for (uint32_t r = 0; r < byKey.size(); ++r)
+                    rankOf[byKey[r]] = r;
+                for (uint32_t& r : extensionRank)
+                    r = rankOf[r];
+            } else {
+                extensionRank.clear(); // too many: the keys compare as they are
+            }
+        }
         std::vector<TSortEntry> entries(n);
         for (size_t i = 0; i < n; ++i) {
             const TPrepared& p = prepared[i];
-            const uint64_t major = p.TextKey ? p.Prefix1 : (uint64_t(p.Num) ^ (uint64_t(1) << 63));
-            // Past the prefix only when the prefix holds no terminating zero.
-            const char* key = nullptr;
-            if (p.TextKey && p.Text1 != none && (p.Prefix1 & 0xFF) != 0) key = block + p.Text1 + 8;
-            entries[i] = {major, key, uint32_t(i), p.Fixed, p.Group};
+            TSortEntry e{uint64_t(p.Num) ^ (uint64_t(1) << 63),
+                         0,
+                         nullptr,
+                         uint32_t(i),
+                         0,
+                         p.Fixed,
+                         p.Group};
+            if (p.TextKey && p.Text2 != none && !extensionRank.empty()) {
+                // The extension's rank, then the name's key.
+                fillKey(e, extensionRank[i], RankBytes, block + p.Text2,
+                        p.TextBytes - (p.Text2 - p.Text1));
+            } else if (p.TextKey) {
+                fillKey(e, 0, 0, block + p.Text1, p.TextBytes);
+            } else if (p.ByDescription) {
+                const char* rest = nullptr;
+                e.Major = DescriptionPrefix(p.Description, rest);
+                if (rest) e.Minor = DescriptionPrefix(rest, e.Key);
+                if (p.Fixed == 1) descriptionGroup[p.Group] = true;
+            }
+            entries[i] = e;
         }
         complete = SortListCancellable(entries, [&](const TSortEntry& a, const TSortEntry& b) {
             if (a.Fixed != 1 || b.Fixed != 1 || a.Group != b.Group)
                 return compare(a.Index, b.Index);
             int r = 0;
-            // Same group: the major word is the number or the key prefix.
-            if (a.Major != b.Major)
+            if (a.Major != b.Major) {
                 r = a.Major < b.Major ? -1 : 1;
-            else if (a.Key && b.Key)
-                r = std::strcmp(a.Key, b.Key);
-            if (r == 0) return compare(a.Index, b.Index);
+            } else if (a.Minor != b.Minor) {
+                r = a.Minor < b.Minor ? -1 : 1;
+            } else if (descriptionGroup[a.Group]) {
+                // Equal first bytes: both end there, or both go on.
+                if (a.Key && b.Key) r = CompareDescriptions(a.Key, b.Key);
+            } else if (a.Length == Inexact || b.Length == Inexact) {
+                return compare(a.Index, b.Index);
+            } else if (a.Length || b.Length) {
+                // Keys end in a zero and hold no other, so keys that agree
+                // on the shorter length are the same key.
+                r = std::memcmp(a.Key, b.Key, std::min(a.Length, b.Length));
+            }
+            if (r == 0) return 0;
             r = r < 0 ? -1 : 1;
             return reverse ? -r : r;
         });

@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <system_error>
+#include <unicode/uchar.h>
 #include <unordered_set>
 
 // ---------------------------------------------------------------------------
@@ -422,17 +423,42 @@ QString StringOfCharN(QChar ch, int n) {
     return n > 0 ? QString(n, ch) : QString();
 }
 
+int DisplayWidth(const QString& text) {
+    int width = 0;
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        char32_t c = text.at(i).unicode();
+        // Below the combining marks every character takes one column (soft
+        // hyphen and control characters included, as they always counted).
+        if (c < 0x300) {
+            ++width;
+            continue;
+        }
+        if (QChar::isHighSurrogate(c) && i + 1 < size && text.at(i + 1).isLowSurrogate())
+            c = QChar::surrogateToUcs4(char16_t(c), text.at(++i).unicode());
+        const auto category = UCharCategory(u_charType(UChar32(c)));
+        if (category == U_NON_SPACING_MARK || category == U_ENCLOSING_MARK ||
+            category == U_FORMAT_CHAR || (c >= 0x1160 && c <= 0x11FF) ||
+            (c >= 0xD7B0 && c <= 0xD7FF))
+            continue;
+        const int eastAsian = u_getIntPropertyValue(UChar32(c), UCHAR_EAST_ASIAN_WIDTH);
+        width += eastAsian == U_EA_WIDE || eastAsian == U_EA_FULLWIDTH ? 2 : 1;
+    }
+    return width;
+}
+
 QString PadRight(const QString& s, int n) {
-    return s + Spaces(n - int(s.size()));
+    return s + Spaces(n - DisplayWidth(s));
 }
 
 QString PadLeft(const QString& s, int n) {
-    return Spaces(n - int(s.size())) + s;
+    return Spaces(n - DisplayWidth(s)) + s;
 }
 
 QString PadCenter(const QString& s, int n) {
-    if (s.size() >= n) return s;
-    return PadRight(Spaces((n - int(s.size())) / 2) + s, n);
+    const int width = DisplayWidth(s);
+    if (width >= n) return s;
+    return Spaces((n - width) / 2) + s + Spaces(n - width - (n - width) / 2);
 }
 
 QString GetExtNoDot(const QString& name) {

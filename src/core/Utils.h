@@ -167,6 +167,13 @@ inline void ClearIOResult() {}
 
 QString Spaces(int n);
 QString StringOfCharN(QChar ch, int n);
+// The columns a monospaced display gives text: two for each wide or
+// full-width character (CJK ideographs, kana, Hangul syllables, full-width
+// forms, most emoji), none for combining marks, format characters and
+// conjoining Hangul vowels and finals, one for anything else.
+int DisplayWidth(const QString& text);
+// Padding counts display columns, so that texts with wide characters line
+// up in a monospaced font.
 QString PadRight(const QString& s, int n);
 QString PadLeft(const QString& s, int n);
 QString PadCenter(const QString& s, int n);

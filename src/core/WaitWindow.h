@@ -4,6 +4,7 @@
 // ever cancelled.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 
 class TWaitUI {
@@ -70,6 +71,39 @@ inline void SetBusyState(const QString& text, int flags) {
 inline void ProcessMessages() {
     WaitUI().ProcessMessages();
 }
+
+// Progress of long work on the user-interface thread that takes many short
+// steps: the wait window's bar advances, and pending events (its Cancel
+// among them) are handled, at most once per interval however short the
+// steps are, so that a million steps cost no million event passes.
+class TWaitProgressPacer {
+public:
+    explicit TWaitProgressPacer(int intervalMs = 25) : m_intervalMs(intervalMs) { m_timer.start(); }
+    // Adds delta to the progress; true while the work may go on (no Cancel).
+    bool Step(double delta = 1) {
+        m_pending += delta;
+        if (Due()) Flush();
+        return !WaitUI().WaitCancelled();
+    }
+    // True at most once per interval: the caller handles events now.
+    bool Due() {
+        const qint64 now = m_timer.elapsed();
+        if (now - m_last < m_intervalMs) return false;
+        m_last = now;
+        return true;
+    }
+    // Hands the progress added since the last pass to the window.
+    void Flush() {
+        WaitUI().AdvanceWaitProgress(m_pending);
+        m_pending = 0;
+    }
+
+private:
+    QElapsedTimer m_timer;
+    qint64 m_last = 0;
+    int m_intervalMs;
+    double m_pending = 0;
+};
 
 // Shows the wait window for the length of a scope: it closes, and the other
 // windows are enabled again, however the scope is left.

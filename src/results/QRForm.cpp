@@ -221,13 +221,17 @@ void TQRForm::BeforePrint() {
     Cancelled = false;
     AbortProcInstalled = false;
     LineIndex = 0;
-    m_lines = {};
+    m_measures = {};
+    m_reader.reset();
+    m_hasAhead = false;
     RecordIndex = 0;
     CreateColumnLabels();
 }
 
 void TQRForm::AfterPrint() {
-    m_lines = {};
+    m_measures = {};
+    m_reader.reset();
+    m_hasAhead = false;
     LineIndex = 0;
     RecordIndex = 0;
 }
@@ -273,34 +277,45 @@ void TQRForm::LayoutColumns() {
 void TQRForm::PrepareLines() {
     const int records = m_job.Data.Count;
     WaitUI().SetWaitProgressMax(records);
-    m_lines = {};
+    m_measures = {};
+    m_reader.reset();
+    m_hasAhead = false;
     if (RecordIndex >= records) return;
     for (int i = 1; i <= ColumnCount; ++i)
         ColumnWidth[i] = 0;
     std::vector<TReportColumn> columns(m_job.Columns.begin(), m_job.Columns.begin() + ColumnCount);
     const QString title = LineIndex == 0 && RecordIndex == 0 ? QuickReport->ReportTitle : QString();
-    // The captions come first and are measured in the header's font, the
-    // cells in the detail font; a measured width leaves 5 pixels to spare.
+    // The captions are measured in the header's font, the cells in the
+    // detail font; a measured width leaves 5 pixels to spare.
     const QFontMetricsF headerMetrics(m_headerFont), detailMetrics(m_detailFont);
-    int measuredFields = 0;
-    const int headerFields = ColumnCount;
-    auto measure = [&](const QString& text) {
-        const QFontMetricsF& metrics =
-            measuredFields++ < headerFields ? headerMetrics : detailMetrics;
-        double width = 0;
-        for (const QString& line : SplitCellLines(text))
-            width = std::max(width, metrics.horizontalAdvance(line));
-        return int(std::ceil(width)) + 5;
+    auto measureWith = [](const QFontMetricsF& metrics) {
+        return [&metrics](const QString& text) {
+            double width = 0;
+            for (const QString& line : SplitCellLines(text))
+                width = std::max(width, metrics.horizontalAdvance(line));
+            return int(std::ceil(width)) + 5;
+        };
     };
-    m_lines = PrepareReportLines(m_job.Data, columns, title, measure, [this] {
-        WaitUI().AdvanceWaitProgress(1);
-        PollCancel();
-        return !Cancelled;
-    });
+    TWaitProgressPacer pacer;
+    m_measures = MeasureReport(m_job.Data, columns, measureWith(detailMetrics),
+                               measureWith(headerMetrics), [this, &pacer] {
+                                   // The wait window's Cancel, seen at its next event pass.
+                                   if (!pacer.Step() && !Cancelled) CancelReport();
+                                   return !Cancelled;
+                               });
+    pacer.Flush();
     RecordIndex = records;
+    if (m_measures.Stopped) return;
     for (int i = 1; i <= ColumnCount; ++i)
-        ColumnWidth[i] = m_lines.Widths[size_t(i - 1)];
+        ColumnWidth[i] = m_measures.Widths[size_t(i - 1)];
     LayoutColumns();
+    m_reader = std::make_unique<TReportLineReader>(m_job.Data, std::move(columns), title,
+                                                   m_measures.Records);
+}
+
+const TReportLine* TQRForm::PeekLine() {
+    if (!m_hasAhead) m_hasAhead = m_reader && m_reader->Next(m_ahead);
+    return m_hasAhead ? &m_ahead : nullptr;
 }
 
 namespace {
@@ -319,36 +334,35 @@ void FieldsIntoLabels(const QStringList& fields, TQRLabel* const* labels, int co
 
 bool TQRForm::NeedData() {
     AbortProcInstalled = true;
-    const int total = int(m_lines.Lines.size());
-    if (LineIndex >= total) PrepareLines();
-    const int count = int(m_lines.Lines.size());
+    if (!m_reader) PrepareLines();
     TQuickRep& r = *QuickReport;
     bool item = false, summary = false;
-    if (LineIndex < count && !Cancelled) {
+    if (!Cancelled && PeekLine()) {
         r.TitleBand.Enabled = false;
         r.ColHeaderBand.Enabled = true;
-        while (LineIndex < count) {
-            const TReportLine& line = m_lines.Lines[size_t(LineIndex)];
-            switch (line.Kind) {
+        while (const TReportLine* line = PeekLine()) {
+            switch (line->Kind) {
             case rlItem:
-                FieldsIntoLabels(line.Fields, DetailLabels, ColumnCount);
+                FieldsIntoLabels(line->Fields, DetailLabels, ColumnCount);
                 item = true;
                 break;
             case rlHeader:
                 r.ColHeaderBand.Enabled = true;
-                FieldsIntoLabels(line.Fields, HeaderLabels, ColumnCount);
+                FieldsIntoLabels(line->Fields, HeaderLabels, ColumnCount);
                 break;
             case rlTitle:
                 r.TitleBand.Enabled = m_job.Settings.Parts & rpTitle;
-                TitleLabel->SetCaption(line.Fields.value(0));
+                TitleLabel->SetCaption(line->Fields.value(0));
                 break;
             case rlSummary:
                 break;
             }
+            m_hasAhead = false;
             ++LineIndex;
-            if (LineIndex < count && m_lines.Lines[size_t(LineIndex)].Kind == rlSummary) {
-                SummaryLabel->SetCaption(m_lines.TotalsText());
+            if (const TReportLine* next = PeekLine(); next && next->Kind == rlSummary) {
+                SummaryLabel->SetCaption(m_measures.TotalsText());
                 summary = true;
+                m_hasAhead = false;
                 ++LineIndex;
                 break;
             }
@@ -357,8 +371,8 @@ bool TQRForm::NeedData() {
     }
     // The totals once every line is out (an empty list has none).
     if (summary)
-        r.SummaryBand.Enabled = (m_job.Settings.Parts & rpSummary) && LineIndex >= count &&
-                                RecordIndex >= m_job.Data.Count;
+        r.SummaryBand.Enabled =
+            (m_job.Settings.Parts & rpSummary) && !PeekLine() && RecordIndex >= m_job.Data.Count;
     // Only item lines make detail bands: a list whose only row is the ".."
     // entry prints its header and totals without an empty row.
     return item && !Cancelled;

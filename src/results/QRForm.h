@@ -1,9 +1,9 @@
 // The printed report: one record list as a banded report, printed through
 // the print dialog to a printer or a PDF file, or produced page by page
-// into the preview. The report lines are made once (PrepareReportLines) and
-// fed to the bands one data request at a time: the title and column header
-// from the first lines, one detail band per item line, the totals in the
-// summary band.
+// into the preview. On the first data request the columns are measured in
+// the report's fonts (MeasureReport); then the lines are made one at a time
+// as the bands ask for them (TReportLineReader): the title and column header
+// first, one detail band per item line, the totals in the summary band.
 #pragma once
 
 #include "platform/report/ReportWriter.h"
@@ -75,6 +75,8 @@ private:
     void AfterPrint();
     void CreateColumnLabels();
     void PrepareLines();
+    // The next line, made when first asked for; nullptr after the last.
+    const TReportLine* PeekLine();
     bool NeedData();
     void LayoutColumns();
     void PollCancel();
@@ -82,7 +84,12 @@ private:
     bool ReportFailure(const QString& target, const QString& reason);
 
     TReportJob m_job;
-    TReportLines m_lines;
+    // The measures of the first pass, the lines still to come, and the
+    // next of them once it was looked at.
+    TReportMeasures m_measures;
+    std::unique_ptr<TReportLineReader> m_reader;
+    TReportLine m_ahead;
+    bool m_hasAhead = false;
     std::unique_ptr<TReportOutput> m_output;
     QFont m_detailFont, m_headerFont;
     qint64 m_lastPoll = 0;

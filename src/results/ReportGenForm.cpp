@@ -457,34 +457,12 @@ TReportJob TReportGenForm::MakeJob() const {
 
 bool TReportGenForm::ExportReport(const QString& fileName) {
     const TReportJob job = MakeJob();
-    TWaitUI& wait = WaitUI();
-    wait.ShowWaitWindow(QStringLiteral("Preparing to export report, please wait..."), true, true);
-    wait.ProcessMessages();
-    wait.SetWaitProgressMax(job.Data.Count);
-    bool cancelled = false;
-    const TReportLines lines =
-        PrepareReportLines(job.Data, job.Columns, job.Title, CharacterWidth, [&] {
-            wait.AdvanceWaitProgress(1);
-            cancelled = wait.WaitCancelled();
-            return !cancelled;
-        });
-    TTextExport result{TTextExportResult::Cancelled, {}};
-    if (!cancelled) {
-        TTextExportOptions options;
-        options.Separator = SepTab->isChecked() ? u'\t' : SepComma->isChecked() ? u',' : u' ';
-        options.Replacement = ReplaceEdit->text();
-        options.Title = TitleEdit->text();
-        options.Now = Clock().Now();
-        TTextExportProgress progress;
-        progress.SetText = [&wait](const QString& text) { wait.SetWaitText(text); };
-        progress.Cancelled = [&wait] {
-            wait.ProcessMessages();
-            return wait.WaitCancelled();
-        };
-        result = ExportToTextFile(fileName, lines, job.Columns, options, progress);
-    }
-    wait.CloseWaitWindow();
-    wait.ResetWaitCancelled();
+    TTextExportOptions options;
+    options.Separator = SepTab->isChecked() ? u'\t' : SepComma->isChecked() ? u',' : u' ';
+    options.Replacement = ReplaceEdit->text();
+    options.Title = TitleEdit->text();
+    options.Now = Clock().Now();
+    const TTextExport result = ExportReportWithWaitWindow(fileName, job.Data, job.Columns, options);
     if (result.Result == TTextExportResult::Failed)
         MessageBox(QStringLiteral("The report could not be written to ") + fileName +
                        QStringLiteral(".\r") + result.Error,

@@ -23,11 +23,11 @@ QStringList SplitCellLines(const QString& text) {
 int CharacterWidth(const QString& text) {
     int width = 0;
     for (const QString& line : SplitCellLines(text))
-        width = std::max(width, int(line.size()));
+        width = std::max(width, DisplayWidth(line));
     return width;
 }
 
-QString TReportLines::TotalsText() const {
+QString TReportMeasures::TotalsText() const {
     QString text = QStringLiteral("Total of ");
     bool written = false;
     static const char* const names[4] = {"", " file", " folder", " disk"};
@@ -58,42 +58,87 @@ TReportItemTotal ReportItemTotal(const TItemHeader* item, const TItemHeader* bac
     }
 }
 
-TReportLines PrepareReportLines(const TReportSourceData& source,
-                                const std::vector<TReportColumn>& columns, const QString& title,
-                                const TReportMeasure& measure, const TReportProgress& progress) {
-    TReportLines result;
-    const int k = int(columns.size());
-    result.Widths.assign(size_t(k), 0);
+int TReportMeasures::LineCount(bool withTitle) const {
+    return Records > 0 ? (withTitle ? 1 : 0) + 1 + Items + 1 : 0;
+}
+
+TReportMeasures MeasureReport(const TReportSourceData& source,
+                              const std::vector<TReportColumn>& columns,
+                              const TReportMeasure& measure, const TReportMeasure& headerMeasure,
+                              const TReportProgress& progress) {
+    TReportMeasures result;
+    const size_t k = columns.size();
+    result.Widths.assign(k, 0);
     if (source.Count <= 0) return result;
-
-    auto measureInto = [&](const QStringList& fields) {
-        for (int i = 0; i < k; ++i)
-            result.Widths[size_t(i)] = std::max(result.Widths[size_t(i)], measure(fields[i]));
-    };
-
-    QStringList header;
-    for (const TReportColumn& column : columns)
-        header << column.Caption;
-    measureInto(header);
-    if (!title.isEmpty()) result.Lines.push_back({rlTitle, {title}});
-    result.Lines.push_back({rlHeader, header});
-
+    const TReportMeasure& caption = headerMeasure ? headerMeasure : measure;
+    for (size_t i = 0; i < k; ++i)
+        result.Widths[i] = std::max(result.Widths[i], caption(columns[i].Caption));
     for (int record = 0; record < source.Count; ++record) {
-        QStringList fields;
-        for (const TReportColumn& column : columns)
-            fields << (source.CellText ? source.CellText(record, column.ListColumn) : QString());
-        measureInto(fields);
+        if (source.CellText)
+            for (size_t i = 0; i < k; ++i)
+                result.Widths[i] = std::max(
+                    result.Widths[i], measure(source.CellText(record, columns[i].ListColumn)));
         const TReportItemTotal total = source.Total ? source.Total(record) : TReportItemTotal{};
         if (total.Kind != rkSkip) {
-            result.Lines.push_back({rlItem, fields});
+            ++result.Items;
             result.Count[total.Kind] += 1;
             result.Sum[total.Kind] += total.Size;
         }
-        if (progress && !progress()) return result;
+        result.Records = record + 1;
+        if (progress && !progress()) {
+            result.Stopped = true;
+            break;
+        }
     }
-    QStringList zeros;
-    for (int i = 0; i < k; ++i)
-        zeros << QStringLiteral("0");
-    result.Lines.push_back({rlSummary, zeros});
     return result;
+}
+
+TReportLineReader::TReportLineReader(TReportSourceData source, std::vector<TReportColumn> columns,
+                                     QString title, int records)
+    : m_source(std::move(source)), m_columns(std::move(columns)), m_title(std::move(title)),
+      m_records(records) {
+    if (m_records <= 0) m_step = TStep::Done;
+}
+
+bool TReportLineReader::Next(TReportLine& line) {
+    line.Fields.clear();
+    switch (m_step) {
+    case TStep::Title:
+        m_step = TStep::Header;
+        if (!m_title.isEmpty()) {
+            line.Kind = rlTitle;
+            line.Fields << m_title;
+            return true;
+        }
+        [[fallthrough]];
+    case TStep::Header:
+        m_step = TStep::Items;
+        line.Kind = rlHeader;
+        for (const TReportColumn& column : m_columns)
+            line.Fields << column.Caption;
+        return true;
+    case TStep::Items:
+        while (m_record < m_records) {
+            const int record = m_record++;
+            const TReportItemTotal total =
+                m_source.Total ? m_source.Total(record) : TReportItemTotal{};
+            if (total.Kind == rkSkip) continue;
+            line.Kind = rlItem;
+            for (const TReportColumn& column : m_columns)
+                line.Fields << (m_source.CellText ? m_source.CellText(record, column.ListColumn)
+                                                  : QString());
+            return true;
+        }
+        m_step = TStep::Summary;
+        [[fallthrough]];
+    case TStep::Summary:
+        m_step = TStep::Done;
+        line.Kind = rlSummary;
+        for (size_t i = 0; i < m_columns.size(); ++i)
+            line.Fields << QStringLiteral("0");
+        return true;
+    case TStep::Done:
+        break;
+    }
+    return false;
 }

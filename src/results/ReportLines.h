@@ -3,6 +3,12 @@
 // The printed report and the text export both consume these lines, so they
 // are made here once, headless, over any record list that can name a cell's
 // text and a record's kind and size.
+//
+// A report is made in two passes over the records, so that its memory does
+// not grow with the list: the first measures the columns and sums the
+// totals and keeps no text; the second makes each line when it is written
+// or printed, and forgets it after. A million rows would otherwise keep
+// half a gigabyte of cell texts.
 #pragma once
 
 #include "core/ItemRecords.h"
@@ -46,32 +52,61 @@ struct TReportSourceData {
     std::function<TReportItemTotal(int record)> Total;
 };
 
-struct TReportLines {
-    std::vector<TReportLine> Lines;
+// What the first pass finds.
+struct TReportMeasures {
     std::vector<int> Widths;         // per report column
     std::array<uint32_t, 5> Count{}; // by TReportItemKind
     std::array<int64_t, 5> Sum{};    // bytes x 10000, by TReportItemKind
+    int Records = 0;                 // records measured (all of them unless stopped)
+    int Items = 0;                   // item lines among them
+    bool Stopped = false;            // the progress asked to stop
 
     // "Total of 2 disks (1.4 MB), 1 folder (10 kB), 3 files (5 kB)".
     QString TotalsText() const;
+    // The lines of the report: none for an empty list, else the title line
+    // (with a title), the header, the items and the summary.
+    int LineCount(bool withTitle) const;
 };
 
-// The width a cell text takes in its column: the export counts characters
-// of the longest text line, the printed report measures with its fonts.
+// The width a cell text takes in its column: the export counts the display
+// columns of the longest text line (DisplayWidth: a wide character takes
+// two), the printed report measures with its fonts.
 using TReportMeasure = std::function<int(const QString& text)>;
 int CharacterWidth(const QString& text);
 
-// Progress: called once per record prepared; returns false to stop.
+// Progress: called once per record; returns false to stop.
 using TReportProgress = std::function<bool()>;
 
-// Prepares all lines at once. An empty list gives no lines at all (no
-// header, no totals); otherwise a title line when the title is not empty,
-// the header, the items and one summary line. Cell texts are measured even
-// for the ".." entry that is left out of the items.
-TReportLines PrepareReportLines(const TReportSourceData& source,
-                                const std::vector<TReportColumn>& columns, const QString& title,
-                                const TReportMeasure& measure = CharacterWidth,
-                                const TReportProgress& progress = {});
+// The first pass: every cell of every record measured into its column (the
+// ".." entry's too, though it makes no line), the captions with
+// headerMeasure (measure when unset), and the totals.
+TReportMeasures MeasureReport(const TReportSourceData& source,
+                              const std::vector<TReportColumn>& columns,
+                              const TReportMeasure& measure = CharacterWidth,
+                              const TReportMeasure& headerMeasure = {},
+                              const TReportProgress& progress = {});
+
+// The second pass: the lines in order, each made when it is asked for. An
+// empty list gives no lines at all (no header, no totals); otherwise a
+// title line when the title is not empty, the header, one item line per
+// record that is not skipped, and one summary line (a "0" per column).
+class TReportLineReader {
+public:
+    // records: the number the first pass measured.
+    TReportLineReader(TReportSourceData source, std::vector<TReportColumn> columns, QString title,
+                      int records);
+    // The next line; false after the last.
+    bool Next(TReportLine& line);
+
+private:
+    enum class TStep { Title, Header, Items, Summary, Done };
+    TReportSourceData m_source;
+    std::vector<TReportColumn> m_columns;
+    QString m_title;
+    int m_records;
+    int m_record = 0;
+    TStep m_step = TStep::Title;
+};
 
 // The totals bucket of a catalog record: a folder that is an archive shown
 // as a folder counts as a file; a disk adds its capacity. The ".." record

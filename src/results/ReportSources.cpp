@@ -45,8 +45,11 @@ TReportSourceData ReportSourceData(const TReportSource& source) {
     } else if (source.Records) {
         TItemTextOptions options = source.TextOptions ? source.TextOptions() : TItemTextOptions{};
         options.WholeDescription = true;
+        // A report reads the list twice, and prints between: a list that
+        // changed meanwhile gives empty cells past its end, never a crash.
         data.CellText = [records = source.Records, kind = source.Kind, options](int record,
                                                                                 int column) {
+            if (size_t(record) >= records->size()) return QString();
             const TItemHeader* item = (*records)[size_t(record)];
             return ItemColumnText(item, ColumnIdOf(kind, column, item), options);
         };
@@ -56,6 +59,7 @@ TReportSourceData ReportSourceData(const TReportSource& source) {
     } else if (source.Records) {
         const TItemHeader* back = source.TextOptions ? source.TextOptions().BackRecord : nullptr;
         data.Total = [records = source.Records, back](int record) {
+            if (size_t(record) >= records->size()) return TReportItemTotal{rkSkip, 0};
             return ReportItemTotal((*records)[size_t(record)], back);
         };
     }

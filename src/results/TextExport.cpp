@@ -1,6 +1,7 @@
 #include "results/TextExport.h"
 
 #include "core/Utils.h"
+#include "core/WaitWindow.h"
 
 #include <QLocale>
 #include <QSaveFile>
@@ -45,7 +46,7 @@ QString ProgramLine(const QDateTime& now) {
     const QLocale locale;
     const QString stamp = locale.toString(now.date(), QLocale::ShortFormat) + QStringLiteral(", ") +
                           locale.toString(now.time(), LongTimeFormat());
-    return QStringLiteral("Cartovane? 1.0 RC1") + Spaces(62 - int(stamp.size())) + stamp;
+    return QStringLiteral("Cartovane? 1.0 RC1") + Spaces(62 - DisplayWidth(stamp)) + stamp;
 }
 
 QString WriteTextRow(const QStringList& fields, bool isItem, const std::vector<int>& widths,
@@ -92,9 +93,9 @@ QString WriteTextRow(const QStringList& fields, bool isItem, const std::vector<i
 namespace {
 
 // Writes the export piece by piece into sink; false when cancelled.
-bool WriteReport(const std::function<void(const QString&)>& sink, const TReportLines& report,
-                 const std::vector<TReportColumn>& columns, const TTextExportOptions& options,
-                 const TTextExportProgress& progress) {
+bool WriteReport(const std::function<void(const QString&)>& sink, const TReportSourceData& source,
+                 const std::vector<TReportColumn>& columns, const TReportMeasures& measures,
+                 const TTextExportOptions& options, const TTextExportProgress& progress) {
     const QChar separator = options.Separator;
     const QString replacement =
         options.Replacement.isEmpty() ? QStringLiteral("_") : options.Replacement;
@@ -106,38 +107,47 @@ bool WriteReport(const std::function<void(const QString&)>& sink, const TReportL
     out += Frame();
     out += CrLf;
 
-    const int total = int(report.Lines.size());
+    const int total = measures.LineCount(true);
     int counter = 0;
-    for (const TReportLine& line : report.Lines) {
+    QString shown;
+    TReportLineReader reader(source, columns, title, measures.Records);
+    TReportLine line;
+    while (reader.Next(line)) {
         switch (line.Kind) {
         case rlTitle:
             out += Centred(line.Fields.value(0));
             out += CrLf;
             break;
         case rlHeader: {
-            out += WriteTextRow(line.Fields, false, report.Widths, columns, separator, replacement);
+            out +=
+                WriteTextRow(line.Fields, false, measures.Widths, columns, separator, replacement);
             // The underline has as many fields as the rows below it.
-            const int k = int(report.Widths.size());
+            const int k = int(measures.Widths.size());
             for (int i = 0; i < k; ++i) {
-                out += StringOfCharN(u'-', report.Widths[size_t(i)]);
+                out += StringOfCharN(u'-', measures.Widths[size_t(i)]);
                 if (separator == u' ' || i < k - 1) out += separator;
             }
             out += CrLf;
             break;
         }
         case rlItem:
-            out += WriteTextRow(line.Fields, true, report.Widths, columns, separator, replacement);
+            out +=
+                WriteTextRow(line.Fields, true, measures.Widths, columns, separator, replacement);
             break;
         case rlSummary:
             out += QStringLiteral("---") + CrLf;
-            out += report.TotalsText() + CrLf;
+            out += measures.TotalsText() + CrLf;
             break;
         }
         sink(out);
         out.clear();
         ++counter;
-        if (progress.SetText && counter % 20 == 1)
-            progress.SetText(QStringLiteral("Exporting report (%1%)").arg(counter * 100 / total));
+        // The text changes a hundred times at most, however long the list.
+        if (progress.SetText && counter % 20 == 1) {
+            const QString text = QStringLiteral("Exporting report (%1%)")
+                                     .arg(int(int64_t(counter) * 100 / std::max(total, 1)));
+            if (text != shown) progress.SetText(shown = text);
+        }
         if (progress.Cancelled && progress.Cancelled()) return false;
     }
 
@@ -150,19 +160,19 @@ bool WriteReport(const std::function<void(const QString&)>& sink, const TReportL
 
 } // namespace
 
-QString ReportText(const TReportLines& report, const std::vector<TReportColumn>& columns,
-                   const TTextExportOptions& options, const TTextExportProgress& progress,
-                   bool* cancelled) {
+QString ReportText(const TReportSourceData& source, const std::vector<TReportColumn>& columns,
+                   const TReportMeasures& measures, const TTextExportOptions& options,
+                   const TTextExportProgress& progress, bool* cancelled) {
     QString text;
-    const bool done = WriteReport([&text](const QString& part) { text += part; }, report, columns,
-                                  options, progress);
+    const bool done = WriteReport([&text](const QString& part) { text += part; }, source, columns,
+                                  measures, options, progress);
     if (cancelled) *cancelled = !done;
     return done ? text : QString();
 }
 
-TTextExport ExportToTextFile(const QString& fileName, const TReportLines& report,
+TTextExport ExportToTextFile(const QString& fileName, const TReportSourceData& source,
                              const std::vector<TReportColumn>& columns,
-                             const TTextExportOptions& options,
+                             const TReportMeasures& measures, const TTextExportOptions& options,
                              const TTextExportProgress& progress) {
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) return {TTextExportResult::Failed, file.errorString()};
@@ -172,11 +182,37 @@ TTextExport ExportToTextFile(const QString& fileName, const TReportLines& report
         const QByteArray bytes = part.toUtf8();
         writeFailed = file.write(bytes) != bytes.size();
     };
-    if (!WriteReport(sink, report, columns, options, progress)) {
+    if (!WriteReport(sink, source, columns, measures, options, progress)) {
         // Nothing reaches the target: the temporary file is removed.
         file.cancelWriting();
         return {TTextExportResult::Cancelled, {}};
     }
     if (writeFailed || !file.commit()) return {TTextExportResult::Failed, file.errorString()};
     return {};
+}
+
+TTextExport ExportReportWithWaitWindow(const QString& fileName, const TReportSourceData& source,
+                                       const std::vector<TReportColumn>& columns,
+                                       const TTextExportOptions& options) {
+    TWaitUI& wait = WaitUI();
+    wait.ShowWaitWindow(QStringLiteral("Preparing to export report, please wait..."), true, true);
+    wait.ProcessMessages();
+    wait.SetWaitProgressMax(source.Count);
+    TWaitProgressPacer pacer;
+    const TReportMeasures measures =
+        MeasureReport(source, columns, CharacterWidth, {}, [&pacer] { return pacer.Step(); });
+    TTextExport result{TTextExportResult::Cancelled, {}};
+    if (!measures.Stopped) {
+        pacer.Flush();
+        TTextExportProgress progress;
+        progress.SetText = [&wait](const QString& text) { wait.SetWaitText(text); };
+        progress.Cancelled = [&wait, &pacer] {
+            if (pacer.Due()) wait.ProcessMessages();
+            return wait.WaitCancelled();
+        };
+        result = ExportToTextFile(fileName, source, columns, measures, options, progress);
+    }
+    wait.CloseWaitWindow();
+    wait.ResetWaitCancelled();
+    return result;
 }

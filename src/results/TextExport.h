@@ -33,17 +33,27 @@ struct TTextExport {
     QString Error; // why the file could not be written
 };
 
-// Writes the whole file. The lines come from PrepareReportLines with
-// character widths; alignment is per report column.
-TTextExport ExportToTextFile(const QString& fileName, const TReportLines& report,
+// Writes the whole file: the widths and totals come from MeasureReport
+// with character widths, the lines are made one at a time as they are
+// written (the title line, when there is one, is the title the header
+// shows); alignment is per report column.
+TTextExport ExportToTextFile(const QString& fileName, const TReportSourceData& source,
                              const std::vector<TReportColumn>& columns,
-                             const TTextExportOptions& options,
+                             const TReportMeasures& measures, const TTextExportOptions& options,
                              const TTextExportProgress& progress = {});
 
 // The text of a whole export, as ExportToTextFile writes it.
-QString ReportText(const TReportLines& report, const std::vector<TReportColumn>& columns,
-                   const TTextExportOptions& options, const TTextExportProgress& progress = {},
-                   bool* cancelled = nullptr);
+QString ReportText(const TReportSourceData& source, const std::vector<TReportColumn>& columns,
+                   const TReportMeasures& measures, const TTextExportOptions& options,
+                   const TTextExportProgress& progress = {}, bool* cancelled = nullptr);
+
+// The export as the report dialog runs it: the wait window with its bar
+// through the measuring pass, "Exporting report (n%)" through the writing,
+// and its Cancel, which stops either pass and leaves no file. Events are
+// handled at a bounded rate, not once per row.
+TTextExport ExportReportWithWaitWindow(const QString& fileName, const TReportSourceData& source,
+                                       const std::vector<TReportColumn>& columns,
+                                       const TTextExportOptions& options);
 
 // One report line, which may take several text lines (each ends in CR LF).
 QString WriteTextRow(const QStringList& fields, bool isItem, const std::vector<int>& widths,

@@ -5,11 +5,13 @@
 #include "support/ScriptedMessages.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -177,6 +179,27 @@ TEST_F(WaitForms, CancelSetsCancelledAndCallsOnCancel) {
     EXPECT_FALSE(main.isEnabled());
     WaitForm->hide();
     EXPECT_TRUE(main.isEnabled());
+}
+
+// Work started from a modal dialog (the report dialog's export and print)
+// shows the wait window over that dialog: its Cancel takes a real click,
+// which a window the dialog blocks would never get.
+TEST_F(WaitForms, CancelWorksOverAModalDialog) {
+    QDialog dialog(&main);
+    bool cancelled = false;
+    QTimer::singleShot(0, &dialog, [&] {
+        ShowWaitWindow("Exporting...", true, true);
+        // Through the window, as the window system delivers a click.
+        const QPushButton* cancel = WaitForm->CancelBtn;
+        QTest::mouseClick(WaitForm->windowHandle(), Qt::LeftButton, {},
+                          cancel->mapTo(WaitForm, cancel->rect().center()));
+        cancelled = WaitUI().WaitCancelled();
+        CloseWaitWindow();
+        dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(dialog.isEnabled());
 }
 
 TEST_F(WaitForms, ScanWindowAsksBeforeCancelling) {

@@ -363,6 +363,81 @@ TEST_F(CompareFixture, BigListsSortAsThePairwiseComparisonDoes) {
             Sorted(all, Key(key, reverse));
 }
 
+// The list sort decides most comparisons from a record's key held in its
+// sort entry. Generated rows whose keys share long beginnings (case and
+// accent variants, one extension for many names, names without extension,
+// ".tar.gz", ignorable characters), folders and archives among the files,
+// descriptions that differ only after their eighth byte, column texts too
+// long to hold: on every column and in both directions the order is the
+// one the pairwise comparison gives.
+TEST_F(CompareFixture, ListSortKeepsThePairwiseOrderOnEveryColumn) {
+    std::mt19937 random(44);
+    auto pick = [&](size_t n) { return size_t(random() % n); };
+    static const char* const stems[] = {"Vacation photo ",
+                                        "vacation Photo ",
+                                        "Vacation phot",
+                                        "R\xC3\xA9sum\xC3\xA9 ",
+                                        "Resume ",
+                                        "IMG_",
+                                        "img_",
+                                        "a",
+                                        ""};
+    static const char* const exts[] = {".jpg", ".JPG",    ".jpeg", "",
+                                       ".",    ".tar.gz", ".\x01", ".verylongextension"};
+    auto name = [&] {
+        return stems[pick(std::size(stems))] + std::to_string(pick(30)) +
+               exts[pick(std::size(exts))];
+    };
+    static const char* const descriptions[] = {
+        nullptr,           "",         "Description one", "DESCRIPTION ONE",
+        "Description two", "Descript", "descripT",        "Description one and more"};
+    auto describe = [&](char*& field) {
+        if (const char* text = descriptions[pick(std::size(descriptions))])
+            SetRecordText(field, text);
+    };
+    std::vector<TItemHeader*> all{nullptr, catalog};
+    for (int i = 0; i < 12; ++i) {
+        TDiskRecord* d = Disk(name().c_str(), uint32_t(pick(3)) * 1000);
+        d->VolumeLabel.Assign(name().substr(0, 30));
+        d->MediaType = uint8_t(pick(3));
+        describe(d->Description);
+        all.push_back(d);
+    }
+    for (int i = 0; i < 300; ++i) {
+        TFolderRecord* f = Folder(name().c_str(), int64_t(pick(4)) * 1000, pick(3) == 0);
+        f->Modified = 0x5A210000u | uint32_t(pick(4)) << 11;
+        f->Attributes = uint8_t(0x10 | pick(2));
+        describe(f->Description);
+        all.push_back(f);
+    }
+    for (int i = 0; i < 3000; ++i) {
+        TFileRecord* f = File(name().c_str(), uint32_t(pick(5)) * 1000u,
+                              0x5A210000u | uint32_t(pick(60)) << 5 | uint32_t(pick(3)) << 16);
+        f->Attributes = uint8_t(pick(3));
+        describe(f->Description);
+        all.push_back(f);
+    }
+    all.push_back(nullptr);
+    std::shuffle(all.begin(), all.end(), random);
+    CompareEnv().BackRecord = folders[7];
+    // Column texts: few values, some longer than a sort entry holds.
+    const QString huge(70000, u'x');
+    CompareEnv().ItemText = [&huge](const TItemHeader* item, int id) {
+        const size_t h = std::hash<const void*>()(item) >> 4;
+        if (h % 97 == 0) return huge + QString::number(h % 2);
+        return QStringLiteral("Column %1 text ").arg(id) + QString::number(h % 5);
+    };
+    for (bool archivesAsFiles : {false, true}) {
+        CompareEnv().ArchiveFolderSort = archivesAsFiles;
+        for (uint8_t key = 0; key <= 9; ++key)
+            for (bool reverse : {false, true}) {
+                SCOPED_TRACE("key " + std::to_string(key) + " reverse " + std::to_string(reverse) +
+                             " archives as files " + std::to_string(archivesAsFiles));
+                Sorted(all, Key(key, reverse));
+            }
+    }
+}
+
 TEST_F(CompareFixture, ReverseListKeepsBackFirst) {
     TFolderRecord* back = Folder("..");
     TFileRecord* a = File("a");

@@ -620,6 +620,38 @@ TEST(TextHelpers, Padding) {
     EXPECT_EQ(PadCenter("ab", 6), "  ab  ");
     EXPECT_EQ(PadCenter("abc", 3), "abc");
     EXPECT_EQ(PadCenter("abcd", 2), "abcd");
+    // Wide characters fill two columns of the width.
+    auto text = [](const char16_t* s) { return QString::fromUtf16(s); };
+    EXPECT_EQ(PadRight(text(u"\u5831\u544A"), 6), text(u"\u5831\u544A  "));
+    EXPECT_EQ(PadLeft(text(u"\u5831a"), 5), text(u"  \u5831a"));
+    EXPECT_EQ(PadCenter(text(u"\uD55C\uAE00"), 8), text(u"  \uD55C\uAE00  "));
+    EXPECT_EQ(PadCenter(text(u"\uD55C\uAE00"), 3), text(u"\uD55C\uAE00"));
+}
+
+// The columns a monospaced display gives each character.
+TEST(TextHelpers, DisplayWidth) {
+    const struct {
+        const char16_t* text;
+        int width;
+    } cases[] = {
+        {u"", 0},
+        {u"abc", 3},
+        {u"caf\u00E9 \u00AD\t", 7},      // Latin-1, soft hyphen, TAB: one each
+        {u"\u5831\u544A\u66F8.txt", 10}, // CJK ideographs
+        {u"\u30C7\u30FC\u30BF", 6},      // katakana and the long vowel mark
+        {u"\uD55C\uAD6D\uC5B4", 6},      // Hangul syllables
+        {u"\u1100\u1161\u11A8", 2},      // conjoining jamo: one wide syllable
+        {u"\uFF21\uFF22\uFF61", 5},      // full-width letters, half-width stop
+        {u"e\u0301\u20DD", 1},           // combining accent and enclosing mark
+        {u"a\u200Bb\u200D", 2},          // zero-width space and joiner
+        {u"\U0001F4F7 photo", 8},        // a wide emoji outside the first plane
+        {u"\U0001D538\U00020000", 3},    // a math letter (1), a rare ideograph (2)
+        {u"\u0416\u03A9\u2500", 3},      // Cyrillic, Greek, box drawing
+        {u"\xD800x", 2},                 // a lone surrogate still takes a column
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DisplayWidth(QString::fromUtf16(c.text)), c.width)
+            << QString::fromUtf16(c.text).toStdString();
 }
 
 TEST(TextHelpers, Names) {

@@ -7,10 +7,12 @@
 #include "support/TestFiles.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -257,6 +259,41 @@ TEST_F(QRFormTest, CancelStopsTheJobAndLeavesNoFile) {
     EXPECT_TRUE(messages.Shown().empty());
     EXPECT_EQ(ReadAll(pdf), QByteArray("old"));
     EXPECT_EQ(Leftovers(), QStringList{QStringLiteral("report.pdf")});
+}
+
+// The first pass over a long list hands its progress on at a bounded rate
+// (not once per row) and stops at a Cancel before any page is printed.
+TEST_F(QRFormTest, MeasuringPassPacesProgressAndHearsCancel) {
+    class TCountingWait final : public TWaitUI {
+    public:
+        explicit TCountingWait(int looks) : m_looks(looks) { SetWaitUI(this); }
+        ~TCountingWait() override { SetWaitUI(nullptr); }
+        void AdvanceWaitProgress(double delta) override {
+            ++Passes;
+            Progress += delta;
+        }
+        bool WaitCancelled() const override { return --m_looks <= 0; }
+        void SetWaitText(const QString& text) override { Texts << text; }
+        int Passes = 0;
+        double Progress = 0;
+        QStringList Texts;
+
+    private:
+        mutable int m_looks;
+    };
+    const int rows = 3000;
+    {
+        TCountingWait wait(INT_MAX);
+        QElapsedTimer timer;
+        timer.start();
+        ASSERT_TRUE(Print(MakeReportJob(rows), pdf));
+        EXPECT_LE(wait.Passes, 2 + timer.elapsed() / 25);
+        EXPECT_EQ(wait.Progress, rows);
+    }
+    TCountingWait wait(100);
+    EXPECT_FALSE(Print(MakeReportJob(rows), dir.File(QStringLiteral("cancelled.pdf"))));
+    EXPECT_TRUE(wait.Texts.filter(QStringLiteral("Printing report, page")).isEmpty());
+    EXPECT_FALSE(QFile::exists(dir.File(QStringLiteral("cancelled.pdf"))));
 }
 
 TEST_F(QRFormTest, FailuresAreReportedNeverShownAsFinished) {

@@ -12,9 +12,11 @@
 #include "support/TestFiles.h"
 
 #include "core/WaitWindow.h"
+#include "results/TextExport.h"
 
 #include <QCheckBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +27,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <memory>
 
 namespace {
@@ -345,49 +348,75 @@ TEST_F(ReportGenFormTest, ReportNeedsNoInstalledPrinter) {
 
 namespace {
 
-// A wait window whose Cancel is pressed after a number of event passes.
+// A wait window whose Cancel shows on the export's n-th look at it (the
+// press itself arrives at an event pass, which comes at a bounded rate).
 class TCancellingWait final : public TWaitUI {
 public:
-    explicit TCancellingWait(int passes) : m_passes(passes) { SetWaitUI(this); }
+    explicit TCancellingWait(int looks) : m_looks(looks) { SetWaitUI(this); }
     ~TCancellingWait() override { SetWaitUI(nullptr); }
     void ShowWaitWindow(const QString& text, bool, bool withCancel) override {
         Shown << text;
         CancelOffered = withCancel;
     }
-    void AdvanceWaitProgress(double) override { ProcessMessages(); }
-    void ProcessMessages() override { m_cancelled = m_cancelled || --m_passes <= 0; }
-    bool WaitCancelled() const override { return m_cancelled; }
+    void AdvanceWaitProgress(double delta) override {
+        Progress += delta;
+        ProcessMessages();
+    }
+    void ProcessMessages() override { ++Passes; }
+    bool WaitCancelled() const override { return --m_looks <= 0; }
     void CloseWaitWindow() override { Closed = true; }
     QStringList Shown;
     bool CancelOffered = false, Closed = false;
+    int Passes = 0;
+    double Progress = 0;
 
 private:
-    int m_passes;
-    bool m_cancelled = false;
+    mutable int m_looks;
 };
 
 } // namespace
 
-// Cancel in the wait window stops the export at once, wherever it is, and
-// leaves no file behind.
+// Cancel in the wait window stops the export wherever it is seen, in the
+// measuring pass or in the writing, and leaves no file behind.
 TEST_F(ReportGenFormTest, CancelStopsTheExportAndLeavesNoFile) {
     TReportGenForm form;
     form.SetupFromCaller();
     form.ExportRadio->setChecked(true);
     const QString file = dir.File(QStringLiteral("cancelled.txt"));
-    for (int passes : {1, 3, 8}) {
-        TCancellingWait wait(passes);
-        EXPECT_FALSE(form.ExportReport(file)) << passes;
+    // The list has 5 rows: 5 looks while measuring, then one per line.
+    for (int looks : {1, 3, 6, 9}) {
+        TCancellingWait wait(looks);
+        EXPECT_FALSE(form.ExportReport(file)) << looks;
         EXPECT_EQ(wait.Shown, QStringList{"Preparing to export report, please wait..."});
         EXPECT_TRUE(wait.CancelOffered);
         EXPECT_TRUE(wait.Closed);
-        EXPECT_FALSE(QFile::exists(file)) << passes;
+        EXPECT_FALSE(QFile::exists(file)) << looks;
     }
     TCancellingWait patient(1000);
     EXPECT_TRUE(form.ExportReport(file));
     EXPECT_TRUE(QFile::exists(file));
+    EXPECT_EQ(patient.Progress, 5); // the bar reached the end
     EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files),
               (QStringList{"cancelled.txt", "registry.conf"}));
+}
+
+// Events are handled at a bounded rate however many rows there are: a pass
+// every few milliseconds, not one per row.
+TEST(TextExportEvents, EventPassesAtABoundedRate) {
+    TEnglishLocale locale;
+    TTestDir dir;
+    const int rows = 50000;
+    const TReportSourceData source = GeneratedRows(rows);
+    TCancellingWait wait(INT_MAX);
+    QElapsedTimer timer;
+    timer.start();
+    const TTextExport result = ExportReportWithWaitWindow(
+        dir.File(QStringLiteral("long.txt")), source, ReportColumnsNameSizeDescription(), {});
+    const qint64 elapsed = timer.elapsed();
+    EXPECT_EQ(result.Result, TTextExportResult::Written);
+    // One pass before the work, then at most one per 25 ms in each pass.
+    EXPECT_LE(wait.Passes, 3 + 2 * (elapsed / 25 + 1)) << elapsed << " ms";
+    EXPECT_EQ(wait.Progress, rows);
 }
 
 TEST_F(ReportGenFormTest, PrintsAndPreviewsThroughTheReportWriter) {

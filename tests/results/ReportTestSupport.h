@@ -93,6 +93,22 @@ struct TReportCatalog {
     }
 };
 
+// Both passes over a source at once: the measures and every line.
+struct TPreparedReport {
+    TReportMeasures Measures;
+    std::vector<TReportLine> Lines;
+};
+inline TPreparedReport PrepareReport(const TReportSourceData& source,
+                                     const std::vector<TReportColumn>& columns,
+                                     const QString& title) {
+    TPreparedReport report;
+    report.Measures = MeasureReport(source, columns);
+    TReportLineReader reader(source, columns, title, report.Measures.Records);
+    for (TReportLine line; reader.Next(line);)
+        report.Lines.push_back(line);
+    return report;
+}
+
 // Column ids of the main list's file columns: 0 name, 2 size, 6 description.
 inline std::vector<TReportColumn> NameSizeDescription() {
     return {{QStringLiteral("Name"), 0, Qt::AlignLeft},

@@ -1,5 +1,6 @@
 #include "results/TextExport.h"
 
+#include "ReportPrintSupport.h"
 #include "ReportTestSupport.h"
 #include "support/TestFiles.h"
 
@@ -42,13 +43,12 @@ protected:
 TEST_P(TextExport, MatchesGoldenFile) {
     const TExportCase& c = GetParam();
     if (!c.empty) catalog.FolderList();
-    const TReportSource source = catalog.Source();
+    const TReportSourceData source = ReportSourceData(catalog.Source());
     const auto columns = NameSizeDescription();
-    const TReportLines lines =
-        PrepareReportLines(ReportSourceData(source), columns,
-                           c.title.isEmpty() ? QStringLiteral("Cartovane? report") : c.title);
     const QString file = dir.File(QStringLiteral("report.txt"));
-    ASSERT_EQ(ExportToTextFile(file, lines, columns, Options(c.separator, c.title)).Result,
+    ASSERT_EQ(ExportToTextFile(file, source, columns, MeasureReport(source, columns),
+                               Options(c.separator, c.title))
+                  .Result,
               TTextExportResult::Written);
     const QString golden = DataDir + QLatin1String(c.golden);
     if (qEnvironmentVariableIsSet("CARTOVANE_WRITE_GOLDEN")) {
@@ -79,6 +79,49 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) {
         return QString::fromLatin1(info.param.golden).section(u'.', 0, 0).toStdString();
     });
+
+// Names, kinds and descriptions in Chinese, Japanese and Korean, full-width
+// letters, combining accents and an emoji, space-aligned: every column
+// starts at the same display column in every row (a wide character takes
+// two columns of a monospaced display), as do the centred title and the
+// right-aligned sizes.
+TEST(TextExportWide, ColumnsLineUpOnAMonospacedDisplay) {
+    TEnglishLocale locale;
+    struct Row {
+        const char16_t *name, *size, *kind, *description;
+    };
+    static const Row rows[] = {
+        {u"\u5831\u544A\u66F8.txt", u"1,234", u"\u6587\u66F8",
+         u"\u5E74\u6B21\u5831\u544A\r\n\u7B2C\u4E8C\u884C"},
+        {u"readme.txt", u"5", u"text", u"Plain"},
+        {u"\u30C7\u30FC\u30BF.csv", u"12,345,678", u"\u8868", u"e\u0301te\u0301"},
+        {u"\uD55C\uAD6D\uC5B4 \uBB38\uC11C", u"0", u"docs", u"\uFF21\uFF22\uFF23 full width"},
+        {u"\U0001F4F7 photo.jpg", u"4,096", u"\u753B\u50CF", u""},
+    };
+    TReportSourceData source;
+    source.Count = int(std::size(rows));
+    source.CellText = [](int record, int column) {
+        const Row& row = rows[record];
+        const char16_t* cells[] = {row.name, row.size, row.kind, row.description};
+        return QString::fromUtf16(cells[column]);
+    };
+    source.Total = [](int) { return TReportItemTotal{rkFile, 0}; };
+    const std::vector<TReportColumn> columns = {
+        {QStringLiteral("Name"), 0, Qt::AlignLeft},
+        {QStringLiteral("Size"), 1, Qt::AlignRight},
+        {QString::fromUtf16(u"\u7A2E\u985E"), 2, Qt::AlignHCenter},
+        {QStringLiteral("Description"), 3, Qt::AlignLeft}};
+    const QString text =
+        ReportText(source, columns, MeasureReport(source, columns),
+                   Options(u' ', QString::fromUtf16(u"\u5831\u544A Report \uD55C\uAD6D\uC5B4")));
+    const QString golden = DataDir + QStringLiteral("wide.txt");
+    if (qEnvironmentVariableIsSet("CARTOVANE_WRITE_GOLDEN")) {
+        QFile out(golden);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text.toUtf8());
+    }
+    EXPECT_EQ(text.toUtf8(), ReadAll(golden));
+}
 
 // The comma rows between the underline and the totals read back as CSV
 // records with one field per column, and the comma inside a name is gone.
@@ -149,8 +192,8 @@ TEST(TextExportFile, CancelAndFailureLeaveNoPartialFile) {
     TReportCatalog catalog;
     catalog.FolderList();
     const auto columns = NameSizeDescription();
-    const TReportLines lines =
-        PrepareReportLines(ReportSourceData(catalog.Source()), columns, QStringLiteral("T"));
+    const TReportSourceData source = ReportSourceData(catalog.Source());
+    const TReportMeasures measures = MeasureReport(source, columns);
     TTestDir dir;
     const QString old = dir.Write(QStringLiteral("old.txt"), "keep me");
     const QString fresh = dir.File(QStringLiteral("new.txt"));
@@ -158,7 +201,8 @@ TEST(TextExportFile, CancelAndFailureLeaveNoPartialFile) {
         int polls = 0;
         TTextExportProgress progress;
         progress.Cancelled = [&polls] { return ++polls == 3; };
-        EXPECT_EQ(ExportToTextFile(target, lines, columns, Options(u' ', "T"), progress).Result,
+        EXPECT_EQ(ExportToTextFile(target, source, columns, measures, Options(u' ', "T"), progress)
+                      .Result,
                   TTextExportResult::Cancelled);
         EXPECT_EQ(polls, 3);
     }
@@ -166,20 +210,27 @@ TEST(TextExportFile, CancelAndFailureLeaveNoPartialFile) {
     EXPECT_EQ(QDir(dir.Path()).entryList(QDir::Files), QStringList{QStringLiteral("old.txt")});
 
     const TTextExport failed = ExportToTextFile(dir.File(QStringLiteral("no/such/folder.txt")),
-                                                lines, columns, Options(u' ', "T"));
+                                                source, columns, measures, Options(u' ', "T"));
     EXPECT_EQ(failed.Result, TTextExportResult::Failed);
     EXPECT_FALSE(failed.Error.isEmpty());
 }
 
 TEST(TextExportFile, ProgressTextEveryTwentyLines) {
-    TReportLines lines;
-    lines.Widths = {1};
-    for (int i = 0; i < 45; ++i)
-        lines.Lines.push_back({rlItem, {QStringLiteral("x")}});
+    // 43 items, title, header and summary: 46 lines.
+    const TReportSourceData source = GeneratedRows(43);
+    const std::vector<TReportColumn> columns = {{QStringLiteral("X"), 0, Qt::AlignLeft}};
     QStringList texts;
     TTextExportProgress progress;
     progress.SetText = [&texts](const QString& text) { texts << text; };
-    ReportText(lines, {{QStringLiteral("X"), 0, Qt::AlignLeft}}, Options(u' ', "T"), progress);
-    EXPECT_EQ(texts, (QStringList{"Exporting report (2%)", "Exporting report (46%)",
-                                  "Exporting report (91%)"}));
+    ReportText(source, columns, MeasureReport(source, columns), Options(u' ', "T"), progress);
+    EXPECT_EQ(texts, (QStringList{"Exporting report (2%)", "Exporting report (45%)",
+                                  "Exporting report (89%)"}));
+
+    // A long list shows each percentage once, not once per twenty lines.
+    const TReportSourceData many = GeneratedRows(20000);
+    texts.clear();
+    ReportText(many, columns, MeasureReport(many, columns), Options(u' ', "T"), progress);
+    EXPECT_EQ(texts.size(), 100);
+    EXPECT_EQ(texts.removeDuplicates(), 0);
+    EXPECT_EQ(texts.back(), QStringLiteral("Exporting report (99%)"));
 }
