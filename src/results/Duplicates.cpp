@@ -5,7 +5,8 @@
 #include "core/TreeNode.h"
 
 #include <algorithm>
-#include <tuple>
+#include <array>
+#include <utility>
 
 namespace {
 
@@ -129,12 +130,37 @@ bool TDuplicateGrouper::SameKey(const TKey& a, const TKey& b) {
 }
 
 void TDuplicateGrouper::Sort() {
-    // Within a bucket by size first, as the result list's size column
-    // orders; the index keeps the walk order inside a group.
-    std::sort(m_order.begin(), m_order.end(), [](const TKey& a, const TKey& b) {
-        return std::tie(a.Bucket, a.Class, a.Size, a.Date, a.Attributes, a.NameHash, a.Index) <
-               std::tie(b.Bucket, b.Class, b.Size, b.Date, b.Attributes, b.NameHash, b.Index);
-    });
+    // By bucket, class, size (as the result list's size column orders within
+    // a bucket), date, attributes and name hash; the walk order inside a
+    // group. A radix sort, least significant byte first: each pass is stable
+    // and the keys were added in walk order. Unchecked keys are zero in
+    // every key but disks', and a byte that is the same in every key costs
+    // no pass.
+    constexpr int Columns = 23;
+    auto byteOf = [](const TKey& k, int c) -> uint8_t {
+        if (c < 8) return uint8_t(k.NameHash >> (8 * c));
+        if (c == 8) return k.Attributes;
+        if (c < 13) return uint8_t(k.Date >> (8 * (c - 9)));
+        // The sign bit flipped: negative sizes first.
+        if (c < 21) return uint8_t((uint64_t(k.Size) ^ (uint64_t(1) << 63)) >> (8 * (c - 13)));
+        return c == 21 ? k.Class : k.Bucket;
+    };
+    const size_t n = m_order.size();
+    std::vector<std::array<size_t, 256>> counts(Columns);
+    for (const TKey& key : m_order)
+        for (int c = 0; c < Columns; ++c)
+            ++counts[size_t(c)][byteOf(key, c)];
+    std::vector<TKey> moved(n);
+    for (int c = 0; c < Columns; ++c) {
+        std::array<size_t, 256>& count = counts[size_t(c)];
+        if (std::find(count.begin(), count.end(), n) != count.end()) continue;
+        size_t start = 0;
+        for (size_t& v : count)
+            start += std::exchange(v, start);
+        for (const TKey& key : m_order)
+            moved[count[byteOf(key, c)]++] = key;
+        m_order.swap(moved);
+    }
 }
 
 void TDuplicateGrouper::EmitRun(

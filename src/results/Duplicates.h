@@ -1,7 +1,8 @@
 // The duplicate search's grouping: candidates collected by the search
 // worker are keyed by exactly the checked keys, sorted once, and every run
-// of two or more equal records becomes a group. Sorting and grouping are
-// O(n log n) whatever the data: a run of equal keys is walked once.
+// of two or more equal records becomes a group. Sorting is linear (a radix
+// sort over the keys' bytes) and a run of equal keys is walked once,
+// whatever the data.
 //
 // Keys are computed when a record is added (the caller holds whatever
 // guards the records then); Sort reads only the keys, so it may run while
