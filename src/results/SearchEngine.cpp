@@ -533,7 +533,14 @@ bool TSearchEngine::eventFilter(QObject* watched, QEvent* event) {
 
 void TSearchEngine::AppendHits(const std::vector<TItemHeader*>& hits) {
     TFoundList& list = CurrentList();
-    for (TItemHeader* rec : hits)
+    // Each record's slot is read and written; duplicates come in an order
+    // that jumps all over the heap, so ask the memory for them ahead.
+    constexpr size_t Ahead = 16;
+    for (size_t i = 0; i < std::min(Ahead, hits.size()); ++i)
+        __builtin_prefetch(hits[i]);
+    for (size_t i = 0; i < hits.size(); ++i) {
+        if (i + Ahead < hits.size()) __builtin_prefetch(hits[i + Ahead]);
+        TItemHeader* rec = hits[i];
         if (!rec) {
             // A group of records the list holds already adds nothing.
             if (list.Count() > (m_groupEnds.empty() ? m_groupsFrom : m_groupEnds.back()))
@@ -543,6 +550,7 @@ void TSearchEngine::AppendHits(const std::vector<TItemHeader*>& hits) {
             if (m_firstNewHit < 0 && ItemKind(rec->KindFlags) != ikDisk)
                 m_firstNewHit = list.Count() - 1;
         }
+    }
 }
 
 void TSearchEngine::ServePending() {

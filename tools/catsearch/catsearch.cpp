@@ -121,7 +121,11 @@ public:
         constexpr size_t Ahead = 16;
         auto end = ends.begin();
         for (size_t i = 0; i < items.size(); ++i) {
-            if (i + Ahead < items.size() && items[i + Ahead]) __builtin_prefetch(items[i + Ahead]);
+            if (i + Ahead < items.size() && items[i + Ahead]) {
+                // A file's name follows its record, past the first cache line.
+                __builtin_prefetch(items[i + Ahead]);
+                __builtin_prefetch(reinterpret_cast<const char*>(items[i + Ahead]) + 64);
+            }
             if (i + Ahead / 2 < items.size() && items[i + Ahead / 2])
                 __builtin_prefetch(items[i + Ahead / 2]->Node);
             Hit(items[i]);
