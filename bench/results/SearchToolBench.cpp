@@ -18,64 +18,29 @@
 // CATSEARCH times another build of the tool over the same catalogs. The
 // catalogs and dumps are made in a temporary folder, or in FOLDER, where
 // they are kept and used again by later runs.
-#include "core/CatalogClose.h"
-#include "core/CatalogHooks.h"
+#include "core/CatalogTestSupport.h"
 #include "core/CatalogWriter.h"
-#include "core/ItemRecords.h"
-#include "core/TreeNode.h"
+
+#include "BenchProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <functional>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
 constexpr long Files = 1000000;
 
-double Now() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-// Runs a shell command with its output to /dev/null; its wall time.
-double RunSeconds(const std::string& command) {
-    std::string copy = command;
-    char sh[] = "/bin/sh", dashC[] = "-c";
-    char* argv[] = {sh, dashC, copy.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    const double start = Now();
-    pid_t pid = 0;
-    if (posix_spawn(&pid, sh, &actions, nullptr, argv, environ) != 0) {
-        std::fprintf(stderr, "cannot start %s\n", command.c_str());
-        std::exit(1);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    const double seconds = Now() - start;
-    posix_spawn_file_actions_destroy(&actions);
-    // grep -c exits 1 when it counts nothing: that is checked before.
-    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {
-        std::fprintf(stderr, "%s failed\n", command.c_str());
-        std::exit(1);
-    }
-    return seconds;
+// Runs a shell command; its wall time.
+double ShellSeconds(const std::string& command) {
+    return RunSeconds({"/bin/sh", "-c", command}, 1);
 }
 
 // The first line a command prints, as a number.
@@ -100,26 +65,18 @@ void MakeCatalog(const QString& file, const QString& dump, int filesPerFolder, i
                  const std::function<std::string(long)>& name,
                  const std::function<int32_t(long)>& size) {
     if (QFileInfo::exists(file) && QFileInfo::exists(dump)) return;
-    TTreeNodes tree;
-    CatalogHooks().Tree = &tree;
-    TCatalogRecord* cat = NewCatalogRecord();
-    cat->Modified = 1;
-    TTreeNode* catNode = tree.AddChild(nullptr, "Bench", cat);
-    cat->Node = catNode;
-    TDiskRecord* disk = NewDiskRecord();
+    TCatalogTree t;
+    TTreeNode* catNode = t.NewCatalog("Bench");
+    TTreeNode* diskNode = t.AddDisk(catNode, "Disk");
+    TDiskRecord* disk = Disk(diskNode);
     disk->KindFlags |= kfInScope;
-    TTreeNode* diskNode = tree.AddChild(catNode, "Disk", disk);
-    disk->Node = diskNode;
     FILE* out = std::fopen(dump.toLocal8Bit().constData(), "w");
     long n = 0;
     auto addFolder = [&](TTreeNode* parent, const std::string& folderName) {
-        TFolderRecord* f = NewFolderRecord();
-        TTreeNode* node = tree.AddChild(parent, folderName, f);
+        // No folder equals a file or another folder.
+        TTreeNode* node = t.AddFolder(parent, folderName, 10000LL * (Files + n));
         std::fprintf(out, "%s\n", folderName.c_str());
-        f->Node = node;
-        f->DiskNode = diskNode;
-        f->Size = 10000LL * (Files + n); // no folder equals a file or another folder
-        TFileRecord** link = &f->Next;
+        TFileRecord** link = &node->Data->Next;
         for (int i = 0; i < filesPerFolder && n < Files; ++i, ++n) {
             const std::string fileName = name(n);
             TFileRecord* r = NewFileRecord(fileName);
@@ -129,21 +86,19 @@ void MakeCatalog(const QString& file, const QString& dump, int filesPerFolder, i
             *link = r;
             link = &r->Next;
             std::fprintf(out, "%s\n", fileName.c_str());
-            ++f->FileCount;
+            ++Folder(node)->FileCount;
         }
         return node;
     };
-    for (int t = 0; n < Files; ++t) {
-        TTreeNode* top = addFolder(diskNode, "Folder " + std::to_string(t));
+    for (int top = 0; n < Files; ++top) {
+        TTreeNode* topNode = addFolder(diskNode, "Folder " + std::to_string(top));
         for (int s = 0; s < subsEach && n < Files; ++s)
-            addFolder(top, "Sub " + std::to_string(s));
+            addFolder(topNode, "Sub " + std::to_string(s));
     }
     std::fclose(out);
     disk->TotalFiles = int32_t(n);
     disk->TotalFolders = 65535;
     WriteCatalogFile(catNode, file, false);
-    DeleteCatalogNode(catNode);
-    CatalogHooks().Tree = nullptr;
 }
 
 struct TPair {
@@ -151,11 +106,6 @@ struct TPair {
     std::string Command, Yardstick;
     double Goal;
 };
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 } // namespace
 
@@ -226,8 +176,8 @@ int main(int argc, char** argv) {
     for (const TPair& p : pairs) {
         std::vector<double> a, b;
         for (int r = 0; r < rounds; ++r) {
-            a.push_back(RunSeconds(p.Command));
-            b.push_back(RunSeconds(p.Yardstick));
+            a.push_back(ShellSeconds(p.Command));
+            b.push_back(ShellSeconds(p.Yardstick));
         }
         const double ma = Median(a), mb = Median(b);
         std::printf("%-40s %10.3f %10.3f %7.2fx %5.1fx  (reference: %s)\n", p.Label.c_str(), ma, mb,
