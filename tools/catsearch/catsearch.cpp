@@ -114,9 +114,10 @@ public:
         m_out += '\n';
         if (m_out.size() >= (1 << 20)) Flush();
     }
-    // Prints the items, an empty line after each group that ends before an
-    // index of ends, asking the memory for the records and their folders
-    // ahead of their lines: they lie all over the heap.
+    // Prints the items, and an empty line after each group when ends holds
+    // where the groups end (the index past each one's last item). The
+    // memory is asked for the records and their folders ahead of their
+    // lines: they lie all over the heap.
     void Hits(const std::vector<TItemHeader*>& items, const std::vector<int>& ends = {}) {
         constexpr size_t Ahead = 16;
         auto end = ends.begin();
@@ -129,7 +130,7 @@ public:
             if (i + Ahead / 2 < items.size() && items[i + Ahead / 2])
                 __builtin_prefetch(items[i + Ahead / 2]->Node);
             Hit(items[i]);
-            for (; end != ends.end() && size_t(*end) == i + 1; ++end)
+            for (; end != ends.end() && size_t(*end) <= i + 1; ++end)
                 m_out += '\n';
         }
     }
