@@ -137,7 +137,7 @@ void BM_SortUniq(benchmark::State& state) {
 void BM_EqualSizeRun(benchmark::State& state) {
     std::vector<TFileRecord*> files;
     for (int i = 0; i < 100000; ++i) {
-        files.push_back(NewFileRecord("f" + std::to_string(i)));
+        files.push_back(NewFileRecord(std::string("f").append(std::to_string(i))));
         files.back()->Size = 4096;
     }
     TDuplicateKeys keys;

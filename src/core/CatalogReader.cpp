@@ -255,7 +255,13 @@ bool LoadFileList(TTreeNode* node) {
     bool whole = false;
     if (offset >= DiskNameAt && length >= 0 && int64_t(offset) + length <= block.Length &&
         block.Base + offset + length <= fileSize) {
-        std::vector<uint8_t> bytes(static_cast<size_t>(length));
+        // The stored bytes are read into one buffer kept for the next list:
+        // a search loads a million lists of one file in a tree of a million
+        // folders. Lists above a megabyte get a buffer of their own.
+        static thread_local std::vector<uint8_t> kept;
+        std::vector<uint8_t> own;
+        std::vector<uint8_t>& bytes = length <= (1 << 20) ? kept : own;
+        if (bytes.size() < size_t(length)) bytes.resize(size_t(length));
         reader.Seek(block.Base + offset);
         const int32_t got = reader.Read(bytes.data(), length);
         whole = BuildFileList(bytes.data(), size_t(got), rec) && got == length;

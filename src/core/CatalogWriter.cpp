@@ -642,6 +642,9 @@ bool SaveCatalog(TTreeNode* catalogNode, bool saveAs) {
 
     if (saveAs || target.isEmpty()) {
         if (!saveAs) dialog.FileName = MakeValidFileName(catalogName);
+        // The name that failed last, and why.
+        QString failedName;
+        int failedError = 0;
         for (;;) {
             TFileDialogRequest request = dialog;
             if (!Messages().ShowFileDialog(request)) return false;
@@ -667,6 +670,13 @@ bool SaveCatalog(TTreeNode* catalogNode, bool saveAs) {
                            : QStringLiteral("Can not create this file for writing.\rPlease enter a "
                                             "valid file name and path, on write-enabled device."),
                        QStringLiteral("File create error"), TMsgIcon::Warning);
+            // The same name failing the same way twice in a row: asking again
+            // would only go round (a tool answers with the name it was
+            // given); the save ends with the error.
+            const QString name = QFileInfo(chosen).absoluteFilePath();
+            if (name == failedName && error == failedError) return false;
+            failedName = name;
+            failedError = error;
             dialog.FileName = chosen;
         }
     }

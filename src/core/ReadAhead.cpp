@@ -59,6 +59,7 @@ void TReadAheadStream::Seek(int64_t pos) {
 }
 
 int64_t TReadAheadStream::Size() const {
+    if (m_identity.Size >= 0) return m_identity.Size;
     struct stat st;
     if (::fstat(m_fd, &st) != 0) return 0;
     return st.st_size;

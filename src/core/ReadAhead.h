@@ -50,6 +50,10 @@ public:
 
     int64_t Position() const { return BufferStart + BufferIndex; }
     void Seek(int64_t pos);
+    // The size the file had when it was opened, taken once: every file list
+    // read asks for it. The program never writes a file it reads (a save
+    // writes a new file and opens a new reader on it), and bytes another
+    // program cuts off come back as short reads, which every reader checks.
     int64_t Size() const;
     // Copies up to count bytes; returns the number delivered (short at the end).
     int32_t Read(void* dest, int32_t count);

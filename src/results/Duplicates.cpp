@@ -5,6 +5,9 @@
 #include "core/TreeNode.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <cstddef>
 #include <tuple>
 
 namespace {
@@ -102,7 +105,7 @@ void TDuplicateGrouper::Add(TItemHeader* r) {
     const uint8_t kind = ItemKind(r->KindFlags);
     if (kind != ikFile && kind != ikFolder && kind != ikDisk) return;
     TKey key{};
-    key.Index = uint32_t(m_records.size());
+    key.Record = r;
     const std::string_view name = DuplicateName(r);
     // Buckets split by the first letter, which only equal names share.
     key.Bucket = m_keys.Name ? uint8_t(DuplicateBucket(name)) : 0;
@@ -119,7 +122,6 @@ void TDuplicateGrouper::Add(TItemHeader* r) {
         if (m_keys.Date) key.Date = ModifiedOf(r);
         if (m_keys.Attributes) key.Attributes = AttributesOf(r);
     }
-    m_records.push_back(r);
     m_order.push_back(key);
 }
 
@@ -128,25 +130,80 @@ bool TDuplicateGrouper::SameKey(const TKey& a, const TKey& b) {
            a.Attributes == b.Attributes && a.NameHash == b.NameHash;
 }
 
+// A key read as a string of 23 bytes, most significant first: bucket,
+// class, size (sign bit flipped, so that negative sizes come first), date,
+// attributes, name hash. Their order is the order of the groups.
+constexpr int KeyBytes = 23;
+
+uint8_t TDuplicateGrouper::KeyByte(const TKey& k, int i) {
+    if (i == 0) return k.Bucket;
+    if (i == 1) return k.Class;
+    if (i < 10) return uint8_t((uint64_t(k.Size) ^ (uint64_t(1) << 63)) >> (8 * (9 - i)));
+    if (i < 14) return uint8_t(k.Date >> (8 * (13 - i)));
+    if (i == 14) return k.Attributes;
+    return uint8_t(k.NameHash >> (8 * (22 - i)));
+}
+
+int TDuplicateGrouper::FirstDifference(const TKey& a, const TKey& b) {
+    if (a.Bucket != b.Bucket) return 0;
+    if (a.Class != b.Class) return 1;
+    if (const uint64_t x = uint64_t(a.Size) ^ uint64_t(b.Size)) return 2 + std::countl_zero(x) / 8;
+    if (const uint32_t x = a.Date ^ b.Date) return 10 + std::countl_zero(x) / 8;
+    if (a.Attributes != b.Attributes) return 14;
+    if (const uint64_t x = a.NameHash ^ b.NameHash) return 15 + std::countl_zero(x) / 8;
+    return KeyBytes;
+}
+
+void TDuplicateGrouper::SortRange(TKey* first, TKey* last, TKey* spare, int from) {
+    // Small ranges sort in the processor's cache; larger ones are split by
+    // the first byte in which their keys differ, by counting (which keeps
+    // the order of equal bytes), and each part sorted alike.
+    constexpr std::ptrdiff_t SmallRange = 512;
+    const std::ptrdiff_t n = last - first;
+    if (n < 2) return;
+    if (n <= SmallRange) {
+        std::stable_sort(first, last, [](const TKey& a, const TKey& b) {
+            return std::tie(a.Bucket, a.Class, a.Size, a.Date, a.Attributes, a.NameHash) <
+                   std::tie(b.Bucket, b.Class, b.Size, b.Date, b.Attributes, b.NameHash);
+        });
+        return;
+    }
+    int byte = KeyBytes;
+    for (const TKey* k = first + 1; k != last && byte > from; ++k)
+        byte = std::min(byte, FirstDifference(*first, *k));
+    if (byte == KeyBytes) return; // all equal: the walk order stays
+    std::array<std::ptrdiff_t, 257> start{};
+    for (const TKey* k = first; k != last; ++k)
+        ++start[size_t(KeyByte(*k, byte)) + 1];
+    for (size_t i = 1; i < start.size(); ++i)
+        start[i] += start[i - 1];
+    std::array<std::ptrdiff_t, 256> next;
+    std::copy(start.begin(), start.end() - 1, next.begin());
+    for (const TKey* k = first; k != last; ++k)
+        spare[next[KeyByte(*k, byte)]++] = *k;
+    std::copy(spare, spare + n, first);
+    for (size_t i = 0; i < 256; ++i)
+        SortRange(first + start[i], first + start[i + 1], spare, byte + 1);
+}
+
 void TDuplicateGrouper::Sort() {
-    // Within a bucket by size first, as the result list's size column
-    // orders; the index keeps the walk order inside a group.
-    std::sort(m_order.begin(), m_order.end(), [](const TKey& a, const TKey& b) {
-        return std::tie(a.Bucket, a.Class, a.Size, a.Date, a.Attributes, a.NameHash, a.Index) <
-               std::tie(b.Bucket, b.Class, b.Size, b.Date, b.Attributes, b.NameHash, b.Index);
-    });
+    // By bucket, class, size (as the result list's size column orders within
+    // a bucket), date, attributes and name hash; inside a group in the walk
+    // order, in which the keys were added: every step keeps it.
+    std::vector<TKey> spare(m_order.size());
+    SortRange(m_order.data(), m_order.data() + m_order.size(), spare.data(), 0);
 }
 
 void TDuplicateGrouper::EmitRun(
     size_t begin, size_t end, const std::function<void(const std::vector<TItemHeader*>&)>& group) {
     m_run.clear();
     for (size_t i = begin; i < end; ++i)
-        m_run.push_back(m_order[i].Index);
+        m_run.push_back(m_order[i].Record);
     auto flush = [&](size_t from, size_t to) {
         if (to - from < 2) return;
         m_group.clear();
         for (size_t i = from; i < to; ++i)
-            m_group.push_back(m_records[m_run[i]]);
+            m_group.push_back(m_run[i]);
         group(m_group);
     };
     if (m_order[begin].Class == 1) {
@@ -156,8 +213,7 @@ void TDuplicateGrouper::EmitRun(
         while (s < m_run.size()) {
             size_t g = s;
             for (size_t k = s + 1; k < m_run.size(); ++k)
-                if (SameDuplicateItems(m_records[m_run[s]], m_records[m_run[k]], m_keys))
-                    std::swap(m_run[++g], m_run[k]);
+                if (SameDuplicateItems(m_run[s], m_run[k], m_keys)) std::swap(m_run[++g], m_run[k]);
             flush(s, g + 1);
             s = g + 1;
         }
@@ -169,21 +225,21 @@ void TDuplicateGrouper::EmitRun(
     }
     // The name hash is equal: names almost always are too; otherwise order
     // the run by name and split it.
-    const std::string_view first = DuplicateName(m_records[m_run[0]]);
+    const std::string_view first = DuplicateName(m_run[0]);
     bool allEqual = true;
     for (size_t i = 1; i < m_run.size() && allEqual; ++i)
-        allEqual = EqualIgnoringAsciiCase(first, DuplicateName(m_records[m_run[i]]));
+        allEqual = EqualIgnoringAsciiCase(first, DuplicateName(m_run[i]));
     if (allEqual) {
         flush(0, m_run.size());
         return;
     }
-    std::stable_sort(m_run.begin(), m_run.end(), [this](uint32_t a, uint32_t b) {
-        return LessIgnoringAsciiCase(DuplicateName(m_records[a]), DuplicateName(m_records[b]));
+    std::stable_sort(m_run.begin(), m_run.end(), [](const TItemHeader* a, const TItemHeader* b) {
+        return LessIgnoringAsciiCase(DuplicateName(a), DuplicateName(b));
     });
     size_t from = 0;
     for (size_t i = 1; i <= m_run.size(); ++i)
-        if (i == m_run.size() || !EqualIgnoringAsciiCase(DuplicateName(m_records[m_run[from]]),
-                                                         DuplicateName(m_records[m_run[i]]))) {
+        if (i == m_run.size() ||
+            !EqualIgnoringAsciiCase(DuplicateName(m_run[from]), DuplicateName(m_run[i]))) {
             flush(from, i);
             from = i;
         }
@@ -193,6 +249,10 @@ bool TDuplicateGrouper::Emit(const std::function<bool()>& stop,
                              const std::function<void(const std::vector<TItemHeader*>&)>& group,
                              const std::function<void(int64_t)>& progress) {
     constexpr int64_t ProgressChunk = 16384;
+    // The records of a group are read for their names: ask the memory for
+    // them a little ahead, they lie all over the heap.
+    constexpr size_t Ahead = 32;
+    size_t asked = 0;
     int64_t pending = 0;
     size_t i = 0;
     while (i < m_order.size()) {
@@ -200,6 +260,11 @@ bool TDuplicateGrouper::Emit(const std::function<bool()>& stop,
         size_t end = i + 1;
         while (end < m_order.size() && SameKey(m_order[i], m_order[end]))
             ++end;
+        for (asked = std::max(asked, end); asked < std::min(end + Ahead, m_order.size()); ++asked) {
+            // A file's name follows its record, past the first cache line.
+            __builtin_prefetch(m_order[asked].Record);
+            __builtin_prefetch(reinterpret_cast<const char*>(m_order[asked].Record) + 64);
+        }
         if (end - i >= 2) EmitRun(i, end, group);
         pending += int64_t(end - i);
         if (pending >= ProgressChunk && progress) {

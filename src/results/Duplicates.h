@@ -1,7 +1,8 @@
 // The duplicate search's grouping: candidates collected by the search
 // worker are keyed by exactly the checked keys, sorted once, and every run
-// of two or more equal records becomes a group. Sorting and grouping are
-// O(n log n) whatever the data: a run of equal keys is walked once.
+// of two or more equal records becomes a group. The sort splits the keys by
+// their bytes until the parts fit the processor's cache, and a run of equal
+// keys is walked once, whatever the data.
 //
 // Keys are computed when a record is added (the caller holds whatever
 // guards the records then); Sort reads only the keys, so it may run while
@@ -41,7 +42,7 @@ public:
 
     // Files, folders and disks; anything else is ignored.
     void Add(TItemHeader* record);
-    size_t Count() const { return m_records.size(); }
+    size_t Count() const { return m_order.size(); }
     // Orders the candidates by bucket (only when "Name" is a key) and keys.
     void Sort();
     // Hands every group, in order, to group. stop is polled between runs
@@ -52,22 +53,26 @@ public:
               const std::function<void(int64_t)>& progress = {});
 
 private:
+    // 32 bytes; the record itself rather than its index, so that the
+    // grouping reaches it in one step.
     struct TKey {
         uint64_t NameHash;
         int64_t Size;
+        TItemHeader* Record;
         uint32_t Date;
-        uint32_t Index;
         uint8_t Bucket;
         uint8_t Class; // 0 file or folder, 1 disk
         uint8_t Attributes;
     };
     static bool SameKey(const TKey& a, const TKey& b);
+    static uint8_t KeyByte(const TKey& key, int i);
+    static int FirstDifference(const TKey& a, const TKey& b);
+    static void SortRange(TKey* first, TKey* last, TKey* spare, int from);
     void EmitRun(size_t begin, size_t end,
                  const std::function<void(const std::vector<TItemHeader*>&)>& group);
 
     TDuplicateKeys m_keys;
-    std::vector<TItemHeader*> m_records;
     std::vector<TKey> m_order;
     std::vector<TItemHeader*> m_group;
-    std::vector<uint32_t> m_run;
+    std::vector<TItemHeader*> m_run;
 };

@@ -7,6 +7,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -282,37 +283,70 @@ TRecordMatcher::TRecordMatcher(const TSearchCriteria& criteria) : m_c(criteria) 
     if (m_c.ByName && m_c.NameMode == nmMask && IsAscii(m_c.NameText)) {
         m_asciiMask = true;
         const std::string& mask = m_c.NameText;
-        size_t start = 0;
-        for (size_t i = 0; i <= mask.size(); ++i)
-            if (i == mask.size() || mask[i] == '*' || mask[i] == '?') {
-                if (i - start > m_maskLiteral.size()) m_maskLiteral = mask.substr(start, i - start);
-                start = i + 1;
-            }
-        // A name without "." is matched as if it ended in "." when the mask
-        // has "*.": a literal ending in "." may stand on that added dot.
-        if (!m_maskLiteral.empty() && m_maskLiteral.back() == '.') m_maskLiteral.pop_back();
+        for (size_t i = 0; i < mask.size();) {
+            const size_t star = std::min(mask.find('*', i), mask.size());
+            if (star > i) m_maskParts.push_back(mask.substr(i, star - i));
+            i = star + 1;
+        }
+        m_firstAtStart = !mask.empty() && mask.front() != '*';
+        m_lastAtEnd = !mask.empty() && mask.back() != '*';
+        m_starDot = mask.find("*.") != std::string::npos;
     }
+}
+
+namespace {
+
+// Whether part ("?" for any character) stands in name at pos, the name in
+// ASCII upper case.
+bool PartAt(std::string_view name, size_t pos, std::string_view part) {
+    if (pos > name.size() || name.size() - pos < part.size()) return false;
+    for (size_t k = 0; k < part.size(); ++k)
+        if (part[k] != '?' && AsciiUpper(name[pos + k]) != part[k]) return false;
+    return true;
+}
+
+// The first place at or after from where part stands in name, or npos.
+size_t FindPart(std::string_view name, size_t from, std::string_view part) {
+    for (size_t i = from; i <= name.size() && name.size() - i >= part.size(); ++i)
+        if (PartAt(name, i, part)) return i;
+    return std::string_view::npos;
+}
+
+} // namespace
+
+bool TRecordMatcher::MaskMayMatch(std::string_view name) const {
+    // Each part at its first place after the one before: a name that
+    // matches has them there or later.
+    size_t pos = 0;
+    for (size_t i = 0; i < m_maskParts.size(); ++i) {
+        const std::string& part = m_maskParts[i];
+        const bool first = i == 0 && m_firstAtStart;
+        if (i + 1 == m_maskParts.size() && m_lastAtEnd) {
+            if (name.size() < pos + part.size()) return false;
+            const size_t end = name.size() - part.size();
+            return (!first || end == 0) && PartAt(name, end, part);
+        }
+        const size_t at = first ? (PartAt(name, 0, part) ? 0 : std::string_view::npos)
+                                : FindPart(name, pos, part);
+        if (at == std::string_view::npos) return false;
+        pos = at + part.size();
+    }
+    return true;
 }
 
 bool TRecordMatcher::NameMatches(std::string_view name) const {
     const std::string& text = m_c.NameText;
     switch (m_c.NameMode) {
     case nmMask: {
-        if (!m_asciiMask || m_maskLiteral.empty()) return MatchesWildcard(name, text);
-        // Most names lack the mask's literal part: look for it first, in
-        // ASCII upper case, and match fully only the names that have it. A
-        // name with other characters may hold it after the locale's upper
-        // casing only, so it is always matched fully.
-        const char* lit = m_maskLiteral.data();
-        const size_t n = m_maskLiteral.size();
-        const char first = lit[0];
-        for (size_t i = 0; i + n <= name.size(); ++i) {
-            if (AsciiUpper(name[i]) != first) continue;
-            size_t k = 1;
-            while (k < n && AsciiUpper(name[i + k]) == lit[k])
-                ++k;
-            if (k == n) return MatchesWildcard(name, text);
-        }
+        if (!m_asciiMask || m_maskParts.empty()) return MatchesWildcard(name, text);
+        // Most names lack the mask's literals: look for them first, in order
+        // and in ASCII upper case, and match fully only the names that have
+        // them. A name without "." may match on the dot "*." adds, and one
+        // with other characters may hold them after the locale's upper
+        // casing only: those are always matched fully.
+        if (m_starDot && name.find('.') == std::string_view::npos)
+            return MatchesWildcard(name, text);
+        if (MaskMayMatch(name)) return MatchesWildcard(name, text);
         return !IsAscii(name) && MatchesWildcard(name, text);
     }
     case nmPart:

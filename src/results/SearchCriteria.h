@@ -161,12 +161,19 @@ private:
     bool TimeMatches(uint32_t value) const;
     void TestDates(uint32_t created, uint32_t modified, uint32_t accessed, bool inArchive);
 
+    bool MaskMayMatch(std::string_view name) const;
+
     const TSearchCriteria& m_c;
     const TCatalogRecord* m_catalog = nullptr;
-    // An ASCII mask: its longest run without wildcards, which every name
-    // it matches holds, tested before the full match.
+    // An ASCII mask cut at its "*": the parts (literals and "?") stand in
+    // every name it matches in order, the first at the name's start and the
+    // last at its end unless the mask begins or ends with "*". They are
+    // looked for before the full match.
     bool m_asciiMask = false;
-    std::string m_maskLiteral;
+    std::vector<std::string> m_maskParts;
+    bool m_firstAtStart = false, m_lastAtEnd = false;
+    // The mask has "*.": a name without "." is matched as if it ended in one.
+    bool m_starDot = false;
     int m_passed = 0, m_failed = 0;
     std::string m_scratch;
 };

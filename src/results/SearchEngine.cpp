@@ -385,9 +385,11 @@ void TSearchEngine::TWalker::GroupDuplicates() {
     Flush();
     m_grouper.Emit([this] { return !Checkpoint(); },
                    [this](const std::vector<TItemHeader*>& group) {
-                       // A group goes into the list whole or not at all.
+                       // A group goes into the list whole or not at all;
+                       // nil after it marks where it ends.
                        if (Stopped()) return;
                        m_batch.insert(m_batch.end(), group.begin(), group.end());
+                       m_batch.push_back(nullptr);
                        m_hits += int(group.size());
                        if (m_c.MaxFound > 0 && m_hits >= m_c.MaxFound) m_e.m_stop.store(true);
                    },
@@ -462,6 +464,8 @@ bool TSearchEngine::Launch(const TSearchCriteria& criteria, std::vector<TTreeNod
     m_syncCalls = 0;
     m_grouping = false;
     m_candidates = 0;
+    m_groupEnds.clear();
+    m_groupsFrom = CurrentList().Count();
     m_loadedBySearch.clear();
     {
         std::lock_guard lock(m_mutex);
@@ -536,12 +540,24 @@ bool TSearchEngine::eventFilter(QObject* watched, QEvent* event) {
 
 void TSearchEngine::AppendHits(const std::vector<TItemHeader*>& hits) {
     TFoundList& list = CurrentList();
-    for (TItemHeader* rec : hits)
-        if (list.Append(rec)) {
+    // Each record's slot is read and written; duplicates come in an order
+    // that jumps all over the heap, so ask the memory for them ahead.
+    constexpr size_t Ahead = 16;
+    for (size_t i = 0; i < std::min(Ahead, hits.size()); ++i)
+        __builtin_prefetch(hits[i]);
+    for (size_t i = 0; i < hits.size(); ++i) {
+        if (i + Ahead < hits.size()) __builtin_prefetch(hits[i + Ahead]);
+        TItemHeader* rec = hits[i];
+        if (!rec) {
+            // A group of records the list holds already adds nothing.
+            if (list.Count() > (m_groupEnds.empty() ? m_groupsFrom : m_groupEnds.back()))
+                m_groupEnds.push_back(list.Count());
+        } else if (list.Append(rec)) {
             ++m_hitCount;
             if (m_firstNewHit < 0 && ItemKind(rec->KindFlags) != ikDisk)
                 m_firstNewHit = list.Count() - 1;
         }
+    }
 }
 
 void TSearchEngine::ServePending() {
@@ -577,10 +593,16 @@ void TSearchEngine::ServePending() {
             call = m_request;
             call->State = TRequest::Running;
             m_request.reset();
+            // The hits handed over with the call, taken under the same lock.
+            hits.clear();
+            hits.swap(m_outbox);
         }
     }
     if (call) {
         if (!hold) hold.emplace(*this);
+        // Into the list before the call runs: it may free the file lists
+        // they point into.
+        AppendHits(hits);
         ++m_syncCalls;
         ++m_servingDepth;
         call->Work();
@@ -630,11 +652,20 @@ void TSearchEngine::Cancel() {
 }
 
 void TSearchEngine::ReleaseLoadedLists(std::vector<TTreeNode*>& nodes) {
+    // Off the books in one pass (a chunk may hold tens of thousands of
+    // lists): nodes were listed in the order they were loaded.
+    size_t kept = 0, next = 0;
+    for (TTreeNode* node : m_loadedBySearch) {
+        if (next < nodes.size() && node == nodes[next])
+            ++next;
+        else
+            m_loadedBySearch[kept++] = node;
+    }
+    m_loadedBySearch.resize(kept);
     // A list stays when one of its records is in a result list (a hit, or
     // taken into the user list) or the main list shows it.
     TTreeNode* shown = hooks::SelectedNode();
     for (TTreeNode* node : nodes) {
-        std::erase(m_loadedBySearch, node);
         if (!node->Data || node == shown) continue;
         bool held = false;
         for (const TFileRecord* f = node->Data->Next; f && !held; f = f->Next)

@@ -11,6 +11,13 @@
 // changes under it. Hits reach the result list in batches that the GUI
 // thread appends, with the status, every 128 visited items.
 //
+// Order. A hit points into a file list, and a blocking call may free file
+// lists. So the worker hands over its waiting hits with every blocking call
+// (under the same lock), and the GUI thread appends every hit handed over
+// before it runs any call, and before it frees what a finished search left
+// loaded. A hit is thus in the result list, which keeps its list loaded,
+// or dropped (after Cancel), before any list it points into can be freed.
+//
 // Cancel and every way of ending the search (result limit, closing a
 // catalog, exit) set the stop flag; the worker tests it at every item, at
 // every disk and while it waits for a blocking call, so Cancel returns at
@@ -68,6 +75,10 @@ public:
     bool Grouping() const { return m_grouping; }
     // Candidates collected by the running or last duplicate search.
     int Candidates() const { return m_candidates; }
+    // Where the groups the last duplicate search appended end in
+    // DuplicatesList: the index past each group's last entry, in order
+    // (empty after a normal search). Good until the list changes otherwise.
+    const std::vector<int>& GroupEnds() const { return m_groupEnds; }
     bool Searching() const { return m_searching; }
     // Stops the search and waits for the worker (it ends at its next item);
     // hits found after this call are dropped. Returns at once when no
@@ -126,6 +137,8 @@ private:
     void PostServe();
     void AppendHits(const std::vector<TItemHeader*>& hits);
     void Finish();
+    // Frees the lists of nodes (in the order they were loaded) that hold no
+    // record of a result list and that the main list does not show.
     void ReleaseLoadedLists(std::vector<TTreeNode*>& nodes);
 
     // GUI-thread state.
@@ -142,6 +155,8 @@ private:
     int m_syncCalls = 0;
     bool m_grouping = false;
     int m_candidates = 0;
+    std::vector<int> m_groupEnds;
+    int m_groupsFrom = 0;                     // the list's count when the search started
     std::vector<TTreeNode*> m_loadedBySearch; // file lists loaded and not yet released
 
     // Shared with the worker, under m_mutex.

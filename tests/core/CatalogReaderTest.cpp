@@ -6,6 +6,8 @@
 #include "support/ScriptedMessages.h"
 #include "support/TestFiles.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -316,6 +318,33 @@ TEST(CatalogReader, EveryTruncationEndsCleanly) {
         OpenAndLoadAll(t, dir.Write("t.ctf", sample.left(n)));
         EXPECT_TRUE(t.Tree.IsConsistent());
     }
+}
+
+// The reader takes the file's size once, when it opens it: a file another
+// program cuts short afterwards reads as damaged where the bytes are gone,
+// never past them.
+TEST(CatalogReader, FileCutShortAfterOpeningReadsAsDamaged) {
+    TTestDir dir;
+    const QByteArray sample = ReadAll(WriteSample(dir));
+    TScriptedMessages messages;
+    messages.Fallback = [](const TMessageRequest&) { return int(mrOk); };
+    int damaged = 0;
+    for (int n = 0; n < sample.size(); n += 7) {
+        const QString file = dir.Write("cut.ctf", sample);
+        TCatalogTree t;
+        TTreeNode* cat = OpenCatalogFile(t.Tree, file);
+        ASSERT_TRUE(QFile::resize(file, n));
+        messages.Clear();
+        try {
+            for (TTreeNode* disk : cat->Children())
+                LoadWholeSubtree(disk, true);
+        } catch (const std::exception&) {
+            ++damaged; // a folder level cut short
+        }
+        damaged += int(messages.Shown().size());
+        EXPECT_TRUE(t.Tree.IsConsistent()) << n;
+    }
+    EXPECT_GT(damaged, 0);
 }
 
 TEST(CatalogReader, OpenCatalogsMessagesAndLists) {

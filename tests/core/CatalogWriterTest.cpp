@@ -247,6 +247,39 @@ TEST(CatalogWriter, NewCatalogAsksForNameAndRefusesFileOfAnotherOpenCatalog) {
     EXPECT_EQ(Cat(third)->Modified, 1);
 }
 
+// A name in a folder that does not exist: the window asks again, where the
+// user may choose another name or Cancel; the same name failing the same
+// way twice in a row ends the save with the error instead of asking for
+// ever (a tool answers every question with the name it was given).
+TEST(CatalogWriter, SaveWhereNothingCanBeCreatedAsksAgainOrEnds) {
+    TTestDir dir;
+    TScriptedMessages messages;
+    TCatalogTree t;
+    TTreeNode* cat = t.NewCatalog("Cat");
+    const QString missing = dir.Path() + "/missing-folder/cat.ctf";
+
+    messages.AnswerFile(missing);
+    messages.Answer(mrOk);
+    messages.CancelFile();
+    EXPECT_FALSE(SaveCatalog(cat, true));
+    ASSERT_EQ(messages.Dialogs().size(), 2u);
+    EXPECT_EQ(messages.Dialogs()[1].Kind, TFileDialogKind::Save);
+    EXPECT_EQ(messages.Dialogs()[1].FileName, missing); // proposed again, to mend
+    ASSERT_EQ(messages.Shown().size(), 1u);
+    EXPECT_EQ(messages.Shown()[0].Caption, "File create error");
+
+    messages.Clear();
+    messages.AnswerFile(missing);
+    messages.Answer(mrOk);
+    messages.AnswerFile(missing);
+    messages.Answer(mrOk);
+    EXPECT_FALSE(SaveCatalog(cat, true)); // no third question
+    EXPECT_EQ(messages.Dialogs().size(), 2u);
+    EXPECT_EQ(messages.Shown().size(), 2u);
+    EXPECT_EQ(Cat(cat)->Modified, 1);
+    EXPECT_FALSE(QFile::exists(dir.Path() + "/missing-folder"));
+}
+
 TEST(CatalogWriter, BackupKeptWithoutRemovingTheOldFile) {
     TTestDir dir;
     TCatalogTree t;

@@ -70,17 +70,26 @@ protected:
     }
 
     // The groups of the duplicates list (a group: its first item and the
-    // following items the same as it).
+    // following items the same as it). Where the last search's groups end,
+    // as the engine tells, is where they do.
     static TGroups Groups(const TDuplicateKeys& keys) {
         TGroups groups;
+        std::vector<int> ends;
         const auto& items = Engine().DuplicatesList.Items();
         size_t first = 0;
         for (size_t i = 0; i < items.size(); ++i) {
             if (i == 0 || !SameDuplicateItems(items[first], items[i], keys)) {
+                if (i > 0) ends.push_back(int(i));
                 groups.emplace_back();
                 first = i;
             }
             groups.back().push_back(Path(items[i]));
+        }
+        if (!items.empty()) ends.push_back(int(items.size()));
+        const std::vector<int>& told = Engine().GroupEnds();
+        EXPECT_LE(told.size(), ends.size());
+        if (told.size() <= ends.size()) {
+            EXPECT_EQ(told, std::vector<int>(ends.end() - ptrdiff_t(told.size()), ends.end()));
         }
         return groups;
     }
@@ -159,7 +168,7 @@ TEST_F(DuplicateSearchTest, DisksAreTheSameBySerialLabelMediaAndCapacity) {
     std::vector<TTreeNode*> disks;
     const uint8_t media[] = {mtHardDisk, mtHardDisk, mtCDROM, mtHardDisk};
     for (int i = 0; i < 4; ++i) {
-        disks.push_back(T.AddDisk(cat, "Disk" + std::to_string(i)));
+        disks.push_back(T.AddDisk(cat, std::string("Disk").append(std::to_string(i))));
         TDiskRecord* d = Disk(disks.back());
         d->SerialNumber = i == 3 ? 99 : 7;
         d->VolumeLabel.Assign("DATA");
@@ -210,7 +219,7 @@ TEST(DuplicateGrouper, CancelStopsTheGrouping) {
     TLooseFiles files;
     TDuplicateGrouper grouper(TDuplicateKeys{});
     for (int i = 0; i < 1000; ++i)
-        grouper.Add(files.Add("n" + std::to_string(i % 500), 1));
+        grouper.Add(files.Add(std::string("n").append(std::to_string(i % 500)), 1));
     grouper.Sort();
     int polls = 0, groups = 0;
     EXPECT_FALSE(grouper.Emit([&] { return ++polls > 10; },
@@ -227,7 +236,8 @@ TEST(DuplicateGrouper, LongRunsOfEqualKeysStayLinear) {
     bySize.Name = false;
     TDuplicateGrouper sizes(bySize), namesAndSizes(TDuplicateKeys{});
     for (int i = 0; i < 100000; ++i) {
-        TFileRecord* f = files.Add("file" + std::to_string(i == 99999 ? 0 : i), 4096);
+        TFileRecord* f =
+            files.Add(std::string("file").append(std::to_string(i == 99999 ? 0 : i)), 4096);
         sizes.Add(f);
         namesAndSizes.Add(f);
     }
@@ -241,6 +251,67 @@ TEST(DuplicateGrouper, LongRunsOfEqualKeysStayLinear) {
         EXPECT_EQ(handled, 100000);
     }
     EXPECT_EQ(found, (std::vector<size_t>{100000, 2}));
+}
+
+// Groups come out by first-character bucket, then size (negative folder
+// sizes first, then up to the largest), then date; each group in the order
+// its items were added. Every byte of the size and the date decides.
+TEST(DuplicateGrouper, GroupsComeOutByBucketSizeAndDate) {
+    TCatalogTree t;
+    TTreeNode* disk = t.AddDisk(t.NewCatalog("C"), "D");
+    struct TItem {
+        const char* Name;
+        int64_t Size; // bytes x 10000; a folder when not a multiple of 10000
+        uint32_t Date;
+    };
+    // In the order they come out.
+    const TItem order[] = {
+        {"apple", -50001, 5},
+        {"avocado", 0, 0},
+        {"apricot", 0, 1},
+        {"almond", 0, 0x100},
+        {"acorn", 0, 0x1000000},
+        {"anise", 10000, 0},
+        {"arugula", 2560000, 0},
+        {"aubergine", 2570000, 0},
+        {"asparagus", 655360000, 0},
+        {"artichoke", 42949672950000, 0},
+        {"amaranth", 100000000000000001, 0},
+        {"banana", -1, 0},
+        {"berry", 10000, 0},
+        {"7up", 10000, 0},
+        {"_x", 0, 0},
+    };
+    TDuplicateKeys keys;
+    keys.Date = true;
+    TDuplicateGrouper grouper(keys);
+    TLooseFiles files;
+    // Added from the back, twice each: the sort has to do all the work.
+    for (int copy = 0; copy < 2; ++copy)
+        for (int i = int(std::size(order)) - 1; i >= 0; --i) {
+            const TItem& item = order[i];
+            TItemHeader* rec = nullptr;
+            if (item.Size % 10000 != 0) {
+                TTreeNode* node = t.AddFolder(disk, item.Name, item.Size);
+                Folder(node)->Modified = item.Date;
+                rec = node->Data;
+            } else {
+                TFileRecord* f = files.Add(item.Name, int32_t(uint32_t(item.Size / 10000)));
+                f->Modified = item.Date;
+                rec = f;
+            }
+            grouper.Add(rec);
+        }
+    grouper.Sort();
+    std::vector<std::string> names;
+    grouper.Emit({}, [&](const std::vector<TItemHeader*>& group) {
+        ASSERT_EQ(group.size(), 2u);
+        names.emplace_back(DuplicateName(group[0]));
+    });
+    std::vector<std::string> expected;
+    for (const TItem& item : order)
+        expected.emplace_back(item.Name);
+    EXPECT_EQ(names, expected);
 }
 
 TEST(DuplicateGrouper, BucketsByFirstCharacter) {

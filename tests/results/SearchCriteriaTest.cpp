@@ -81,6 +81,46 @@ TEST(SearchCriteria, NameModes) {
     EXPECT_FALSE(fx.Match(fileType, fx.File("photo.jp")));
 }
 
+// The quick look for the mask's literals in order must never turn away a
+// name the full match takes: every mask against every name, against the
+// full match alone.
+TEST(SearchCriteria, MaskLiteralsLookedForInOrderAgreeWithTheFullMatch) {
+    TFixture fx;
+    const char* const masks[] = {"*_1234*.dat", "*5?7*.dat", "file_9*.dat", "*.",    "*.*",
+                                 "re*.",        "a?c",       "?*",          "*ab?",  "ab*ab",
+                                 "*a*a*a",      "???",       "?a*b?",       "*.TXT", "a*",
+                                 "*b",          "ab",        "?.?*",        "x*y*x", "*ab*ab*"};
+    const char* const names[] = {"file_1234.dat",
+                                 "file_91234.DAT",
+                                 "file_507.dat",
+                                 "file_5.7.dat",
+                                 "file_9.dat",
+                                 "file_9",
+                                 "README",
+                                 "re.adme",
+                                 "abc",
+                                 "a.c",
+                                 "ac",
+                                 "abab",
+                                 "ab",
+                                 "aba",
+                                 "aaa",
+                                 "",
+                                 "a",
+                                 "xyx",
+                                 "xy",
+                                 "a.b.txt",
+                                 "\xC5\xBF"
+                                 "ab"};
+    for (const char* mask : masks)
+        for (const char* name : names) {
+            const QString upper = QString::fromUtf8(mask).toUpper();
+            EXPECT_EQ(fx.Match(ByName(nmMask, QString::fromUtf8(mask)), fx.File(name)),
+                      MatchesWildcard(QString::fromUtf8(name), upper))
+                << mask << " " << name;
+        }
+}
+
 TEST(SearchCriteria, AttributesAndSearchType) {
     TFixture fx;
     TFileRecord* hidden = fx.File("x.dat");

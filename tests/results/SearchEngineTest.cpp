@@ -6,6 +6,7 @@
 #include "core/CatalogTestSupport.h"
 #include "core/CatalogWriter.h"
 #include "core/Utils.h"
+#include "support/ScriptedMessages.h"
 #include "support/TestFiles.h"
 
 #include <QCoreApplication>
@@ -17,6 +18,11 @@
 #include <set>
 
 namespace {
+
+// prefix + n + suffix (GCC 12 warns wrongly on "text" + std::string).
+std::string Numbered(std::string prefix, int n, const char* suffix = "") {
+    return prefix.append(std::to_string(n)).append(suffix);
+}
 
 class SearchEngineTest : public ::testing::Test {
 protected:
@@ -252,6 +258,103 @@ TEST_F(SearchEngineTest, NoCriterionNoSearch) {
     EXPECT_FALSE(Engine().Searching());
 }
 
+// Damaged catalogs searched to the end. A file list that breaks part-way
+// keeps the files before the damage; when they are hits, the list must stay
+// loaded and the hits must reach the result list before anything is freed.
+// The walk hands hits and status over at its 128th item; the sweep over the
+// number of root files puts that hand-over at the end of the walk or a few
+// files before it, right before the call that frees what gave no hit. The
+// last good file has a long description, so the description search takes a
+// while on it; the searches repeat so the two threads meet at different
+// moments. Run it under the address sanitizer too (the
+// -DCARTOVANE_SANITIZE=address build).
+TEST_F(SearchEngineTest, DamagedListsKeepTheirHitsUntilAppended) {
+    struct TDamage {
+        const char* What;
+        // Changes the entry of z1.bin, given the place of its name's length byte.
+        void (*Apply)(QByteArray& bytes, qsizetype entry);
+    };
+    // An entry: name length, name, 18 bytes of fields, description length, description.
+    constexpr qsizetype DescLengthAt = 1 + 6 + 18;
+    const TDamage damages[] = {
+        {"name runs past the list", [](QByteArray& b, qsizetype at) { b[at] = char(0xFF); }},
+        {"description longer than allowed",
+         [](QByteArray& b, qsizetype at) {
+             b[at + DescLengthAt] = char(0xFF);
+             b[at + DescLengthAt + 1] = char(0xFF);
+         }},
+        {"description runs past the list",
+         [](QByteArray& b, qsizetype at) {
+             b[at + DescLengthAt] = char(0xF0);
+             b[at + DescLengthAt + 1] = char(0x0F);
+         }},
+    };
+    TScriptedMessages messages;
+    int damageShown = 0;
+    messages.Fallback = [&](const TMessageRequest& request) {
+        if (request.Caption == QStringLiteral("Error Loading Catalog")) ++damageShown;
+        return int(mrOk);
+    };
+    TCriteriaInput byDescription;
+    byDescription.ByDescription = true;
+    byDescription.DescMode = 2;
+    byDescription.DescText = QStringLiteral("keep");
+    std::string longDescription;
+    while (longDescription.size() < 4000)
+        longDescription += "keep this, ";
+
+    for (int rootFiles = 104; rootFiles < 120; ++rootFiles) {
+        // Disk D: the root files, folders A and B of ten files, and Z with
+        // z0, z1 and z2, z1 to be damaged; every file described. The walk's
+        // 128th item is z0 with 104 root files.
+        TTreeNode* cat = T.NewCatalog("C");
+        TTreeNode* d = T.AddDisk(cat, "D");
+        Disk(d)->KindFlags |= kfInScope | kfDescribed;
+        for (int i = 0; i < rootFiles; ++i)
+            T.AddFile(d, Numbered("r", 1000 + i, ".txt"), "keep root");
+        for (const char* name : {"A", "B"}) {
+            TTreeNode* f = T.AddFolder(d, name);
+            Folder(f)->KindFlags |= kfDescribed;
+            for (int i = 0; i < 10; ++i)
+                T.AddFile(f, Numbered(name, i, ".txt"), "keep");
+        }
+        TTreeNode* z = T.AddFolder(d, "Z");
+        Folder(z)->KindFlags |= kfDescribed;
+        T.AddFile(z, "z0.bin", longDescription);
+        T.AddFile(z, "z1.bin", "keep");
+        T.AddFile(z, "z2.bin", "keep");
+        const QString file = Dir.File("damaged.ctf");
+        WriteCatalogFile(cat, file, false);
+        DeleteCatalogNode(cat);
+        const QByteArray whole = ReadAll(file);
+        const qsizetype entry = whole.indexOf("z1.bin") - 1;
+        ASSERT_GT(entry, 0);
+
+        for (const TDamage& damage : damages) {
+            SCOPED_TRACE(std::string(damage.What) + ", root files " + std::to_string(rootFiles));
+            QByteArray bytes = whole;
+            damage.Apply(bytes, entry);
+            Dir.Write("damaged.ctf", bytes);
+            for (const TCriteriaInput& in : {Name("*"), byDescription})
+                for (int round = 0; round < 3; ++round) {
+                    TTreeNode* opened = OpenCatalogFile(T.Tree, file);
+                    damageShown = 0;
+                    Search(in);
+                    EXPECT_EQ(damageShown, 1);
+                    const std::set<std::string> hits = HitNames();
+                    EXPECT_EQ(hits.count("z0.bin"), 1u);
+                    EXPECT_EQ(hits.count("z1.bin"), 0u);
+                    // The list holds a hit: it stays.
+                    EXPECT_TRUE(Loaded(Node(opened, {"D", "Z"})));
+                    for (int i = 0; i < Engine().NormalList.Count(); ++i)
+                        ASSERT_EQ(Engine().NormalList.At(i)->ListSlots[0], i);
+                    Engine().NormalList.Clear();
+                    DeleteCatalogNode(opened);
+                }
+        }
+    }
+}
+
 // A catalog of folders x files files, every tenth named "hit...".
 TTreeNode* OpenBig(TCatalogTree& t, const TTestDir& dir, int folders, int files) {
     TTreeNode* cat = t.NewCatalog("Big");
@@ -259,11 +362,11 @@ TTreeNode* OpenBig(TCatalogTree& t, const TTestDir& dir, int folders, int files)
     Disk(disk)->KindFlags |= kfInScope;
     int n = 0;
     for (int i = 0; i < folders; ++i) {
-        TTreeNode* top = t.AddFolder(disk, "F" + std::to_string(i));
-        TTreeNode* sub = t.AddFolder(top, "S" + std::to_string(i));
+        TTreeNode* top = t.AddFolder(disk, Numbered("F", i));
+        TTreeNode* sub = t.AddFolder(top, Numbered("S", i));
         for (TTreeNode* owner : {top, sub})
             for (int j = 0; j < files / 2; ++j, ++n)
-                TCatalogTree::AddFile(owner, (n % 10 ? "file" : "hit") + std::to_string(n));
+                TCatalogTree::AddFile(owner, Numbered(n % 10 ? "file" : "hit", n));
     }
     Disk(disk)->TotalFiles = n;
     const QString file = dir.File("big" + QString::number(t.Tree.Count()) + ".ctf");

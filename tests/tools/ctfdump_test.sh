@@ -35,6 +35,17 @@ cmp "$sample" "$dir/copy.ctf"
 "$tool" "$dir/rewrite.ctf" > "$dir/rewrite.json"
 cmp "$dir/full.json" "$dir/rewrite.json"
 
+# A save to a folder that does not exist ends with the error; it never asks
+# again for ever (the time limit stands for "never ends").
+for mode in --save-as --rewrite; do
+    rc=0
+    timeout 30 "$tool" "$mode" "$dir/missing/copy.ctf" "$sample" > /dev/null 2> "$dir/err" || rc=$?
+    [ "$rc" = 1 ]
+    grep -q "Can not create this file for writing." "$dir/err"
+    [ "$(wc -l < "$dir/err")" -lt 10 ]
+    [ ! -e "$dir/missing" ]
+done
+
 echo "not a catalog" > "$dir/bad.ctf"
 if "$tool" "$dir/bad.ctf" > /dev/null 2> "$dir/err"; then exit 1; fi
 grep -q "This is not a valid catalog file!" "$dir/err"

@@ -35,6 +35,7 @@
 #include <QCoreApplication>
 #include <QDate>
 
+#include <charconv>
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -74,38 +75,90 @@ bool ReadBytes(const QString& text, qint64& value) {
     return ok && value >= 0;
 }
 
-std::string PathOf(const TTreeNode* node) {
-    std::string path = node->Text();
-    for (const TTreeNode* p = node->Parent(); p; p = p->Parent())
-        path = p->Text() + "/" + path;
-    return path;
-}
+// Hits go out as lines through one large buffer. A path is built front to
+// back from the node's ancestors, and the last folder's is kept: hits come
+// folder by folder.
+class THitPrinter {
+public:
+    ~THitPrinter() { Flush(); }
 
-void PrintHit(const TItemHeader* rec) {
-    std::string path;
-    unsigned long long size = 0;
-    switch (ItemKind(rec->KindFlags)) {
-    case ikFile: {
-        const auto* f = static_cast<const TFileRecord*>(rec);
-        path = PathOf(f->Node) + "/" + std::string(f->Name());
-        size = f->FileSize();
-        break;
+    void Hit(const TItemHeader* rec) {
+        if (!rec) return;
+        unsigned long long size = 0;
+        switch (ItemKind(rec->KindFlags)) {
+        case ikFile: {
+            const auto* f = static_cast<const TFileRecord*>(rec);
+            m_out += PathOf(f->Node);
+            m_out += '/';
+            m_out += f->Name();
+            size = f->FileSize();
+            break;
+        }
+        case ikFolder:
+            m_out += PathOf(rec->Node);
+            size = static_cast<unsigned long long>(static_cast<const TFolderRecord*>(rec)->Size /
+                                                   10000);
+            break;
+        case ikDisk:
+            m_out += PathOf(rec->Node);
+            size = static_cast<unsigned long long>(
+                GetDiskSpace(static_cast<const TDiskRecord*>(rec), dsCapacity) / 10000);
+            break;
+        default:
+            return;
+        }
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, size).ptr;
+        m_out += '\t';
+        m_out.append(digits, end);
+        m_out += '\n';
+        if (m_out.size() >= (1 << 20)) Flush();
     }
-    case ikFolder:
-        path = PathOf(rec->Node);
-        size =
-            static_cast<unsigned long long>(static_cast<const TFolderRecord*>(rec)->Size / 10000);
-        break;
-    case ikDisk:
-        path = PathOf(rec->Node);
-        size = static_cast<unsigned long long>(
-            GetDiskSpace(static_cast<const TDiskRecord*>(rec), dsCapacity) / 10000);
-        break;
-    default:
-        return;
+    // Prints the items, and an empty line after each group when ends holds
+    // where the groups end (the index past each one's last item). The
+    // memory is asked for the records and their folders ahead of their
+    // lines: they lie all over the heap.
+    void Hits(const std::vector<TItemHeader*>& items, const std::vector<int>& ends = {}) {
+        constexpr size_t Ahead = 16;
+        auto end = ends.begin();
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (i + Ahead < items.size() && items[i + Ahead]) {
+                // A file's name follows its record, past the first cache line.
+                __builtin_prefetch(items[i + Ahead]);
+                __builtin_prefetch(reinterpret_cast<const char*>(items[i + Ahead]) + 64);
+            }
+            if (i + Ahead / 2 < items.size() && items[i + Ahead / 2])
+                __builtin_prefetch(items[i + Ahead / 2]->Node);
+            Hit(items[i]);
+            for (; end != ends.end() && size_t(*end) <= i + 1; ++end)
+                m_out += '\n';
+        }
     }
-    std::printf("%s\t%llu\n", path.c_str(), size);
-}
+    void Flush() {
+        std::fwrite(m_out.data(), 1, m_out.size(), stdout);
+        m_out.clear();
+    }
+
+private:
+    const std::string& PathOf(const TTreeNode* node) {
+        if (node == m_node) return m_path;
+        m_chain.clear();
+        for (const TTreeNode* p = node; p; p = p->Parent())
+            m_chain.push_back(p);
+        m_path.clear();
+        for (auto p = m_chain.rbegin(); p != m_chain.rend(); ++p) {
+            if (p != m_chain.rbegin()) m_path += '/';
+            m_path += (*p)->Text();
+        }
+        m_node = node;
+        return m_path;
+    }
+
+    std::string m_out;
+    const TTreeNode* m_node = nullptr;
+    std::string m_path;
+    std::vector<const TTreeNode*> m_chain;
+};
 
 int Run(const QStringList& args) {
     TCriteriaInput in;
@@ -227,26 +280,16 @@ int Run(const QStringList& args) {
     }
     if (rc == 0) {
         TSearchEngine engine;
+        THitPrinter printer;
         if (!duplicates) {
             engine.Start(criteria, disks);
             engine.WaitForEnd();
-            for (const TItemHeader* rec : engine.NormalList.Items())
-                if (rec) PrintHit(rec);
+            printer.Hits(engine.NormalList.Items());
             engine.NormalList.Clear();
         } else if (engine.StartDuplicates(criteria, keys, disks)) {
             engine.WaitForEnd();
-            // Groups are consecutive in the list; the keys tell where one ends.
-            const std::vector<TItemHeader*>& items = engine.DuplicatesList.Items();
-            // A group is its first item and those the same as it.
-            size_t first = 0;
-            for (size_t i = 0; i < items.size(); ++i) {
-                if (i > 0 && !SameDuplicateItems(items[first], items[i], keys)) {
-                    std::printf("\n");
-                    first = i;
-                }
-                PrintHit(items[i]);
-            }
-            if (!items.empty()) std::printf("\n");
+            // Groups are consecutive in the list, an empty line after each.
+            printer.Hits(engine.DuplicatesList.Items(), engine.GroupEnds());
             engine.DuplicatesList.Clear();
         } else {
             rc = 2;

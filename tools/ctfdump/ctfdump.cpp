@@ -23,7 +23,8 @@
 
 namespace {
 
-// Answers the save dialog with the output name; every box is an error.
+// Answers the first save dialog with the output name, and any later one
+// with Cancel: a tool never goes round a question. Every box is an error.
 class TToolMessages final : public TMessageService {
 public:
     QString SaveName;
@@ -41,6 +42,7 @@ public:
         if (SaveName.isEmpty()) return false;
         request.FileName = SaveName;
         request.FileNames = QStringList{SaveName};
+        SaveName.clear();
         return true;
     }
 };
