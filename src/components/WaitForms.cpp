@@ -100,6 +100,7 @@ TWaitForm::TWaitForm() : QWidget(nullptr, kProgressWindowFlags) {
     setFixedSize(kWidth, kFullHeight);
     m_fullHeight = height();
     setProperty(NoMessageParentProperty, true);
+    setProperty(InputDuringWorkProperty, true);
     qApp->installEventFilter(this);
 }
 
@@ -240,6 +241,7 @@ protected:
 TWaitUpdateForm::TWaitUpdateForm() : QWidget(nullptr, kProgressWindowFlags) {
     setObjectName(QStringLiteral("WaitUpdateForm"));
     setWindowTitle(QCoreApplication::applicationName());
+    setProperty(InputDuringWorkProperty, true);
     TopLabel = new QLabel(QStringLiteral("Scanning disk, please wait..."), this);
     BottomLabel = new QLabel(QStringLiteral("Reading folder:"), this);
     DirLabel = new TMiddleElidedLabel(this);
