@@ -208,7 +208,7 @@ bool TEventKeyState::eventFilter(QObject* watched, QEvent* event) {
     if (!widget || !IsUserInput(event) ||
         widget->window()->property(InputDuringWorkProperty).toBool())
         return QObject::eventFilter(watched, event);
-    event->ignore(); // a close request refused
+    if (type == QEvent::Close) event->ignore(); // the request is refused
     return true;
 }
 
