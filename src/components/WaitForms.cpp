@@ -104,6 +104,7 @@ TWaitForm::TWaitForm() : QWidget(nullptr, kProgressWindowFlags) {
     // exports and prints under it): a window that is not would be blocked
     // by that dialog, kept under it by the window manager, its Cancel dead.
     setWindowModality(Qt::ApplicationModal);
+    setProperty(InputDuringWorkProperty, true);
     qApp->installEventFilter(this);
 }
 
@@ -244,6 +245,7 @@ protected:
 TWaitUpdateForm::TWaitUpdateForm() : QWidget(nullptr, kProgressWindowFlags) {
     setObjectName(QStringLiteral("WaitUpdateForm"));
     setWindowTitle(QCoreApplication::applicationName());
+    setProperty(InputDuringWorkProperty, true);
     TopLabel = new QLabel(QStringLiteral("Scanning disk, please wait..."), this);
     BottomLabel = new QLabel(QStringLiteral("Reading folder:"), this);
     DirLabel = new TMiddleElidedLabel(this);

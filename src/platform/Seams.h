@@ -13,8 +13,9 @@ public:
 class TKeyState {
 public:
     virtual ~TKeyState() = default;
-    // True while the Esc key is held down. Implementations may process
-    // pending input to find out.
+    // True while the Esc key is held down. Implementations may look at
+    // pending input to find out, but run no window's handlers for it: the
+    // caller is in the middle of its work.
     virtual bool EscapeDown() { return false; }
 };
 

@@ -6,6 +6,8 @@
 #include "components/WaitForms.h"
 #include "mainwindow/DiskCommandWiring.h"
 #include "mainwindow/IdleHandler.h"
+#include "platform/Seams.h"
+#include "platform/gui/WidgetMessages.h"
 #include "support/WaitUntil.h"
 
 #include <QDialog>
@@ -20,6 +22,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 
 namespace {
 
@@ -48,6 +51,16 @@ class TRealWaitWindows {
 public:
     TRealWaitWindows() { InstallWaitWindows(); }
     ~TRealWaitWindows() { SetWaitUI(nullptr); }
+};
+
+// The Esc key read from the events, as main() installs it.
+class TRealKeyState {
+public:
+    TRealKeyState() { SetKeyState(&m_keys); }
+    ~TRealKeyState() { SetKeyState(nullptr); }
+
+private:
+    TEventKeyState m_keys;
 };
 
 // Writes a catalog of many disks, each with folders and files, so that
@@ -315,4 +328,62 @@ TEST_F(TMainFormTest, ClosingTheWindowEndsTheEventLoopAtOnce) {
         std::_Exit(ms >= 0 && ms < 1000 && !form.isVisible() ? 0 : 3);
     };
     EXPECT_EXIT(closeAndTime(), ::testing::ExitedWithCode(0), "closed in");
+}
+
+// Esc held while a folder's list is sorted: the sort looks at the key again
+// and again and passes pending events on meanwhile. Clicks in the tree that
+// arrive then must not refill the list under the sort (that left the list
+// with records of another folder, or pointers past its end, and ended the
+// program on the next paint).
+TEST_F(TMainFormTest, TreeClicksWhileASortWatchesTheEscKeyLeaveTheListWhole) {
+    WriteRevisionMarker();
+    TRealWaitWindows waitWindows;
+    TRealKeyState keys;
+    TMainForm& form = MakeForm({WriteSampleCatalog(m_dir.File("Sample.ctf"))});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    TTreeNode* disk = form.Nodes.Item(0)->Item(0);
+    form.DBTree->expand(form.TreeModel->IndexOf(disk));
+    QTest::qWait(50);
+    auto click = [&](const std::string& name) {
+        const QModelIndex index = form.TreeModel->IndexOf(Child(disk, name));
+        const QPoint at =
+            form.DBTree->viewport()->mapTo(&form, form.DBTree->visualRect(index).center());
+        QTest::mouseClick(form.windowHandle(), Qt::LeftButton, {}, at);
+    };
+
+    // The user holds Esc, clicks one folder and, while its list is sorted,
+    // others; then lets go of the key.
+    QTest::keyPress(form.windowHandle(), Qt::Key_Escape);
+    const std::vector<std::string> later{"Beta", "Alpha", "Gamma", "Beta"};
+    size_t next = 0;
+    QTimer user;
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        if (next < later.size())
+            click(later[next++]);
+        else if (next++ == later.size())
+            QTest::keyRelease(form.windowHandle(), Qt::Key_Escape);
+    });
+    user.start(60);
+    click("Alpha");
+    ASSERT_TRUE(WaitUntil([&] { return next > later.size(); }, 10000));
+    user.stop();
+    QTest::qWait(50);
+
+    // The list shows the selected folder's records, each once.
+    TTreeNode* listed = form.ListedNode;
+    ASSERT_NE(listed, nullptr);
+    EXPECT_EQ(listed, form.SelectedNode());
+    const std::vector<TItemHeader*>& items = form.ListItems;
+    EXPECT_EQ(std::set<TItemHeader*>(items.begin(), items.end()).size(), items.size());
+    size_t expected = size_t(listed->Count()) + 1; // with the ".." entry
+    for (const TFileRecord* file = listed->Data->Next; file; file = file->Next)
+        ++expected;
+    EXPECT_EQ(items.size(), expected);
+    for (const TItemHeader* item : items) {
+        const bool own = item == form.BackRecord() ||
+                         (ItemKind(item->KindFlags) == ikFile ? item->Node == listed
+                                                              : item->Node->Parent() == listed);
+        EXPECT_TRUE(own);
+    }
+    EXPECT_EQ(form.ListView->DetailsView()->model()->rowCount(), int(items.size()));
 }

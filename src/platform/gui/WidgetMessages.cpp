@@ -12,6 +12,10 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
+#include <QWindow>
+
+#include <utility>
 
 namespace {
 
@@ -136,6 +140,10 @@ bool TWidgetMessages::ShowFileDialog(TFileDialogRequest& request) {
 
 TEventKeyState::TEventKeyState() {
     qApp->installEventFilter(this);
+    // Once another window has the keyboard, the release of a key pressed
+    // before may go where the program never sees it (to a window a modal one
+    // blocks, or to another program): the key counts as released.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] { m_escDown = false; });
     m_sincePoll.start();
 }
 
@@ -143,19 +151,65 @@ bool TEventKeyState::EscapeDown() {
     // Pending input is looked at every 50 ms at most: a poll per sorted item
     // would cost more than the sort.
     if (m_sincePoll.elapsed() >= 50) {
+        const int outer = std::exchange(m_pollLevel, QThread::currentThread()->loopLevel());
         QCoreApplication::processEvents(QEventLoop::ExcludeSocketNotifiers);
+        m_pollLevel = outer;
         m_sincePoll.restart();
     }
     return m_escDown;
 }
 
-bool TEventKeyState::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Escape && !key->isAutoRepeat())
-            m_escDown = event->type() == QEvent::KeyPress;
+bool TEventKeyState::Polling() const {
+    return m_pollLevel >= 0 && QThread::currentThread()->loopLevel() == m_pollLevel;
+}
+
+namespace {
+
+// Input the windows get from the user. A close request from the window
+// manager reaches the widget as a spontaneous close event; the program's own
+// close() does not.
+bool IsUserInput(const QEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ContextMenu:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop:
+    case QEvent::Close:
+        return event->spontaneous();
+    default:
+        return false;
     }
-    return QObject::eventFilter(watched, event);
+}
+
+} // namespace
+
+bool TEventKeyState::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    const bool polling = Polling();
+    if (type == QEvent::KeyPress || type == QEvent::KeyRelease) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape) {
+            if (!key->isAutoRepeat()) m_escDown = type == QEvent::KeyPress;
+            // Esc pressed while the work looks is the work's.
+            if (polling) return true;
+        }
+    }
+    if (!polling) return QObject::eventFilter(watched, event);
+    // A shortcut is a key press on its way to a command.
+    if (type == QEvent::Shortcut) return true;
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || !IsUserInput(event) ||
+        widget->window()->property(InputDuringWorkProperty).toBool())
+        return QObject::eventFilter(watched, event);
+    if (type == QEvent::Close) event->ignore(); // the request is refused
+    return true;
 }
 
 bool TWidgetMessages::ShowFontDialog(TFontDialogRequest& request) {

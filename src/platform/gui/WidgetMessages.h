@@ -11,6 +11,9 @@
 // A window with this property set (the progress windows) is never the
 // parent of a message box: the box goes over the window the user works in.
 inline constexpr const char* NoMessageParentProperty = "noMessageParent";
+// A window with this property set (the progress windows, with their Cancel
+// buttons) takes input while long work looks for the Esc key.
+inline constexpr const char* InputDuringWorkProperty = "inputDuringWork";
 
 class TWidgetMessages final : public TMessageService {
 public:
@@ -20,6 +23,11 @@ public:
     bool ShowColorDialog(TColorDialogRequest& request) override;
 };
 
+// Esc as long work reads it. While the work looks at pending events, the
+// windows get none of their input (clicks, keys, shortcuts, close requests),
+// as a disabled window gets none: a handler run from inside the work would
+// change what the work holds (a tree click refilling the list being sorted).
+// Only progress windows (InputDuringWorkProperty) take input then.
 class TEventKeyState final : public QObject, public TKeyState {
 public:
     TEventKeyState();
@@ -29,6 +37,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool Polling() const;
+
     bool m_escDown = false;
+    // The event-loop level of the look in progress; -1 outside one. A modal
+    // window opened from inside the look runs a loop of its own and gets
+    // its input.
+    int m_pollLevel = -1;
     QElapsedTimer m_sincePoll;
 };
