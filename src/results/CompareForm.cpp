@@ -746,7 +746,7 @@ void TCompareForm::InstallKeys() {
         {QKeySequence(Qt::CTRL | Qt::Key_I), BtnView},
     };
     for (const auto& [sequence, button] : verbs)
-        key(sequence, [button] {
+        key(sequence, [button = button] {
             if (button->isEnabled()) button->click();
         });
 }
