@@ -31,10 +31,12 @@ inline void RemovePrivateFolder() {
     folder.clear();
 }
 
-// Call first in main, before anything reads the temporary folder.
+// Call first in main, before anything reads the temporary folder. The name
+// is short: sockets that tests make in their folders must stay within the
+// 107 bytes of a socket path.
 inline void UsePrivateTempFolder() {
     std::string folder =
-        (std::filesystem::temp_directory_path() / "cartovane-test-XXXXXX").string();
+        (std::filesystem::temp_directory_path() / "cvt-XXXXXX").string();
     if (!::mkdtemp(folder.data())) {
         std::perror("cannot make the test process's temporary folder");
         std::abort();
