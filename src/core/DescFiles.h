@@ -46,7 +46,8 @@ constexpr int kDescriptIonWrapWidth = 50;  // DESCRIPT.ION descriptions are wrap
 // item of their folder, a DESCRIPT.ION line at most 511 bytes where DOS
 // wrote it: even 30,000 described files stay below 16 MiB. That keeps every
 // real file whole, while a huge or damaged one (a sparse file of gigabytes)
-// costs the scan milliseconds instead of minutes.
+// costs the scan the reading of 16 MiB, a fraction of a second, instead of
+// minutes.
 constexpr qint64 kMaxFileIdDizBytes = 4095;
 constexpr qint64 kMaxDescListFileBytes = qint64(16) << 20;
 
