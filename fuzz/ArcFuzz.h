@@ -3,6 +3,7 @@
 // listed when its kind belongs to the target's family.
 #pragma once
 
+#include "FuzzFolder.h"
 #include "archive/ZipTV.h"
 
 #include <cstdint>
@@ -10,15 +11,6 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
-
-inline std::string FuzzFolder() {
-    static std::string dir = [] {
-        char tmpl[] = "/tmp/cartovane-fuzz-XXXXXX";
-        const char* d = ::mkdtemp(tmpl);
-        return std::string(d ? d : "/tmp");
-    }();
-    return dir;
-}
 
 inline bool WriteFuzzFile(const std::string& path, const uint8_t* data, size_t size) {
     FILE* f = std::fopen(path.c_str(), "wb");
@@ -31,7 +23,7 @@ inline bool WriteFuzzFile(const std::string& path, const uint8_t* data, size_t s
 // proper outcome, everything else (crash, hang, sanitizer report) is not.
 inline int FuzzArchive(const uint8_t* data, size_t size, const char* fileName,
                        bool (*family)(TArcType)) {
-    const std::string path = FuzzFolder() + "/" + fileName;
+    const std::string path = (FuzzFolder() / fileName).string();
     if (!WriteFuzzFile(path, data, size)) return 0;
     TZipTV tv;
     tv.Loaded();

@@ -5,6 +5,7 @@
 // nothing may be written outside the output folder.
 #pragma once
 
+#include "FuzzFolder.h"
 #include "archive/ArcBase.h"
 
 #include <algorithm>
@@ -15,36 +16,13 @@
 #include <string>
 #include <unistd.h>
 
-namespace extract_fuzz {
-
-inline char g_workDir[4096];
-
-inline void RemoveWorkDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(g_workDir, ec);
-}
-
-inline const std::filesystem::path& WorkDir() {
-    static const std::filesystem::path dir = [] {
-        std::string tmpl =
-            (std::filesystem::temp_directory_path() / "extract_fuzz.XXXXXX").string();
-        if (tmpl.size() >= sizeof g_workDir || !::mkdtemp(tmpl.data())) std::abort();
-        std::copy(tmpl.begin(), tmpl.end(), g_workDir);
-        std::atexit(RemoveWorkDir);
-        return std::filesystem::path(tmpl);
-    }();
-    return dir;
-}
-
-} // namespace extract_fuzz
-
 // make: the extractor for a detected kind, or nullptr for kinds outside the
 // family. fileName: the archive's name (volume sets follow its extension).
 template <class Make>
 int FuzzExtract(const uint8_t* data, size_t size, const char* fileName, Make make) {
     namespace fs = std::filesystem;
-    const fs::path archive = extract_fuzz::WorkDir() / fileName;
-    const fs::path out = extract_fuzz::WorkDir() / "out";
+    const fs::path archive = FuzzFolder() / fileName;
+    const fs::path out = FuzzFolder() / "out";
     if (FILE* f = std::fopen(archive.c_str(), "wb")) {
         std::fwrite(data, 1, size, f);
         std::fclose(f);
@@ -63,7 +41,7 @@ int FuzzExtract(const uint8_t* data, size_t size, const char* fileName, Make mak
     std::error_code ec;
     fs::remove_all(out, ec);
     // Anything beside the input and the output folder escaped.
-    for (const auto& e : fs::directory_iterator(extract_fuzz::WorkDir()))
+    for (const auto& e : fs::directory_iterator(FuzzFolder()))
         if (e.path() != archive) std::abort();
     return 0;
 }

@@ -3,7 +3,7 @@
 #include "ArcFuzz.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string path = FuzzFolder() + "/input.tar";
+    const std::string path = (FuzzFolder() / "input.tar").string();
     if (!WriteFuzzFile(path, data, size)) return 0;
     for (int bufSize : {0, 100, 32767}) {
         TDetectResult r = DetectArchive(path, bufSize);

@@ -5,6 +5,7 @@
 // crash, a hang or an allocation sized by a stored field. What the writer
 // made must open again, and saving it once more must give the same bytes:
 // a save never changes what a catalog holds.
+#include "FuzzFolder.h"
 #include "core/CatalogClose.h"
 #include "core/CatalogHooks.h"
 #include "core/CatalogReader.h"
@@ -21,16 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-std::string TempDir() {
-    static std::string dir = [] {
-        char pattern[] = "/tmp/ctf-fuzz-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (!made) std::abort();
-        return std::string(made);
-    }();
-    return dir;
-}
 
 void CloseAll(TTreeNodes& tree) {
     while (tree.Count() > 0)
@@ -56,9 +47,9 @@ void RewriteAll(TTreeNodes& tree, const std::string& file, const std::string& ou
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string in = TempDir() + "/in.ctf";
-    const std::string out = TempDir() + "/out.ctf";
-    const std::string again = TempDir() + "/again.ctf";
+    const std::string in = (FuzzFolder() / "in.ctf").string();
+    const std::string out = (FuzzFolder() / "out.ctf").string();
+    const std::string again = (FuzzFolder() / "again.ctf").string();
     FILE* f = std::fopen(in.c_str(), "wb");
     if (!f) return 0;
     std::fwrite(data, 1, size, f);

@@ -2,6 +2,7 @@
 // Extracts any bytes as a ZIP or GZIP file (whatever detection says) into a
 // private folder: every damage must end in a numbered error or a notice,
 // and nothing may be written outside that folder.
+#include "FuzzFolder.h"
 #include "archive/UnGZIP.h"
 #include "archive/UnZIP.h"
 
@@ -15,31 +16,9 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-char g_workDir[4096];
-
-void RemoveWorkDir() {
-    std::error_code ec;
-    fs::remove_all(g_workDir, ec);
-}
-
-const fs::path& WorkDir() {
-    static const fs::path dir = [] {
-        std::string tmpl = (fs::temp_directory_path() / "unzip_fuzz.XXXXXX").string();
-        if (tmpl.size() >= sizeof g_workDir || !::mkdtemp(tmpl.data())) std::abort();
-        std::copy(tmpl.begin(), tmpl.end(), g_workDir);
-        std::atexit(RemoveWorkDir);
-        return fs::path(tmpl);
-    }();
-    return dir;
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const fs::path archive = WorkDir() / "input.zip";
-    const fs::path out = WorkDir() / "out";
+    const fs::path archive = FuzzFolder() / "input.zip";
+    const fs::path out = FuzzFolder() / "out";
     if (FILE* f = std::fopen(archive.c_str(), "wb")) {
         std::fwrite(data, 1, size, f);
         std::fclose(f);
@@ -69,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::error_code ec;
     fs::remove_all(out, ec);
     // Anything beside the input and the output folder escaped.
-    for (const auto& e : fs::directory_iterator(WorkDir()))
+    for (const auto& e : fs::directory_iterator(FuzzFolder()))
         if (e.path() != archive) std::abort();
     return 0;
 }

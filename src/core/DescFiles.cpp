@@ -209,6 +209,9 @@ void TDescTextFile::OpenDevice(QIODevice* device) {
     m_pos = 0;
     m_deviceEnd = false;
     m_error = false;
+    m_limit = -1;
+    m_taken = 0;
+    m_cut = false;
     m_firstLine = true;
     FilesBbsLookahead.clear();
 }
@@ -218,7 +221,19 @@ bool TDescTextFile::fill() {
     m_buffer.remove(0, m_pos);
     m_pos = 0;
     char chunk[16384];
-    const qint64 n = m_device->read(chunk, sizeof chunk);
+    qint64 want = sizeof chunk;
+    if (m_limit >= 0) {
+        if (m_taken >= m_limit) {
+            // One byte more tells whether the file goes on past the limit.
+            const qint64 more = m_device->read(chunk, 1);
+            m_error = more < 0;
+            m_cut = more > 0;
+            m_deviceEnd = true;
+            return false;
+        }
+        want = std::min(want, m_limit - m_taken);
+    }
+    const qint64 n = m_device->read(chunk, want);
     if (n < 0) {
         m_error = true;
         return false;
@@ -227,6 +242,7 @@ bool TDescTextFile::fill() {
         m_deviceEnd = true;
         return false;
     }
+    m_taken += n;
     m_buffer.append(chunk, n);
     return true;
 }
@@ -242,6 +258,7 @@ bool TDescTextFile::ReadLine(QString& line) {
     const bool first = m_firstLine;
     m_firstLine = false;
     QByteArray bytes;
+    bool ended = false; // the line has its line end
     for (;;) {
         qsizetype i = m_pos;
         const qsizetype n = m_buffer.size();
@@ -252,6 +269,7 @@ bool TDescTextFile::ReadLine(QString& line) {
         bytes.append(m_buffer.constData() + m_pos, std::min(i - m_pos, room));
         m_pos = i;
         if (i < n) {
+            ended = true;
             const char end = m_buffer[i];
             ++m_pos;
             if (end == '\r' && (m_pos < m_buffer.size() || fill()) && m_buffer[m_pos] == '\n')
@@ -260,7 +278,7 @@ bool TDescTextFile::ReadLine(QString& line) {
         }
         if (!fill()) break; // a last line without a line end
     }
-    if (m_error) return false;
+    if (m_error || (m_cut && !ended)) return false;
     if (bytes.size() > kMaxDescLineBytes) {
         // Cut before a UTF-8 character that the bound would split; bytes
         // that are not UTF-8 there keep the whole bound.

@@ -41,6 +41,16 @@ constexpr int kMaxDescLength = 4096;       // characters kept per description
 constexpr int kMaxDescLineBytes = 1 << 16; // bytes kept per line; the rest is skipped
 constexpr int kDescriptIonWrapWidth = 50;  // DESCRIPT.ION descriptions are wrapped here
 
+// How much of a description file the scan reads. FILE_ID.DIZ: its first
+// 4095 bytes make the text. DESCRIPT.ION and FILES.BBS hold one entry per
+// item of their folder, a DESCRIPT.ION line at most 511 bytes where DOS
+// wrote it: even 30,000 described files stay below 16 MiB. That keeps every
+// real file whole, while a huge or damaged one (a sparse file of gigabytes)
+// costs the scan the reading of 16 MiB, a fraction of a second, instead of
+// minutes.
+constexpr qint64 kMaxFileIdDizBytes = 4095;
+constexpr qint64 kMaxDescListFileBytes = qint64(16) << 20;
+
 // Bytes of a description file as text: UTF-8 where valid, else code page 437.
 // cp437, when given, tells which: only code page 437 text takes the box
 // translation (a real "°" in UTF-8 text stays a degree sign).
@@ -60,6 +70,12 @@ public:
     void OpenData(const QByteArray& bytes);
     // Reads from a device opened for reading (not owned).
     void OpenDevice(QIODevice* device);
+    // Reads no more than limit bytes of the file (negative: all of it). A
+    // line that the limit cuts short is left out, as it would give a cut
+    // description. Set after opening.
+    void SetByteLimit(qint64 limit) { m_limit = limit; }
+    // True once the reader stopped at the limit with more of the file left.
+    bool Cut() const { return m_cut; }
 
     // True when no further line can be read (also after an error).
     bool AtEnd();
@@ -84,6 +100,9 @@ private:
     qsizetype m_pos = 0;
     bool m_deviceEnd = false;
     bool m_error = false;
+    qint64 m_limit = -1;
+    qint64 m_taken = 0; // bytes read from the device
+    bool m_cut = false;
     bool m_sawCp437 = false;
     bool m_firstLine = true;
 };

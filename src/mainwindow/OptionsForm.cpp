@@ -704,7 +704,7 @@ void TOptionsForm::BuildArchivesPage(QWidget* page) {
         {AlwaysRemoveTemp, efrRemove}, {AlwaysLeaveTemp, efrLeave}, {AskRemoveTemp, efrAsk}};
     for (const auto& [radio, mode] : radios) {
         removal->addWidget(radio);
-        connect(radio, &QRadioButton::toggled, this, [this, mode](bool on) {
+        connect(radio, &QRadioButton::toggled, this, [this, mode = mode](bool on) {
             if (m_loading || !on) return;
             Edited.ExtractedFilesRemoval = mode;
             Changed();

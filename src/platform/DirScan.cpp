@@ -38,6 +38,28 @@ int OpenFolderAt(int parentFd, const std::string& name) {
     return ::openat(parentFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
+int OpenRegularFile(const std::string& path, bool followLink) {
+    if (const int e = InjectedFault(TDirFault::OpenFile, path.c_str())) {
+        errno = e;
+        return -1;
+    }
+    const int fd =
+        ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    if (fd < 0) return -1;
+    struct stat st;
+    int error = 0;
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else if (!S_ISREG(st.st_mode))
+        error = EINVAL;
+    if (error) {
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
 TDirReader::~TDirReader() {
     Close();
 }

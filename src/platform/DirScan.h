@@ -73,11 +73,18 @@ private:
 // closes it.
 int OpenFolderAt(int parentFd, const std::string& name);
 
+// A handle of the regular file at path, opened for reading without
+// blocking on a FIFO that took the name since its folder was listed, and
+// without following a link unless followLink; -1 with errno on failure
+// (EINVAL when it is no regular file). The caller closes it.
+int OpenRegularFile(const std::string& path, bool followLink = false);
+
 // Test seam: failures that tests running as root cannot cause with file
 // modes. The function gets the entry's name and returns the errno that
-// opening that folder (OpenFolderAt) or reading that entry's data
-// (TDirReader::Next) fails with, 0 for none. nullptr removes it.
-enum class TDirFault { OpenFolder, ReadEntry };
+// opening that folder (OpenFolderAt), reading that entry's data
+// (TDirReader::Next) or opening that file (OpenRegularFile) fails with, 0
+// for none. nullptr removes it.
+enum class TDirFault { OpenFolder, ReadEntry, OpenFile };
 using TDirFaultFn = int (*)(TDirFault kind, const char* name);
 void SetDirScanFault(TDirFaultFn fault);
 

@@ -481,7 +481,7 @@ void TSearchForm::BuildResults() {
         {BtnExtract, &TItemCommands::MenuExtractToClick}};
     for (const auto& [button, command] : itemVerbs)
         connect(button, &QPushButton::clicked, this,
-                [button, command] { RunItemCommand(command, button); });
+                [button = button, command = command] { RunItemCommand(command, button); });
     BtnMaximize = new QPushButton(QStringLiteral("Maximize Found List"), this);
     BtnStayOnTop = new QPushButton(QStringLiteral("Stay On Top"), this);
     BtnMaximize->setCheckable(true);

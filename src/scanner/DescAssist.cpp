@@ -8,6 +8,7 @@
 #include "core/Media.h"
 #include "core/TreeNode.h"
 #include "core/Utils.h"
+#include "platform/DirScan.h"
 #include "scanner/ArchiveExtract.h"
 #include "scanner/DescExport.h"
 
@@ -15,6 +16,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
+#include <unistd.h>
 
 const QString DescAssistReadError =
     QStringLiteral("***  Description Assistant: FILE READ ERROR  ***");
@@ -89,9 +92,25 @@ std::vector<TDescFileEntry> CollectDescFiles(TTreeNode* node, const QStringList&
 }
 
 QString ReadDescFileText(const QString& path, bool convert) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return DescAssistReadError;
-    const QByteArray bytes = file.read(kMaxDescFileBytes);
+    // Never waiting on a FIFO that took the name; only the bytes shown are
+    // read, however large the file. A link is shown as its target, as the
+    // user who looks at it expects.
+    const int fd = OpenRegularFile(QFile::encodeName(path).toStdString(), true);
+    if (fd < 0) return DescAssistReadError;
+    QByteArray bytes(kMaxDescFileBytes, '\0');
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            ::close(fd);
+            return DescAssistReadError;
+        }
+        if (n == 0) break;
+        got += n;
+    }
+    ::close(fd);
+    bytes.truncate(got);
     const bool truncated = bytes.size() == kMaxDescFileBytes;
     bool cp437 = false;
     QString text = DecodeDescText(bytes, &cp437);

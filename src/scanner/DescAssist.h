@@ -32,7 +32,7 @@ extern const QString DescAssistTruncated;
 // The text shown for a file: at most its first 32,000 bytes, zero bytes
 // shown as blanks, box characters replaced when convert is set, and the
 // truncation line when the limit was reached. The read-error line when the
-// file cannot be opened.
+// file cannot be opened or read, or is no regular file.
 QString ReadDescFileText(const QString& path, bool convert);
 
 // Where the chosen file lies on the medium mounted at driveRoot: for a

@@ -5,6 +5,7 @@
 #include "core/DescFiles.h"
 #include "core/ItemRecords.h"
 #include "core/TreeNode.h"
+#include "platform/DirScan.h"
 #include "scanner/CatalogAccess.h"
 #include "scanner/FoldedNames.h"
 #include "scanner/ScanProgress.h"
@@ -13,38 +14,26 @@
 #include <QHash>
 
 #include <algorithm>
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <cerrno>
 #include <unistd.h>
 
 namespace {
 
-// Opens a regular file for reading without following a link and without
-// blocking on a FIFO that took its name since the folder was listed;
-// -1 when it is anything else or cannot be opened.
-int OpenRegularFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// A description file opened through OpenRegularFile.
+// A description file opened through OpenRegularFile, read no further than
+// the scan can use.
 class TDescFileOnDisk {
 public:
-    bool Open(const std::string& path) {
+    // 0 when it opened, else the reason (errno).
+    int Open(const std::string& path) {
         const int fd = OpenRegularFile(path);
-        if (fd < 0) return false;
+        if (fd < 0) return errno;
         if (!m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
             ::close(fd);
-            return false;
+            return EIO;
         }
         Text.OpenDevice(&m_file);
-        return true;
+        Text.SetByteLimit(kMaxDescListFileBytes);
+        return 0;
     }
     TDescTextFile Text;
 
@@ -110,13 +99,29 @@ bool Collectable(const TItemHeader* item) {
 // ---------------------------------------------------------------------------
 // Description files
 
+void TScanEngine::CountUnreadableDescFile(int error) {
+    // One that vanished since its folder was listed is no loss to tell of.
+    if (error != ENOENT) ++UnreadableDescFiles;
+}
+
+void TScanEngine::CountDescFileEnd(const TDescTextFile& file) {
+    if (file.Error()) ++UnreadableDescFiles;
+    if (file.Cut()) ++DescFilesCut;
+}
+
 std::string TScanEngine::ReadFileIdDizFile(const std::string& folder, const std::string& name) {
     const int fd = OpenRegularFile(folder + "/" + name);
-    if (fd < 0) return {};
-    QByteArray bytes(4095, '\0');
+    if (fd < 0) {
+        CountUnreadableDescFile(errno);
+        return {};
+    }
+    // Only the first 4095 bytes make the text: the rest is never read.
+    QByteArray bytes(kMaxFileIdDizBytes, '\0');
     qsizetype got = 0;
     while (got < bytes.size()) {
         const ssize_t n = ::read(fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) CountUnreadableDescFile(errno);
         if (n <= 0) break;
         got += n;
     }
@@ -133,7 +138,10 @@ std::string TScanEngine::ReadFileIdDizFile(const std::string& folder, const std:
 void TScanEngine::ReadDescriptIonFile(TTreeNode* ownerNode, const std::string& folder,
                                       const std::string& name, bool override) {
     TDescFileOnDisk file;
-    if (!file.Open(folder + "/" + name)) return;
+    if (const int error = file.Open(folder + "/" + name)) {
+        CountUnreadableDescFile(error);
+        return;
+    }
     TItemHeader* owner = ownerNode->Data;
     const QHash<QString, std::vector<TFileRecord*>> files = FilesByName(owner);
     QHash<QString, TTreeNode*> folders;
@@ -169,15 +177,22 @@ void TScanEngine::ReadDescriptIonFile(TTreeNode* ownerNode, const std::string& f
             store(static_cast<TFolderRecord*>(folder.value()->Data)->Description, text, nullptr,
                   override);
     }
+    CountDescFileEnd(file.Text);
 }
 
 void TScanEngine::ReadFilesBbsFile(TTreeNode* ownerNode, const std::string& folder,
                                    const std::string& name, bool override) {
     (void) override; // a FILES.BBS entry never replaces a file's description
     TDescFileOnDisk file;
-    if (!file.Open(folder + "/" + name) || file.Text.AtEnd()) return;
+    if (const int error = file.Open(folder + "/" + name)) {
+        CountUnreadableDescFile(error);
+        return;
+    }
     QString firstLine;
-    if (!file.Text.ReadLine(firstLine)) return;
+    if (file.Text.AtEnd() || !file.Text.ReadLine(firstLine)) {
+        CountDescFileEnd(file.Text);
+        return;
+    }
     file.Text.FilesBbsLookahead = firstLine;
     TItemHeader* owner = ownerNode->Data;
     const QHash<QString, std::vector<TFileRecord*>> files = FilesByName(owner);
@@ -215,6 +230,7 @@ void TScanEngine::ReadFilesBbsFile(TTreeNode* ownerNode, const std::string& fold
             SetRecordText(static_cast<TFolderRecord*>(sub.value()->Data)->Description,
                           text.toStdString());
     }
+    CountDescFileEnd(file.Text);
 }
 
 // ---------------------------------------------------------------------------

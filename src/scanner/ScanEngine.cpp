@@ -2,6 +2,7 @@
 
 #include "core/CatalogFormat.h"
 #include "core/CatalogHooks.h"
+#include "core/DescFiles.h"
 #include "core/ItemRecords.h"
 #include "core/Media.h"
 #include "core/TreeNode.h"
@@ -409,6 +410,8 @@ bool TScanEngine::ScanDisk(const QString& root, const QString& virtualRoot) {
     UnreadableFolders = 0;
     UnreadableFiles = 0;
     FoldersCutOff = 0;
+    UnreadableDescFiles = 0;
+    DescFilesCut = 0;
     ScanError.clear();
     try {
         // The disk's name, unique among the catalog's disks (the disk being
@@ -551,6 +554,16 @@ QStringList TScanEngine::ScanNotes() const {
     count(UnreadableFiles, "1 file could not be read", "%1 files could not be read");
     count(FoldersCutOff, "1 folder lies more than 255 levels deep and was left out",
           "%1 folders lie more than 255 levels deep and were left out");
+    count(UnreadableDescFiles, "1 description file could not be read",
+          "%1 description files could not be read");
+    const QString cap = QString::number(kMaxDescListFileBytes >> 20);
+    if (DescFilesCut == 1)
+        notes << QStringLiteral("1 description file was read only as far as its first %1 MB")
+                     .arg(cap);
+    if (DescFilesCut > 1)
+        notes << QStringLiteral("%1 description files were read only as far as their first %2 MB")
+                     .arg(DescFilesCut)
+                     .arg(cap);
     return notes;
 }
 

@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+class TDescTextFile;
 class TTreeNode;
 struct TItemHeader;
 struct TFileRecord;
@@ -105,6 +106,11 @@ public:
     uint32_t UnreadableFolders = 0;
     uint32_t UnreadableFiles = 0;
     uint32_t FoldersCutOff = 0;
+    // Description files that could not be opened or read (their texts are
+    // missing), and those read only as far as the scan uses them
+    // (kMaxDescListFileBytes).
+    uint32_t UnreadableDescFiles = 0;
+    uint32_t DescFilesCut = 0;
     // The counts above as sentences for the user ("3 folders could not be
     // read"), one per line; empty when everything was read.
     QStringList ScanNotes() const;
@@ -132,6 +138,8 @@ private:
                                  bool& childDescribedByDiz, const std::string& dizText,
                                  const std::string& bbsName, const std::string& ionName);
     void RollBack(TTreeNode* newNode);
+    void CountUnreadableDescFile(int error);
+    void CountDescFileEnd(const TDescTextFile& file);
 
     TLocalDosTime m_time;
     TDiskRecord* m_disk = nullptr;

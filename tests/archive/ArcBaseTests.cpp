@@ -244,7 +244,8 @@ TEST(ArcBase, ExtractionStepsWriteBelowTheFolderOnly) {
     u.UseStoredDirs = true;
     // A link placed where a member's folder would go is not followed.
     ASSERT_EQ(::mkdir(dir.StdFile("out").c_str(), 0755), 0);
-    ASSERT_EQ(::symlink("/tmp", dir.StdFile("out/link").c_str()), 0);
+    ASSERT_EQ(::mkdir(dir.StdFile("outside").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink(dir.StdFile("outside").c_str(), dir.StdFile("out/link").c_str()), 0);
     std::vector<int> codes;
     u.OnError = [&](TZipCommon&, const std::string&, const std::string&, int code) {
         codes.push_back(code);
@@ -256,8 +257,7 @@ TEST(ArcBase, ExtractionStepsWriteBelowTheFolderOnly) {
     EXPECT_TRUE(u.MemberSkipped());
     EXPECT_EQ(codes, std::vector<int>{ArcErr::OpenError}); // the error reaches OnError
     EXPECT_TRUE(u.WriteOutput("dropped", 7));
-    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/tmp/x.txt")) &&
-                 ReadAll(QStringLiteral("/tmp/x.txt")) == "dropped");
+    EXPECT_FALSE(QFileInfo::exists(dir.File("outside/x.txt")));
     ASSERT_TRUE(u.WantMember("sub/x.txt", 0));
     ASSERT_TRUE(u.BeginMember());
     u.OpenMemberOutput();

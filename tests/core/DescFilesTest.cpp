@@ -217,6 +217,41 @@ TEST(DescTextFile, LineEndsDecodingAndBounds) {
     EXPECT_TRUE(file.AtEnd());
 }
 
+TEST(DescTextFile, AByteLimitEndsTheFileAtTheLastWholeLine) {
+    struct TCase {
+        QByteArray Bytes;
+        qint64 Limit;
+        QStringList Lines;
+        bool Cut;
+    } cases[] = {
+        // The line the limit falls into is left out, not cut.
+        {"one\ntwo\nthree\n", 10, {"one", "two"}, true},
+        {"one\ntwo\nthree", 10, {"one", "two"}, true},
+        // A line end right at the limit ends its line whole.
+        {"one\ntwo\nthree\n", 8, {"one", "two"}, true},
+        {"one\r\ntwo\r\n", 9, {"one", "two"}, true},
+        // A file no longer than the limit is read whole, its last line too.
+        {"one\ntwo", 7, {"one", "two"}, false},
+        {"one\ntwo\n", 100, {"one", "two"}, false},
+        {"one\ntwo", -1, {"one", "two"}, false},
+        {"whole line", 0, {}, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.Bytes.toStdString() << " / " << c.Limit);
+        TDescTextFile file;
+        file.OpenData(c.Bytes);
+        file.SetByteLimit(c.Limit);
+        QStringList lines;
+        QString line;
+        while (file.ReadLine(line))
+            lines << line;
+        EXPECT_EQ(lines, c.Lines);
+        EXPECT_EQ(file.Cut(), c.Cut);
+        EXPECT_TRUE(file.AtEnd());
+        EXPECT_FALSE(file.Error());
+    }
+}
+
 TEST(DescTextFile, Cp437MatchesTheSystemCodec) {
     QByteArray high;
     for (int b = 0x80; b <= 0xFF; ++b)

@@ -1,5 +1,8 @@
 // Runs a fuzz target over every file of the given folders or files, without
-// libFuzzer: a crash, a sanitizer report or a hang fails the test.
+// libFuzzer: a crash, a sanitizer report or a hang fails the test. Whatever
+// the target writes stays in the process's own temporary folder.
+#include "support/PrivateTemp.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +23,7 @@ static void RunOne(const fs::path& file) {
 }
 
 int main(int argc, char** argv) {
+    test_process::UsePrivateTempFolder();
     int count = 0;
     for (int i = 1; i < argc; ++i) {
         const fs::path p(argv[i]);

@@ -51,7 +51,9 @@ void Put32(QByteArray& b, uint32_t v) {
 // A ZIP of stored members, names as given (".." parts too).
 QByteArray StoredZip(const std::vector<std::pair<QByteArray, QByteArray>>& members) {
     QByteArray out, central;
-    for (const auto& [name, data] : members) {
+    for (const auto& member : members) {
+        const QByteArray& name = member.first;
+        const QByteArray& data = member.second;
         const uint32_t crc = Crc32(data.constData(), size_t(data.size()));
         const uint32_t offset = uint32_t(out.size());
         auto common = [&](QByteArray& b) {

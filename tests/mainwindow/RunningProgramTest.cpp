@@ -8,6 +8,7 @@
 #include "mainwindow/IdleHandler.h"
 #include "platform/Seams.h"
 #include "platform/gui/WidgetMessages.h"
+#include "support/PrivateTemp.h"
 #include "support/WaitUntil.h"
 
 #include <QDialog>
@@ -308,9 +309,10 @@ TEST_F(TMainFormTest, ClosingTheWindowEndsTheEventLoopAtOnce) {
     auto closeAndTime = [&] {
         TRealWaitWindows waitWindows;
         TMainForm& form = MakeForm({catalog});
-        // _Exit: the child leaves without the exit-time leak check of the
-        // sanitizer builds, which would count the toolkit's font caches.
-        if (form.Nodes.Count() != 1) std::_Exit(2);
+        // Straight out: the child leaves without the exit-time leak check of
+        // the sanitizer builds, which would count the toolkit's font caches,
+        // but takes its temporary folder with it.
+        if (form.Nodes.Count() != 1) test_process::ExitTestProcess(2);
         form.DBTree->SetSelected(form.Nodes.Item(0)->Item(0));
         // The program's own loop: it ends when the last window has closed.
         QElapsedTimer closing;
@@ -322,10 +324,7 @@ TEST_F(TMainFormTest, ClosingTheWindowEndsTheEventLoopAtOnce) {
         QApplication::exec();
         const qint64 ms = closing.isValid() ? closing.elapsed() : -1;
         std::fprintf(stderr, "closed in %lld ms\n", static_cast<long long>(ms));
-        // Straight out, as a killed child would: the exit-time leak check of
-        // a sanitizer build would otherwise count the libraries' caches.
-        std::fflush(stderr);
-        std::_Exit(ms >= 0 && ms < 1000 && !form.isVisible() ? 0 : 3);
+        test_process::ExitTestProcess(ms >= 0 && ms < 1000 && !form.isVisible() ? 0 : 3);
     };
     EXPECT_EXIT(closeAndTime(), ::testing::ExitedWithCode(0), "closed in");
 }

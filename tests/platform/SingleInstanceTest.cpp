@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -18,6 +19,24 @@ QProcess* StartProbe(const QString& folder, const QStringList& params, const QSt
     p->start(QStringLiteral(INSTANCE_PROBE), QStringList{folder} + params);
     return p;
 }
+
+// Puts an environment variable back as it was when the test is over.
+class TEnvRestore {
+public:
+    explicit TEnvRestore(const char* name)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_value(qgetenv(name)) {}
+    ~TEnvRestore() {
+        if (m_had)
+            qputenv(m_name, m_value);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_value;
+};
 
 // Waits for a probe while this process keeps serving its socket.
 QString Finish(QProcess* p) {
@@ -91,8 +110,26 @@ TEST(SingleInstance, ConcurrentFirstStartsGiveOneInstance) {
 }
 
 TEST(SingleInstance, PrivateFolderIsOwnerOnly) {
-    const QString dir = TSingleInstance::PrivateRuntimeDir();
-    struct stat st;
-    ASSERT_EQ(::stat(QFile::encodeName(dir).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0077, 0u);
+    // In the user's runtime folder, else in the temporary folder; both
+    // pointed into this test's own folder for the time of the test.
+    TTestDir dir;
+    QDir(dir.Path()).mkdir("run");
+    QDir(dir.Path()).mkdir("tmp");
+    const TEnvRestore runtime("XDG_RUNTIME_DIR"), temp("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(dir.File("tmp")));
+    struct TCase {
+        QByteArray Runtime;
+        QString Expected;
+    } cases[] = {
+        {QFile::encodeName(dir.File("run")), dir.File("run/cartovane")},
+        {QByteArray(), dir.File("tmp/cartovane-%1").arg(::getuid())},
+    };
+    for (const TCase& c : cases) {
+        qputenv("XDG_RUNTIME_DIR", c.Runtime);
+        const QString folder = TSingleInstance::PrivateRuntimeDir();
+        EXPECT_EQ(folder, c.Expected);
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0077, 0u);
+    }
 }

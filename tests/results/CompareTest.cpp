@@ -11,6 +11,7 @@
 #include "mainwindow/MainWindowHooks.h"
 #include "platform/FakeDrives.h"
 #include "platform/MessageService.h"
+#include "platform/Registry.h"
 #include "results/CompareForm.h"
 #include "results/MediaCompare.h"
 #include "scanner/CheckFilesForm.h"
@@ -85,6 +86,7 @@ std::set<std::string> NewPaths(const std::vector<TMediaFileRecord>& list) {
 class CompareTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        SetRegistryFile(m_dir.File("registry.conf"));
         m_root = m_dir.File("media");
         // 3 folders deep, 40 files each, names unique across the tree.
         for (int d = 0; d < 4; ++d)
@@ -99,6 +101,7 @@ protected:
     }
     void TearDown() override {
         if (m_catalog) CloseCatalog(m_catalog, false);
+        SetRegistryFile({});
     }
 
     TTreeNode* Catalogue(const QString& folder = QString()) {

@@ -1,5 +1,6 @@
 #include "ScanTestSupport.h"
 
+#include "platform/DirScan.h"
 #include "scanner/DescAssist.h"
 #include "scanner/DescAssistForm.h"
 #include "settings/Settings.h"
@@ -16,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <map>
+#include <sys/stat.h>
 
 namespace {
 
@@ -105,6 +108,35 @@ TEST(DescAssist, TextOfAFileIsBoundedAndItsFailuresAreShownInPlace) {
     EXPECT_EQ(ReadDescFileText(dir.File("box.txt"), true), "--| Title\nline");
     EXPECT_EQ(ReadDescFileText(dir.File("box.txt"), false),
               QString::fromUtf8("\u2500\u2500\u2502 Title\nline"));
+
+    // A sparse file of 10 GiB: only what is shown is read.
+    {
+        QFile sparse(dir.File("sparse.txt"));
+        ASSERT_TRUE(sparse.open(QIODevice::WriteOnly));
+        ASSERT_EQ(sparse.write("head"), 4);
+        ASSERT_TRUE(sparse.resize(qint64(10) << 30));
+    }
+    EXPECT_EQ(ReadDescFileText(dir.File("sparse.txt"), false),
+              "head" + QString(31996, QChar(0xA0)) + "\n" + DescAssistTruncated);
+}
+
+TEST(DescAssist, FilesThatCannotBeReadOrAreNoFilesShowTheReadError) {
+    TTestDir dir;
+    dir.Write("locked.txt", "secret");
+    // A FIFO that took a described file's name would block the window.
+    ASSERT_EQ(::mkfifo(dir.StdFile("pipe.txt").c_str(), 0600), 0);
+    ASSERT_TRUE(QFile::link(dir.File("locked.txt"), dir.File("link.txt")));
+    ASSERT_TRUE(QFile::link(dir.File("pipe.txt"), dir.File("pipelink.txt")));
+    QDir(dir.Path()).mkdir("folder.txt");
+    SetDirScanFault([](TDirFault kind, const char* name) {
+        return kind == TDirFault::OpenFile && std::string(name) == "locked.txt" ? EACCES : 0;
+    });
+    for (const char* name : {"locked.txt", "pipe.txt", "pipelink.txt", "folder.txt"})
+        EXPECT_EQ(ReadDescFileText(dir.File(name), false), DescAssistReadError) << name;
+    SetDirScanFault(nullptr);
+    EXPECT_EQ(ReadDescFileText(dir.File("locked.txt"), false), "secret");
+    // A link shows what it points to.
+    EXPECT_EQ(ReadDescFileText(dir.File("link.txt"), false), "secret");
 }
 
 TEST(DescAssist, AMemberIsTakenOutOfItsArchive) {
@@ -139,6 +171,7 @@ TEST(DescAssist, TheDialogFindsTheMediumShowsTheFirstFileAndAsksBeforeDroppingCh
     fx.Dir.Write("FILE_ID.DIZ", "The diz text");
     ASSERT_TRUE(fx.Scan(TScanFixture::PlainOptions()));
     TTestDir settingsDir;
+    const TTestRegistry registry(settingsDir.File("registry.conf"));
     TSettingsStore store(settingsDir.File("settings.conf"));
     SetSettingsStore(&store);
     store.Edit().DescFileMasks = kMasks;
@@ -206,6 +239,7 @@ TEST(DescAssist, GetFilesWithoutMasksPointsToTheSetting) {
     fx.Dir.Write("FILE_ID.DIZ", "The diz text");
     ASSERT_TRUE(fx.Scan(TScanFixture::PlainOptions()));
     TTestDir settingsDir;
+    const TTestRegistry registry(settingsDir.File("registry.conf"));
     TSettingsStore store(settingsDir.File("settings.conf"));
     SetSettingsStore(&store);
     ASSERT_TRUE(store.Current().DescFileMasks.isEmpty());

@@ -3,12 +3,18 @@
 #include "core/CatalogHooks.h"
 #include "core/CatalogReader.h"
 #include "core/CatalogWriter.h"
+#include "core/DescFiles.h"
+#include "platform/DirScan.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fcntl.h>
+#include <map>
 #include <sys/stat.h>
 
 namespace {
@@ -24,6 +30,27 @@ TScanOptions Sources(std::array<uint8_t, 4> order, bool diz, bool bbs, bool ion)
     o.ImportBBSCheck = bbs;
     o.Import4DOSCheck = ion;
     return o;
+}
+
+// The description files the seam fails to open, with the reason.
+std::map<std::string, int> g_unopenable;
+
+int FailOpening(TDirFault kind, const char* name) {
+    if (kind != TDirFault::OpenFile) return 0;
+    const auto it = g_unopenable.find(name);
+    return it == g_unopenable.end() ? 0 : it->second;
+}
+
+// A sparse file of size bytes holding pieces at the given offsets.
+void WriteSparse(const QString& path, qint64 size,
+                 const std::vector<std::pair<qint64, QByteArray>>& pieces) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    for (const auto& piece : pieces) {
+        ASSERT_TRUE(f.seek(piece.first));
+        ASSERT_EQ(f.write(piece.second), piece.second.size());
+    }
+    ASSERT_TRUE(f.resize(size));
 }
 
 } // namespace
@@ -115,6 +142,76 @@ TEST(DescSources, SwitchedOffSourcesAndTruncation) {
     const std::string text = Desc(CollectItems(fx.Disk(1)).Files.at("x.txt")->Description);
     EXPECT_EQ(QString::fromStdString(text).split("\r\n").size(), 3);
     EXPECT_EQ(Desc(fx.DiskRecord(1)->Description), "disk text");
+}
+
+TEST(DescSources, UnreadableDescriptionFilesAreToldAndTheOthersRead) {
+    struct TCase {
+        std::map<std::string, int> Failing;
+        QStringList Notes;
+    } cases[] = {
+        {{{"DESCRIPT.ION", EACCES}}, {"1 description file could not be read"}},
+        {{{"FILES.BBS", EIO}}, {"1 description file could not be read"}},
+        {{{"FILE_ID.DIZ", EACCES}}, {"1 description file could not be read"}},
+        // One that vanished since its folder was listed is no loss.
+        {{{"DESCRIPT.ION", ENOENT}}, {}},
+        {{{"DESCRIPT.ION", EACCES}, {"FILES.BBS", EIO}, {"FILE_ID.DIZ", EACCES}},
+         {"3 description files could not be read"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.Failing.begin()->first << " and " << c.Failing.size() - 1 << " more");
+        TScanFixture fx;
+        fx.Dir.Write("ion.txt", "x");
+        fx.Dir.Write("bbs.txt", "x");
+        fx.Dir.Write("DESCRIPT.ION", "ion.txt from ion\r\n");
+        fx.Dir.Write("FILES.BBS", "bbs.txt      from bbs\r\n");
+        fx.Dir.Write("sub/FILE_ID.DIZ", "from diz");
+        g_unopenable = c.Failing;
+        SetDirScanFault(FailOpening);
+        const bool ok = fx.Scan(Sources({0, 2, 1, 3}, true, true, true));
+        SetDirScanFault(nullptr);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(fx.Notes, c.Notes);
+        const TScannedItems items = CollectItems(fx.Disk());
+        auto expected = [&](const char* file, const char* text) {
+            return c.Failing.count(file) ? "(none)" : text;
+        };
+        EXPECT_EQ(Desc(items.Files.at("ion.txt")->Description),
+                  expected("DESCRIPT.ION", "from ion"));
+        EXPECT_EQ(Desc(items.Files.at("bbs.txt")->Description), expected("FILES.BBS", "from bbs"));
+        EXPECT_EQ(Desc(items.Folders.at("sub")->Description), expected("FILE_ID.DIZ", "from diz"));
+    }
+}
+
+TEST(DescSources, HugeDescriptionFilesAreReadOnlyAsFarAsTheScanUsesThem) {
+    TScanFixture fx;
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "sub/a.txt", "sub/b.txt", "sub/c.txt"})
+        fx.Dir.Write(name, "x");
+    // 10 GiB each: an entry at the start, one that the limit cuts in two,
+    // and one at the very end.
+    const qint64 huge = qint64(10) << 30;
+    const qint64 limit = kMaxDescListFileBytes;
+    const QByteArray ionLate = "b.txt late\r\n";
+    WriteSparse(fx.Dir.File("DESCRIPT.ION"), huge,
+                {{0, "a.txt first\r\n"},
+                 {limit - 20, "\nc.txt crossing the limit\r\n"},
+                 {huge - ionLate.size(), ionLate}});
+    const QByteArray bbsLate = "b.txt      late\r\n";
+    WriteSparse(fx.Dir.File("sub/FILES.BBS"), huge,
+                {{0, "a.txt      first\r\nzzz.txt    names nothing\r\n"},
+                 {limit - 20, "\nc.txt      crossing the limit\r\n"},
+                 {huge - bbsLate.size(), bbsLate}});
+    ASSERT_EQ(QFileInfo(fx.Dir.File("sub/FILES.BBS")).size(), huge);
+    ASSERT_TRUE(fx.Scan(Sources({0, 2, 1, 3}, true, true, true)));
+    EXPECT_EQ(fx.Notes,
+              QStringList{"2 description files were read only as far as their first 16 MB"});
+    const TScannedItems items = CollectItems(fx.Disk());
+    for (const char* folder : {"", "sub/"}) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(Desc(items.Files.at(folder + std::string("a.txt"))->Description), "first");
+        EXPECT_EQ(Desc(items.Files.at(folder + std::string("c.txt"))->Description), "(none)");
+        EXPECT_EQ(Desc(items.Files.at(folder + std::string("b.txt"))->Description), "(none)");
+    }
 }
 
 TEST(CarryOver, FollowsMovedFilesButNotChangedOnes) {

@@ -68,5 +68,6 @@ bool TScanFixture::Scan(const TScanOptions& options, TTreeNode* update, const st
     engine.UpdateNode = update;
     engine.DiskName = name;
     const bool ok = engine.ScanDisk(Root, QString());
+    Notes = engine.ScanNotes();
     return ok;
 }

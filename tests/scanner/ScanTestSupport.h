@@ -10,6 +10,7 @@
 #include "support/TestFiles.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <map>
@@ -48,6 +49,8 @@ public:
     // Scans the whole fake drive as a new disk (or replacing update).
     bool Scan(const TScanOptions& options, TTreeNode* update = nullptr,
               const std::string& name = "Test");
+    // What the last Scan said it could not catalogue (TScanEngine::ScanNotes).
+    QStringList Notes;
     TTreeNode* Disk(int index = 0) const { return CatalogNode->Item(index); }
     TDiskRecord* DiskRecord(int index = 0) const {
         return static_cast<TDiskRecord*>(Disk(index)->Data);

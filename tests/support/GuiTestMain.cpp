@@ -1,8 +1,12 @@
 // Main of the GUI test binaries: one QApplication on the offscreen platform.
+// The process works in a temporary folder of its own (PrivateTemp.h).
+#include "support/PrivateTemp.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
+    test_process::UsePrivateTempFolder();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Vantorelle"));

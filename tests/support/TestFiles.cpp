@@ -1,5 +1,7 @@
 #include "support/TestFiles.h"
 
+#include "platform/Registry.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +14,14 @@ QString TTestDir::Write(const QString& name, const QByteArray& bytes) const {
     QFile f(path);
     if (f.open(QIODevice::WriteOnly)) f.write(bytes);
     return path;
+}
+
+TTestRegistry::TTestRegistry(const QString& fileName) {
+    SetRegistryFile(fileName);
+}
+
+TTestRegistry::~TTestRegistry() {
+    SetRegistryFile({});
 }
 
 QByteArray ReadAll(const QString& fileName) {

@@ -21,6 +21,17 @@ private:
     QTemporaryDir m_dir;
 };
 
+// Points every registry made without a file name (window placements,
+// toolbar places) at fileName while it lives, so that a test never writes
+// the user's own settings.
+class TTestRegistry {
+public:
+    explicit TTestRegistry(const QString& fileName);
+    ~TTestRegistry();
+    TTestRegistry(const TTestRegistry&) = delete;
+    TTestRegistry& operator=(const TTestRegistry&) = delete;
+};
+
 QByteArray ReadAll(const QString& fileName);
 
 // The shared archive fixtures, or an empty string when they are absent.

@@ -1,9 +1,13 @@
 // Main of the headless test binaries: Qt's core services (text codecs,
-// locale, settings) need a QCoreApplication.
+// locale, settings) need a QCoreApplication. The process works in a
+// temporary folder of its own (PrivateTemp.h).
+#include "support/PrivateTemp.h"
+
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
+    test_process::UsePrivateTempFolder();
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Vantorelle"));
     QCoreApplication::setApplicationName(QStringLiteral("Cartovane? tests"));
