@@ -33,7 +33,8 @@ struct TFolderVisit {
 
 struct TScanHooks {
     // Archive members in the scan: looks into the archive at path (a regular
-    // file of the folder being visited) and records it as an archive folder.
+    // file of the folder being visited, whose extension names an archive
+    // kind switched on) and records it as an archive folder.
     // True when the archive was entered as a folder (or was part of a set
     // already recorded); false records it as a plain file. path opens the
     // file; in a folder whose own path is longer than the system allows it
