@@ -56,12 +56,28 @@ void TZipCommon::SetArchiveFile(const std::string& name) {
         if (FileExists(name)) {
             m_archiveFile = name;
         } else {
-            m_archiveFile.clear();
-            FSize = 0;
-            HeaderSize = 0;
+            ForgetArchiveFile();
         }
     }
     DetectArcType();
+}
+
+void TZipCommon::ForgetArchiveFile() {
+    m_archiveFile.clear();
+    FSize = 0;
+    HeaderSize = 0;
+    m_arcType = TArcType::NA;
+    DetectSysError = 0;
+}
+
+void TZipCommon::TakeArchiveFile(const std::string& name, const TDetectResult& detected) {
+    m_archiveFile = name;
+    m_arcType = detected.Type;
+    StartOffset = detected.StartOffset;
+    DetectSysError = detected.SysError;
+    FSize = detected.Size;
+    ArchiveDate = detected.FileDate;
+    ZipSfxOffset = detected.ZipSfxOffset;
 }
 
 void TZipCommon::SetArcType(TArcType) {
@@ -104,13 +120,7 @@ void TZipCommon::DetectArcType() {
         m_arcType = TArcType::NA;
         return;
     }
-    TDetectResult r = DetectArchive(m_archiveFile, m_zipCmntBufSize);
-    m_arcType = r.Type;
-    StartOffset = r.StartOffset;
-    DetectSysError = r.SysError;
-    FSize = r.Size;
-    ArchiveDate = r.FileDate;
-    ZipSfxOffset = r.ZipSfxOffset;
+    TakeArchiveFile(m_archiveFile, DetectArchive(m_archiveFile, m_zipCmntBufSize));
 }
 
 // ------------------------------------------------------------------- TUnBase
