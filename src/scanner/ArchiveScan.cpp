@@ -113,6 +113,14 @@ bool ReadEntry(const std::string& path, TDirEntry& entry) {
 // Ends listing a cabinet that belongs to a set recorded already.
 struct EStopListing {};
 
+// Most programs hold no archive, and a file too short to hold one (an
+// empty .exe) is none either: that is no news. A damaged archive found
+// inside a program, or a file that could not be read, still is.
+bool HoldsNoArchive(const TZipTV& tv) {
+    return tv.ArcType() == TArcType::Unknown ||
+           (tv.ArcType() == TArcType::FileError && tv.DetectSysError == 0);
+}
+
 } // namespace
 
 TArchiveScan& ArchiveScanner() {
@@ -211,15 +219,12 @@ bool TArchiveScan::ScanArchive(TScanEngine& engine, TFolderVisit& visit, const s
     tv.SetFileSpec("*.*");
     ++ArchivesListed;
     try {
-        tv.SetArchiveFile(path);
-        tv.Activate();
+        tv.ListArchive(path);
     } catch (const EStopListing&) {
         // The rest of the set was recorded with its first file.
     } catch (const E_RAISE& e) {
         m_listingFailed = true;
-        // Most programs hold no archive: that is no news.
-        if (!(type == aeEXE && e.Code() == ArcErr::UnknownFileType))
-            Notices.push_back(path + ": " + e.what());
+        if (!(type == aeEXE && HoldsNoArchive(tv))) Notices.push_back(path + ": " + e.what());
     } catch (const std::exception& e) {
         m_listingFailed = true;
         Notices.push_back(path + ": " + e.what());
