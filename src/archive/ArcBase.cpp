@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
+#include <optional>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -382,7 +384,27 @@ std::string RootRelative(const std::string& path) {
 
 } // namespace
 
+namespace {
+
+// "*.*", the spec every listing in a scan uses, decided without copies:
+// the general match below gives the same for a name without wildcards of
+// its own. A name that ends in '.' loses that '.' first, and then needs
+// another (or nothing left) to match.
+std::optional<bool> MatchesEveryName(std::string_view name) {
+    if (!name.empty() && (name.back() == '\\' || name.back() == '/')) return false;
+    const size_t sep = name.find_last_of("\\/");
+    if (sep != std::string_view::npos) name.remove_prefix(sep + 1);
+    if (name.find_first_of("*?") != std::string_view::npos) return std::nullopt;
+    if (name.empty() || name.back() != '.') return true;
+    name.remove_suffix(1);
+    return name.empty() || name.find('.') != std::string_view::npos;
+}
+
+} // namespace
+
 bool MatchesFileSpec(const std::string& nameIn, const std::string& fileSpecIn) {
+    if (fileSpecIn == "*.*")
+        if (const std::optional<bool> every = MatchesEveryName(nameIn)) return *every;
     std::string name = SlashToBackslash(nameIn);
     std::string fileSpec = SlashToBackslash(fileSpecIn);
     if (!name.empty() && name.back() == '\\') return false; // a folder part without a file name
