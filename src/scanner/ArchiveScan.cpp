@@ -175,7 +175,7 @@ bool TArchiveScan::ScanArchive(TScanEngine& engine, TFolderVisit& visit, const s
 
     // A later file of a cabinet set recorded with an earlier one.
     if (visit.MemberNames.count(path)) return true;
-    SetScanDirText(QString::fromStdString(path));
+    SetScanDirText(std::string_view(path));
     if (engine.CurrentDiskNode != m_timeDisk) {
         // A new scan: this run's time zone, and its own notices.
         m_time = TLocalDosTime();
@@ -190,7 +190,7 @@ bool TArchiveScan::ScanArchive(TScanEngine& engine, TFolderVisit& visit, const s
         ReuseOldArchive(path, entry))
         return true;
     if (volumeOfListedSet) {
-        SetScanDirText(QString::fromStdString(path.substr(0, path.find_last_of('/') + 1)));
+        SetScanDirText(std::string_view(path).substr(0, path.find_last_of('/') + 1));
         m_engine = nullptr;
         m_visit = nullptr;
         return false;
@@ -239,8 +239,7 @@ bool TArchiveScan::ScanArchive(TScanEngine& engine, TFolderVisit& visit, const s
         m_folder = nullptr;
         m_archiveFolderNode = visit.Node;
     }
-    const std::string shown = path.substr(0, slash == std::string::npos ? 0 : slash + 1);
-    SetScanDirText(QString::fromStdString(shown));
+    SetScanDirText(std::string_view(path).substr(0, slash == std::string::npos ? 0 : slash + 1));
 
     const bool recorded = !m_listingFailed && m_memberCount > 0 && !m_made.empty();
     if (recorded) RecordFolderCounters();
@@ -382,7 +381,7 @@ void TArchiveScan::NewArchiveFolder(TZipTV& tv) {
         if (!ReadEntry(m_currentFile, next)) next.Name = FileNameOf(m_currentFile);
         if (engine.RecasesNames()) next.Name = FixedCase(next.Name);
         m_searchRec = next;
-        SetScanDirText(QString::fromStdString(m_currentFile));
+        SetScanDirText(std::string_view(m_currentFile));
         parent = m_archiveFolderNode->Parent();
         file = m_currentFile;
     }

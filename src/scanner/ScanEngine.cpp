@@ -194,7 +194,7 @@ void TScanEngine::ReadFolder(TWalk& w, bool isRoot) {
     w.Visit.Node = w.Node;
     w.Visit.OldNode = w.OldNode;
     const std::string shownPath = w.Path + "/";
-    SetScanDirText(QString::fromUtf8(shownPath.data(), qsizetype(shownPath.size())));
+    SetScanDirText(std::string_view(shownPath));
     if (w.Handle < 0) return;
 
     TDirReader reader;
