@@ -124,7 +124,9 @@ public:
 protected:
     // The open archive (input file of the current operation).
     TArcFile InFile;
-    bool OpenArchiveFile(const std::string& name) { return InFile.Open(name); }
+    bool OpenArchiveFile(const std::string& name, int folderFd = AT_FDCWD) {
+        return InFile.Open(name, folderFd);
+    }
     void CloseArchiveFile() { InFile.Close(); }
     // Takes name as ArchiveFile with the outcome of a detection made by the
     // caller (through a file it holds open).

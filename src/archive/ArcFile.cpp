@@ -12,17 +12,23 @@ constexpr size_t WindowSize = 64 * 1024;
 // The first fill at a new place: a header of any kind this reader walks
 // (a TAR block is the largest), a stored name or two.
 constexpr size_t FirstFill = 512;
+constexpr size_t PageSize = 4096;
 } // namespace
 
 TArcFile::~TArcFile() {
     Close();
 }
 
-bool TArcFile::Open(const std::string& name) {
+bool TArcFile::Open(const std::string& name, int folderFd) {
     Close();
+    const char* opened = name.c_str();
+    if (folderFd != AT_FDCWD) {
+        const size_t slash = name.find_last_of('/');
+        if (slash != std::string::npos) opened += slash + 1;
+    }
     // Non-blocking, so that a FIFO or device named like an archive cannot
     // stall the open; only regular files are read.
-    int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    int fd = ::openat(folderFd, opened, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -69,6 +75,9 @@ size_t TArcFile::Fill(int64_t offset, size_t count) {
         m_fillSize = FirstFill;
         want = FirstFill;
     }
+    // What is left of the file within one page is read whole: one call
+    // costs more than the bytes (most small archives are then read in one).
+    if (m_size - offset <= int64_t(PageSize)) want = PageSize;
     m_hintOffset = -1;
     want = std::clamp(want, count, WindowSize);
     want = size_t(std::min<int64_t>(int64_t(want), m_size - offset));

@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <fcntl.h>
 #include <memory>
 #include <string>
 
@@ -24,8 +25,11 @@ public:
     TArcFile& operator=(const TArcFile&) = delete;
 
     // Opens read-only; false on failure (the previous file is closed first),
-    // errno telling why (EISDIR for a folder).
-    bool Open(const std::string& name);
+    // errno telling why (EISDIR for a folder). folderFd: a handle of the
+    // folder that holds the file, through which only the file's own name is
+    // looked up (a scan opens thousands of files in the folder it reads);
+    // name is still the file's path, for messages and later volumes.
+    bool Open(const std::string& name, int folderFd = AT_FDCWD);
     void Close();
     bool IsOpen() const { return m_fd >= 0; }
     const std::string& Name() const { return m_name; }

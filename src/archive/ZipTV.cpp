@@ -93,10 +93,10 @@ void TZipTV::Activate() {
     List(false);
 }
 
-void TZipTV::ListArchive(const std::string& name) {
+void TZipTV::ListArchive(const std::string& name, int folderFd) {
     if (name.empty()) return;
     errno = 0;
-    if (!OpenArchiveFile(name)) {
+    if (!OpenArchiveFile(name, folderFd)) {
         const int error = errno;
         // As SetArchiveFile would: a name that names no file is forgotten.
         if (error == ENOENT || error == ENOTDIR || error == EISDIR) return ForgetArchiveFile();

@@ -31,8 +31,9 @@ public:
     // Takes name as ArchiveFile and lists it, as SetArchiveFile and Activate
     // do, through one open file: the detection reads the signatures through
     // the handle that the walk then uses. A name that does not exist lists
-    // nothing.
-    void ListArchive(const std::string& name);
+    // nothing. folderFd: a handle of the folder that holds the file (see
+    // TArcFile::Open).
+    void ListArchive(const std::string& name, int folderFd = AT_FDCWD);
     // The kind's header size and what comes before the first member.
     void InitRead();
     // Reads the header at CurrentPos, reports it when it matches and moves

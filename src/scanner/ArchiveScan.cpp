@@ -136,7 +136,7 @@ void InstallArchiveScan() {
 }
 
 TArchiveScan::TArchiveScan() : m_lister(std::make_unique<TZipTV>()) {
-    m_lister->Loaded();
+    m_lister->Loaded(); // every member: "*.*"
     m_lister->OnRead = [this](TZipTV& tv, int64_t, int) { ZipViewRead(tv); };
 }
 
@@ -216,10 +216,9 @@ bool TArchiveScan::ScanArchive(TScanEngine& engine, TFolderVisit& visit, const s
     m_bbsMember.clear();
     m_ionMember.clear();
     TZipTV& tv = *m_lister;
-    tv.SetFileSpec("*.*");
     ++ArchivesListed;
     try {
-        tv.ListArchive(path);
+        tv.ListArchive(path, visit.FolderHandle >= 0 ? visit.FolderHandle : AT_FDCWD);
     } catch (const EStopListing&) {
         // The rest of the set was recorded with its first file.
     } catch (const E_RAISE& e) {

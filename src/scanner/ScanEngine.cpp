@@ -193,6 +193,7 @@ void TScanEngine::ReadFolder(TWalk& w, bool isRoot) {
     w.First = w.Last = w.Node->Data;
     w.Visit.Node = w.Node;
     w.Visit.OldNode = w.OldNode;
+    w.Visit.FolderHandle = w.Handle;
     const std::string shownPath = w.Path + "/";
     SetScanDirText(std::string_view(shownPath));
     if (w.Handle < 0) return;

@@ -17,6 +17,9 @@ struct TDirEntry;
 struct TFolderVisit {
     TTreeNode* Node = nullptr;    // the disk or folder being filled
     TTreeNode* OldNode = nullptr; // its counterpart in the disk being updated; nil when none
+    // A handle of the folder while it is read (-1 when none): its archives
+    // are opened through it.
+    int FolderHandle = -1;
     // Clusters taken by the archives recorded as folders; the walk adds
     // them to the folder's own count.
     uint64_t Clusters = 0;
