@@ -394,7 +394,8 @@ std::optional<bool> MatchesEveryName(std::string_view name) {
     if (!name.empty() && (name.back() == '\\' || name.back() == '/')) return false;
     const size_t sep = name.find_last_of("\\/");
     if (sep != std::string_view::npos) name.remove_prefix(sep + 1);
-    if (name.find_first_of("*?") != std::string_view::npos) return std::nullopt;
+    for (char c : name)
+        if (c == '*' || c == '?') return std::nullopt;
     if (name.empty() || name.back() != '.') return true;
     name.remove_suffix(1);
     return name.empty() || name.find('.') != std::string_view::npos;
