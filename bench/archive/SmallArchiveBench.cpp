@@ -63,13 +63,22 @@ void Count(benchmark::State& state, int listed) {
     state.SetItemsProcessed(state.iterations() * FileCount);
 }
 
+// A lister that counts the members it reports.
+struct TCountingLister {
+    TZipTV Tv;
+    int Listed = 0;
+    TCountingLister() {
+        Tv.Loaded();
+        Tv.OnRead = [this](TZipTV&, int64_t, int) { ++Listed; };
+    }
+};
+
 void BM_SmallGzOneOpen(benchmark::State& state) {
     const TSmallFiles& files = SmallGzFiles();
     const int folder = ::open(files.Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    TZipTV tv;
-    tv.Loaded();
-    int listed = 0;
-    tv.OnRead = [&](TZipTV&, int64_t, int) { ++listed; };
+    TCountingLister lister;
+    TZipTV& tv = lister.Tv;
+    int& listed = lister.Listed;
     for (auto _ : state) {
         listed = 0;
         for (const std::string& path : files.Paths)
@@ -82,10 +91,9 @@ BENCHMARK(BM_SmallGzOneOpen)->Unit(benchmark::kMillisecond);
 
 void BM_SmallGzTwoOpens(benchmark::State& state) {
     const TSmallFiles& files = SmallGzFiles();
-    TZipTV tv;
-    tv.Loaded();
-    int listed = 0;
-    tv.OnRead = [&](TZipTV&, int64_t, int) { ++listed; };
+    TCountingLister lister;
+    TZipTV& tv = lister.Tv;
+    int& listed = lister.Listed;
     for (auto _ : state) {
         listed = 0;
         for (const std::string& path : files.Paths) {
