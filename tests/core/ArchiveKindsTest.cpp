@@ -54,6 +54,9 @@ TEST(ArchiveKinds, TypeByExtensionWithVolumeNumbers) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(GetArchiveType(c.Name), c.Type) << c.Name;
+    // Every extension of the table names its own type.
+    for (int type = 1; type <= ArchiveExtTypeCount; ++type)
+        EXPECT_EQ(GetArchiveType(std::string("x.") + ArchiveExtensions[size_t(type - 1)]), type);
 }
 
 TEST(ArchiveKinds, OnlyExtractableKindsAreArchiveFiles) {
