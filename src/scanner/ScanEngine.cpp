@@ -199,7 +199,7 @@ void TScanEngine::ReadFolder(TWalk& w, bool isRoot) {
     if (w.Handle < 0) return;
 
     TDirReader reader;
-    if (!reader.OpenHandle(w.Handle, m_fatAttributes, m_rootDevice)) {
+    if (!reader.ListHandle(w.Handle, m_fatAttributes, m_rootDevice)) {
         if (isRoot) ThrowFolderError(w.Path, reader.Error());
         ++UnreadableFolders; // it stays empty; the scan goes on
         return;
