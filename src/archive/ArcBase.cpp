@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <ctime>
 #include <fcntl.h>
+#include <optional>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utime.h>
@@ -56,12 +58,28 @@ void TZipCommon::SetArchiveFile(const std::string& name) {
         if (FileExists(name)) {
             m_archiveFile = name;
         } else {
-            m_archiveFile.clear();
-            FSize = 0;
-            HeaderSize = 0;
+            ForgetArchiveFile();
         }
     }
     DetectArcType();
+}
+
+void TZipCommon::ForgetArchiveFile() {
+    m_archiveFile.clear();
+    FSize = 0;
+    HeaderSize = 0;
+    m_arcType = TArcType::NA;
+    DetectSysError = 0;
+}
+
+void TZipCommon::TakeArchiveFile(const std::string& name, const TDetectResult& detected) {
+    m_archiveFile = name;
+    m_arcType = detected.Type;
+    StartOffset = detected.StartOffset;
+    DetectSysError = detected.SysError;
+    FSize = detected.Size;
+    ArchiveDate = detected.FileDate;
+    ZipSfxOffset = detected.ZipSfxOffset;
 }
 
 void TZipCommon::SetArcType(TArcType) {
@@ -104,13 +122,7 @@ void TZipCommon::DetectArcType() {
         m_arcType = TArcType::NA;
         return;
     }
-    TDetectResult r = DetectArchive(m_archiveFile, m_zipCmntBufSize);
-    m_arcType = r.Type;
-    StartOffset = r.StartOffset;
-    DetectSysError = r.SysError;
-    FSize = r.Size;
-    ArchiveDate = r.FileDate;
-    ZipSfxOffset = r.ZipSfxOffset;
+    TakeArchiveFile(m_archiveFile, DetectArchive(m_archiveFile, m_zipCmntBufSize));
 }
 
 // ------------------------------------------------------------------- TUnBase
@@ -372,7 +384,28 @@ std::string RootRelative(const std::string& path) {
 
 } // namespace
 
+namespace {
+
+// "*.*", the spec every listing in a scan uses, decided without copies:
+// the general match below gives the same for a name without wildcards of
+// its own. A name that ends in '.' loses that '.' first, and then needs
+// another (or nothing left) to match.
+std::optional<bool> MatchesEveryName(std::string_view name) {
+    if (!name.empty() && (name.back() == '\\' || name.back() == '/')) return false;
+    const size_t sep = name.find_last_of("\\/");
+    if (sep != std::string_view::npos) name.remove_prefix(sep + 1);
+    for (char c : name)
+        if (c == '*' || c == '?') return std::nullopt;
+    if (name.empty() || name.back() != '.') return true;
+    name.remove_suffix(1);
+    return name.empty() || name.find('.') != std::string_view::npos;
+}
+
+} // namespace
+
 bool MatchesFileSpec(const std::string& nameIn, const std::string& fileSpecIn) {
+    if (fileSpecIn == "*.*")
+        if (const std::optional<bool> every = MatchesEveryName(nameIn)) return *every;
     std::string name = SlashToBackslash(nameIn);
     std::string fileSpec = SlashToBackslash(fileSpecIn);
     if (!name.empty() && name.back() == '\\') return false; // a folder part without a file name

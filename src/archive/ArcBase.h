@@ -49,6 +49,9 @@ struct TDetectResult {
 // TAR, which must be named ".tar"). zipCmntBufSize: the tail searched for a
 // ZIP end record in an executable (0..32767).
 TDetectResult DetectArchive(const std::string& fileName, int zipCmntBufSize = 0);
+// The same through a file open already (its name decides TAR), reading
+// only the bytes the signatures need.
+TDetectResult DetectArchive(TArcFile& file, int zipCmntBufSize = 0);
 
 // Classifies the first four bytes of an archive (little-endian value).
 // atStart: offset 0 of the file; false for a position inside an executable.
@@ -121,8 +124,15 @@ public:
 protected:
     // The open archive (input file of the current operation).
     TArcFile InFile;
-    bool OpenArchiveFile(const std::string& name) { return InFile.Open(name); }
+    bool OpenArchiveFile(const std::string& name, int folderFd = AT_FDCWD) {
+        return InFile.Open(name, folderFd);
+    }
     void CloseArchiveFile() { InFile.Close(); }
+    // Takes name as ArchiveFile with the outcome of a detection made by the
+    // caller (through a file it holds open).
+    void TakeArchiveFile(const std::string& name, const TDetectResult& detected);
+    // Forgets ArchiveFile, as setting a name that does not exist does.
+    void ForgetArchiveFile();
 
 private:
     std::string m_archiveFile;

@@ -9,7 +9,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace {
 
@@ -19,12 +18,6 @@ constexpr uint32_t SigZip250 = 0x50000000;
 constexpr uint32_t SigBh = 0x07054842;  // "BH" 05 07
 constexpr uint32_t SigRar = 0x21726152; // "Rar!"
 constexpr int64_t ArcExeFixedStart = 7717;
-
-TDateTime FileDateOf(const std::string& name) {
-    struct stat st {};
-    if (::stat(name.c_str(), &st) != 0) return DosEpochDateTime;
-    return DosDateTimeToDateTime(UnixTimeToDosDateTime(st.st_mtime));
-}
 
 // An ARC/PAK member header at pos looks real: a method byte, a name of
 // 1..12 printable characters ending in a zero within its 13 bytes, and a
@@ -317,7 +310,6 @@ bool IsRar5Archive(TArcFile& file, int64_t startOffset) {
 TDetectResult DetectArchive(const std::string& fileName, int zipCmntBufSize) {
     TDetectResult r;
     if (fileName.empty()) return r;
-    zipCmntBufSize = std::clamp(zipCmntBufSize, 0, 32767);
     TArcFile f;
     errno = 0;
     if (!f.Open(fileName)) {
@@ -325,8 +317,14 @@ TDetectResult DetectArchive(const std::string& fileName, int zipCmntBufSize) {
         r.SysError = errno;
         return r;
     }
+    return DetectArchive(f, zipCmntBufSize);
+}
+
+TDetectResult DetectArchive(TArcFile& f, int zipCmntBufSize) {
+    TDetectResult r;
+    zipCmntBufSize = std::clamp(zipCmntBufSize, 0, 32767);
     r.Size = f.Size();
-    r.FileDate = FileDateOf(fileName);
+    r.FileDate = DosDateTimeToDateTime(UnixTimeToDosDateTime(f.ModTime()));
     uint8_t first6[6];
     errno = 0;
     if (r.Size < 6 || !f.ReadExact(0, first6, 6)) {
@@ -341,7 +339,7 @@ TDetectResult DetectArchive(const std::string& fileName, int zipCmntBufSize) {
         r.Type = ClassifyAt(f, 0, true);
         if (IsFixedPlaceArc(f, 0)) r.StartOffset = ArcExeFixedStart;
     }
-    if (r.Type == TArcType::Unknown && r.Size > 512 && HasTarExtension(fileName)) {
+    if (r.Type == TArcType::Unknown && r.Size > 512 && HasTarExtension(f.Name())) {
         uint8_t block[512];
         int64_t pos = 0;
         if (f.ReadExact(0, block, 512) && block[156] == 'V') {

@@ -16,11 +16,11 @@ std::string WithoutLastExtension(const std::string& path) {
     return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
 }
 
-// The archive file's own attributes, as DOS attribute bits.
-uint32_t FileAttributes(const std::string& path) {
-    struct stat st {};
+// The archive file's own attributes, as DOS attribute bits, from the mode
+// the open file was found with.
+uint32_t FileAttributes(const std::string& path, uint32_t mode) {
     uint32_t attr = 0;
-    if (::stat(path.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR)) attr |= 0x01;
+    if (!(mode & S_IWUSR)) attr |= 0x01;
     size_t slash = path.find_last_of('/');
     if (path[slash == std::string::npos ? 0 : slash + 1] == '.') attr |= 0x02;
     return attr;
@@ -41,7 +41,7 @@ public:
         EndWalk(); // one member
         if (h[0] != 0x1F) return;
         tv.FileName = WithoutLastExtension(tv.ArchiveFile());
-        tv.ExternalAttr = FileAttributes(tv.ArchiveFile());
+        tv.ExternalAttr = FileAttributes(tv.ArchiveFile(), f.Mode());
         tv.CrcBits = 32;
         if (h[1] == 0x8B || h[1] == 0x9E) {
             const uint8_t flags = h[3];

@@ -33,10 +33,19 @@ public:
     void InitRead() override {
         TArcFile& f = tv.Input();
         const int64_t size = f.Size();
-        const int64_t count = std::min<int64_t>(size, MaxEndSearch);
+        // The end record is searched from the file's end backwards. Most
+        // archives carry no comment, and then it is the last 22 bytes:
+        // only without it there is the longer tail read.
+        int64_t count = std::min<int64_t>(size, 22);
         std::vector<uint8_t> tail(static_cast<size_t>(count));
         if (count < 22 || !f.ReadExact(size - count, tail.data(), tail.size()))
             tv.RaiseError(tv.ArchiveFile(), "0", ArcErr::HeaderIdError);
+        if (GetU32(tail.data()) != SigEnd) {
+            count = std::min<int64_t>(size, MaxEndSearch);
+            tail.resize(static_cast<size_t>(count));
+            if (!f.ReadExact(size - count, tail.data(), tail.size()))
+                tv.RaiseError(tv.ArchiveFile(), "0", ArcErr::HeaderIdError);
+        }
         int64_t at = -1;
         for (int64_t i = count - 22; i >= 0; --i) {
             if (GetU32(tail.data() + i) == SigEnd) {
@@ -79,6 +88,9 @@ public:
         // count from an archive start other than the file's).
         int64_t delta = 0;
         if (tv.ZipSfxOffset > 0 && tv.StartOffset - 1 == tv.ZipSfxOffset) delta = tv.ZipSfxOffset;
+        // The whole directory is read at once where it fits the window.
+        if (cdSize <= static_cast<uint64_t>(dirEnd))
+            f.ReadAhead(static_cast<int64_t>(cdOffset) + delta, static_cast<size_t>(cdSize));
         if (!CentralAt(static_cast<int64_t>(cdOffset) + delta)) {
             const int64_t actual = dirEnd - static_cast<int64_t>(cdSize);
             if (cdSize <= static_cast<uint64_t>(dirEnd) && CentralAt(actual))

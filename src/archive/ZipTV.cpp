@@ -90,21 +90,27 @@ void TZipTV::ProcessHeader() {
 
 void TZipTV::Activate() {
     if (ArchiveFile().empty()) return;
-    SysError = 0;
-    if (!OnRead) RaiseError(ArchiveFile(), "0", ArcErr::NoOnRead);
-    const TArcType type = ArcType();
-    if (type == TArcType::FileError) {
-        // A file the system would not let us read says so, and why.
-        SysError = DetectSysError;
-        RaiseError(ArchiveFile(), "0", SysError ? ArcErr::ReadError : ArcErr::HeaderIdError);
-    }
-    if (type == TArcType::NA || type == TArcType::Unknown || type == TArcType::Unsupported)
-        RaiseError(ArchiveFile(), "0", ArcErr::UnknownFileType);
+    List(false);
+}
 
-    if (!OpenArchiveFile(ArchiveFile())) {
-        SysError = errno;
-        RaiseError(ArchiveFile(), "0", ArcErr::ReadError);
+void TZipTV::ListArchive(const std::string& name, int folderFd) {
+    if (name.empty()) return;
+    errno = 0;
+    if (!OpenArchiveFile(name, folderFd)) {
+        const int error = errno;
+        // As SetArchiveFile would: a name that names no file is forgotten.
+        if (error == ENOENT || error == ENOTDIR || error == EISDIR) return ForgetArchiveFile();
+        TDetectResult failed;
+        failed.Type = TArcType::FileError;
+        failed.SysError = error;
+        TakeArchiveFile(name, failed);
+        return List(false);
     }
+    TakeArchiveFile(name, DetectArchive(InFile, ZipCmntBufSize()));
+    List(true);
+}
+
+void TZipTV::List(bool isOpen) {
     // Whatever ends the listing, the file is closed and the walker freed.
     struct TCloser {
         TZipTV& tv;
@@ -116,6 +122,22 @@ void TZipTV::Activate() {
             tv.CurrentPos = tv.EndPos = 0;
         }
     } closer{*this};
+
+    SysError = 0;
+    if (!OnRead) RaiseError(ArchiveFile(), "0", ArcErr::NoOnRead);
+    const TArcType type = ArcType();
+    if (type == TArcType::FileError) {
+        // A file the system would not let us read says so, and why.
+        SysError = DetectSysError;
+        RaiseError(ArchiveFile(), "0", SysError ? ArcErr::ReadError : ArcErr::HeaderIdError);
+    }
+    if (type == TArcType::NA || type == TArcType::Unknown || type == TArcType::Unsupported)
+        RaiseError(ArchiveFile(), "0", ArcErr::UnknownFileType);
+
+    if (!isOpen && !OpenArchiveFile(ArchiveFile())) {
+        SysError = errno;
+        RaiseError(ArchiveFile(), "0", ArcErr::ReadError);
+    }
 
     if (OnActivate) OnActivate(*this);
     Count = 0;

@@ -28,6 +28,12 @@ public:
 
     // Lists the archive. Errors go through RaiseError (E_RAISE).
     void Activate();
+    // Takes name as ArchiveFile and lists it, as SetArchiveFile and Activate
+    // do, through one open file: the detection reads the signatures through
+    // the handle that the walk then uses. A name that does not exist lists
+    // nothing. folderFd: a handle of the folder that holds the file (see
+    // TArcFile::Open).
+    void ListArchive(const std::string& name, int folderFd = AT_FDCWD);
     // The kind's header size and what comes before the first member.
     void InitRead();
     // Reads the header at CurrentPos, reports it when it matches and moves
@@ -84,6 +90,8 @@ public:
 
 private:
     void ClearEntry();
+    // Activate's checks and the walk; the file is open already when isOpen.
+    void List(bool isOpen);
     std::unique_ptr<TListFormat> m_format;
     int m_volumeSerial = 0; // counts volume switches: the walk's progress
 };

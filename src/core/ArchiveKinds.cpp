@@ -8,7 +8,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
-#include <cstring>
+#include <cstdint>
 
 const std::array<const char*, ArchiveExtTypeCount> ArchiveExtensions = {
     "ARC", "ARJ", "CAB", "HA", "LHA", "LZH", "PAK", "RAR", "ZIP", "ZOO", "EXE", "TAR", "GZ", "Z"};
@@ -36,35 +36,77 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// Multi-volume sets number their later files in the extension's last two
-// characters.
-bool IsMultiVolumeType(int type) {
-    return type == aeARJ || type == aeRAR || type == aeZIP;
+char UpperAscii(char c) {
+    return c >= 'a' && c <= 'z' ? char(c - 32) : c;
+}
+
+constexpr uint32_t Key3(char a, char b, char c) {
+    return uint32_t(uint8_t(a)) << 16 | uint32_t(uint8_t(b)) << 8 | uint8_t(c);
 }
 
 } // namespace
 
+// Called for every file a scan meets, so the extension is looked at where
+// it stands: no copy of the name, one comparison by its length. No two
+// table entries share an extension, and a numbered extension ("A07") can
+// only be one of the three multi-volume kinds.
 int GetArchiveType(std::string_view fileName) {
-    const size_t slash = fileName.find_last_of('/');
-    if (slash != std::string_view::npos) fileName.remove_prefix(slash + 1);
-    const size_t dot = fileName.find_last_of('.');
-    if (dot == std::string_view::npos) return aeNone;
+    const size_t dot = fileName.find_last_of("./");
+    if (dot == std::string_view::npos || fileName[dot] != '.') return aeNone;
     const std::string_view ext = fileName.substr(dot + 1);
-    if (ext.empty() || ext.size() > 3) return aeNone;
-    char upper[4] = {};
-    for (size_t i = 0; i < ext.size(); ++i)
-        upper[i] = ext[i] >= 'a' && ext[i] <= 'z' ? char(ext[i] - 32) : ext[i];
-    const bool numbered = ext.size() == 3 && IsDigit(upper[1]) && IsDigit(upper[2]);
-    for (int type = ArchiveExtTypeCount; type >= 1; --type) {
-        char pattern[4] = {};
-        std::strncpy(pattern, ArchiveExtensions[size_t(type - 1)], 3);
-        if (numbered && IsMultiVolumeType(type)) {
-            pattern[1] = upper[1];
-            pattern[2] = upper[2];
-        }
-        if (std::strcmp(pattern, upper) == 0) return type;
+    switch (ext.size()) {
+    case 1:
+        return UpperAscii(ext[0]) == 'Z' ? aeZ : aeNone;
+    case 2: {
+        const char a = UpperAscii(ext[0]), b = UpperAscii(ext[1]);
+        if (a == 'H' && b == 'A') return aeHA;
+        if (a == 'G' && b == 'Z') return aeGZ;
+        return aeNone;
     }
-    return aeNone;
+    case 3:
+        break;
+    default:
+        return aeNone;
+    }
+    const char a = UpperAscii(ext[0]);
+    if (IsDigit(ext[1]) && IsDigit(ext[2])) {
+        switch (a) {
+        case 'A':
+            return aeARJ;
+        case 'R':
+            return aeRAR;
+        case 'Z':
+            return aeZIP;
+        default:
+            return aeNone;
+        }
+    }
+    switch (Key3(a, UpperAscii(ext[1]), UpperAscii(ext[2]))) {
+    case Key3('A', 'R', 'C'):
+        return aeARC;
+    case Key3('A', 'R', 'J'):
+        return aeARJ;
+    case Key3('C', 'A', 'B'):
+        return aeCAB;
+    case Key3('L', 'H', 'A'):
+        return aeLHA;
+    case Key3('L', 'Z', 'H'):
+        return aeLZH;
+    case Key3('P', 'A', 'K'):
+        return aePAK;
+    case Key3('R', 'A', 'R'):
+        return aeRAR;
+    case Key3('Z', 'I', 'P'):
+        return aeZIP;
+    case Key3('Z', 'O', 'O'):
+        return aeZOO;
+    case Key3('E', 'X', 'E'):
+        return aeEXE;
+    case Key3('T', 'A', 'R'):
+        return aeTAR;
+    default:
+        return aeNone;
+    }
 }
 
 bool IsArchiveFile(std::string_view fileName) {

@@ -18,6 +18,10 @@ uint64_t DeviceOf(const struct statx& st) {
 
 TDirFaultFn g_fault = nullptr;
 
+// Raw entries read at once by ListHandle, as much as the C library's own
+// folder streams read.
+constexpr size_t BlockSize = 32 * 1024;
+
 int InjectedFault(TDirFault kind, const char* name) {
     if (!g_fault) return 0;
     const char* slash = std::strrchr(name, '/');
@@ -78,6 +82,28 @@ bool TDirReader::OpenHandle(int folderFd, bool fatAttributes, uint64_t rootDevic
                   rootDevice);
 }
 
+bool TDirReader::ListHandle(int folderFd, bool fatAttributes, uint64_t rootDevice) {
+    Close();
+    m_error = 0;
+    m_unreadable = 0;
+    m_device = rootDevice;
+    if (!rootDevice) {
+        struct statx st;
+        if (::statx(folderFd, "", AT_EMPTY_PATH, STATX_TYPE, &st) != 0) {
+            m_error = errno;
+            return false;
+        }
+        m_device = DeviceOf(st);
+    }
+    if (!m_block) m_block.reset(new char[BlockSize]);
+    m_blockPos = m_blockLength = 0;
+    m_fd = folderFd;
+    m_borrowed = true;
+    m_rootDevice = m_device;
+    m_fatAttributes = fatAttributes;
+    return true;
+}
+
 bool TDirReader::OpenFd(int fd, bool fatAttributes, uint64_t rootDevice) {
     m_unreadable = 0;
     if (fd < 0) {
@@ -108,64 +134,87 @@ void TDirReader::Close() {
     if (m_dir) ::closedir(static_cast<DIR*>(m_dir)); // closes m_fd too
     m_dir = nullptr;
     m_fd = -1;
+    m_borrowed = false;
+}
+
+const char* TDirReader::NextName() {
+    if (m_borrowed) {
+        if (m_blockPos >= m_blockLength) {
+            const ssize_t n = ::getdents64(m_fd, m_block.get(), BlockSize);
+            if (n <= 0) {
+                m_error = n < 0 ? errno : 0;
+                return nullptr;
+            }
+            m_blockPos = 0;
+            m_blockLength = size_t(n);
+        }
+        const auto* d = reinterpret_cast<const dirent64*>(m_block.get() + m_blockPos);
+        m_blockPos += d->d_reclen;
+        return d->d_name;
+    }
+    if (!m_dir) return nullptr;
+    errno = 0;
+    const dirent* d = ::readdir(static_cast<DIR*>(m_dir));
+    if (!d) {
+        m_error = errno;
+        return nullptr;
+    }
+    return d->d_name;
 }
 
 bool TDirReader::Next(TDirEntry& entry) {
-    if (!m_dir) return false;
-    for (;;) {
-        errno = 0;
-        const dirent* d = ::readdir(static_cast<DIR*>(m_dir));
-        if (!d) {
-            m_error = errno;
-            return false;
-        }
-        const char* name = d->d_name;
+    if (m_fd < 0) return false;
+    while (const char* name = NextName()) {
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-        struct statx st;
-        int fault = InjectedFault(TDirFault::ReadEntry, name);
-        if (fault || ::statx(m_fd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
-                             STATX_BASIC_STATS | STATX_BTIME, &st) != 0) {
-            // Vanished since the listing: nothing to record. Anything else
-            // (a folder that may be listed but not searched) is counted.
-            if ((fault ? fault : errno) != ENOENT) ++m_unreadable;
-            continue;
-        }
-        entry.Name.assign(name);
-        entry.Size = 0;
-        entry.Mode = st.stx_mode;
-        entry.Modified = st.stx_mtime.tv_sec;
-        entry.Accessed = st.stx_atime.tv_sec;
-        entry.Created = (st.stx_mask & STATX_BTIME) ? st.stx_btime.tv_sec : st.stx_mtime.tv_sec;
-        entry.OtherDevice = false;
-        uint8_t attributes = 0;
-        if (S_ISDIR(st.stx_mode)) {
-            entry.Type = TEntryType::Folder;
-            attributes |= 0x10;
-            entry.OtherDevice = DeviceOf(st) != m_rootDevice;
-        } else if (S_ISREG(st.stx_mode)) {
-            entry.Type = TEntryType::File;
-            entry.Size = st.stx_size;
-        } else if (S_ISLNK(st.stx_mode)) {
-            entry.Type = TEntryType::Link;
-            entry.Size = st.stx_size;
-        } else {
-            entry.Type = TEntryType::Other;
-        }
-        if (name[0] == '.') attributes |= 0x02;
-        if (!(st.stx_mode & S_IWUSR)) attributes |= 0x01;
-        if (m_fatAttributes &&
-            (entry.Type == TEntryType::File || entry.Type == TEntryType::Folder)) {
-            // The FAT attribute byte needs the file opened; only asked on FAT mounts.
-            const int fd = ::openat(m_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-            if (fd >= 0) {
-                uint32_t fat = 0;
-                if (::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &fat) == 0) attributes = uint8_t(fat);
-                ::close(fd);
-            }
-        }
-        entry.Attributes = attributes;
-        return true;
+        if (ReadEntry(name, entry)) return true;
     }
+    return false;
+}
+
+bool TDirReader::ReadEntry(const char* name, TDirEntry& entry) {
+    struct statx st;
+    int fault = InjectedFault(TDirFault::ReadEntry, name);
+    if (fault || ::statx(m_fd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
+                         STATX_BASIC_STATS | STATX_BTIME, &st) != 0) {
+        // Vanished since the listing: nothing to record. Anything else
+        // (a folder that may be listed but not searched) is counted.
+        if ((fault ? fault : errno) != ENOENT) ++m_unreadable;
+        return false;
+    }
+    entry.Name.assign(name);
+    entry.Size = 0;
+    entry.Mode = st.stx_mode;
+    entry.Modified = st.stx_mtime.tv_sec;
+    entry.Accessed = st.stx_atime.tv_sec;
+    entry.Created = (st.stx_mask & STATX_BTIME) ? st.stx_btime.tv_sec : st.stx_mtime.tv_sec;
+    entry.OtherDevice = false;
+    uint8_t attributes = 0;
+    if (S_ISDIR(st.stx_mode)) {
+        entry.Type = TEntryType::Folder;
+        attributes |= 0x10;
+        entry.OtherDevice = DeviceOf(st) != m_rootDevice;
+    } else if (S_ISREG(st.stx_mode)) {
+        entry.Type = TEntryType::File;
+        entry.Size = st.stx_size;
+    } else if (S_ISLNK(st.stx_mode)) {
+        entry.Type = TEntryType::Link;
+        entry.Size = st.stx_size;
+    } else {
+        entry.Type = TEntryType::Other;
+    }
+    if (name[0] == '.') attributes |= 0x02;
+    if (!(st.stx_mode & S_IWUSR)) attributes |= 0x01;
+    if (m_fatAttributes && (entry.Type == TEntryType::File || entry.Type == TEntryType::Folder)) {
+        // The FAT attribute byte needs the file opened; only asked on FAT mounts.
+        const int fd = ::openat(m_fd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            uint32_t fat = 0;
+            if (::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &fat) == 0) attributes = uint8_t(fat);
+            ::close(fd);
+        }
+    }
+    entry.Attributes = attributes;
+    return true;
 }
 
 bool ReadFolder(const std::string& path, std::vector<TDirEntry>& entries) {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,12 @@ public:
     // The same for a folder handle from OpenFolderAt (which stays the
     // caller's: the listing has a handle of its own).
     bool OpenHandle(int folderFd, bool fatAttributes = false, uint64_t rootDevice = 0);
+    // Lists the folder through folderFd itself, without a handle of its own:
+    // no open, close or descriptor flags per folder, which a walk over many
+    // small folders feels. The handle stays the caller's; its position moves
+    // on with the listing, so it is listed once. rootDevice as for Open;
+    // when it is 0 the folder's own device is read.
+    bool ListHandle(int folderFd, bool fatAttributes = false, uint64_t rootDevice = 0);
     // The next entry other than "." and ".."; false at the end or on error.
     bool Next(TDirEntry& entry);
     void Close();
@@ -58,9 +65,19 @@ public:
 
 private:
     bool OpenFd(int fd, bool fatAttributes, uint64_t rootDevice);
+    // The next name of the listing ("." and ".." included); nullptr at the
+    // end or on error.
+    const char* NextName();
+    // Fills entry for name; false when it is to be passed over.
+    bool ReadEntry(const char* name, TDirEntry& entry);
 
     void* m_dir = nullptr; // DIR*
     int m_fd = -1;
+    // ListHandle: the caller's handle, read in blocks of raw entries.
+    bool m_borrowed = false;
+    std::unique_ptr<char[]> m_block;
+    size_t m_blockPos = 0;
+    size_t m_blockLength = 0;
     int m_error = 0;
     uint64_t m_device = 0;
     uint64_t m_rootDevice = 0;

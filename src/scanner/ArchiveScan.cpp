@@ -113,6 +113,14 @@ bool ReadEntry(const std::string& path, TDirEntry& entry) {
 // Ends listing a cabinet that belongs to a set recorded already.
 struct EStopListing {};
 
+// Most programs hold no archive, and a file too short to hold one (an
+// empty .exe) is none either: that is no news. A damaged archive found
+// inside a program, or a file that could not be read, still is.
+bool HoldsNoArchive(const TZipTV& tv) {
+    return tv.ArcType() == TArcType::Unknown ||
+           (tv.ArcType() == TArcType::FileError && tv.DetectSysError == 0);
+}
+
 } // namespace
 
 TArchiveScan& ArchiveScanner() {
@@ -128,7 +136,7 @@ void InstallArchiveScan() {
 }
 
 TArchiveScan::TArchiveScan() : m_lister(std::make_unique<TZipTV>()) {
-    m_lister->Loaded();
+    m_lister->Loaded(); // every member: "*.*"
     m_lister->OnRead = [this](TZipTV& tv, int64_t, int) { ZipViewRead(tv); };
 }
 
@@ -167,7 +175,7 @@ bool TArchiveScan::ScanArchive(TScanEngine& engine, TFolderVisit& visit, const s
 
     // A later file of a cabinet set recorded with an earlier one.
     if (visit.MemberNames.count(path)) return true;
-    SetScanDirText(QString::fromStdString(path));
+    SetScanDirText(std::string_view(path));
     if (engine.CurrentDiskNode != m_timeDisk) {
         // A new scan: this run's time zone, and its own notices.
         m_time = TLocalDosTime();
@@ -182,7 +190,7 @@ bool TArchiveScan::ScanArchive(TScanEngine& engine, TFolderVisit& visit, const s
         ReuseOldArchive(path, entry))
         return true;
     if (volumeOfListedSet) {
-        SetScanDirText(QString::fromStdString(path.substr(0, path.find_last_of('/') + 1)));
+        SetScanDirText(std::string_view(path).substr(0, path.find_last_of('/') + 1));
         m_engine = nullptr;
         m_visit = nullptr;
         return false;
@@ -208,18 +216,14 @@ bool TArchiveScan::ScanArchive(TScanEngine& engine, TFolderVisit& visit, const s
     m_bbsMember.clear();
     m_ionMember.clear();
     TZipTV& tv = *m_lister;
-    tv.SetFileSpec("*.*");
     ++ArchivesListed;
     try {
-        tv.SetArchiveFile(path);
-        tv.Activate();
+        tv.ListArchive(path, visit.FolderHandle >= 0 ? visit.FolderHandle : AT_FDCWD);
     } catch (const EStopListing&) {
         // The rest of the set was recorded with its first file.
     } catch (const E_RAISE& e) {
         m_listingFailed = true;
-        // Most programs hold no archive: that is no news.
-        if (!(type == aeEXE && e.Code() == ArcErr::UnknownFileType))
-            Notices.push_back(path + ": " + e.what());
+        if (!(type == aeEXE && HoldsNoArchive(tv))) Notices.push_back(path + ": " + e.what());
     } catch (const std::exception& e) {
         m_listingFailed = true;
         Notices.push_back(path + ": " + e.what());
@@ -234,8 +238,7 @@ bool TArchiveScan::ScanArchive(TScanEngine& engine, TFolderVisit& visit, const s
         m_folder = nullptr;
         m_archiveFolderNode = visit.Node;
     }
-    const std::string shown = path.substr(0, slash == std::string::npos ? 0 : slash + 1);
-    SetScanDirText(QString::fromStdString(shown));
+    SetScanDirText(std::string_view(path).substr(0, slash == std::string::npos ? 0 : slash + 1));
 
     const bool recorded = !m_listingFailed && m_memberCount > 0 && !m_made.empty();
     if (recorded) RecordFolderCounters();
@@ -377,7 +380,7 @@ void TArchiveScan::NewArchiveFolder(TZipTV& tv) {
         if (!ReadEntry(m_currentFile, next)) next.Name = FileNameOf(m_currentFile);
         if (engine.RecasesNames()) next.Name = FixedCase(next.Name);
         m_searchRec = next;
-        SetScanDirText(QString::fromStdString(m_currentFile));
+        SetScanDirText(std::string_view(m_currentFile));
         parent = m_archiveFolderNode->Parent();
         file = m_currentFile;
     }

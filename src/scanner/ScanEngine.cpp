@@ -1,5 +1,6 @@
 #include "scanner/ScanEngine.h"
 
+#include "core/ArchiveKinds.h"
 #include "core/CatalogFormat.h"
 #include "core/CatalogHooks.h"
 #include "core/DescFiles.h"
@@ -193,12 +194,13 @@ void TScanEngine::ReadFolder(TWalk& w, bool isRoot) {
     w.First = w.Last = w.Node->Data;
     w.Visit.Node = w.Node;
     w.Visit.OldNode = w.OldNode;
+    w.Visit.FolderHandle = w.Handle;
     const std::string shownPath = w.Path + "/";
-    SetScanDirText(QString::fromUtf8(shownPath.data(), qsizetype(shownPath.size())));
+    SetScanDirText(std::string_view(shownPath));
     if (w.Handle < 0) return;
 
     TDirReader reader;
-    if (!reader.OpenHandle(w.Handle, m_fatAttributes, m_rootDevice)) {
+    if (!reader.ListHandle(w.Handle, m_fatAttributes, m_rootDevice)) {
         if (isRoot) ThrowFolderError(w.Path, reader.Error());
         ++UnreadableFolders; // it stays empty; the scan goes on
         return;
@@ -225,11 +227,16 @@ void TScanEngine::ReadFolder(TWalk& w, bool isRoot) {
         ReadArchiveComment = 0;
         PendingDescription.clear();
         // Only a regular file can be an archive: a FIFO named *.zip would
-        // block the lister.
+        // block the lister. The extension is tested first, on the name as
+        // it stands: most files are no archive, and their paths are never
+        // built.
         if (Options.BrowseArchiveCheck && entry.Type == TEntryType::File &&
-            ScanHooks().ScanArchive &&
-            ScanHooks().ScanArchive(*this, w.Visit, w.OpenPath() + "/" + entry.Name, entry))
-            continue;
+            ScanHooks().ScanArchive) {
+            const int type = GetArchiveType(entry.Name);
+            if (type != aeNone && Options.ArchiveSupportEnabled[size_t(type - 1)] &&
+                ScanHooks().ScanArchive(*this, w.Visit, w.OpenPath() + "/" + entry.Name, entry))
+                continue;
+        }
         RecordFile(w.Node, w.First, w.Last, entry, entry.Name, w.Clusters);
         // Only regular files are read as description files: a FIFO or
         // device of that name would block or never end.

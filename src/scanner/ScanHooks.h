@@ -17,6 +17,9 @@ struct TDirEntry;
 struct TFolderVisit {
     TTreeNode* Node = nullptr;    // the disk or folder being filled
     TTreeNode* OldNode = nullptr; // its counterpart in the disk being updated; nil when none
+    // A handle of the folder while it is read (-1 when none): its archives
+    // are opened through it.
+    int FolderHandle = -1;
     // Clusters taken by the archives recorded as folders; the walk adds
     // them to the folder's own count.
     uint64_t Clusters = 0;
@@ -33,7 +36,8 @@ struct TFolderVisit {
 
 struct TScanHooks {
     // Archive members in the scan: looks into the archive at path (a regular
-    // file of the folder being visited) and records it as an archive folder.
+    // file of the folder being visited, whose extension names an archive
+    // kind switched on) and records it as an archive folder.
     // True when the archive was entered as a folder (or was part of a set
     // already recorded); false records it as a plain file. path opens the
     // file; in a folder whose own path is longer than the system allows it

@@ -3,6 +3,7 @@
 #include "core/WaitWindow.h"
 
 #include <chrono>
+#include <string>
 
 namespace {
 
@@ -10,7 +11,7 @@ using TClock = std::chrono::steady_clock;
 
 // What the walk reported since the window was last told.
 struct TPending {
-    QString DirText;
+    std::string DirText; // UTF-8
     bool DirChanged = false;
     double Progress = 0;
     TClock::time_point LastRefresh{};
@@ -19,6 +20,10 @@ struct TPending {
 TPending& Pending() {
     static TPending pending;
     return pending;
+}
+
+QString ShownText(const std::string& utf8) {
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
 }
 
 bool RefreshDue() {
@@ -30,7 +35,7 @@ bool RefreshDue() {
 void Refresh() {
     TPending& p = Pending();
     if (p.DirChanged) {
-        WaitUI().SetScanDirText(p.DirText);
+        WaitUI().SetScanDirText(ShownText(p.DirText));
         p.DirChanged = false;
     }
     if (p.Progress != 0) {
@@ -58,8 +63,12 @@ void SetScanBottomText(const QString& text) {
     WaitUI().SetScanBottomText(text);
 }
 void SetScanDirText(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    SetScanDirText(std::string_view(utf8.constData(), size_t(utf8.size())));
+}
+void SetScanDirText(std::string_view utf8Path) {
     TPending& p = Pending();
-    p.DirText = text;
+    p.DirText.assign(utf8Path);
     p.DirChanged = true;
     if (RefreshDue()) Refresh();
 }
@@ -76,7 +85,7 @@ void AdvanceScanProgress(double delta) {
 }
 void SetScanProgressPosition(int percent) {
     TPending& p = Pending();
-    if (p.DirChanged) WaitUI().SetScanDirText(p.DirText);
+    if (p.DirChanged) WaitUI().SetScanDirText(ShownText(p.DirText));
     p = TPending{};
     WaitUI().SetScanProgressPosition(percent);
 }

@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <string_view>
+
 inline constexpr int ScanRefreshMs = 40;
 
 void ScanProcessMessages();
@@ -17,6 +19,9 @@ bool ScanCancelRequested();
 void SetScanTopText(const QString& text);
 void SetScanBottomText(const QString& text);
 void SetScanDirText(const QString& text);
+// The same for a path in UTF-8, made text only when the window is told:
+// the walk names every folder and archive, the window shows a few.
+void SetScanDirText(std::string_view utf8Path);
 void SetScanDescFoundText(const QString& text);
 void SetScanProgressTotal(double total);
 void AdvanceScanProgress(double delta);

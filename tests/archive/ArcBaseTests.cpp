@@ -115,6 +115,16 @@ TEST(ArcBase, MatchesFileSpecTable) {
         {"a.t?t", "A.TXT", true},  // '?' on either side
         {"name.", "NAME", true},   // trailing '.' removed
         {"x.tar.gz", "*.gz", true},
+        // "*.*", the lister's own spec, with names that end in a '.'.
+        {"abc.", "*.*", false},
+        {"dir/abc.", "*.*", false},
+        {"a.b.", "*.*", true},
+        {".", "*.*", true},
+        {"", "*.*", true},
+        {"dir/.hidden", "*.*", true},
+        {"a*b.", "*.*", true},
+        {"?", "*.*", true},
+        {"x/", "*.*", false},
         {"x.tar.gz", "*.tar", false},
     };
     for (auto& c : cases)

@@ -15,7 +15,7 @@ const TListed* TListing::Find(const std::string& name) const {
     return nullptr;
 }
 
-TListing ListArchive(const std::string& path, const std::string& fileSpec) {
+TListing ListArchive(const std::string& path, const std::string& fileSpec, bool oneOpen) {
     TListing out;
     TZipTV tv;
     tv.Loaded();
@@ -42,14 +42,34 @@ TListing ListArchive(const std::string& path, const std::string& fileSpec) {
         out.Totals = count;
         out.ZipComment = t.ZipComment;
     };
-    tv.SetArchiveFile(path);
-    out.Kind = tv.ArcType();
     try {
-        tv.Activate();
+        if (oneOpen) {
+            tv.ListArchive(path);
+        } else {
+            tv.SetArchiveFile(path);
+            out.Kind = tv.ArcType();
+            tv.Activate();
+        }
     } catch (const E_RAISE& e) {
         out.RaisedCode = e.Code();
     }
+    if (oneOpen) out.Kind = tv.ArcType();
     return out;
+}
+
+std::string ListingText(const TListing& l) {
+    std::string s = "kind " + std::to_string(int(l.Kind)) + " raised " +
+                    std::to_string(l.RaisedCode) + " totals " + std::to_string(l.Totals) +
+                    " comment [" + l.ZipComment + "] notices";
+    for (int n : l.Notices)
+        s += " " + std::to_string(n);
+    s += "\n";
+    for (const TListed& m : l.Members)
+        s += m.Name + " " + std::to_string(m.Size) + " " + std::to_string(m.Packed) + " " +
+             std::to_string(m.Crc) + " " + m.Method + " " + m.Date + " " + std::to_string(m.Attr) +
+             " " + std::to_string(m.Offset) + " " + std::to_string(m.Ratio) + " " +
+             std::to_string(m.MethodNumber) + " [" + m.Comment + "]\n";
+    return s;
 }
 
 bool HaveTool(const char* name) {

@@ -35,7 +35,12 @@ struct TListing {
     const TListed* Find(const std::string& name) const;
 };
 
-TListing ListArchive(const std::string& path, const std::string& fileSpec = "*.*");
+// oneOpen: through TZipTV::ListArchive (one open file for the detection and
+// the walk), else through SetArchiveFile and Activate.
+TListing ListArchive(const std::string& path, const std::string& fileSpec = "*.*",
+                     bool oneOpen = false);
+// Everything a listing holds, one line per member, for comparing two.
+std::string ListingText(const TListing& listing);
 
 // True when the program is on the PATH.
 bool HaveTool(const char* name);

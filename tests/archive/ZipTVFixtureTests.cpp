@@ -267,6 +267,24 @@ TEST(ZipTVFixtures, AgreeWithLsar) {
     EXPECT_GT(compared, 50);
 }
 
+// The scan lists through one open file: every fixture (volume sets
+// included) gives the same listing, errors and notices as through two.
+TEST(ZipTVFixtures, OneOpenFileListsAsTwo) {
+    if (!FixturesPresent()) GTEST_SKIP() << "archive fixtures not found";
+    const std::string root =
+        FixturePath("SOURCES.md").substr(0, FixturePath("SOURCES.md").size() - 10);
+    const std::string files =
+        RunCommand("cd " + ShellQuote(root) + " && find . -type f ! -name '*.md' | sort");
+    int compared = 0;
+    for (const QString& rel : QString::fromStdString(files).split('\n', Qt::SkipEmptyParts)) {
+        const std::string path = root + rel.mid(2).toStdString();
+        const TListing two = ListArchive(path);
+        EXPECT_EQ(ListingText(ListArchive(path, "*.*", true)), ListingText(two)) << path;
+        compared += int(two.Members.size());
+    }
+    EXPECT_GT(compared, 100);
+}
+
 // A random-damage sweep: flipped, cut and zeroed bytes in every fixture
 // end in a listing or an error, never in a crash or a hang.
 TEST(ZipTVFixtures, DamagedCopiesEndWithinBounds) {
@@ -298,6 +316,8 @@ TEST(ZipTVFixtures, DamagedCopiesEndWithinBounds) {
             const std::string path = dir.Write(name, b).toStdString();
             TListing l = ListArchive(path);
             EXPECT_LE(l.Members.size(), 100000u);
+            // One open file for the detection and the walk: the same outcome.
+            EXPECT_EQ(ListingText(ListArchive(path, "*.*", true)), ListingText(l)) << path;
             ++runs;
         }
     }

@@ -31,9 +31,32 @@ TEST(ArchiveKinds, TypeByExtensionWithVolumeNumbers) {
         {"x.a7", aeNone},
         {"x.ZA1", aeNone},
         {"setup.exe", aeEXE},
+        {"x.Ha", aeHA},
+        {"x.gZ", aeGZ},
+        {"x.pak", aePAK},
+        {"x.Lha", aeLHA},
+        {"x.zoo", aeZOO},
+        {"x.rar", aeRAR},
+        {"x.arj", aeARJ},
+        {"x.a00", aeARJ},
+        {"x.Z99", aeZIP},
+        {".zip", aeZIP},
+        {"x.R0", aeNone},
+        {"x.R0A", aeNone},
+        {"x.A1B", aeNone},
+        {"x.000", aeNone},
+        {"x.z9", aeNone},
+        {"x.hat", aeNone},
+        {"x.ex", aeNone},
+        {"x.\xC5xe", aeNone},
+        {"", aeNone},
+        {"dir.tar/", aeNone},
     };
     for (const auto& c : cases)
         EXPECT_EQ(GetArchiveType(c.Name), c.Type) << c.Name;
+    // Every extension of the table names its own type.
+    for (int type = 1; type <= ArchiveExtTypeCount; ++type)
+        EXPECT_EQ(GetArchiveType(std::string("x.") + ArchiveExtensions[size_t(type - 1)]), type);
 }
 
 TEST(ArchiveKinds, OnlyExtractableKindsAreArchiveFiles) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,4 +77,41 @@ TEST(DirScan, MarksMountPointsOfOtherFileSystems) {
             EXPECT_TRUE(e.OtherDevice);
         }
     EXPECT_TRUE(sawProc);
+}
+
+// Listing through the walk's own handle gives what a listing of its own
+// gives, across many blocks of raw entries, and leaves the handle usable.
+TEST(DirScan, ListingThroughTheHandleGivesTheSameEntries) {
+    TTestDir dir;
+    for (int i = 0; i < 1500; ++i)
+        dir.Write(QStringLiteral("a_rather_long_file_name_to_fill_the_blocks_%1.txt").arg(i),
+                  QByteArray(i % 7, 'x'));
+    QDir(dir.Path()).mkdir(QStringLiteral("sub"));
+    std::vector<TDirEntry> own;
+    ASSERT_TRUE(ReadFolder(dir.Path().toStdString(), own));
+
+    const int fd = OpenFolderAt(AT_FDCWD, dir.Path().toStdString());
+    ASSERT_GE(fd, 0);
+    TDirReader r;
+    ASSERT_TRUE(r.ListHandle(fd));
+    std::vector<TDirEntry> through;
+    TDirEntry e;
+    while (r.Next(e))
+        through.push_back(e);
+    EXPECT_EQ(r.Error(), 0);
+    r.Close();
+    auto a = ByName(own), b = ByName(through);
+    ASSERT_EQ(b.size(), 1501u);
+    ASSERT_EQ(a.size(), b.size());
+    for (const auto& [name, entry] : a) {
+        ASSERT_TRUE(b.count(name)) << name;
+        EXPECT_EQ(b[name].Size, entry.Size) << name;
+        EXPECT_EQ(b[name].Type, entry.Type) << name;
+        EXPECT_EQ(b[name].Attributes, entry.Attributes) << name;
+    }
+    // The handle is still the caller's: a sub-folder opens through it.
+    const int sub = OpenFolderAt(fd, "sub");
+    EXPECT_GE(sub, 0);
+    if (sub >= 0) ::close(sub);
+    ::close(fd);
 }

@@ -486,19 +486,27 @@ TEST_F(ArchiveScanTest, DamagedAndHostileArchives) {
     QByteArray cut = StoredZip({{"a.txt", "a"}, {"b.txt", "b"}});
     cut[cut.size() - 22 - 51] = 'X'; // the second central header's signature
     fx.Dir.Write("cut.zip", cut);
+    // Programs too short to hold an archive are none, like the program
+    // above; one that holds a damaged archive is damaged.
+    fx.Dir.Write("empty.exe", "");
+    fx.Dir.Write("short.exe", "MZ");
+    fx.Dir.Write("cut-sfx.exe", QByteArray("MZ") + QByteArray(62, '\0') + cut);
     ASSERT_TRUE(fx.Scan(AllSources()));
     const TScannedItems items = CollectItems(fx.Disk());
-    for (const char* name : {"text.zip", "empty.zip", "pipe.zip", "cut.zip", "program.exe"}) {
+    for (const char* name : {"text.zip", "empty.zip", "pipe.zip", "cut.zip", "program.exe",
+                             "empty.exe", "short.exe", "cut-sfx.exe"}) {
         EXPECT_TRUE(items.Files.count(name)) << name;
         EXPECT_FALSE(items.Folders.count(name)) << name;
     }
     // Named as plain files: those that are no archive to the lister (an
-    // end record alone is not taken for a ZIP) and the one cut short.
+    // end record alone is not taken for a ZIP) and those cut short; no
+    // program that holds no archive.
     std::vector<std::string> noticed;
     for (const std::string& n : ArchiveScanner().Notices)
         noticed.push_back(n.substr(n.find_last_of('/') + 1, n.find(':') - n.find_last_of('/') - 1));
     std::sort(noticed.begin(), noticed.end());
-    EXPECT_EQ(noticed, (std::vector<std::string>{"cut.zip", "empty.zip", "text.zip"}));
+    EXPECT_EQ(noticed,
+              (std::vector<std::string>{"cut-sfx.exe", "cut.zip", "empty.zip", "text.zip"}));
 
     ASSERT_TRUE(items.Folders.count("hostile.zip"));
     EXPECT_EQ(items.Folders.at("hostile.zip")->FileCount, 4);
@@ -509,8 +517,8 @@ TEST_F(ArchiveScanTest, DamagedAndHostileArchives) {
         longName = longName || file->NameLength == 255;
     EXPECT_TRUE(longName);
     EXPECT_EQ(items.Files.at("huge.tar/huge.bin")->FileSize(), 0xFFFFFFFFu);
-    // Five plain files and two archive folders, each one file of the disk.
-    EXPECT_EQ(fx.DiskRecord()->TotalFiles, 7);
+    // Eight plain files and two archive folders, each one file of the disk.
+    EXPECT_EQ(fx.DiskRecord()->TotalFiles, 10);
     EXPECT_EQ(fx.DiskRecord()->ArchiveFiles, 5);
 
     // Extracting the hostile members again never leaves the target folder.

@@ -1,5 +1,6 @@
 #include "ScanTestSupport.h"
 
+#include "core/ArchiveKinds.h"
 #include "core/Utils.h"
 #include "platform/DirScan.h"
 #include "scanner/LocalDosTime.h"
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -407,6 +409,8 @@ TEST(ScanWalk, FolderCountSaturatesAtTheFormatsLimit) {
 TEST(ScanWalk, SerialWriteArchiveHookAndEject) {
     TScanFixture fx;
     fx.Dir.Write("a.zip", "not really");
+    fx.Dir.Write("b.GZ", "nor this");
+    fx.Dir.Write("c.arj", "a kind switched off");
     fx.Dir.Write("plain.txt", "x");
     ASSERT_EQ(::mkfifo(fx.Dir.StdFile("pipe.zip").c_str(), 0644), 0);
     std::vector<std::string> offered;
@@ -425,13 +429,16 @@ TEST(ScanWalk, SerialWriteArchiveHookAndEject) {
     TScanEngine engine;
     engine.Options = TScanFixture::PlainOptions();
     engine.Options.EjectMediaCheck = true;
+    engine.Options.ArchiveSupportEnabled[aeARJ - 1] = false;
     engine.CatalogNode = fx.CatalogNode;
     engine.ChangeSerial = 1;
     const bool ok = engine.ScanDisk(fx.Root, QString());
     ScanHooks().ScanArchive = nullptr;
     ASSERT_TRUE(ok);
-    // Regular files only are offered; what the hook leaves is given to the file.
-    EXPECT_EQ(offered, (std::vector<std::string>{"a.zip", "plain.txt"}));
+    // Regular files named like an archive kind switched on are offered; what
+    // the hook leaves is given to the file.
+    std::sort(offered.begin(), offered.end());
+    EXPECT_EQ(offered, (std::vector<std::string>{"a.zip", "b.GZ"}));
     const TScannedItems items = CollectItems(fx.Disk());
     EXPECT_EQ(RecordText(items.Files.at("a.zip")->Description), "from the archive");
     EXPECT_EQ(items.Files.at("pipe.zip")->Description, nullptr);
