@@ -165,6 +165,10 @@ TSearchForm::~TSearchForm() {
     SearchEngine().OnFinished = nullptr;
     SearchEngine().OnListPacked = nullptr;
     if (m_main) m_main->UnregisterRecordList(FoundList);
+    // The criteria pages not shown as tabs have no parent to take them along.
+    for (QWidget* sheet : {MainSheet, NameSheet, DescSheet, CategorySheet, SizeSheet, DateSheet,
+                           LimitSheet, SettingsSheet})
+        if (sheet && !sheet->parent()) delete sheet;
     if (SearchForm == this) SearchForm = nullptr;
 }
 

@@ -86,9 +86,11 @@ protected:
         FreePropertiesForms();
         FreeCategoryForms();
         delete SearchForm;
-        m_form.reset();
+        // The lists point into the catalogs: emptied before those are freed,
+        // as the program does when it closes.
         SearchEngine().NormalList.Clear();
         SearchEngine().DuplicatesList.Clear();
+        m_form.reset();
         TMainFormTest::TearDown();
         CatalogHooks() = TCatalogHooks{};
     }

@@ -13,6 +13,8 @@
 
 #include <malloc.h>
 
+#include <vector>
+
 namespace {
 
 class ShutdownNoticeTest : public TMainFormTest {
@@ -27,6 +29,10 @@ protected:
     void TearDown() override {
         FreeCloseAppForm();
         TMainFormTest::TearDown();
+        // The disk's list was read as one block, which frees only itself:
+        // the records added after it are the test's own.
+        for (TFileRecord* file : m_added)
+            FreeFileRecord(file);
     }
     // Files added to the disk's list as a scan leaves them.
     void AddFiles(int count, const std::string& description = {}) {
@@ -39,9 +45,11 @@ protected:
             if (!description.empty()) file->Description = NewRecordText(description);
             *link = file;
             link = &file->Next;
+            m_added.push_back(file);
         }
     }
     TTreeNode* m_disk = nullptr;
+    std::vector<TFileRecord*> m_added;
 };
 
 TEST_F(ShutdownNoticeTest, TheCountIsWhatTheCatalogsHold) {
@@ -53,7 +61,10 @@ TEST_F(ShutdownNoticeTest, TheCountIsWhatTheCatalogsHold) {
     // The sample catalog holds far less than the threshold, while the
     // process's heap (mostly the toolkit's and the windows' own) is far above.
     EXPECT_LT(m_form->DataBytesInUse(), 614400u);
-    EXPECT_GT(mallinfo2().uordblks, 614400u);
+    // (The address sanitizer's allocator reports no heap figure.)
+    if (const size_t heap = mallinfo2().uordblks; heap != 0) {
+        EXPECT_GT(heap, 614400u);
+    }
 }
 
 TEST_F(ShutdownNoticeTest, TheNoticeShowsAboveTheThresholdOnly) {
