@@ -133,6 +133,7 @@ void SetScopeFlag(TTreeNode* node, bool on) {
 
 TSearchForm::TSearchForm(TMainForm* mainForm, QWidget* parent)
     : QWidget(parent, Qt::Window), m_main(mainForm) {
+    setObjectName(QStringLiteral("SearchForm"));
     setWindowTitle(QStringLiteral("Search"));
     // Closing the main window ends the program even while this one shows.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -463,10 +464,6 @@ void TSearchForm::BuildResults() {
     BtnView = new QPushButton(QStringLiteral("View File"), this);
     BtnLaunch = new QPushButton(QStringLiteral("Launch File"), this);
     BtnExtract = new QPushButton(QStringLiteral("Extract To..."), this);
-    BtnExplorer->setObjectName(QStringLiteral("BtnExplorer"));
-    BtnView->setObjectName(QStringLiteral("BtnView"));
-    BtnLaunch->setObjectName(QStringLiteral("BtnLaunch"));
-    BtnExtract->setObjectName(QStringLiteral("BtnExtract"));
     // The keys the buttons' hints name (the result list's own keys are in
     // eventFilter).
     BindButtonKeys(this, {{QKeySequence(Qt::CTRL | Qt::Key_R), BtnReport},
@@ -486,6 +483,19 @@ void TSearchForm::BuildResults() {
     BtnStayOnTop = new QPushButton(QStringLiteral("Stay On Top"), this);
     BtnMaximize->setCheckable(true);
     BtnStayOnTop->setCheckable(true);
+    // By name the menus find the pictures of the buttons they stand for.
+    const std::pair<QPushButton*, const char*> names[] = {
+        {BtnFind, "BtnFind"},         {BtnCancel, "BtnCancel"},
+        {BtnNew, "BtnNew"},           {BtnClose, "BtnClose"},
+        {BtnTarget, "BtnTarget"},     {BtnDelete, "BtnDelete"},
+        {BtnClear, "BtnClear"},       {BtnReport, "BtnReport"},
+        {BtnAddList, "BtnAddList"},   {BtnEditDesc, "BtnEditDesc"},
+        {BtnSetCat, "BtnSetCat"},     {BtnProperties, "BtnProperties"},
+        {BtnExplorer, "BtnExplorer"}, {BtnView, "BtnView"},
+        {BtnLaunch, "BtnLaunch"},     {BtnExtract, "BtnExtract"},
+        {BtnMaximize, "BtnMaximize"}, {BtnStayOnTop, "BtnStayOnTop"}};
+    for (const auto& [button, name] : names)
+        button->setObjectName(QLatin1String(name));
     connect(BtnMaximize, &QPushButton::toggled, this, [this](bool down) {
         // The list fills the window while the button is down; each list
         // keeps its own state.
@@ -1195,7 +1205,8 @@ void TSearchForm::LayoutResultArea() {
     for (QPushButton* b : {BtnFind, BtnCancel, BtnNew})
         b->setVisible(criteria);
     Animation->setVisible(criteria && Searching());
-    for (QWidget* w : {m_verbsRow, static_cast<QWidget*>(FoundList), static_cast<QWidget*>(StatusBar)})
+    for (QWidget* w :
+         {m_verbsRow, static_cast<QWidget*>(FoundList), static_cast<QWidget*>(StatusBar)})
         w->setVisible(area.Shown);
     // The heights the rest of the window asks for, with the list at its own
     // height and at its least (nested layouts know of hidden parts only once
@@ -1219,7 +1230,8 @@ void TSearchForm::LayoutResultArea() {
         const QScreen* shown = isVisible() ? screen() : nullptr;
         if (shown) {
             const QRect free = shown->availableGeometry();
-            const int bottom = frameGeometry().top() + wanted + (frameGeometry().height() - height());
+            const int bottom =
+                frameGeometry().top() + wanted + (frameGeometry().height() - height());
             if (bottom > free.bottom() + 1)
                 move(x(), std::max(free.top(), y() - (bottom - free.bottom() - 1)));
         }
