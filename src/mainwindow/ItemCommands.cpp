@@ -874,7 +874,7 @@ void TItemCommands::BuildMenus() {
     });
     add(tools, "MenuImport", QStringLiteral("&Import Morvellan Database..."), [](QObject*) {
         if (!ItemWindowHooks().ImportDatabase || RefuseWhileSearching()) return;
-        if (MessageBox(QStringLiteral("Cartovane? can import catalog data from it's predecessor, "
+        if (MessageBox(QStringLiteral("Cartovane? can import catalog data from its predecessor, "
                                       "Morvellan 3.5, \rdisk catalog program for DOS, but "
                                       "imported catalog will lack some information\r missing in "
                                       "the old database.\r\rAre you sure you want to import "

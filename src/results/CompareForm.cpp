@@ -222,7 +222,7 @@ TCompareForm::TCompareForm(QWidget* parent) : QMainWindow(parent) {
     BtnLaunch = verb("BtnLaunch", QStringLiteral("Launch"), [](QObject* sender) {
         if (TItemCommands* commands = ItemCommands()) commands->MenuLaunchClick(sender);
     });
-    BtnExplorer = verb("BtnExplorer", QStringLiteral("Explorer"), [](QObject* sender) {
+    BtnExplorer = verb("BtnExplorer", QStringLiteral("Open Folder"), [](QObject* sender) {
         if (TItemCommands* commands = ItemCommands()) commands->MenuOpenExplorerClick(sender);
     });
     BtnExtract = verb("BtnExtract", QStringLiteral("Extract"), [](QObject* sender) {
@@ -622,7 +622,7 @@ void TCompareForm::BuildPopup() {
         {"CompareEditDescMenu", "Edit Description", BtnEditDesc},
         {"ComparePropertiesMenu", "Properties", BtnProperties},
         {"CompareSetCatMenu", "Set Category and Flags", BtnSetCat},
-        {"CompareExplorerMenu", "Open in Explorer", BtnExplorer},
+        {"CompareExplorerMenu", "Open Folder", BtnExplorer},
         {"CompareViewMenu", "View File", BtnView},
         {"CompareLaunchMenu", "Launch File", BtnLaunch},
         {"CompareExtractMenu", "Extract To...", BtnExtract},

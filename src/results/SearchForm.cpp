@@ -181,7 +181,7 @@ void TSearchForm::BuildPages() {
 
     MainSheet = new QWidget;
     auto* main = new QVBoxLayout(MainSheet);
-    auto* what = new QGroupBox(QStringLiteral("Search for this items:"), MainSheet);
+    auto* what = new QGroupBox(QStringLiteral("Search for these items:"), MainSheet);
     auto* whatRow = new QHBoxLayout(what);
     FilesCheck = new QCheckBox(QStringLiteral("&Files"), what);
     FoldersCheck = new QCheckBox(QStringLiteral("F&olders"), what);
@@ -311,7 +311,7 @@ void TSearchForm::BuildPages() {
     SizeUnits2 = Units(SizeSheet, false);
     SizeUnits3 = Units(SizeSheet, true);
     SizeAndLabel = new QLabel(QStringLiteral("and"), SizeSheet);
-    SizeAllowTollerance = new QCheckBox(QStringLiteral("Allow tollerance of"), SizeSheet);
+    SizeAllowTollerance = new QCheckBox(QStringLiteral("Allow tolerance of"), SizeSheet);
     size->addWidget(SizeCombo, 0, 0);
     size->addWidget(SizeValue1, 0, 1);
     size->addWidget(SizeUnits1, 0, 2);
@@ -335,7 +335,7 @@ void TSearchForm::BuildPages() {
         picker->setCalendarPopup(true);
         picker->setDateRange(QDate(1980, 1, 1), QDate(2107, 12, 31));
     }
-    DateAllowTollerance = new QCheckBox(QStringLiteral("Allow tollerance of"), DateSheet);
+    DateAllowTollerance = new QCheckBox(QStringLiteral("Allow tolerance of"), DateSheet);
     DateTollerance = new QSpinBox(DateSheet);
     DateTollerance->setRange(0, 99);
     DateTollerance->setSuffix(QStringLiteral(" days"));
@@ -343,7 +343,7 @@ void TSearchForm::BuildPages() {
     TimeCombo2 = Combo(DateSheet, {"At", "Before", "After", "Between", "Not Between"});
     TimePicker1 = new QTimeEdit(DateSheet);
     TimePicker2 = new QTimeEdit(DateSheet);
-    TimeAllowTollerance = new QCheckBox(QStringLiteral("Allow tollerance of"), DateSheet);
+    TimeAllowTollerance = new QCheckBox(QStringLiteral("Allow tolerance of"), DateSheet);
     TimeTollerance = new QSpinBox(DateSheet);
     TimeTollerance->setRange(0, 1440);
     TimeTollerance->setSuffix(QStringLiteral(" minutes"));
@@ -460,7 +460,7 @@ void TSearchForm::BuildResults() {
         BackToFront();
     });
     connect(BtnReport, &QPushButton::clicked, this, [this] { ButtonPrintClick(BtnReport); });
-    BtnExplorer = new QPushButton(QStringLiteral("Open in Explorer"), this);
+    BtnExplorer = new QPushButton(QStringLiteral("Open Folder"), this);
     BtnView = new QPushButton(QStringLiteral("View File"), this);
     BtnLaunch = new QPushButton(QStringLiteral("Launch File"), this);
     BtnExtract = new QPushButton(QStringLiteral("Extract To..."), this);
@@ -566,7 +566,7 @@ void TSearchForm::BuildResults() {
         {"SearchEditDescMenu", "Edit Description", BtnEditDesc},
         {"SearchPropertiesMenu", "Properties", BtnProperties},
         {"SearchSetCatMenu", "Set Category and Flags", BtnSetCat},
-        {"SearchExplorerMenu", "Open in Explorer", BtnExplorer},
+        {"SearchExplorerMenu", "Open Folder", BtnExplorer},
         {"SearchViewMenu", "View File", BtnView},
         {"SearchLaunchMenu", "Launch File", BtnLaunch},
         {"SearchExtractMenu", "Extract To...", BtnExtract},
@@ -938,7 +938,7 @@ bool TSearchForm::CheckCriteria() {
         return false;
     if (ByDateCheck->isChecked() && DateCombo1->currentIndex() <= 0 &&
         TimeCombo1->currentIndex() <= 0 &&
-        !AskDisable(DateSheet, DateCombo1, ByDateCheck, QStringLiteral("date ot time"),
+        !AskDisable(DateSheet, DateCombo1, ByDateCheck, QStringLiteral("date or time"),
                     QStringLiteral("You did not select what date or time are you looking for.")))
         return false;
     // Values the search could not read are refused here, before it starts.
