@@ -20,7 +20,6 @@
 #include "platform/Drives.h"
 #include "platform/MessageService.h"
 #include "platform/Registry.h"
-#include "resources/ProgramImages.h"
 #include "results/ColumnsSetup.h"
 #include "results/ReportGenForm.h"
 #include "results/ReportSources.h"
@@ -241,7 +240,6 @@ TCompareForm::TCompareForm(QWidget* parent) : QMainWindow(parent) {
     BtnSetCat =
         verb("BtnSetCat", QStringLiteral("Category"), [this](QObject*) { SetCategoryClick(); });
     BtnSetCat->setToolTip(QStringLiteral("Set Category and Flags"));
-    BtnSetCat->setIcon(QIcon(GlyphResource("ButtonSetCat")));
     // A drag from the list onto the user list adds as the button does.
     RegisterUserListDropSource(CompareListView, BtnAddList);
     BtnReport = new QToolButton(CompareToolbar);
@@ -260,6 +258,7 @@ TCompareForm::TCompareForm(QWidget* parent) : QMainWindow(parent) {
         {"BtnLocate", "edit-find", "BtnTarget"},
         {"BtnProperties", "document-properties", "ButtonProperties"},
         {"BtnEditDesc", "accessories-text-editor", "ButtonEditDesc"},
+        {"BtnSetCat", "bookmark-new", "ButtonSetCat"},
         {"BtnView", "document-print-preview", "ButtonView"},
         {"BtnLaunch", "system-run", "ButtonLaunch"},
         {"BtnExplorer", "folder-open", "ButtonExplorer"},

@@ -16,9 +16,9 @@
 #include "mainwindow/ItemCommands.h"
 #include "mainwindow/ItemText.h"
 #include "mainwindow/MainForm.h"
+#include "mainwindow/MainToolbar.h"
 #include "mainwindow/MainWindowHooks.h"
 #include "platform/MessageService.h"
-#include "resources/ProgramImages.h"
 #include "results/ColumnsSetup.h"
 #include "results/ReportGenForm.h"
 #include "results/ReportSources.h"
@@ -521,7 +521,7 @@ void TSearchForm::BuildResults() {
     for (const auto& [button, name, text, hint, style] : styles) {
         *button = new QToolButton(this);
         // The main window's pictures of the same four styles.
-        (*button)->setIcon(QIcon(GlyphResource(name)));
+        (*button)->setIcon(MainToolbarIcon(name));
         (*button)->setText(QString::fromLatin1(text));
         (*button)->setObjectName(QString::fromLatin1(name));
         (*button)->setToolTip(QString::fromLatin1(hint));
