@@ -622,8 +622,8 @@ void TItemCommands::MenuExtractToClick(QObject* sender) {
             pattern = MemberPathSpec(member.toStdString());
         } else if (r->Node != archive) {
             pattern = GetItemPath(r->Node, true, false)
-                       .substr(GetItemPath(archive, true, false).size() + 1) +
-                   "/*";
+                          .substr(GetItemPath(archive, true, false).size() + 1) +
+                      "/*";
         }
         if (!ExtractFromArchive(GetArchiveType(archive->Text()), archivePath.toStdString(),
                                 targetDir, false, keep, false, nullptr, pattern) ||
@@ -884,10 +884,20 @@ void TItemCommands::BuildMenus() {
             ItemWindowHooks().ImportDatabase();
     });
 
-    add(tools, "MenuColumnsSetup", QStringLiteral("Co&lumns Setup..."), [this](QObject*) {
-        if (ItemWindowHooks().ColumnSetup)
-            ItemWindowHooks().ColumnSetup(KindOf(m.SelectedNode()) == ikCatalog ? 0 : 1);
-    });
+    QAction* columns =
+        add(nullptr, "MenuColumnsSetup", QStringLiteral("Co&lumns Setup..."), [this](QObject*) {
+            if (ItemWindowHooks().ColumnSetup)
+                ItemWindowHooks().ColumnSetup(KindOf(m.SelectedNode()) == ikCatalog ? 0 : 1);
+        });
+    // In the View menu after the arrangement, where the tips send the user.
+    QMenu* view = nullptr;
+    if (m.MenuBackLevel)
+        for (QObject* object : m.MenuBackLevel->associatedObjects())
+            if (auto* menu = qobject_cast<QMenu*>(object)) view = menu;
+    if (view)
+        view->insertAction(m.MenuBackLevel, columns);
+    else
+        tools->addAction(columns);
 
     // Context help leads the Help menu.
     if (helpMenu) {

@@ -4,6 +4,7 @@
 #include "ProgramTest.h"
 
 #include "components/OwnerMenus.h"
+#include "mainwindow/AboutForms.h"
 #include "results/CompareForm.h"
 #include "results/UserListWiring.h"
 
@@ -43,4 +44,19 @@ TEST_F(TProgramTest, EveryMenuItemMeantToHaveAPictureHasOne) {
         CollectMissing(menu, missing);
     missing.sort();
     EXPECT_TRUE(missing.isEmpty()) << missing.join(u'\n').toStdString();
+}
+
+TEST_F(TProgramTest, TheColumnsSetupIsInTheMenuTheTipNames) {
+    QStringList tips;
+    for (int tip = 1; tip <= TTipsDialog::TipCount; ++tip)
+        tips << TTipsDialog::TipText(tip);
+    ASSERT_EQ(tips.filter(QStringLiteral("\"View / Columns Setup\"")).size(), 1);
+    QAction* columns = m_form->findChild<QAction*>(QStringLiteral("MenuColumnsSetup"));
+    ASSERT_TRUE(columns);
+    QStringList menus;
+    for (QAction* top : m_form->menuBar()->actions())
+        if (top->menu() && top->menu()->actions().contains(columns))
+            menus << top->text().remove(u'&') + QStringLiteral(" / ") +
+                         columns->text().remove(u'&');
+    EXPECT_EQ(menus, QStringList{QStringLiteral("View / Columns Setup...")});
 }
