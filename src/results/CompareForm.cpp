@@ -128,6 +128,7 @@ TWaitCompareForm::TWaitCompareForm()
 
 TCompareForm::TCompareForm(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("CompareForm"));
+    setProperty("HelpContext", 5029); // F1 opens the manual's page on comparing
     setWindowTitle(QStringLiteral("Compare to Media"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(640, 420);

@@ -134,6 +134,7 @@ void SetScopeFlag(TTreeNode* node, bool on) {
 TSearchForm::TSearchForm(TMainForm* mainForm, QWidget* parent)
     : QWidget(parent, Qt::Window), m_main(mainForm) {
     setObjectName(QStringLiteral("SearchForm"));
+    setProperty("HelpContext", 5010); // F1 opens the manual's page on searching
     setWindowTitle(QStringLiteral("Search"));
     // Closing the main window ends the program even while this one shows.
     setAttribute(Qt::WA_QuitOnClose, false);
