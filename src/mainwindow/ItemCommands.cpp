@@ -622,8 +622,8 @@ void TItemCommands::MenuExtractToClick(QObject* sender) {
             pattern = MemberPathSpec(member.toStdString());
         } else if (r->Node != archive) {
             pattern = GetItemPath(r->Node, true, false)
-                          .substr(GetItemPath(archive, true, false).size() + 1) +
-                      "/*";
+                       .substr(GetItemPath(archive, true, false).size() + 1) +
+                   "/*";
         }
         if (!ExtractFromArchive(GetArchiveType(archive->Text()), archivePath.toStdString(),
                                 targetDir, false, keep, false, nullptr, pattern) ||

@@ -1206,8 +1206,7 @@ void TSearchForm::LayoutResultArea() {
     for (QPushButton* b : {BtnFind, BtnCancel, BtnNew})
         b->setVisible(criteria);
     Animation->setVisible(criteria && Searching());
-    for (QWidget* w :
-         {m_verbsRow, static_cast<QWidget*>(FoundList), static_cast<QWidget*>(StatusBar)})
+    for (QWidget* w : {m_verbsRow, static_cast<QWidget*>(FoundList), static_cast<QWidget*>(StatusBar)})
         w->setVisible(area.Shown);
     // The heights the rest of the window asks for, with the list at its own
     // height and at its least (nested layouts know of hidden parts only once
@@ -1231,8 +1230,7 @@ void TSearchForm::LayoutResultArea() {
         const QScreen* shown = isVisible() ? screen() : nullptr;
         if (shown) {
             const QRect free = shown->availableGeometry();
-            const int bottom =
-                frameGeometry().top() + wanted + (frameGeometry().height() - height());
+            const int bottom = frameGeometry().top() + wanted + (frameGeometry().height() - height());
             if (bottom > free.bottom() + 1)
                 move(x(), std::max(free.top(), y() - (bottom - free.bottom() - 1)));
         }
