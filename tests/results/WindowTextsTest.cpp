@@ -46,12 +46,12 @@ QStringList TextsOf(const QWidget& window) {
 }
 
 void ExpectLinuxTexts(const QStringList& texts, const char* window) {
-    static const char* const wrong[] = {// the other platform's programs and folders
-                                        "Explorer", "Windows 95", "registry", "Recycle",
-                                        // misspellings
-                                        "Sapce", "Properites", "importatant", " tu run",
-                                        "tollerance", " ot ", "this items", "this files",
-                                        "this sources", "data it displayed"};
+    // The other platform's programs and folders, then misspellings.
+    static const char* const wrong[] = {
+        "Explorer",   "Windows 95",  "registry",     "Recycle",           "Sapce",
+        "Properites", "importatant", " tu run",      "tollerance",        " ot ",
+        "this items", "this files",  "this sources", "data it displayed",
+    };
     ASSERT_FALSE(texts.isEmpty()) << window;
     for (const QString& text : texts)
         for (const char* word : wrong)
