@@ -2,6 +2,7 @@
 
 #include "components/Toolbars.h"
 #include "platform/Registry.h"
+#include "platform/gui/WindowPlaces.h"
 
 #include <QMainWindow>
 
@@ -21,7 +22,7 @@ const QString NilDock = QStringLiteral("nil");
 
 QRect ScreensBounds() {
     QRect all;
-    for (const QRect& area : AvailableScreenAreas())
+    for (const QRect& area : ScreenAreas())
         all = all.united(area);
     return all.isEmpty() ? QRect(0, 0, 1024, 768) : all;
 }

@@ -1,6 +1,7 @@
 #include "components/Toolbars.h"
 
 #include "components/ToolbarDrag.h"
+#include "platform/gui/WindowPlaces.h"
 #include "resources/ProgramImages.h"
 
 #include <QAction>
@@ -59,7 +60,7 @@ int g_lastCaption = 0;
 
 QRect WorkAreaAt(const QPoint& point) {
     if (QScreen* screen = QGuiApplication::screenAt(point)) return screen->availableGeometry();
-    const QList<QRect> areas = AvailableScreenAreas();
+    const QList<QRect> areas = ScreenAreas();
     return areas.isEmpty() ? QRect(0, 0, 1024, 768) : areas.first();
 }
 
@@ -100,33 +101,13 @@ int AcrossOf(const TToolbar97* bar, const TDock97* dock) {
 
 QRect MoveRectOnScreen(const QRect& rect, const QList<QRect>& areas, bool onlyIfFullyOffscreen) {
     if (areas.isEmpty()) return rect;
-    const QRect* best = &areas.first();
-    qint64 bestOverlap = 0;
-    for (const QRect& area : areas) {
-        const QRect overlap = area.intersected(rect);
-        if (overlap.isEmpty()) continue;
-        if (onlyIfFullyOffscreen) return rect;
-        const qint64 size = qint64(overlap.width()) * overlap.height();
-        if (size > bestOverlap) {
-            bestOverlap = size;
-            best = &area;
-        }
-    }
-    const QRect& area = *best;
-    QRect moved = rect;
-    if (moved.right() > area.right()) moved.moveRight(area.right());
-    if (moved.bottom() > area.bottom()) moved.moveBottom(area.bottom());
-    if (moved.left() < area.left()) moved.moveLeft(area.left());
-    if (moved.top() < area.top()) moved.moveTop(area.top());
-    return moved;
-}
-
-QList<QRect> AvailableScreenAreas() {
-    QList<QRect> areas;
-    if (QScreen* primary = QGuiApplication::primaryScreen()) areas << primary->availableGeometry();
-    for (QScreen* screen : QGuiApplication::screens())
-        if (screen != QGuiApplication::primaryScreen()) areas << screen->availableGeometry();
-    return areas;
+    // The screen and the move are those of a stored window place; only a
+    // toolbar off every screen differs: it comes back at the nearest edge
+    // of the first area, where a window would open in the middle.
+    const int index = MostOverlappedArea(rect.x(), rect.y(), rect.width(), rect.height(), areas);
+    if (index >= 0 && onlyIfFullyOffscreen) return rect;
+    const QRect& area = areas[std::max(index, 0)];
+    return QRect(MoveOntoArea(rect.x(), rect.y(), rect.width(), rect.height(), area), rect.size());
 }
 
 QIcon ToolbarButtonIcon(const char* themeIcon, const char* glyph) {
@@ -815,7 +796,7 @@ void TToolbar97::MoveOnScreen(bool onlyIfFullyOffscreen) {
     const QRect window(FloatingRect.left() - frame, FloatingRect.top(),
                        FloatingRect.width() + 2 * frame,
                        FloatingRect.height() + 2 * frame + caption);
-    const QRect moved = MoveRectOnScreen(window, AvailableScreenAreas(), onlyIfFullyOffscreen);
+    const QRect moved = MoveRectOnScreen(window, ScreenAreas(), onlyIfFullyOffscreen);
     if (moved == window) return;
     FloatingRect.moveTo(moved.left() + frame, moved.top());
     PlaceFloatingWindow();

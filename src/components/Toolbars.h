@@ -262,12 +262,11 @@ private:
     TToolbar97* m_toolbar; // nil once the toolbar is gone
 };
 
-// The rectangle moved onto the available areas: left when its right edge
-// is beyond the area's right, up when its bottom is below the area's
-// bottom, then right when its left is before the area's left, down when its
-// top is above the area's top. The area is the one of areas the rectangle
-// overlaps most, else the first. With onlyIfFullyOffscreen a rectangle that
-// overlaps any area stays.
+// The rectangle moved onto the available areas as a stored window place is
+// (MoveOntoArea): wholly onto the area it overlaps most, its left and top
+// edges kept on the area when it is larger. A rectangle that overlaps no
+// area goes to the nearest edge of the first. With onlyIfFullyOffscreen a
+// rectangle that overlaps any area stays.
 QRect MoveRectOnScreen(const QRect& rect, const QList<QRect>& areas, bool onlyIfFullyOffscreen);
 
 // The lines of a floating toolbar. Controls are cut into groups, each up to
@@ -287,9 +286,6 @@ struct TFloatArrangement {
     QSize Size; // the client size
 };
 TFloatArrangement ArrangeFloatingItems(const std::vector<TFloatItem>& items, int wrapWidth);
-
-// The available geometry of every screen, the primary one first.
-QList<QRect> AvailableScreenAreas();
 
 // The image of a toolbar button: the desktop theme's image named
 // themeIcon where the desktop has one, else the program's own glyph (a name

@@ -229,7 +229,7 @@ QString TTipsDialog::TipText(int tip) {
         "You can quickly get selected item's properties if you click on the status bar.",
         "While in details view, you can quickly sort data by any column, just by clicking on the "
         "column header.",
-        "You can customize columns layout when data it displayed in the details mode. Just "
+        "You can customize columns layout when data is displayed in the details mode. Just "
         "right-click on column header, or select \"View / Columns Setup\" from main menu.",
     };
     if (tip < 1 || tip > TipCount) return QString();

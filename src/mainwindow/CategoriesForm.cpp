@@ -340,7 +340,7 @@ void TCategoriesForm::RemoveFlagsClick(int flag) {
         if (saved.isEmpty() ||
             MessageBox(
                 QStringLiteral("Checking this box will remove all references to selected flag\r"
-                               "from the catalog. This may cause loosing some data.\r\r"
+                               "from the catalog. This may cause losing some data.\r\r"
                                "Are you really sure you want to do this?"),
                 QStringLiteral("Warning"), TMsgIcon::Warning, mbYesNo) != mrYes) {
             SetRemoveBox(flag, false);

@@ -874,7 +874,7 @@ void TItemCommands::BuildMenus() {
     });
     add(tools, "MenuImport", QStringLiteral("&Import Morvellan Database..."), [](QObject*) {
         if (!ItemWindowHooks().ImportDatabase || RefuseWhileSearching()) return;
-        if (MessageBox(QStringLiteral("Cartovane? can import catalog data from it's predecessor, "
+        if (MessageBox(QStringLiteral("Cartovane? can import catalog data from its predecessor, "
                                       "Morvellan 3.5, \rdisk catalog program for DOS, but "
                                       "imported catalog will lack some information\r missing in "
                                       "the old database.\r\rAre you sure you want to import "
@@ -884,10 +884,20 @@ void TItemCommands::BuildMenus() {
             ItemWindowHooks().ImportDatabase();
     });
 
-    add(tools, "MenuColumnsSetup", QStringLiteral("Co&lumns Setup..."), [this](QObject*) {
-        if (ItemWindowHooks().ColumnSetup)
-            ItemWindowHooks().ColumnSetup(KindOf(m.SelectedNode()) == ikCatalog ? 0 : 1);
-    });
+    QAction* columns =
+        add(nullptr, "MenuColumnsSetup", QStringLiteral("Co&lumns Setup..."), [this](QObject*) {
+            if (ItemWindowHooks().ColumnSetup)
+                ItemWindowHooks().ColumnSetup(KindOf(m.SelectedNode()) == ikCatalog ? 0 : 1);
+        });
+    // In the View menu after the arrangement, where the tips send the user.
+    QMenu* view = nullptr;
+    if (m.MenuBackLevel)
+        for (QObject* object : m.MenuBackLevel->associatedObjects())
+            if (auto* menu = qobject_cast<QMenu*>(object)) view = menu;
+    if (view)
+        view->insertAction(m.MenuBackLevel, columns);
+    else
+        tools->addAction(columns);
 
     // Context help leads the Help menu.
     if (helpMenu) {

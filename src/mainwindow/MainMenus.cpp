@@ -174,25 +174,33 @@ class TMenuDresser : public QObject {
 public:
     explicit TMenuDresser(TMainForm& form) : QObject(&form), m_form(form) {
         qApp->installEventFilter(this);
+        // Menus made and polished before this one (the search window's
+        // popup) are dressed now.
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* menu = qobject_cast<QMenu*>(widget);
+                menu && menu->testAttribute(Qt::WA_WState_Polished))
+                DressOnce(menu);
     }
     ~TMenuDresser() override { qApp->removeEventFilter(this); }
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Polish && watched->isWidgetType())
-            if (auto* menu = qobject_cast<QMenu*>(watched))
-                if (!menu->property("Dressed").toBool()) {
-                    menu->setProperty("Dressed", true);
-                    SetGlyphs(m_form, menu);
-                    SetHints(m_form, menu);
-                    TMainForm& form = m_form;
-                    QObject::connect(menu, &QMenu::aboutToShow, menu, [&form, menu] {
-                        SetGlyphs(form, menu);
-                        SetHints(form, menu);
-                    });
-                }
+            if (auto* menu = qobject_cast<QMenu*>(watched)) DressOnce(menu);
         return false;
     }
 
 private:
+    void DressOnce(QMenu* menu) {
+        if (menu->property("Dressed").toBool()) return;
+        menu->setProperty("Dressed", true);
+        SetGlyphs(m_form, menu);
+        SetHints(m_form, menu);
+        TMainForm& form = m_form;
+        QObject::connect(menu, &QMenu::aboutToShow, menu, [&form, menu] {
+            SetGlyphs(form, menu);
+            SetHints(form, menu);
+        });
+    }
+
     TMainForm& m_form;
 };
 

@@ -16,6 +16,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -92,6 +93,12 @@ void Connect(QToolButton* button, TMainForm& form) {
 QIcon MainToolbarIcon(const TMainToolbarItem& item) {
     if (!item.Name) return {};
     return ToolbarButtonIcon(item.IconName, item.Name);
+}
+
+QIcon MainToolbarIcon(const char* buttonName) {
+    for (const TMainToolbarItem& item : MainToolbarItems())
+        if (item.Name && std::strcmp(item.Name, buttonName) == 0) return MainToolbarIcon(item);
+    return {};
 }
 
 const std::vector<TMainToolbarItem>& MainToolbarItems() {

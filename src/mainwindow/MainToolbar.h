@@ -32,6 +32,9 @@ const std::vector<TMainToolbarItem>& MainToolbarItems();
 // The item's glyph: the desktop theme's where it has one, else the program's
 // own. The toolbar and its customising list show the same picture.
 QIcon MainToolbarIcon(const TMainToolbarItem& item);
+// The same picture by the button's name ("ButtonDetails"), for the buttons
+// of other windows that stand for the same command; none for another name.
+QIcon MainToolbarIcon(const char* buttonName);
 
 // Creates the docks and the toolbar, installs the design into the settings
 // store and the position hooks into the window. Runs before the window

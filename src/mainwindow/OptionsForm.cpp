@@ -575,7 +575,7 @@ void TOptionsForm::BuildFontsPage(QWidget* page) {
 void TOptionsForm::BuildDiskImagePage(QWidget* page) {
     auto* import = new QGridLayout;
     import->addWidget(new QLabel(QStringLiteral(
-                          "Import descriptions from this sources (in the following order):")),
+                          "Import descriptions from these sources (in the following order):")),
                       0, 0, 1, 2);
     ImportDescList = new QListWidget;
     ImportDescList->setObjectName(QStringLiteral("ImportDescList"));
@@ -623,7 +623,7 @@ void TOptionsForm::BuildDiskImagePage(QWidget* page) {
                                &TSettings::SkipHiddenFolders);
     IgnoreFilesCheck = Check("IgnoreFilesCheck", QStringLiteral("Skip hidden &files"),
                              &TSettings::SkipHiddenFiles);
-    IgnoreRecycleCheck = Check("IgnoreRecycleCheck", QStringLiteral("Skip the &recycle-bin folder"),
+    IgnoreRecycleCheck = Check("IgnoreRecycleCheck", QStringLiteral("Skip &trash folders"),
                                &TSettings::SkipRecycleBin);
     SetSerialCheck =
         Check("SetSerialCheck", QStringLiteral("Allow writing a new volume &serial number"),
@@ -721,7 +721,7 @@ void TOptionsForm::BuildArchivesPage(QWidget* page) {
 
 void TOptionsForm::BuildDescriptionsPage(QWidget* page) {
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("Search for this files in Description Assistant:")),
+    grid->addWidget(new QLabel(QStringLiteral("Search for these files in Description Assistant:")),
                     0, 0, 1, 2);
     DescList = new QListWidget;
     DescList->setObjectName(QStringLiteral("DescList"));

@@ -215,6 +215,7 @@ void TAdvDiskForm::LoadDisk(const TDiskRecord* disk, const QString& name, bool i
 // Properties
 
 TPropertiesForm::TPropertiesForm(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("PropertiesForm"));
     setWindowTitle(QStringLiteral("Properties"));
     auto* layout = new QVBoxLayout(this);
     Pages = new QTabWidget(this);

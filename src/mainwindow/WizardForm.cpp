@@ -107,7 +107,7 @@ TWizardForm::TWizardForm(TSettingsStore& store, TOptionsForm* options, QWidget* 
                    QStringLiteral("Checked items are left out when a disk is catalogued."));
     SkipHiddenFiles = CheckBox("SkipHiddenFiles", QStringLiteral("Hidden files"));
     SkipHiddenFolders = CheckBox("SkipHiddenFolders", QStringLiteral("Hidden folders"));
-    SkipRecycleBin = CheckBox("SkipRecycleBin", QStringLiteral("'Recycle Bin' folder"));
+    SkipRecycleBin = CheckBox("SkipRecycleBin", QStringLiteral("Trash folders"));
     page->layout()->addWidget(SkipHiddenFiles);
     page->layout()->addWidget(SkipHiddenFolders);
     page->layout()->addWidget(SkipRecycleBin);

@@ -20,7 +20,6 @@
 #include "platform/Drives.h"
 #include "platform/MessageService.h"
 #include "platform/Registry.h"
-#include "resources/ProgramImages.h"
 #include "results/ColumnsSetup.h"
 #include "results/ReportGenForm.h"
 #include "results/ReportSources.h"
@@ -129,6 +128,7 @@ TWaitCompareForm::TWaitCompareForm()
 
 TCompareForm::TCompareForm(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("CompareForm"));
+    setProperty("HelpContext", 5029); // F1 opens the manual's page on comparing
     setWindowTitle(QStringLiteral("Compare to Media"));
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(640, 420);
@@ -222,7 +222,7 @@ TCompareForm::TCompareForm(QWidget* parent) : QMainWindow(parent) {
     BtnLaunch = verb("BtnLaunch", QStringLiteral("Launch"), [](QObject* sender) {
         if (TItemCommands* commands = ItemCommands()) commands->MenuLaunchClick(sender);
     });
-    BtnExplorer = verb("BtnExplorer", QStringLiteral("Explorer"), [](QObject* sender) {
+    BtnExplorer = verb("BtnExplorer", QStringLiteral("Open Folder"), [](QObject* sender) {
         if (TItemCommands* commands = ItemCommands()) commands->MenuOpenExplorerClick(sender);
     });
     BtnExtract = verb("BtnExtract", QStringLiteral("Extract"), [](QObject* sender) {
@@ -241,7 +241,6 @@ TCompareForm::TCompareForm(QWidget* parent) : QMainWindow(parent) {
     BtnSetCat =
         verb("BtnSetCat", QStringLiteral("Category"), [this](QObject*) { SetCategoryClick(); });
     BtnSetCat->setToolTip(QStringLiteral("Set Category and Flags"));
-    BtnSetCat->setIcon(QIcon(GlyphResource("ButtonSetCat")));
     // A drag from the list onto the user list adds as the button does.
     RegisterUserListDropSource(CompareListView, BtnAddList);
     BtnReport = new QToolButton(CompareToolbar);
@@ -260,6 +259,7 @@ TCompareForm::TCompareForm(QWidget* parent) : QMainWindow(parent) {
         {"BtnLocate", "edit-find", "BtnTarget"},
         {"BtnProperties", "document-properties", "ButtonProperties"},
         {"BtnEditDesc", "accessories-text-editor", "ButtonEditDesc"},
+        {"BtnSetCat", "bookmark-new", "ButtonSetCat"},
         {"BtnView", "document-print-preview", "ButtonView"},
         {"BtnLaunch", "system-run", "ButtonLaunch"},
         {"BtnExplorer", "folder-open", "ButtonExplorer"},
@@ -622,7 +622,7 @@ void TCompareForm::BuildPopup() {
         {"CompareEditDescMenu", "Edit Description", BtnEditDesc},
         {"ComparePropertiesMenu", "Properties", BtnProperties},
         {"CompareSetCatMenu", "Set Category and Flags", BtnSetCat},
-        {"CompareExplorerMenu", "Open in Explorer", BtnExplorer},
+        {"CompareExplorerMenu", "Open Folder", BtnExplorer},
         {"CompareViewMenu", "View File", BtnView},
         {"CompareLaunchMenu", "Launch File", BtnLaunch},
         {"CompareExtractMenu", "Extract To...", BtnExtract},

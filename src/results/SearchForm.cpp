@@ -16,9 +16,9 @@
 #include "mainwindow/ItemCommands.h"
 #include "mainwindow/ItemText.h"
 #include "mainwindow/MainForm.h"
+#include "mainwindow/MainToolbar.h"
 #include "mainwindow/MainWindowHooks.h"
 #include "platform/MessageService.h"
-#include "resources/ProgramImages.h"
 #include "results/ColumnsSetup.h"
 #include "results/ReportGenForm.h"
 #include "results/ReportSources.h"
@@ -133,6 +133,8 @@ void SetScopeFlag(TTreeNode* node, bool on) {
 
 TSearchForm::TSearchForm(TMainForm* mainForm, QWidget* parent)
     : QWidget(parent, Qt::Window), m_main(mainForm) {
+    setObjectName(QStringLiteral("SearchForm"));
+    setProperty("HelpContext", 5010); // F1 opens the manual's page on searching
     setWindowTitle(QStringLiteral("Search"));
     // Closing the main window ends the program even while this one shows.
     setAttribute(Qt::WA_QuitOnClose, false);
@@ -184,7 +186,7 @@ void TSearchForm::BuildPages() {
 
     MainSheet = new QWidget;
     auto* main = new QVBoxLayout(MainSheet);
-    auto* what = new QGroupBox(QStringLiteral("Search for this items:"), MainSheet);
+    auto* what = new QGroupBox(QStringLiteral("Search for these items:"), MainSheet);
     auto* whatRow = new QHBoxLayout(what);
     FilesCheck = new QCheckBox(QStringLiteral("&Files"), what);
     FoldersCheck = new QCheckBox(QStringLiteral("F&olders"), what);
@@ -314,7 +316,7 @@ void TSearchForm::BuildPages() {
     SizeUnits2 = Units(SizeSheet, false);
     SizeUnits3 = Units(SizeSheet, true);
     SizeAndLabel = new QLabel(QStringLiteral("and"), SizeSheet);
-    SizeAllowTollerance = new QCheckBox(QStringLiteral("Allow tollerance of"), SizeSheet);
+    SizeAllowTollerance = new QCheckBox(QStringLiteral("Allow tolerance of"), SizeSheet);
     size->addWidget(SizeCombo, 0, 0);
     size->addWidget(SizeValue1, 0, 1);
     size->addWidget(SizeUnits1, 0, 2);
@@ -338,7 +340,7 @@ void TSearchForm::BuildPages() {
         picker->setCalendarPopup(true);
         picker->setDateRange(QDate(1980, 1, 1), QDate(2107, 12, 31));
     }
-    DateAllowTollerance = new QCheckBox(QStringLiteral("Allow tollerance of"), DateSheet);
+    DateAllowTollerance = new QCheckBox(QStringLiteral("Allow tolerance of"), DateSheet);
     DateTollerance = new QSpinBox(DateSheet);
     DateTollerance->setRange(0, 99);
     DateTollerance->setSuffix(QStringLiteral(" days"));
@@ -346,7 +348,7 @@ void TSearchForm::BuildPages() {
     TimeCombo2 = Combo(DateSheet, {"At", "Before", "After", "Between", "Not Between"});
     TimePicker1 = new QTimeEdit(DateSheet);
     TimePicker2 = new QTimeEdit(DateSheet);
-    TimeAllowTollerance = new QCheckBox(QStringLiteral("Allow tollerance of"), DateSheet);
+    TimeAllowTollerance = new QCheckBox(QStringLiteral("Allow tolerance of"), DateSheet);
     TimeTollerance = new QSpinBox(DateSheet);
     TimeTollerance->setRange(0, 1440);
     TimeTollerance->setSuffix(QStringLiteral(" minutes"));
@@ -463,14 +465,10 @@ void TSearchForm::BuildResults() {
         BackToFront();
     });
     connect(BtnReport, &QPushButton::clicked, this, [this] { ButtonPrintClick(BtnReport); });
-    BtnExplorer = new QPushButton(QStringLiteral("Open in Explorer"), this);
+    BtnExplorer = new QPushButton(QStringLiteral("Open Folder"), this);
     BtnView = new QPushButton(QStringLiteral("View File"), this);
     BtnLaunch = new QPushButton(QStringLiteral("Launch File"), this);
     BtnExtract = new QPushButton(QStringLiteral("Extract To..."), this);
-    BtnExplorer->setObjectName(QStringLiteral("BtnExplorer"));
-    BtnView->setObjectName(QStringLiteral("BtnView"));
-    BtnLaunch->setObjectName(QStringLiteral("BtnLaunch"));
-    BtnExtract->setObjectName(QStringLiteral("BtnExtract"));
     // The keys the buttons' hints name (the result list's own keys are in
     // eventFilter).
     BindButtonKeys(this, {{QKeySequence(Qt::CTRL | Qt::Key_R), BtnReport},
@@ -490,6 +488,19 @@ void TSearchForm::BuildResults() {
     BtnStayOnTop = new QPushButton(QStringLiteral("Stay On Top"), this);
     BtnMaximize->setCheckable(true);
     BtnStayOnTop->setCheckable(true);
+    // By name the menus find the pictures of the buttons they stand for.
+    const std::pair<QPushButton*, const char*> names[] = {
+        {BtnFind, "BtnFind"},         {BtnCancel, "BtnCancel"},
+        {BtnNew, "BtnNew"},           {BtnClose, "BtnClose"},
+        {BtnTarget, "BtnTarget"},     {BtnDelete, "BtnDelete"},
+        {BtnClear, "BtnClear"},       {BtnReport, "BtnReport"},
+        {BtnAddList, "BtnAddList"},   {BtnEditDesc, "BtnEditDesc"},
+        {BtnSetCat, "BtnSetCat"},     {BtnProperties, "BtnProperties"},
+        {BtnExplorer, "BtnExplorer"}, {BtnView, "BtnView"},
+        {BtnLaunch, "BtnLaunch"},     {BtnExtract, "BtnExtract"},
+        {BtnMaximize, "BtnMaximize"}, {BtnStayOnTop, "BtnStayOnTop"}};
+    for (const auto& [button, name] : names)
+        button->setObjectName(QLatin1String(name));
     connect(BtnMaximize, &QPushButton::toggled, this, [this](bool down) {
         // The list fills the window while the button is down; each list
         // keeps its own state.
@@ -515,7 +526,7 @@ void TSearchForm::BuildResults() {
     for (const auto& [button, name, text, hint, style] : styles) {
         *button = new QToolButton(this);
         // The main window's pictures of the same four styles.
-        (*button)->setIcon(QIcon(GlyphResource(name)));
+        (*button)->setIcon(MainToolbarIcon(name));
         (*button)->setText(QString::fromLatin1(text));
         (*button)->setObjectName(QString::fromLatin1(name));
         (*button)->setToolTip(QString::fromLatin1(hint));
@@ -560,7 +571,7 @@ void TSearchForm::BuildResults() {
         {"SearchEditDescMenu", "Edit Description", BtnEditDesc},
         {"SearchPropertiesMenu", "Properties", BtnProperties},
         {"SearchSetCatMenu", "Set Category and Flags", BtnSetCat},
-        {"SearchExplorerMenu", "Open in Explorer", BtnExplorer},
+        {"SearchExplorerMenu", "Open Folder", BtnExplorer},
         {"SearchViewMenu", "View File", BtnView},
         {"SearchLaunchMenu", "Launch File", BtnLaunch},
         {"SearchExtractMenu", "Extract To...", BtnExtract},
@@ -932,7 +943,7 @@ bool TSearchForm::CheckCriteria() {
         return false;
     if (ByDateCheck->isChecked() && DateCombo1->currentIndex() <= 0 &&
         TimeCombo1->currentIndex() <= 0 &&
-        !AskDisable(DateSheet, DateCombo1, ByDateCheck, QStringLiteral("date ot time"),
+        !AskDisable(DateSheet, DateCombo1, ByDateCheck, QStringLiteral("date or time"),
                     QStringLiteral("You did not select what date or time are you looking for.")))
         return false;
     // Values the search could not read are refused here, before it starts.

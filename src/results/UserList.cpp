@@ -173,6 +173,7 @@ TUserListForm::TUserListForm(QWidget* parent) : QMainWindow(parent, Qt::Window) 
     // finds the list through it while the window is built.
     if (!UserListForm) UserListForm = this;
     setObjectName(QStringLiteral("UserListForm"));
+    setProperty("HelpContext", 5012); // F1 opens the manual's page on the user list
     setWindowTitle(QStringLiteral("User List"));
     setAttribute(Qt::WA_QuitOnClose, false);
     resize(560, 320);

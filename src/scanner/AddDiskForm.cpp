@@ -150,6 +150,7 @@ TDriveButton::TDriveButton(const QString& root, const QString& caption, uint8_t 
 }
 
 TAddDiskForm::TAddDiskForm(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("AddDiskForm"));
     setWindowTitle(QStringLiteral("Add New Disk"));
     SetHelp(this, kHelpContext);
     NewDiskInfo = NewDiskRecord();

@@ -30,7 +30,7 @@ const QString kNoFiles = QStringLiteral("(no available description files found)"
 const QString NoMasksText = QStringLiteral(
     "There are no description files to search for: their list is empty.\rAdd file names or "
     "masks (such as FILE_ID.DIZ, DESCRIPT.ION or *.NFO) in Settings, Descriptions..., under "
-    "\"Search for this files in Description Assistant:\".");
+    "\"Search for these files in Description Assistant:\".");
 
 QString DescriptionOf(TTreeNode* node, TFileRecord* file) {
     const TItemHeader* record = file ? file : node ? node->Data : nullptr;

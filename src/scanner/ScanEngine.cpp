@@ -27,6 +27,7 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -46,6 +47,20 @@ std::string RecasedName(const std::string& name) {
         if (c >= 'a' && c <= 'z') return name;
     const QString fixed = FixNameCase(QString::fromUtf8(name.data(), qsizetype(name.size())));
     return fixed.toStdString();
+}
+
+// A trash folder the skip option leaves out: the desktop's own on a medium
+// (".Trash", ".Trash-1000") and those another platform leaves on media it
+// has written to ("Recycled", "RECYCLER", "$RECYCLE.BIN").
+bool IsTrashFolder(std::string_view name) {
+    constexpr std::string_view userTrash = ".Trash-";
+    if (name.size() > userTrash.size() &&
+        scan::EqualsFolded(name.substr(0, userTrash.size()), userTrash))
+        return std::all_of(name.begin() + userTrash.size(), name.end(),
+                           [](char c) { return c >= '0' && c <= '9'; });
+    for (std::string_view trash : {".Trash", "Recycled", "RECYCLER", "$RECYCLE.BIN"})
+        if (scan::EqualsFolded(name, trash)) return true;
+    return false;
 }
 
 uint32_t StoredFileSize(uint64_t size) {
@@ -213,8 +228,7 @@ void TScanEngine::ReadFolder(TWalk& w, bool isRoot) {
         const uint8_t hidden = entry.Attributes & 0x12;
         if ((isFolder && hidden == 0x12 && Options.IgnoreFoldersCheck) ||
             (!isFolder && hidden == 0x02 && Options.IgnoreFilesCheck) ||
-            (isFolder && Options.IgnoreRecycleCheck &&
-             scan::EqualsFolded(entry.Name, "Recycled"))) {
+            (isFolder && Options.IgnoreRecycleCheck && IsTrashFolder(entry.Name))) {
             m_disk->ScanFlags |= 1;
             continue;
         }
@@ -469,7 +483,7 @@ bool TScanEngine::ScanDisk(const QString& root, const QString& virtualRoot) {
         OldDescriptions.clear();
         CopyDescriptions = Options.KeepCurrentCheck ? 1 : 0;
         if (CopyDescriptions) {
-            SetScanTopText(QStringLiteral("Searching for existings descriptions..."));
+            SetScanTopText(QStringLiteral("Searching for existing descriptions..."));
             SetScanBottomText(QStringLiteral("Reading from disk in catalog:"));
             CollectOldDescriptions(Options.ImportDescCombo == 1 || !UpdateNode ? CatalogNode
                                                                                : UpdateNode);

@@ -9,9 +9,11 @@
 #include "mainwindow/MainMenus.h"
 #include "mainwindow/MainToolbar.h"
 #include "mainwindow/OptionsForm.h"
+#include "results/CompareForm.h"
 #include "scanner/AddDiskForm.h"
 #include "scanner/CheckFilesForm.h"
 
+#include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -91,6 +93,27 @@ TEST_F(TProgramTest, F1AndWhatsThisOnAControlOfEachDialogShowItsHelp) {
     // Closed, the help window is an ordinary window again.
     ASSERT_NE(HelpWindow(), nullptr);
     EXPECT_EQ(HelpWindow()->windowModality(), Qt::NonModal);
+}
+
+TEST_F(TProgramTest, F1InTheSearchUserListAndComparisonWindowsShowsTheirPages) {
+    ASSERT_TRUE(SearchForm);
+    ASSERT_TRUE(EnsureUserListForm());
+    TCompareForm compare;
+    const std::tuple<QWidget*, QWidget*, int> windows[] = {
+        {SearchForm, SearchForm->ByNameCheck, 5010},
+        {UserListForm, UserListForm->UserListView, 5012},
+        {&compare, compare.CompareListView, 5029},
+    };
+    for (const auto& [window, control, context] : windows) {
+        window->show();
+        QApplication::setActiveWindow(window);
+        control->setFocus();
+        QTest::keyClick(control, Qt::Key_F1);
+        EXPECT_TRUE(HelpShows(context)) << window->objectName().toStdString();
+        EXPECT_NE(HelpPageFor(context), HelpPageFor(1));
+        if (HelpWindow()) HelpWindow()->close();
+        window->hide();
+    }
 }
 
 TEST_F(TProgramTest, WhatsThisOnAFloatingToolbarButtonShowsItsHelp) {

@@ -5,6 +5,10 @@
 #include "ProgramTest.h"
 
 #include <QCheckBox>
+#include <QDateEdit>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QSpinBox>
 
 #include <algorithm>
 
@@ -165,6 +169,68 @@ TEST_F(TProgramTest, TheSearchAndUserListWindowsKeysPressTheirButtons) {
     ASSERT_TRUE(UserListForm && UserListForm->isVisible());
     pressKeys(
         UserListForm->UserListView, [] { UserListForm->UpdateButtons(true); }, "the user list");
+}
+
+TEST_F(TProgramTest, TheSearchWindowsTextFieldsKeepTheKeysTheyEditWith) {
+    // Search results for "b", the file b2 focused in them.
+    Prepare(Tree);
+    QTest::keyClick(m_form->DBTree, Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(SearchForm && SearchForm->isVisible());
+    TSearchForm& search = *SearchForm;
+    search.ByNameCheck->setChecked(true);
+    search.NameEdit->setText("b");
+    search.BtnFindClick();
+    SearchEngine().WaitForEnd();
+    search.ByDateCheck->setChecked(true); // its page's fields too
+    search.DateAllowTollerance->setChecked(true);
+    ASSERT_TRUE(WaitUntil([] { return RowOf(SearchForm->FoundList, "b2") >= 0; }, 5000));
+    const int hits = search.FoundList->ItemCount();
+
+    // The window's keys, and what each does when it runs; the result list's
+    // own keys must do nothing from a text field.
+    struct TKey {
+        QKeyCombination Key;
+        QStringList Runs; // any of these; empty for a key of the list
+    };
+    const TKey keys[] = {
+        {Qt::CTRL | Qt::Key_R, {"window:TReportGenForm"}},
+        {Qt::CTRL | Qt::Key_P, {"window:TPropertiesForm"}},
+        {Qt::CTRL | Qt::Key_E, {"window:TDescAssistForm"}},
+        {Qt::CTRL | Qt::Key_I, {"window:TMediaForm", "box:No such device"}},
+        {Qt::Key_Delete, {}},
+        {Qt::SHIFT | Qt::Key_Delete, {}},
+        {Qt::Key_F4, {}},
+        {Qt::CTRL | Qt::Key_T, {}},
+    };
+    for (QWidget* field :
+         {static_cast<QWidget*>(search.NameEdit), static_cast<QWidget*>(search.DatePicker1),
+          static_cast<QWidget*>(search.DateTollerance)}) {
+        for (const TKey& key : keys) {
+            const std::string where = QKeySequence(key.Key).toString().toStdString() + " in " +
+                                      field->metaObject()->className();
+            search.FoundList->ClearSelection();
+            search.FoundList->FocusItem(RowOf(search.FoundList, "b2"), false);
+            search.RefreshRequests();
+            QApplication::setActiveWindow(&search);
+            field->setFocus();
+            ASSERT_EQ(QApplication::focusWidget(), field) << where;
+            // A field claims the keys it edits with (which ones depends on
+            // the desktop's key scheme): those stay with it.
+            QKeyEvent claim(QEvent::ShortcutOverride, key.Key.key(), key.Key.keyboardModifiers());
+            claim.setAccepted(false);
+            QCoreApplication::sendEvent(field, &claim);
+            const bool edits = claim.isAccepted();
+
+            const QStringList seen = PressAt(field, key.Key);
+            const bool ran = std::any_of(key.Runs.begin(), key.Runs.end(),
+                                         [&](const QString& e) { return seen.contains(e); });
+            if (edits || key.Runs.isEmpty())
+                EXPECT_TRUE(seen.isEmpty()) << where << " gave " << seen.join(' ').toStdString();
+            else
+                EXPECT_TRUE(ran) << where << " gave " << seen.join(' ').toStdString();
+            EXPECT_EQ(search.FoundList->ItemCount(), hits) << where;
+        }
+    }
 }
 
 } // namespace

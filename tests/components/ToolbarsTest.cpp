@@ -1,6 +1,7 @@
 #include "components/Toolbars.h"
 #include "components/ToolbarPositions.h"
 #include "platform/Registry.h"
+#include "platform/gui/WindowPlaces.h"
 #include "support/TestFiles.h"
 #include "support/WaitUntil.h"
 
@@ -313,7 +314,7 @@ TEST(Toolbars, FloatingLinesFollowTheGroupsOfTheirSeparators) {
 TEST(Toolbars, ATooLongToolbarFloatsWrappedToTheScreen) {
     TToolbarForm f(60);
     f.bar->SetDockedTo(nullptr);
-    const QRect screen = AvailableScreenAreas().first();
+    const QRect screen = ScreenAreas().first();
     // Once the window manager has framed it, frame included.
     EXPECT_TRUE(
         WaitUntil([&] { return screen.contains(f.bar->FloatParent()->frameGeometry()); }, 2000))
@@ -346,7 +347,7 @@ TEST(Toolbars, DraggedOutOfItsDockItFloatsWhereDropped) {
     // pointer that dropped it.
     EXPECT_TRUE(WaitUntil([&] { return f.bar->FloatingWindowRect().contains(drop); }, 2000))
         << f.bar->FloatingWindowRect().x() << "," << f.bar->FloatingWindowRect().y();
-    EXPECT_NE(f.bar->FloatingWindowRect().topLeft(), AvailableScreenAreas().first().topLeft());
+    EXPECT_NE(f.bar->FloatingWindowRect().topLeft(), ScreenAreas().first().topLeft());
 
     // Dragged by a free spot, the floating toolbar goes where it is dropped.
     const QPoint again = f.Global(200, 150);
@@ -580,7 +581,7 @@ TEST_F(ToolbarPositions, RoundTripDockedAndFloating) {
 }
 
 TEST_F(ToolbarPositions, StoredValuesAreCheckedAndLimited) {
-    const QRect screen = AvailableScreenAreas().first();
+    const QRect screen = ScreenAreas().first();
     struct Case {
         const char* label;
         std::map<QString, QString> values;

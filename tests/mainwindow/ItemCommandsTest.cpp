@@ -598,10 +598,17 @@ TEST_F(ItemCommandsTest, HelpOpensThePageOfAContext) {
     EXPECT_TRUE(HelpWindow()->Browser()->toPlainText().contains("Launch File"));
     ShowHelpContext(424242);
     EXPECT_EQ(HelpWindow()->CurrentPage(), "qrc:/help/index.html");
-    // Every page the contexts name is in the program.
-    for (int context : {1, 22, 5000, 5006, 5013, 5021, 5024, 5028, 5037, 10000, 10404})
-        EXPECT_TRUE(QFile::exists(":/help/" + HelpPageFor(context).mid(10).section('#', 0, 0)))
-            << context;
+    // Every page the contexts name is in the program, with the place named.
+    for (int context : {1, 22, 5000, 5006, 5010, 5012, 5013, 5018, 5019, 5021, 5024, 5028, 5029,
+                        5037, 10000, 10404}) {
+        const QString page = HelpPageFor(context).mid(10);
+        QFile file(":/help/" + page.section('#', 0, 0));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << context;
+        if (page.contains('#')) {
+            EXPECT_TRUE(file.readAll().contains("name=\"" + page.section('#', 1).toUtf8() + '"'))
+                << context;
+        }
+    }
 
     // What's This: the next click on a toolbar button opens its context.
     std::vector<int> contexts;

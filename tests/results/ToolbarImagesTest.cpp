@@ -10,6 +10,10 @@
 #include "results/UserList.h"
 #include "results/UserListWiring.h"
 
+#include <QDir>
+#include <QFile>
+#include <QIcon>
+#include <QPixmap>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -40,7 +44,72 @@ QList<QAbstractButton*> ToolbarButtons(const QWidget* toolbar) {
     return buttons;
 }
 
+// A desktop icon theme in folder with an image for every name the main
+// toolbar asks for, in use while this lives.
+class TTestIconTheme {
+public:
+    explicit TTestIconTheme(const QString& folder)
+        : m_paths(QIcon::themeSearchPaths()), m_name(QIcon::themeName()) {
+        const QString actions = folder + QStringLiteral("/Test/16x16/actions/");
+        QDir().mkpath(actions);
+        QFile index(folder + QStringLiteral("/Test/index.theme"));
+        EXPECT_TRUE(index.open(QIODevice::WriteOnly));
+        index.write("[Icon Theme]\nName=Test\nDirectories=16x16/actions\n\n"
+                    "[16x16/actions]\nSize=16\nType=Fixed\n");
+        index.close();
+        QPixmap image(16, 16);
+        image.fill(Qt::darkCyan);
+        for (const TMainToolbarItem& item : MainToolbarItems())
+            if (item.IconName)
+                image.save(actions + QString::fromLatin1(item.IconName) + QStringLiteral(".png"));
+        QIcon::setThemeSearchPaths({folder});
+        QIcon::setThemeName(QStringLiteral("Test"));
+    }
+    ~TTestIconTheme() {
+        QIcon::setThemeSearchPaths(m_paths);
+        QIcon::setThemeName(m_name);
+    }
+
+private:
+    QStringList m_paths;
+    QString m_name;
+};
+
 } // namespace
+
+TEST_F(ToolbarImagesTest, ButtonsOfAMainToolbarCommandShowItsDesktopImage) {
+    // Where the desktop's theme has an image for a command, the other
+    // windows' buttons for that command show it too, as the main toolbar.
+    TTestIconTheme theme(m_dir.File(QStringLiteral("icons")));
+    TMainForm& form = MakeForm();
+    InstallSearchHooks();
+    InstallSearchWindow(&form);
+    ASSERT_TRUE(SearchForm);
+    TSearchForm& search = *SearchForm;
+    TCompareForm compare;
+    auto inCompare = [&compare](const char* name) {
+        return compare.CompareToolbar->findChild<QAbstractButton*>(QString::fromLatin1(name));
+    };
+    const std::tuple<const char*, QAbstractButton*, const char*> buttons[] = {
+        {"search", search.ButtonLargeIcon, "ButtonLargeIcon"},
+        {"search", search.ButtonList, "ButtonList"},
+        {"search", search.ButtonSmallIcon, "ButtonSmallIcon"},
+        {"search", search.ButtonDetails, "ButtonDetails"},
+        {"search", search.BtnSetCat, "ButtonSetCat"},
+        {"search", search.BtnProperties, "ButtonProperties"},
+        {"comparison", compare.BtnSetCat, "ButtonSetCat"},
+        {"comparison", inCompare("BtnLargeIcons"), "ButtonLargeIcon"},
+        {"comparison", inCompare("BtnDetails"), "ButtonDetails"},
+        {"comparison", inCompare("BtnProperties"), "ButtonProperties"},
+    };
+    for (const auto& [window, button, mainButton] : buttons) {
+        ASSERT_TRUE(button) << window << " " << mainButton;
+        const QString expected = MainToolbarButton(form, mainButton)->icon().name();
+        EXPECT_FALSE(expected.isEmpty()) << mainButton; // the theme's image
+        EXPECT_EQ(button->icon().name(), expected)
+            << window << " " << button->objectName().toStdString();
+    }
+}
 
 TEST_F(ToolbarImagesTest, EveryToolButtonOfEveryWindowShowsAnImage) {
     TMainForm& form = MakeForm({WriteSampleCatalog(m_dir.File("sample.ctf"))});

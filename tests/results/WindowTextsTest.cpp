@@ -5,15 +5,22 @@
 #include "mainwindow/MainMenus.h"
 #include "mainwindow/OptionsForm.h"
 #include "mainwindow/WizardForm.h"
+#include "results/CompareForm.h"
+#include "results/SearchEngine.h"
+#include "results/SearchForm.h"
 #include "results/UserList.h"
 #include "results/UserListWiring.h"
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QTabWidget>
+#include <QTextDocument>
 
 namespace {
 
@@ -39,9 +46,11 @@ QStringList TextsOf(const QWidget& window) {
 }
 
 void ExpectLinuxTexts(const QStringList& texts, const char* window) {
+    // The other platform's programs and folders, then misspellings.
     static const char* const wrong[] = {
-        "Explorer", "Windows 95", "registry", // the other platform's programs
-        "Sapce",    "Properites", "importatant", " tu run",
+        "Explorer",   "Windows 95",  "registry",     "Recycle",           "Sapce",
+        "Properites", "importatant", " tu run",      "tollerance",        " ot ",
+        "this items", "this files",  "this sources", "data it displayed",
     };
     ASSERT_FALSE(texts.isEmpty()) << window;
     for (const QString& text : texts)
@@ -55,6 +64,13 @@ protected:
     void SetUp() override {
         TMainFormTest::SetUp();
         WriteRevisionMarker();
+    }
+    void TearDown() override {
+        delete SearchForm;
+        SearchEngine().NormalList.Clear();
+        SearchEngine().DuplicatesList.Clear();
+        TMainFormTest::TearDown();
+        CatalogHooks() = TCatalogHooks{};
     }
 };
 
@@ -74,6 +90,16 @@ TEST_F(WindowTextsTest, NoTextNamesTheOtherPlatformsProgramsOrIsMisspelt) {
         ExpectLinuxTexts(TextsOf(wizard), "setup wizard");
     }
 
+    QStringList manual;
+    for (const QString& page : QDir(QStringLiteral(":/help")).entryList()) {
+        QFile file(QStringLiteral(":/help/") + page);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << page.toStdString();
+        QTextDocument document;
+        document.setHtml(QString::fromUtf8(file.readAll()));
+        manual << document.toPlainText().simplified();
+    }
+    ExpectLinuxTexts(manual, "manual");
+
     QStringList tips;
     for (int tip = 1; tip <= TTipsDialog::TipCount; ++tip)
         tips << TTipsDialog::TipText(tip);
@@ -83,5 +109,27 @@ TEST_F(WindowTextsTest, NoTextNamesTheOtherPlatformsProgramsOrIsMisspelt) {
     ShowUserList();
     ASSERT_NE(UserListForm, nullptr);
     ExpectLinuxTexts(TextsOf(*UserListForm), "user list");
+
+    // The search window with every page shown, and the questions its
+    // checks ask about criteria left empty.
+    InstallSearchHooks();
+    InstallSearchWindow(&main);
+    ShowSearchWindow();
+    ASSERT_NE(SearchForm, nullptr);
+    TSearchForm& search = *SearchForm;
+    for (QCheckBox* box : {search.ByNameCheck, search.ByDescCheck, search.BySizeCheck,
+                           search.ByDateCheck, search.ShowLimitCheck, search.ShowSettingsCheck})
+        box->setChecked(true);
+    ExpectLinuxTexts(TextsOf(search), "search window");
+    m_messages.Fallback = [](const TMessageRequest&) { return int(mrYes); };
+    search.BtnFindClick();
+    QStringList asked;
+    for (const TMessageRequest& box : m_messages.Shown())
+        asked << box.Caption << box.Text;
+    EXPECT_GE(m_messages.Shown().size(), 4u); // name, description, size, date
+    ExpectLinuxTexts(asked, "search window's questions");
+
+    TCompareForm compare;
+    ExpectLinuxTexts(TextsOf(compare), "comparison window");
     main.close();
 }

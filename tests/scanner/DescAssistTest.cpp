@@ -254,7 +254,7 @@ TEST(DescAssist, GetFilesWithoutMasksPointsToTheSetting) {
     EXPECT_EQ(messages.Shown()[0].Text,
               "There are no description files to search for: their list is empty.\rAdd file "
               "names or masks (such as FILE_ID.DIZ, DESCRIPT.ION or *.NFO) in Settings, "
-              "Descriptions..., under \"Search for this files in Description Assistant:\".");
+              "Descriptions..., under \"Search for these files in Description Assistant:\".");
     EXPECT_EQ(messages.Shown()[0].Icon, TMsgIcon::Information);
 
     // With a mask the button searches without a word.

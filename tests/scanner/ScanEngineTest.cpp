@@ -173,6 +173,32 @@ TEST(ScanWalk, HiddenAndRecycledEntriesFollowTheSkipOptions) {
     }
 }
 
+TEST(ScanWalk, TheTrashOptionSkipsTrashFoldersOnly) {
+    // Hidden folders are kept here: the desktop's trash folders are hidden.
+    const struct {
+        const char* Folder;
+        bool Trash;
+    } cases[] = {
+        {".Trash-1000", true},   {".Trash", true},        {"$RECYCLE.BIN", true},
+        {"RECYCLER", true},      {"recycled", true},      {".Trash-", false},
+        {".Trash-x", false},     {".Trash-1000x", false}, {"Trash", false},
+        {"Recycled old", false},
+    };
+    for (const auto& c : cases)
+        for (bool skip : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.Folder << " " << skip);
+            TScanFixture fx;
+            fx.Dir.Write(QString::fromLatin1(c.Folder) + "/gone.txt", "x");
+            TScanOptions o = TScanFixture::PlainOptions();
+            o.IgnoreFoldersCheck = false;
+            o.IgnoreRecycleCheck = skip;
+            ASSERT_TRUE(fx.Scan(o));
+            const bool kept = !(skip && c.Trash);
+            EXPECT_EQ(CollectItems(fx.Disk()).Folders.count(c.Folder), size_t(kept));
+            EXPECT_EQ(fx.DiskRecord()->ScanFlags & 1, kept ? 0 : 1);
+        }
+}
+
 TEST(ScanWalk, FifoAndSymlinkLoopNeitherHangNorRecurse) {
     TScanFixture fx;
     fx.Dir.Write("sub/file.txt", "x");

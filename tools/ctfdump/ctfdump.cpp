@@ -295,7 +295,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "Can't open catalog file %s.\nThis file does not exist.\n",
                          file.toUtf8().constData());
         else
-            std::fprintf(stderr, "An error occured while trying to load catalog file %s.\n%s\n",
+            std::fprintf(stderr, "An error occurred while trying to load catalog file %s.\n%s\n",
                          file.toUtf8().constData(), e.what());
         rc = 1;
     }

@@ -29,28 +29,39 @@ QList<QRect> ScreenAreas() {
     return areas;
 }
 
+int MostOverlappedArea(int64_t left, int64_t top, int64_t width, int64_t height,
+                       const QList<QRect>& areas) {
+    const int64_t right = left + width, bottom = top + height;
+    int best = -1;
+    int64_t bestOverlap = 0;
+    for (int i = 0; i < areas.size(); ++i) {
+        const QRect& area = areas[i];
+        const int64_t w = std::min<int64_t>(right, int64_t(area.x()) + area.width()) -
+                          std::max<int64_t>(left, area.x());
+        const int64_t h = std::min<int64_t>(bottom, int64_t(area.y()) + area.height()) -
+                          std::max<int64_t>(top, area.y());
+        if (w > 0 && h > 0 && w * h > bestOverlap) {
+            bestOverlap = w * h;
+            best = i;
+        }
+    }
+    return best;
+}
+
+QPoint MoveOntoArea(int64_t left, int64_t top, int64_t width, int64_t height, const QRect& area) {
+    return QPoint(int(Within(left, area.x(), int64_t(area.x()) + area.width() - width)),
+                  int(Within(top, area.y(), int64_t(area.y()) + area.height() - height)));
+}
+
 std::optional<QRect> FitStoredBounds(const TStoredBounds& bounds, const QList<QRect>& screens,
                                      const QMargins& frame) {
     if (bounds.Width <= 0 || bounds.Height <= 0) return std::nullopt;
     // In 64 bits: stored values near the 32-bit limits must not wrap.
     const int64_t frameWidth = frame.left() + frame.right();
     const int64_t frameHeight = frame.top() + frame.bottom();
-    const int64_t left = bounds.Left, top = bounds.Top;
-    const int64_t right = left + bounds.Width + frameWidth;
-    const int64_t bottom = top + bounds.Height + frameHeight;
-    const QRect* best = nullptr;
-    int64_t bestOverlap = 0;
-    for (const QRect& screen : screens) {
-        const int64_t w = std::min<int64_t>(right, int64_t(screen.x()) + screen.width()) -
-                          std::max<int64_t>(left, screen.x());
-        const int64_t h = std::min<int64_t>(bottom, int64_t(screen.y()) + screen.height()) -
-                          std::max<int64_t>(top, screen.y());
-        if (w > 0 && h > 0 && w * h > bestOverlap) {
-            bestOverlap = w * h;
-            best = &screen;
-        }
-    }
-    if (!best) {
+    const int index = MostOverlappedArea(bounds.Left, bounds.Top, bounds.Width + frameWidth,
+                                         bounds.Height + frameHeight, screens);
+    if (index < 0) {
         // On no screen (one that is gone): the size is kept where it fits,
         // the place is the default one, the middle of the primary screen.
         if (screens.isEmpty() || screens.first().isEmpty()) return std::nullopt;
@@ -58,15 +69,14 @@ std::optional<QRect> FitStoredBounds(const TStoredBounds& bounds, const QList<QR
                          int(std::min<int64_t>(bounds.Height, QWIDGETSIZE_MAX)));
         return CentredPlace(size, QSize(), frame, QRect(), screens.first());
     }
+    const QRect& best = screens[index];
     const int64_t width =
-        Within(std::min<int64_t>(bounds.Width, best->width() - frameWidth), 1, bounds.Width);
+        Within(std::min<int64_t>(bounds.Width, best.width() - frameWidth), 1, bounds.Width);
     const int64_t height =
-        Within(std::min<int64_t>(bounds.Height, best->height() - frameHeight), 1, bounds.Height);
-    const int64_t x =
-        Within(left, best->x(), int64_t(best->x()) + best->width() - width - frameWidth);
-    const int64_t y =
-        Within(top, best->y(), int64_t(best->y()) + best->height() - height - frameHeight);
-    return QRect(int(x), int(y), int(width), int(height));
+        Within(std::min<int64_t>(bounds.Height, best.height() - frameHeight), 1, bounds.Height);
+    return QRect(
+        MoveOntoArea(bounds.Left, bounds.Top, width + frameWidth, height + frameHeight, best),
+        QSize(int(width), int(height)));
 }
 
 QRect CentredPlace(QSize size, const QSize& minimum, const QMargins& frame, const QRect& anchor,
@@ -79,11 +89,9 @@ QRect CentredPlace(QSize size, const QSize& minimum, const QMargins& frame, cons
     const QPoint centre = anchor.isEmpty() ? area.center() : anchor.center();
     const int outerWidth = size.width() + frameWidth;
     const int outerHeight = size.height() + frameHeight;
-    const int64_t x = Within(centre.x() - (outerWidth - 1) / 2, area.x(),
-                             int64_t(area.x()) + area.width() - outerWidth);
-    const int64_t y = Within(centre.y() - (outerHeight - 1) / 2, area.y(),
-                             int64_t(area.y()) + area.height() - outerHeight);
-    return QRect(QPoint(int(x), int(y)), size);
+    return QRect(MoveOntoArea(centre.x() - (outerWidth - 1) / 2, centre.y() - (outerHeight - 1) / 2,
+                              outerWidth, outerHeight, area),
+                 size);
 }
 
 QMargins WindowFrame(const QWidget* window) {

@@ -29,6 +29,17 @@ struct TStoredBounds {
 // The screens' work areas, the primary screen's first.
 QList<QRect> ScreenAreas();
 
+// The index of the area of areas that an outer rectangle (left, top, width,
+// height; in 64 bits, so that stored values cannot wrap) overlaps most, the
+// first of equals; -1 when it overlaps none.
+int MostOverlappedArea(int64_t left, int64_t top, int64_t width, int64_t height,
+                       const QList<QRect>& areas);
+
+// The top-left corner at which an outer rectangle of width x height lies
+// wholly on area, moved as little as possible from (left, top). One larger
+// than the area keeps its left or top edge on the area.
+QPoint MoveOntoArea(int64_t left, int64_t top, int64_t width, int64_t height, const QRect& area);
+
 // The place for stored bounds of a window whose window-manager frame is
 // frame: on the screen the bounds overlap most, shrunk to fit that screen
 // and moved wholly onto it. The result has the stored bounds' meaning
