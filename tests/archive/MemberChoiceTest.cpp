@@ -488,18 +488,25 @@ std::map<QString, QStringList> CataloguedMembers(const QByteArray& json) {
 } // namespace
 
 // Members whose stored names are not UTF-8 (written on DOS), in every kind
-// that can be extracted: the scan catalogues them as text, and each comes
-// out again, alone, when asked for by the name the catalog shows, re-cased
-// or not.
+// that can be extracted, beside one in UTF-8 (RAR 2-4 without its encoded
+// copy too): the scan catalogues them as text, and each comes out again,
+// alone, when asked for by the name the catalog shows, re-cased or not.
 TEST(MemberChoice, NamesThatAreNotUtf8ComeOutByTheirCataloguedNames) {
     if (!ToolsBuilt() || !QFileInfo::exists(ArcToolPath("catscan")) ||
         !QFileInfo::exists(ArcToolPath("ctfdump")))
         GTEST_SKIP() << "the tools are not built";
     const std::string cafe = "caf\x82.txt";    // "é" in the DOS code page
     const std::string upper = "M\x9aLLER.TXT"; // "Ü": all capitals, re-cased
-    const std::vector<TStoredMember> members = {
-        {"plain.txt", "plain"}, {cafe, "the café member"}, {upper, "the Müller member"}};
-    const QString cafeText = "café.txt", recased = "Müller.txt", capitals = "MÜLLER.TXT";
+    const std::vector<TStoredMember> members = {{"plain.txt", "plain"},
+                                                {cafe, "the café member"},
+                                                {upper, "the Müller member"},
+                                                {"Über.txt", "the Über member"}};
+    // What each catalogued name must give.
+    const std::map<QString, QByteArray> data = {{"café.txt", "the café member"},
+                                                {"Müller.txt", "the Müller member"},
+                                                {"MÜLLER.TXT", "the Müller member"},
+                                                {"Über.txt", "the Über member"}};
+    const QStringList catalogued = {"café.txt", "Müller.txt", "Über.txt"};
     // Archives the real archivers make from files of those names.
     auto tool = [&](const QString& command) {
         return [&, command](const TTestDir& dir, const QString& name) {
@@ -522,14 +529,15 @@ TEST(MemberChoice, NamesThatAreNotUtf8ComeOutByTheirCataloguedNames) {
         std::function<bool(const TTestDir&, const QString&)> Make;
         QStringList Catalogued; // besides plain.txt
     } kinds[] = {
-        {"x.zip", tool("zip -q -X %1 *"), {cafeText, recased}},
-        {"x.arj", tool("arj a -y %1 * >/dev/null"), {cafeText, recased}},
-        {"x.tar", tool("tar cf %1 *"), {cafeText, capitals}}, // TAR names keep their case
-        {"x.arc", tool("arc a %1 * >/dev/null"), {cafeText, recased}},
-        {"x.lzh", written(StoredLha), {cafeText, recased}},
-        {"x.zoo", written(StoredZoo), {cafeText, recased}},
-        {"x4.rar", written(StoredRar4), {cafeText, recased}},
-        {"x5.rar", written(StoredRar5), {cafeText, recased}},
+        {"x.zip", tool("zip -q -X %1 *"), catalogued},
+        {"x.arj", tool("arj a -y %1 * >/dev/null"), catalogued},
+        // TAR names keep their case.
+        {"x.tar", tool("tar cf %1 *"), {"café.txt", "MÜLLER.TXT", "Über.txt"}},
+        {"x.arc", tool("arc a %1 * >/dev/null"), catalogued},
+        {"x.lzh", written(StoredLha), catalogued},
+        {"x.zoo", written(StoredZoo), catalogued},
+        {"x4.rar", written(StoredRar4), catalogued},
+        {"x5.rar", written(StoredRar5), catalogued},
     };
     TTestDir dir;
     // The folder cannot remove names that are not UTF-8: gone first.
@@ -554,19 +562,15 @@ TEST(MemberChoice, NamesThatAreNotUtf8ComeOutByTheirCataloguedNames) {
     ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
     r = ToolShell(env + "'" + ArcToolPath("ctfdump") + "' c.ctf", dir.Path());
     ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
-    const std::map<QString, QStringList> catalogued = CataloguedMembers(r.Out);
-
-    const auto dataOf = [&](const QString& name) {
-        return name == cafeText ? "the café member" : "the Müller member";
-    };
+    const std::map<QString, QStringList> scanned = CataloguedMembers(r.Out);
     for (const QString& file : made) {
         SCOPED_TRACE(file.toStdString());
         QStringList want = {"plain.txt"};
         for (const auto& k : kinds)
             if (k.File == file) want += k.Catalogued;
-        if (file == "x.gz") want = QStringList{cafeText};
-        ASSERT_TRUE(catalogued.count(file));
-        QStringList names = catalogued.at(file);
+        if (file == "x.gz") want = QStringList{"café.txt"};
+        ASSERT_TRUE(scanned.count(file));
+        QStringList names = scanned.at(file);
         names.sort();
         want.sort();
         EXPECT_EQ(names, want);
@@ -581,7 +585,7 @@ TEST(MemberChoice, NamesThatAreNotUtf8ComeOutByTheirCataloguedNames) {
             const QStringList got = QDir(dir.File(out)).entryList(QDir::Files);
             ASSERT_EQ(got.size(), 1) << got.join(", ").toStdString();
             EXPECT_EQ(got[0].compare(name, Qt::CaseInsensitive), 0) << got[0].toStdString();
-            EXPECT_EQ(QString::fromUtf8(ReadAll(dir.File(out + "/" + got[0]))), dataOf(name));
+            EXPECT_EQ(ReadAll(dir.File(out + "/" + got[0])), data.at(name));
         }
     }
 }
