@@ -636,3 +636,26 @@ TEST(MemberChoice, AChosenNameIsTakenLiterally) {
     }
     EXPECT_GE(made, 4) << "too few archivers to make the kinds";
 }
+
+// TAR links to a member whose name is not UTF-8 lead to it under the name
+// it is written with, read as text.
+TEST(MemberChoice, TarLinksFollowNamesReadAsText) {
+    if (!ToolsBuilt() || !HaveTool("tar")) GTEST_SKIP() << "needs the tools and tar";
+    TTestDir dir;
+    struct TRemoveSources {
+        std::string Path;
+        ~TRemoveSources() { fs::remove_all(Path); }
+    } sources{dir.StdFile("src")};
+    QDir().mkpath(dir.File("src"));
+    TShellRun r =
+        ToolShell("cd src && n=\"$(printf 'caf\\202.txt')\" && printf 'DOS' > \"$n\" && "
+                  "ln -s \"$n\" soft && ln \"$n\" hard && tar cf ../x.tar \"$n\" soft hard",
+                  dir.Path());
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    r = ToolShell("\"$ARCEXTRACT\" -d o x.tar", dir.Path());
+    EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_EQ(FilesBelow(dir.StdFile("o")), (std::vector<std::string>{"café.txt", "hard", "soft"}));
+    EXPECT_EQ(fs::read_symlink(dir.StdFile("o/soft")), "café.txt");
+    EXPECT_EQ(ReadFileBytes(dir.File("o/soft")), "DOS");
+    EXPECT_EQ(ReadFileBytes(dir.File("o/hard")), "DOS");
+}
