@@ -403,6 +403,9 @@ QString TItemCommands::ExtractToTemp(TTreeNode* archiveNode, const QString& arch
     if (!ExtractFromArchive(type, archivePath.toStdString(), WithSlash(sub.path()).toStdString(),
                             false, false, true, &chosen, "*.*"))
         return {};
+    // Where it was written: under its stored name, of which the catalog may
+    // show only the start.
+    if (!ExtractedMembers().empty()) return QString::fromStdString(ExtractedMembers().back().first);
     return ExtractedFile(QDir(sub.path()).filePath(MemberBaseName(QString::fromStdString(member))));
 }
 
@@ -625,8 +628,8 @@ void TItemCommands::MenuExtractToClick(QObject* sender) {
             chosen.push_back(member.toStdString());
         } else if (r->Node != archive) {
             pattern = GetItemPath(r->Node, true, false)
-                       .substr(GetItemPath(archive, true, false).size() + 1) +
-                   "/*";
+                          .substr(GetItemPath(archive, true, false).size() + 1) +
+                      "/*";
         }
         if (!ExtractFromArchive(GetArchiveType(archive->Text()), archivePath.toStdString(),
                                 targetDir, false, keep, false, chosen.empty() ? nullptr : &chosen,

@@ -823,13 +823,18 @@ TEST_F(ItemCommandsTest, ExtractToAsksBeforeReplacingAFile) {
 // (a ZIP written here, a TAR by tar).
 TEST_F(ItemCommandsTest, ScannedMembersComeOutByTheirCataloguedNames) {
     const QString dir = m_media.File("dir");
+    // Twenty folders deep: more than the catalog keeps of a name.
+    QByteArray deep = "deep";
+    for (int i = 0; i < 20; ++i)
+        deep += "/a-folder-of-the-archive-" + QByteArray::number(i);
     const QByteArray own = QFile::encodeName(dir);
     m_media.Write("dir/p.zip", StoredZip({{"/elsewhere/dir/inside.txt", "stored elsewhere"},
                                           {own + "/inside.txt", "stored in the archive's folder"},
                                           {"caf\x82.txt", "written on DOS"},
                                           {"a*.txt", "the star"},
                                           {"abc.txt", "the letters"},
-                                          {"C:\\dir\\win.txt", "from a drive"}}));
+                                          {"C:\\dir\\win.txt", "from a drive"},
+                                          {deep + "/end.txt", "deep down"}}));
     QProcess tar;
     tar.setWorkingDirectory(dir);
     tar.start("bash",
@@ -871,6 +876,9 @@ TEST_F(ItemCommandsTest, ScannedMembersComeOutByTheirCataloguedNames) {
         viewed = ReadAll(path);
         return true;
     };
+    // The catalog keeps 255 bytes of a name.
+    const std::string cutName =
+        QByteArray(deep + "/end.txt").replace('/', '\\').left(255).toStdString();
     const struct {
         TTreeNode* Archive;
         const char* Catalogued;
@@ -882,6 +890,7 @@ TEST_F(ItemCommandsTest, ScannedMembersComeOutByTheirCataloguedNames) {
         {zip, "abc.txt", "the letters"},
         {zip, "a*.txt", "the star"},
         {zip, "C:\\dir\\win.txt", "from a drive"},
+        {zip, cutName.c_str(), "deep down"},
         {tarNode, "café.txt", "written on DOS"},
         {tarNode, "a?c.txt", "the question"},
         {tarNode, "abc.txt", "the letters"},
