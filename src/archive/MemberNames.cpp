@@ -73,19 +73,15 @@ bool CutCharacter(const std::string& s, size_t at) {
     return true;
 }
 
-void AppendUtf8(std::string& out, char32_t u) {
+// Code page 437 lies wholly in the first plane: three bytes at most.
+void AppendUtf8(std::string& out, char16_t u) {
     if (u < 0x80) {
         out += char(u);
     } else if (u < 0x800) {
         out += char(0xC0 | (u >> 6));
         out += char(0x80 | (u & 0x3F));
-    } else if (u < 0x10000) {
-        out += char(0xE0 | (u >> 12));
-        out += char(0x80 | ((u >> 6) & 0x3F));
-        out += char(0x80 | (u & 0x3F));
     } else {
-        out += char(0xF0 | (u >> 18));
-        out += char(0x80 | ((u >> 12) & 0x3F));
+        out += char(0xE0 | (u >> 12));
         out += char(0x80 | ((u >> 6) & 0x3F));
         out += char(0x80 | (u & 0x3F));
     }
@@ -153,7 +149,7 @@ std::string MemberNameText(const std::string& stored) {
     out.reserve(stored.size() * 2);
     for (const char ch : stored) {
         const uint8_t c = uint8_t(ch);
-        AppendUtf8(out, c < 0x80 ? char32_t(c) : char32_t(Cp437High[c - 0x80]));
+        AppendUtf8(out, c < 0x80 ? char16_t(c) : Cp437High[c - 0x80]);
     }
     return out;
 }

@@ -628,8 +628,8 @@ void TItemCommands::MenuExtractToClick(QObject* sender) {
             chosen.push_back(member.toStdString());
         } else if (r->Node != archive) {
             pattern = GetItemPath(r->Node, true, false)
-                          .substr(GetItemPath(archive, true, false).size() + 1) +
-                      "/*";
+                       .substr(GetItemPath(archive, true, false).size() + 1) +
+                   "/*";
         }
         if (!ExtractFromArchive(GetArchiveType(archive->Text()), archivePath.toStdString(),
                                 targetDir, false, keep, false, chosen.empty() ? nullptr : &chosen,

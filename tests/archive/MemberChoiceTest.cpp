@@ -461,6 +461,13 @@ TEST(MemberChoice, CataloguedPathsRankStoredNames) {
 
 namespace {
 
+// A folder of files whose names are not UTF-8, which the test folder
+// cannot remove: removed first.
+struct TRemovedFirst {
+    std::string Path;
+    ~TRemovedFirst() { fs::remove_all(Path); }
+};
+
 // Writes a file whose name is bytes, whatever they are.
 void WriteRawName(const std::string& path, const std::string& data) {
     fs::create_directories(fs::path(path).parent_path());
@@ -540,11 +547,7 @@ TEST(MemberChoice, NamesThatAreNotUtf8ComeOutByTheirCataloguedNames) {
         {"x5.rar", written(StoredRar5), catalogued},
     };
     TTestDir dir;
-    // The folder cannot remove names that are not UTF-8: gone first.
-    struct TRemoveSources {
-        std::string Path;
-        ~TRemoveSources() { fs::remove_all(Path); }
-    } sources{dir.StdFile("src")};
+    const TRemovedFirst sources{dir.StdFile("src")};
     QDir().mkpath(dir.File("media"));
     std::vector<QString> made;
     for (const auto& k : kinds)
@@ -642,10 +645,7 @@ TEST(MemberChoice, AChosenNameIsTakenLiterally) {
 TEST(MemberChoice, TarLinksFollowNamesReadAsText) {
     if (!ToolsBuilt() || !HaveTool("tar")) GTEST_SKIP() << "needs the tools and tar";
     TTestDir dir;
-    struct TRemoveSources {
-        std::string Path;
-        ~TRemoveSources() { fs::remove_all(Path); }
-    } sources{dir.StdFile("src")};
+    const TRemovedFirst sources{dir.StdFile("src")};
     QDir().mkpath(dir.File("src"));
     TShellRun r =
         ToolShell("cd src && n=\"$(printf 'caf\\202.txt')\" && printf 'DOS' > \"$n\" && "

@@ -226,6 +226,19 @@ protected:
         m_form->ListView->FocusItem(int(it - m_form->ListItems.begin()), false);
     }
     QAction* ListSender(const char* name) { return m_commands->Action(name); }
+    // A folder "target" on the medium, which the folder browser answers
+    // with, without the archive's folders.
+    QString ChooseTargetFolder() {
+        const QString target = m_media.File("target");
+        QDir().mkpath(target);
+        SetDialogRunner([target](QDialog& dialog) {
+            auto& browser = static_cast<TBrowseFolderForm&>(dialog);
+            browser.DirTree->OpenPath(target);
+            browser.CustomCheckBox->setChecked(false);
+            return 1;
+        });
+        return target;
+    }
 
     TTestDir m_media;
     TFakeDriveService m_drives;
@@ -759,14 +772,7 @@ TEST_F(ItemCommandsTest, SameNamedMembersAreViewedAndLaunchedAsChosen) {
 // through the program's real message box: No and Cancel keep the user's
 // file, Yes replaces it, Yes to all answers for every row of the command.
 TEST_F(ItemCommandsTest, ExtractToAsksBeforeReplacingAFile) {
-    const QString target = m_media.File("target");
-    QDir().mkpath(target);
-    SetDialogRunner([&](QDialog& dialog) {
-        auto& browser = static_cast<TBrowseFolderForm&>(dialog);
-        browser.DirTree->OpenPath(target);
-        browser.CustomCheckBox->setChecked(false);
-        return 1;
-    });
+    const QString target = ChooseTargetFolder();
     const QString question = "The file \"readme.txt\" already exists in the folder \"" + target +
                              "\".\nWould you like to replace it with the file from the archive?";
     const struct {
@@ -908,14 +914,7 @@ TEST_F(ItemCommandsTest, ScannedMembersComeOutByTheirCataloguedNames) {
     EXPECT_TRUE(m_messages.Shown().empty());
 
     // Extract To gives the chosen member alone.
-    const QString target = m_media.File("target");
-    QDir().mkpath(target);
-    SetDialogRunner([&](QDialog& dialog) {
-        auto& browser = static_cast<TBrowseFolderForm&>(dialog);
-        browser.DirTree->OpenPath(target);
-        browser.CustomCheckBox->setChecked(false);
-        return 1;
-    });
+    const QString target = ChooseTargetFolder();
     FocusRow(zip, member(zip, "a*.txt"));
     m_commands->MenuExtractToClick(ListSender("ListMenuExtractTo"));
     EXPECT_EQ(QDir(target).entryList(QDir::Files), QStringList{"a*.txt"});
