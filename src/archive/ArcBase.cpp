@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
 #include <optional>
@@ -169,7 +170,7 @@ std::string TUnBase::MakeOutputName(const std::string& storedName) {
     std::string dir = m_extractDir;
     if (dir.empty()) dir = ArchiveFile().empty() ? std::string("./") : FolderOf(ArchiveFile());
     if (dir.empty()) dir = "./";
-    std::vector<std::string> parts = SafeComponents(storedName);
+    std::vector<std::string> parts = SafeComponents(MemberNameText(storedName));
     // A name ending in a separator names a folder, not a file.
     const char last = storedName.back();
     if (parts.empty() || last == '/' || last == '\\') {
@@ -195,6 +196,7 @@ void TUnBase::BeginExtraction(bool kindAccepted) {
     LastPercent = 0;
     Cancel = false;
     MakeOutputName(std::string());
+    ResetChoice();
     if (ArchiveFile().empty()) RaiseError(ArchiveFile(), "0", ArcErr::InvalidFileName);
     if (!kindAccepted) RaiseError(ArchiveFile(), "0", ArcErr::InvalidArchive);
     if (!OpenArchiveFile(ArchiveFile())) {
@@ -204,11 +206,39 @@ void TUnBase::BeginExtraction(bool kindAccepted) {
     if (OnActivate) OnActivate(*this);
 }
 
+void TUnBase::ResetChoice() {
+    m_chosenRank.assign(ExtractFileList.size(), ChoiceNone);
+    m_archiveFolder.clear();
+    if (ExtractFileList.empty() || ArchiveFile().empty()) return;
+    char* real = ::realpath(ArchiveFile().c_str(), nullptr);
+    m_archiveFolder = FolderOf(real ? std::string(real) : ArchiveFile());
+    std::free(real);
+}
+
+bool TUnBase::ChosenMembersFound() const {
+    return !m_chosenRank.empty() && std::all_of(m_chosenRank.begin(), m_chosenRank.end(),
+                                                [](int rank) { return rank == ChoiceExact; });
+}
+
 bool TUnBase::WantMember(const std::string& storedName, uint32_t attributes) {
     MemberName = storedName;
     if (attributes & 0x18) return false;
-    if (MakeOutputName(storedName).empty()) return false;
-    return MatchesFileSpec(storedName, FileSpec());
+    const std::string text = MemberNameText(storedName);
+    if (MakeOutputName(text).empty()) return false;
+    // A user's mask: the name as the catalog shows it, or its very bytes.
+    if (!MatchesFileSpec(text, FileSpec()) &&
+        (text == storedName || !MatchesFileSpec(storedName, FileSpec())))
+        return false;
+    if (ExtractFileList.empty()) return true;
+    if (m_chosenRank.size() != ExtractFileList.size()) ResetChoice();
+    bool chosen = false;
+    for (size_t i = 0; i < ExtractFileList.size(); ++i) {
+        const int rank = MemberChoiceRank(storedName, ExtractFileList[i], m_archiveFolder);
+        if (rank == ChoiceNone || rank < m_chosenRank[i]) continue;
+        m_chosenRank[i] = rank;
+        chosen = true;
+    }
+    return chosen;
 }
 
 bool TUnBase::BeginMember() {
@@ -367,21 +397,6 @@ char Upper(char c) {
     return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 }
 
-// A path as the whole-path match compares it: "\" separators, without the
-// leading "\" and ".\" that only say "at the archive's root".
-std::string RootRelative(const std::string& path) {
-    size_t from = 0;
-    for (;;) {
-        if (path.compare(from, 1, "\\") == 0)
-            from += 1;
-        else if (path.compare(from, 2, ".\\") == 0)
-            from += 2;
-        else
-            break;
-    }
-    return path.substr(from);
-}
-
 } // namespace
 
 namespace {
@@ -447,11 +462,6 @@ bool MatchesFileSpec(const std::string& nameIn, const std::string& fileSpecIn) {
         std::swap(cur, next);
     }
     return next[0] != 0;
-}
-
-std::string MemberPathSpec(const std::string& storedPath) {
-    const std::string path = SlashToBackslash(storedPath);
-    return path.find('\\') == std::string::npos ? "\\" + path : path;
 }
 
 bool ProgressDue(bool force, int step, int& lastPercent, int64_t total, int64_t done) {

@@ -10,6 +10,7 @@
 #include "archive/ArcErrors.h"
 #include "archive/ArcFile.h"
 #include "archive/ArcTypes.h"
+#include "archive/MemberNames.h"
 
 #include <cstdint>
 #include <functional>
@@ -157,6 +158,13 @@ public:
     void SetExtractDir(const std::string& dir);
     TProgressNotify ProgressNotify = TProgressNotify::Ten;
     std::vector<std::string> Passwords;
+    // The members the program chose, each by the path the catalog shows for
+    // it, taken literally (MemberChoiceRank); when given, a member must be
+    // one of these as well as match FileSpec. Where two stored names could
+    // be one chosen path, the better ranked wins: one ranked lower that
+    // comes after it is passed over (one ranked higher is written after
+    // it, in its place when the output has one place).
+    std::vector<std::string> ExtractFileList;
 
     TOnProgress OnProgress;
     TOnBegin OnBegin;
@@ -170,7 +178,8 @@ public:
     void Extract();
     virtual void ExtractFiles() {}
 
-    // Output path of a member below ExtractDir. Never leaves ExtractDir:
+    // Output path of a member below ExtractDir, its name read as text
+    // (MemberNameText), as the catalog shows it. Never leaves ExtractDir:
     // absolute paths, drive prefixes and "." / ".." components are dropped.
     // Empty when nothing of the name is left (the member is then skipped).
     // An empty argument clears OutputName.
@@ -189,8 +198,14 @@ protected:
     void BeginExtraction(bool kindAccepted);
     // Sets OutputName and tells whether the member is a candidate: not a
     // folder (attr 0x10) or volume label (0x08), a non-empty name that
-    // matches FileSpec.
+    // matches FileSpec, read as text or as its stored bytes, and that is one
+    // of ExtractFileList when that is given.
     bool WantMember(const std::string& storedName, uint32_t attributes);
+    // True once every member of ExtractFileList was met by its stored path
+    // itself: no later member can be a better choice.
+    bool ChosenMembersFound() const;
+    // Forgets the members met so far (BeginExtraction does it too).
+    void ResetChoice();
     // Counts the member, asks OnFileExists and OnBegin: true to decode it.
     bool BeginMember();
     // Creates the output's folders and a new output file. A file already
@@ -239,6 +254,9 @@ private:
     bool m_overflow = false;
     int64_t m_written = 0;
     std::string m_openName; // the file OutFd writes
+    // Per entry of ExtractFileList: the best rank met so far in this run.
+    std::vector<int> m_chosenRank;
+    std::string m_archiveFolder; // the archive's absolute folder, for the ranks
 };
 
 // A stored name or comment made safe to print on a line of its own:
@@ -259,11 +277,6 @@ bool IsSameFile(const std::string& a, const std::string& b);
 // member, whichever else has its file name. A leading "\" or ".\" means
 // the archive's root on either side, so "\README.TXT" is the root's own.
 bool MatchesFileSpec(const std::string& name, const std::string& fileSpec);
-
-// The file spec naming exactly the member stored at path: the path itself,
-// or "\" and the name for a member at the archive's root, so that members
-// of one name in different folders are never taken for each other.
-std::string MemberPathSpec(const std::string& storedPath);
 
 // Due-ness of a progress event: percent = done * 100 / total when both are
 // non-zero; due when it differs from lastPercent and is a multiple of step

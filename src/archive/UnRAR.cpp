@@ -72,13 +72,6 @@ int RarChangeVolumeCallback(char* arcName, int mode) {
     return 1;
 }
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
-    std::replace(s.begin(), s.end(), '\\', '/');
-    return s;
-}
-
 } // namespace
 
 int TUnRAR::RarErrorCode(int result) {
@@ -128,7 +121,7 @@ void TUnRAR::Extract() {
     MatchedCount = 0;
     NothingExtracted = true;
     Cancel = false;
-    size_t counter = 1;
+    ResetChoice();
 
     const std::string archive = ArchiveFile();
     RAROpenArchiveData open;
@@ -152,9 +145,6 @@ void TUnRAR::Extract() {
 
     const bool singleFile =
         ExtractFileList.empty() && FileSpec().find_first_of("*?") == std::string::npos;
-    std::vector<std::string> wantedNames;
-    for (const std::string& n : ExtractFileList)
-        wantedNames.push_back(Lower(n));
 
     for (;;) {
         RARHeaderData hd;
@@ -178,13 +168,10 @@ void TUnRAR::Extract() {
         // As every extractor: folder entries, names that leave nothing and
         // names that do not match are passed over; OutputName follows
         // UseStoredDirs.
-        bool wanted = WantMember(name, folder ? 0x10 : 0);
-        if (wanted && !wantedNames.empty())
-            wanted =
-                std::find(wantedNames.begin(), wantedNames.end(), Lower(name)) != wantedNames.end();
+        const bool wanted = WantMember(name, folder ? 0x10 : 0);
         // A folder entry is made where stored folders are kept.
-        if (folder && UseStoredDirs && wantedNames.empty() && MatchesFileSpec(name, FileSpec()) &&
-            !MakeOutputName(name).empty())
+        if (folder && UseStoredDirs && ExtractFileList.empty() &&
+            MatchesFileSpec(name, FileSpec()) && !MakeOutputName(name).empty())
             ForceDirectoriesBelow(ExtractDir(), OutputName + "/");
         run.Processed = 0;
         run.UnpSize = hd.UnpSize;
@@ -204,7 +191,6 @@ void TUnRAR::Extract() {
             errno = 0;
             result = RARProcessFile(handle, RAR_EXTRACT, nullptr, fn.c_str());
             why = errno; // the system's reason when the file could not be made
-            ++counter;
         }
         if (run.Thrown) std::rethrow_exception(run.Thrown);
         if (run.Cancelled) {
@@ -233,7 +219,8 @@ void TUnRAR::Extract() {
         } else {
             RaiseError(fn, "0", RarErrorCode(result));
         }
-        if (!ExtractFileList.empty() && counter > ExtractFileList.size()) break;
+        // Every listed member met by its own stored path: none can follow.
+        if (ChosenMembersFound()) break;
         if (singleFile && extract) break;
     }
 }

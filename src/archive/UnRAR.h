@@ -14,9 +14,6 @@
 
 class TUnRAR : public TUnBase {
 public:
-    // Names of the wanted members (compared without regard to case); empty:
-    // FileSpec decides.
-    std::vector<std::string> ExtractFileList;
     // Text for the wait window while members are passed over ("Scanning for
     // file to extract..."); the owner binds it to the window when shown.
     std::function<void(const std::string& text)> OnWaitText;

@@ -318,6 +318,9 @@ void TUnTAR::ExtractFiles() {
         int64_t mtime = TarNumber(h + 136, 12);
         if (const std::string* v = pending.PaxValue("path")) name = *v;
         if (const std::string* v = pending.PaxValue("linkpath")) link = *v;
+        // A link names a member by its stored name: read as text as the
+        // member's own name is, so that it leads to the file written.
+        link = MemberNameText(link);
         if (const std::string* v = pending.PaxValue("size")) ParseDecimal(*v, size);
         if (const std::string* v = pending.PaxValue("mtime"))
             ParseDecimal(v->substr(0, v->find('.')), mtime);

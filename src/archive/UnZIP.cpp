@@ -54,59 +54,6 @@ constexpr uint16_t FlagDataDescriptor = 0x08;
 
 constexpr uint8_t MadeOnUnix = 3;
 
-// Code points of the DOS code page 437 from 0x80 on: the name encoding of
-// members whose UTF-8 flag (general flag bit 11) is clear.
-constexpr char16_t Cp437High[128] = {
-    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
-    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
-    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
-    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
-    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
-    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
-    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
-    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
-    0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
-    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
-
-bool IsUtf8(const std::string& s) {
-    for (size_t i = 0; i < s.size();) {
-        const uint8_t c = uint8_t(s[i]);
-        const size_t n = c < 0x80         ? 1
-                         : (c >> 5) == 6  ? 2
-                         : (c >> 4) == 14 ? 3
-                         : (c >> 3) == 30 ? 4
-                                          : 0;
-        if (n == 0 || i + n > s.size() || (n == 2 && c < 0xC2)) return false;
-        for (size_t k = 1; k < n; ++k)
-            if ((uint8_t(s[i + k]) & 0xC0) != 0x80) return false;
-        i += n;
-    }
-    return true;
-}
-
-// Output names are UTF-8 on this system: a stored name that is not valid
-// UTF-8 is read as code page 437.
-std::string MemberNameToUtf8(const std::string& stored) {
-    if (IsUtf8(stored)) return stored;
-    std::string out;
-    for (const char ch : stored) {
-        const uint8_t c = uint8_t(ch);
-        const char16_t u = c < 0x80 ? char16_t(c) : Cp437High[c - 0x80];
-        if (u < 0x80) {
-            out += char(u);
-        } else if (u < 0x800) {
-            out += char(0xC0 | (u >> 6));
-            out += char(0x80 | (u & 0x3F));
-        } else {
-            out += char(0xE0 | (u >> 12));
-            out += char(0x80 | ((u >> 6) & 0x3F));
-            out += char(0x80 | (u & 0x3F));
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 bool TUnZIP::FindPassword(const uint8_t* header, uint8_t check, TZipCrypt& crypt) {
@@ -232,14 +179,8 @@ void TUnZIP::ExtractFiles() {
         const bool overlapping = index < overlaps.size() && overlaps[index];
         ++index;
         const std::string stored(nameBuf.begin(), nameBuf.end());
-        const std::string name = MemberNameToUtf8(stored);
         const uint32_t external = GetU32(cen + CenExternalAttr);
-        // The output is named in UTF-8; the filter also takes the stored
-        // bytes, as the lister reports them.
-        if (!WantMember(name, external) &&
-            (name == stored || (external & 0x18) || OutputName.empty() ||
-             !MatchesFileSpec(stored, FileSpec())))
-            continue;
+        if (!WantMember(stored, external)) continue;
 
         if (overlapping) {
             ErrorSkipsMember = true;

@@ -396,11 +396,16 @@ QString TItemCommands::ExtractToTemp(TTreeNode* archiveNode, const QString& arch
     if (!sub.isValid()) return {};
     sub.setAutoRemove(false);
     ExtractedFolders() << sub.path();
-    // By its whole stored path: another member of that name, in another
-    // folder of the archive, is never the one delivered.
+    // By its path, literally: another member of that name, in another
+    // folder of the archive or with wildcards in its name, is never the one
+    // delivered.
+    const std::vector<std::string> chosen = {member};
     if (!ExtractFromArchive(type, archivePath.toStdString(), WithSlash(sub.path()).toStdString(),
-                            false, false, true, nullptr, MemberPathSpec(member)))
+                            false, false, true, &chosen, "*.*"))
         return {};
+    // Where it was written: under its stored name, of which the catalog may
+    // show only the start.
+    if (!ExtractedMembers().empty()) return QString::fromStdString(ExtractedMembers().back().first);
     return ExtractedFile(QDir(sub.path()).filePath(MemberBaseName(QString::fromStdString(member))));
 }
 
@@ -482,10 +487,10 @@ QString TItemCommands::LocalFileOf(TFileRecord* file, bool launching) {
             // Launched from there only when the chosen member is what lies
             // there: without folders, a member of the same name may have
             // come after it, or the user kept a file of that name.
-            const std::string spec = MemberPathSpec(member.toStdString());
+            const std::string folder = QFileInfo(archivePath).absolutePath().toStdString();
             for (const auto& [output, stored] : ExtractedMembers())
                 if (QDir::cleanPath(QString::fromStdString(output)) == QDir::cleanPath(path) &&
-                    MatchesFileSpec(stored, spec))
+                    MemberChoiceRank(stored, member.toStdString(), folder) != ChoiceNone)
                     return path;
         }
     }
@@ -615,18 +620,20 @@ void TItemCommands::MenuExtractToClick(QObject* sender) {
         }
         const QString archivePath = MediaFolderPath(archive, drive);
         std::string pattern = "*.*";
+        std::vector<std::string> chosen;
         if (KindOf(r) == ikFile) {
             QString member = NameOf(r);
             for (TTreeNode* n = r->Node; n && n != archive; n = n->Parent())
                 member = QString::fromStdString(n->Text()) + u'\\' + member;
-            pattern = MemberPathSpec(member.toStdString());
+            chosen.push_back(member.toStdString());
         } else if (r->Node != archive) {
             pattern = GetItemPath(r->Node, true, false)
                        .substr(GetItemPath(archive, true, false).size() + 1) +
                    "/*";
         }
         if (!ExtractFromArchive(GetArchiveType(archive->Text()), archivePath.toStdString(),
-                                targetDir, false, keep, false, nullptr, pattern) ||
+                                targetDir, false, keep, false, chosen.empty() ? nullptr : &chosen,
+                                pattern) ||
             ExtractError != 0)
             break;
         ++done;

@@ -197,15 +197,14 @@ bool RunExtraction(int arcType, const std::string& archiveFile, const std::strin
         x.SetFileSpec(fileSpec);
         x.SetExtractDir(extractDir);
         x.UseStoredDirs = useStoredDirs;
+        x.ExtractFileList = ExtractFileList;
         x.OnBegin = UnZipBegin;
         x.OnProgress = UnZipProgress;
         x.OnEnd = UnZipEnd;
         x.OnError = UnZipError;
         if (ReplaceQuestion) x.OnFileExists = UnZipFileExists;
         if (auto* rar = dynamic_cast<TUnRAR*>(&x)) {
-            // The RAR extractor takes the wanted names itself, and says when
-            // it passes members over.
-            rar->ExtractFileList = ExtractFileList;
+            // The RAR extractor says when it passes members over.
             rar->OnWaitText = [](const std::string& text) {
                 if (WaitShown) WaitUI().SetWaitText(QString::fromStdString(text));
             };

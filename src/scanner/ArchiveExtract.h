@@ -22,11 +22,14 @@ inline constexpr int32_t ExtractErrorCancelled = -3;
 extern int32_t ExtractError;
 // Set by callers that report failures their own way: no error box.
 extern bool ExtractQuiet;
-// The member names of the current extraction, for the RAR extractor.
+// The members of the current extraction the program chose, each by the
+// path the catalog shows for it, taken literally (TUnBase::ExtractFileList).
 extern std::vector<std::string> ExtractFileList;
 
-// Extracts the members of archiveFile that match fileSpec into extractDir
-// with the extractor of arcType (the type by extension, 1..14). True only
+// Extracts the members of archiveFile that match fileSpec (and, when
+// fileList is given, are named there: members the user chose, by the paths
+// the catalog shows for them) into extractDir with the extractor of
+// arcType (the type by extension, 1..14). True only
 // when every matching member was written and passed its CRC check. A kind
 // without an extractor is a failure (code 25202), never a quiet success.
 // showProgress: the wait window "Extracting files" with Cancel; a Cancel the

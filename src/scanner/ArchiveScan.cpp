@@ -325,7 +325,7 @@ void TArchiveScan::ZipViewRead(TZipTV& tv) {
     if (!m_folderPrefix.empty() && name.size() > m_folderPrefix.size() &&
         name.compare(0, m_folderPrefix.size(), m_folderPrefix) == 0)
         name.erase(0, m_folderPrefix.size());
-    name = DecodedText(name);
+    name = MemberNameText(name);
     const TArcType kind = tv.ArcType();
     if (kind != TArcType::GZip && kind != TArcType::TAR) name = FixedCase(name);
 
@@ -494,8 +494,8 @@ bool TArchiveScan::ExtractArchiveMember(int type, const std::string& path,
     ExtractQuiet = true;
     bool ok = false;
     try {
-        ok = ExtractFromArchive(type, path, folder, false, true, false, nullptr,
-                                MemberPathSpec(member));
+        const std::vector<std::string> chosen = {member};
+        ok = ExtractFromArchive(type, path, folder, false, true, false, &chosen, "*.*");
     } catch (...) {
         ok = false;
     }

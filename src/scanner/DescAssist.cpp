@@ -159,9 +159,9 @@ QString LoadDescFileText(const TFileRecord* file, const QString& driveRoot, bool
     if (!dir.IsValid()) return DescAssistExtractError;
     const bool quiet = ExtractQuiet;
     ExtractQuiet = true; // the failure is told inside the assistant
-    const bool ok =
-        ExtractFromArchive(source.ArchiveType, source.Path.toStdString(), dir.Path() + "/", false,
-                           false, false, nullptr, MemberPathSpec(source.Member.toStdString()));
+    const std::vector<std::string> chosen = {source.Member.toStdString()};
+    const bool ok = ExtractFromArchive(source.ArchiveType, source.Path.toStdString(),
+                                       dir.Path() + "/", false, false, false, &chosen, "*.*");
     ExtractQuiet = quiet;
     if (!ok) return DescAssistExtractError;
     const QString base = source.Member.section(u'\\', -1).section(u'/', -1);

@@ -196,6 +196,42 @@ std::string StoredRar5(const std::vector<TStoredMember>& members) {
     return out + Rar5Block(end);
 }
 
+namespace {
+
+// A RAR 2-4 block: the low half of the header's CRC-32, then the header.
+std::string Rar4Block(uint8_t type, uint16_t flags, const std::string& body) {
+    std::string h(1, char(type));
+    Le(h, flags, 2);
+    Le(h, 7 + body.size(), 2);
+    h += body;
+    std::string b;
+    Le(b, Crc32(h.data(), h.size()) & 0xFFFF, 2);
+    return b + h;
+}
+
+} // namespace
+
+std::string StoredRar4(const std::vector<TStoredMember>& members) {
+    std::string out = std::string("Rar!\x1A\x07\x00", 7) + Rar4Block(0x73, 0, std::string(6, '\0'));
+    for (const TStoredMember& m : members) {
+        std::string name = m.Name;
+        for (char& c : name)
+            if (c == '/') c = '\\';
+        std::string file;
+        Le(file, m.Data.size(), 4);
+        Le(file, m.Data.size(), 4);
+        file += char(0); // made on DOS
+        Le(file, m.ClaimedCrc.value_or(Crc32(m.Data.data(), m.Data.size())), 4);
+        Le(file, uint32_t(DosDate) << 16 | DosTime, 4);
+        file += char(29);   // version 2.9
+        file += char(0x30); // stored
+        Le(file, name.size(), 2);
+        Le(file, 0x20, 4);
+        out += Rar4Block(0x74, 0x8000, file + name) + m.Data;
+    }
+    return out + Rar4Block(0x7B, 0x4000, std::string());
+}
+
 std::string StoredZoo(const std::vector<TStoredMember>& members) {
     constexpr uint32_t Tag = 0xFDC4A7DC;
     constexpr size_t Header = 58, Entry = 58;

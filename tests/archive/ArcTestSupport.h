@@ -76,6 +76,8 @@ struct TStoredMember {
 };
 // RAR 5, one file header per member (folders in the name).
 std::string StoredRar5(const std::vector<TStoredMember>& members);
+// RAR 2.9 as made on DOS: names as their bytes, without an encoded copy.
+std::string StoredRar4(const std::vector<TStoredMember>& members);
 // ZOO, type-2 entries: the file name and its folder apart.
 std::string StoredZoo(const std::vector<TStoredMember>& members);
 // LHA level 2 (-lh0-): the file name and its folder in extended headers.

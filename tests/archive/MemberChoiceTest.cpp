@@ -11,6 +11,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -19,6 +22,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,9 +85,10 @@ const std::vector<TKind>& KindsWithFolders() {
     return kinds;
 }
 
-// Extracts with the extractor of the archive's kind, without folders.
+// Extracts with the extractor of the archive's kind, without folders;
+// chosen: the members the program asks for (ExtractFileList).
 TExtractEvents ExtractFlat(const std::string& archive, const std::string& dir,
-                           const std::string& spec) {
+                           const std::string& spec, const std::vector<std::string>& chosen = {}) {
     TExtractEvents ev;
     std::unique_ptr<TUnBase> x = NewExtractor(DetectArchive(archive).Type);
     if (!x) {
@@ -94,6 +99,7 @@ TExtractEvents ExtractFlat(const std::string& archive, const std::string& dir,
     x->SetArchiveFile(archive);
     x->SetFileSpec(spec);
     x->SetExtractDir(dir);
+    x->ExtractFileList = chosen;
     x->OnError = [&ev](TZipCommon&, const std::string&, const std::string&, int code) {
         ev.Notices.push_back(code);
     };
@@ -392,4 +398,264 @@ TEST(MemberChoice, OnlyTheToolsOwnLinesOnStandardError) {
     EXPECT_EQ(r.Exit, 0);
     EXPECT_EQ(r.Err, "");
     EXPECT_TRUE(QFileInfo::exists(dir.File("o/exe/test.exe")));
+}
+
+// ---- The member a user chose: by the name the catalog shows, literally.
+
+// How a stored name is read as text, and how it ranks as the choice of a
+// catalogued path: exactly (any case, any script; "*" and "?" are plain
+// characters), as the start of a name the catalog cut, or behind the
+// absolute folder the scan removed (the more of the archive's own folder
+// it names, the better). A folder that is not absolute never is.
+TEST(MemberChoice, CataloguedPathsRankStoredNames) {
+    const struct {
+        std::string Stored;
+        std::string Text;
+    } texts[] = {
+        {"docs\\plain.txt", "docs\\plain.txt"},
+        {"caf\x82.txt", "caf\xC3\xA9.txt"},                   // code page 437
+        {"\u00DCber.txt", "\u00DCber.txt"},                   // UTF-8 as it is
+        {"\xC3\xA9t\xC3", "\xC3\xA9t"},                       // UTF-8 cut short
+        {"a\xC3", "a\xE2\x94\x9C"},                           // no UTF-8 before the cut
+        {"\xC0\xAF.txt", "\xE2\x94\x94\xC2\xBB.txt"},         // overlong: no UTF-8
+        {"\xED\xA0\x80.txt", "\xCF\x86\xC3\xA1\xC3\x87.txt"}, // a surrogate: no UTF-8
+    };
+    for (const auto& t : texts)
+        EXPECT_EQ(MemberNameText(t.Stored), t.Text) << EscapedText(t.Stored);
+
+    const std::string longName = "deep\\" + std::string(300, 'n') + ".txt";
+    const struct {
+        std::string Stored, Chosen, Folder;
+        int Rank;
+    } ranks[] = {
+        {"docs/readme.txt", "DOCS\\README.TXT", "/m", ChoiceExact},
+        {"readme.txt", "\\readme.txt", "/m", ChoiceExact},
+        {"..\\escape.txt", "..\\escape.txt", "/m", ChoiceExact},
+        {"docs\\readme.txt", "readme.txt", "/m", ChoiceNone},
+        {"readme.txt", "docs\\readme.txt", "/m", ChoiceNone},
+        {"a*.txt", "A*.TXT", "/m", ChoiceExact},
+        {"a*.txt", "abc.txt", "/m", ChoiceNone},
+        {"abc.txt", "a*.txt", "/m", ChoiceNone},
+        {"a?c.txt", "abc.txt", "/m", ChoiceNone},
+        {"*", "x.txt", "/m", ChoiceNone},
+        {"caf\x82.txt", "caf\xC3\xA9.txt", "/m", ChoiceExact},
+        {"caf\x82.txt", "CAF\xC3\x89.TXT", "/m", ChoiceExact},
+        {"caf\x82.txt", "CAF\x82.TXT", "/m", ChoiceExact}, // its very bytes
+        {"M\x9aLLER.TXT", "M\xC3\xBCller.txt", "/m", ChoiceExact},
+        {"\xCE\xA3\xCE\x99\xCE\x93\xCE\x9C\xCE\x91.TXT",
+         "\xCF\x83\xCE\xB9\xCE\xB3\xCE\xBC\xCE\xB1.txt", "/m", ChoiceExact},
+        {longName, longName.substr(0, 255), "/m", ChoiceCut},
+        {longName, longName.substr(0, 100), "/m", ChoiceNone},
+        {"\\media\\usb\\dl\\x.txt", "x.txt", "/run/media/u/USB/dl", 2},
+        {"\\home\\a\\x.txt", "x.txt", "/run/media/u/USB/dl", 0},
+        {"C:\\DL\\x.txt", "x.txt", "/media/cd/dl/", 1},
+        {"C:\\DL\\sub\\x.txt", "sub\\x.txt", "/media/cd/dl", 1},
+        {"/m/x.txt", "x.txt", "/m", 1},
+        {"sub\\x.txt", "x.txt", "/m/sub", ChoiceNone},
+        {"C:x.txt", "x.txt", "/m", ChoiceNone},
+    };
+    for (const auto& r : ranks)
+        EXPECT_EQ(MemberChoiceRank(r.Stored, r.Chosen, r.Folder), r.Rank)
+            << EscapedText(r.Stored) << " as " << EscapedText(r.Chosen);
+}
+
+namespace {
+
+// A folder of files whose names are not UTF-8, which the test folder
+// cannot remove: removed first.
+struct TRemovedFirst {
+    std::string Path;
+    ~TRemovedFirst() { fs::remove_all(Path); }
+};
+
+// Writes a file whose name is bytes, whatever they are.
+void WriteRawName(const std::string& path, const std::string& data) {
+    fs::create_directories(fs::path(path).parent_path());
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::fwrite(data.data(), 1, data.size(), f);
+    std::fclose(f);
+}
+
+// The names of the members of each archive folder of the one disk of a
+// catalog, as ctfdump shows them.
+std::map<QString, QStringList> CataloguedMembers(const QByteArray& json) {
+    std::map<QString, QStringList> out;
+    const QJsonObject disk =
+        QJsonDocument::fromJson(json).object()["disks"].toArray()[0].toObject();
+    for (const QJsonValue& folder : disk["folders"].toArray()) {
+        QStringList names;
+        for (const QJsonValue& file : folder.toObject()["files"].toArray())
+            names << file.toObject()["name"].toString();
+        out[folder.toObject()["name"].toString()] = names;
+    }
+    return out;
+}
+
+} // namespace
+
+// Members whose stored names are not UTF-8 (written on DOS), in every kind
+// that can be extracted, beside one in UTF-8 (RAR 2-4 without its encoded
+// copy too): the scan catalogues them as text, and each comes out again,
+// alone, when asked for by the name the catalog shows, re-cased or not.
+TEST(MemberChoice, NamesThatAreNotUtf8ComeOutByTheirCataloguedNames) {
+    if (!ToolsBuilt() || !QFileInfo::exists(ArcToolPath("catscan")) ||
+        !QFileInfo::exists(ArcToolPath("ctfdump")))
+        GTEST_SKIP() << "the tools are not built";
+    const std::string cafe = "caf\x82.txt";    // "é" in the DOS code page
+    const std::string upper = "M\x9aLLER.TXT"; // "Ü": all capitals, re-cased
+    const std::vector<TStoredMember> members = {{"plain.txt", "plain"},
+                                                {cafe, "the café member"},
+                                                {upper, "the Müller member"},
+                                                {"Über.txt", "the Über member"}};
+    // What each catalogued name must give.
+    const std::map<QString, QByteArray> data = {{"café.txt", "the café member"},
+                                                {"Müller.txt", "the Müller member"},
+                                                {"MÜLLER.TXT", "the Müller member"},
+                                                {"Über.txt", "the Über member"}};
+    const QStringList catalogued = {"café.txt", "Müller.txt", "Über.txt"};
+    // Archives the real archivers make from files of those names.
+    auto tool = [&](const QString& command) {
+        return [&, command](const TTestDir& dir, const QString& name) {
+            for (const TStoredMember& m : members)
+                WriteRawName(dir.StdFile("src/" + name + "/") + m.Name, m.Data);
+            return ToolShell("cd 'src/" + name + "' && " +
+                                 command.arg("'../../media/" + name + "'"),
+                             dir.Path())
+                       .Exit == 0;
+        };
+    };
+    auto written = [&](std::string (*make)(const std::vector<TStoredMember>&)) {
+        return [&, make](const TTestDir& dir, const QString& name) {
+            WriteFileBytes(dir.File("media/" + name), make(members));
+            return true;
+        };
+    };
+    const struct {
+        QString File;
+        std::function<bool(const TTestDir&, const QString&)> Make;
+        QStringList Catalogued; // besides plain.txt
+    } kinds[] = {
+        {"x.zip", tool("zip -q -X %1 *"), catalogued},
+        {"x.arj", tool("arj a -y %1 * >/dev/null"), catalogued},
+        // TAR names keep their case.
+        {"x.tar", tool("tar cf %1 *"), {"café.txt", "MÜLLER.TXT", "Über.txt"}},
+        {"x.arc", tool("arc a %1 * >/dev/null"), catalogued},
+        {"x.lzh", written(StoredLha), catalogued},
+        {"x.zoo", written(StoredZoo), catalogued},
+        {"x4.rar", written(StoredRar4), catalogued},
+        {"x5.rar", written(StoredRar5), catalogued},
+    };
+    TTestDir dir;
+    const TRemovedFirst sources{dir.StdFile("src")};
+    QDir().mkpath(dir.File("media"));
+    std::vector<QString> made;
+    for (const auto& k : kinds)
+        if (k.Make(dir, k.File)) made.push_back(k.File);
+    // GZIP: one member, named in the header.
+    WriteRawName(dir.StdFile("src/gz/") + cafe, "the café member");
+    if (ToolShell("cd src/gz && gzip -N -c * > ../../media/x.gz", dir.Path()).Exit == 0)
+        made.push_back("x.gz");
+    EXPECT_GE(made.size(), 7u) << "too few archivers to make the kinds";
+
+    const QString catalog = dir.File("c.ctf");
+    const QString env =
+        "HOME='" + dir.File("home") + "' XDG_CONFIG_HOME='" + dir.File("home") + "/.config' ";
+    TShellRun r = ToolShell(env + "'" + ArcToolPath("catscan") + "' c.ctf media", dir.Path());
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    r = ToolShell(env + "'" + ArcToolPath("ctfdump") + "' c.ctf", dir.Path());
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    const std::map<QString, QStringList> scanned = CataloguedMembers(r.Out);
+    for (const QString& file : made) {
+        SCOPED_TRACE(file.toStdString());
+        QStringList want = {"plain.txt"};
+        for (const auto& k : kinds)
+            if (k.File == file) want += k.Catalogued;
+        if (file == "x.gz") want = QStringList{"café.txt"};
+        ASSERT_TRUE(scanned.count(file));
+        QStringList names = scanned.at(file);
+        names.sort();
+        want.sort();
+        EXPECT_EQ(names, want);
+        for (const QString& name : want) {
+            if (name == "plain.txt") continue;
+            SCOPED_TRACE(name.toStdString());
+            const QString out = "out/" + file + "/" + name;
+            r = ToolShell("\"$ARCEXTRACT\" -d '" + out + "' -n '" + name + "' media/" + file,
+                          dir.Path());
+            EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
+            // Alone, under its name read as text (in the case it is stored).
+            const QStringList got = QDir(dir.File(out)).entryList(QDir::Files);
+            ASSERT_EQ(got.size(), 1) << got.join(", ").toStdString();
+            EXPECT_EQ(got[0].compare(name, Qt::CaseInsensitive), 0) << got[0].toStdString();
+            EXPECT_EQ(ReadAll(dir.File(out + "/" + got[0])), data.at(name));
+        }
+    }
+}
+
+// "*" and "?" in a chosen name are characters of that name, and so they
+// are in stored names: a member named "a*.txt" is not "abc.txt", which is
+// stored after it, nor the other way round. A user's mask still matches
+// all three.
+TEST(MemberChoice, AChosenNameIsTakenLiterally) {
+    const std::vector<TStoredMember> members = {
+        {"a*.txt", "the star"}, {"abc.txt", "the letters"}, {"a?c.txt", "the question"}};
+    const struct {
+        const char* Chosen;
+        const char* Out;
+        const char* Data;
+    } asked[] = {
+        {"abc.txt", "abc.txt", "the letters"},
+        {"A*.TXT", "a*.txt", "the star"},
+        {"\\a?c.txt", "a?c.txt", "the question"},
+    };
+    const TKind kinds[] = {
+        {"zip", Tool("zip", {"-q", "-X", "-nw"})},
+        {"tar", Tool("tar", {"cf"})},
+        {"lzh", Written(StoredLha)},
+        {"zoo", Written(StoredZoo)},
+        {"rar4", Written(StoredRar4)},
+        {"rar", Written(StoredRar5)},
+    };
+    int made = 0;
+    for (const TKind& kind : kinds) {
+        SCOPED_TRACE(kind.Ext);
+        TTestDir dir;
+        const QString name = QStringLiteral("x.") + kind.Ext;
+        if (!kind.Make(dir, name, members)) continue;
+        ++made;
+        const std::string archive = dir.StdFile(name);
+        int n = 0;
+        for (const auto& a : asked) {
+            SCOPED_TRACE(a.Chosen);
+            const std::string out = dir.StdFile(QString("out%1").arg(n++));
+            const TExtractEvents ev = ExtractFlat(archive, out, "*.*", {a.Chosen});
+            EXPECT_EQ(ev.Raised, 0);
+            EXPECT_EQ(FilesBelow(out), std::vector<std::string>{a.Out});
+            EXPECT_EQ(ReadFileBytes(QString::fromStdString(out + "/" + a.Out)), a.Data);
+        }
+        const std::string all = dir.StdFile("all");
+        EXPECT_EQ(ExtractFlat(archive, all, "a*.txt").Ended.size(), 3u);
+    }
+    EXPECT_GE(made, 4) << "too few archivers to make the kinds";
+}
+
+// TAR links to a member whose name is not UTF-8 lead to it under the name
+// it is written with, read as text.
+TEST(MemberChoice, TarLinksFollowNamesReadAsText) {
+    if (!ToolsBuilt() || !HaveTool("tar")) GTEST_SKIP() << "needs the tools and tar";
+    TTestDir dir;
+    const TRemovedFirst sources{dir.StdFile("src")};
+    QDir().mkpath(dir.File("src"));
+    TShellRun r =
+        ToolShell("cd src && n=\"$(printf 'caf\\202.txt')\" && printf 'DOS' > \"$n\" && "
+                  "ln -s \"$n\" soft && ln \"$n\" hard && tar cf ../x.tar \"$n\" soft hard",
+                  dir.Path());
+    ASSERT_EQ(r.Exit, 0) << r.Err.toStdString();
+    r = ToolShell("\"$ARCEXTRACT\" -d o x.tar", dir.Path());
+    EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
+    EXPECT_EQ(FilesBelow(dir.StdFile("o")), (std::vector<std::string>{"café.txt", "hard", "soft"}));
+    EXPECT_EQ(fs::read_symlink(dir.StdFile("o/soft")), "café.txt");
+    EXPECT_EQ(ReadFileBytes(dir.File("o/soft")), "DOS");
+    EXPECT_EQ(ReadFileBytes(dir.File("o/hard")), "DOS");
 }

@@ -21,8 +21,11 @@
 #include "platform/FakeDrives.h"
 #include "platform/gui/HelpWindow.h"
 #include "platform/gui/WidgetMessages.h"
+#include "scanner/ArchiveScan.h"
 #include "scanner/BrowseFolderForm.h"
 #include "scanner/DialogRunner.h"
+#include "scanner/ScanEngine.h"
+#include "scanner/ScanHooks.h"
 #include "support/ShellDouble.h"
 
 #include <QCheckBox>
@@ -30,6 +33,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTextBrowser>
@@ -224,6 +228,19 @@ protected:
         m_form->ListView->FocusItem(int(it - m_form->ListItems.begin()), false);
     }
     QAction* ListSender(const char* name) { return m_commands->Action(name); }
+    // A folder "target" on the medium, which the folder browser answers
+    // with, without the archive's folders.
+    QString ChooseTargetFolder() {
+        const QString target = m_media.File("target");
+        QDir().mkpath(target);
+        SetDialogRunner([target](QDialog& dialog) {
+            auto& browser = static_cast<TBrowseFolderForm&>(dialog);
+            browser.DirTree->OpenPath(target);
+            browser.CustomCheckBox->setChecked(false);
+            return 1;
+        });
+        return target;
+    }
 
     TTestDir m_media;
     TFakeDriveService m_drives;
@@ -764,14 +781,7 @@ TEST_F(ItemCommandsTest, SameNamedMembersAreViewedAndLaunchedAsChosen) {
 // through the program's real message box: No and Cancel keep the user's
 // file, Yes replaces it, Yes to all answers for every row of the command.
 TEST_F(ItemCommandsTest, ExtractToAsksBeforeReplacingAFile) {
-    const QString target = m_media.File("target");
-    QDir().mkpath(target);
-    SetDialogRunner([&](QDialog& dialog) {
-        auto& browser = static_cast<TBrowseFolderForm&>(dialog);
-        browser.DirTree->OpenPath(target);
-        browser.CustomCheckBox->setChecked(false);
-        return 1;
-    });
+    const QString target = ChooseTargetFolder();
     const QString question = "The file \"readme.txt\" already exists in the folder \"" + target +
                              "\".\nWould you like to replace it with the file from the archive?";
     const struct {
@@ -819,5 +829,104 @@ TEST_F(ItemCommandsTest, ExtractToAsksBeforeReplacingAFile) {
     ItemWindowHooks().ShowTextViewer = [](const QString&) { return true; };
     m_commands->MenuViewClick(ListSender("ListMenuViewFile"));
     m_commands->MenuViewClick(ListSender("ListMenuViewFile"));
+    EXPECT_TRUE(m_messages.Shown().empty());
+}
+
+// Members as the real scan catalogues them, viewed and extracted from the
+// catalog: a name that is not UTF-8, names holding "*" and "?", and names
+// stored behind the archive's own absolute folder, which the scan removes
+// (a ZIP written here, a TAR by tar).
+TEST_F(ItemCommandsTest, ScannedMembersComeOutByTheirCataloguedNames) {
+    const QString dir = m_media.File("dir");
+    // Twenty folders deep: more than the catalog keeps of a name.
+    QByteArray deep = "deep";
+    for (int i = 0; i < 20; ++i)
+        deep += "/a-folder-of-the-archive-" + QByteArray::number(i);
+    const QByteArray own = QFile::encodeName(dir);
+    m_media.Write("dir/p.zip", StoredZip({{"/elsewhere/dir/inside.txt", "stored elsewhere"},
+                                          {own + "/inside.txt", "stored in the archive's folder"},
+                                          {"caf\x82.txt", "written on DOS"},
+                                          {"a*.txt", "the star"},
+                                          {"abc.txt", "the letters"},
+                                          {"C:\\dir\\win.txt", "from a drive"},
+                                          {deep + "/end.txt", "deep down"}}));
+    QProcess tar;
+    tar.setWorkingDirectory(dir);
+    tar.start("bash",
+              {"-c", "printf 'the question' > 'a?c.txt' && printf 'the letters' > abc.txt && "
+                     "printf 'written on DOS' > \"$(printf 'caf\\202.txt')\" && "
+                     "printf 'stored in the folder' > t-inside.txt && "
+                     "tar -cPf t.tar 'a?c.txt' abc.txt caf*.txt \"$PWD/t-inside.txt\" && "
+                     "rm 'a?c.txt' abc.txt caf*.txt t-inside.txt"});
+    ASSERT_TRUE(tar.waitForFinished(30000) && tar.exitCode() == 0)
+        << tar.readAllStandardError().toStdString();
+
+    InstallArchiveScan();
+    {
+        TScanEngine engine;
+        engine.Options.EjectMediaCheck = false;
+        engine.CatalogNode = m_catalog;
+        engine.DiskName = "Scanned";
+        ASSERT_TRUE(engine.ScanDisk(m_media.Path(), QString()));
+    }
+    ScanHooks().ScanArchive = nullptr;
+    TTreeNode* scanned = m_catalog->Item(m_catalog->Count() - 1);
+    auto child = [](TTreeNode* node, const char* text) -> TTreeNode* {
+        for (int i = 0; node && i < node->Count(); ++i)
+            if (node->Item(i)->Text() == text) return node->Item(i);
+        return nullptr;
+    };
+    TTreeNode* zip = child(child(scanned, "dir"), "p.zip");
+    TTreeNode* tarNode = child(child(scanned, "dir"), "t.tar");
+    ASSERT_TRUE(zip && tarNode);
+    auto member = [](TTreeNode* archive, const char* name) -> TFileRecord* {
+        for (TFileRecord* f = static_cast<TFileRecord*>(archive->Data->Next); f;
+             f = static_cast<TFileRecord*>(f->Next))
+            if (f->Name() == name) return f;
+        return nullptr;
+    };
+
+    QByteArray viewed;
+    ItemWindowHooks().ShowTextViewer = [&](const QString& path) {
+        viewed = ReadAll(path);
+        return true;
+    };
+    // The catalog keeps 255 bytes of a name.
+    const std::string cutName =
+        QByteArray(deep + "/end.txt").replace('/', '\\').left(255).toStdString();
+    const struct {
+        TTreeNode* Archive;
+        const char* Catalogued;
+        const char* Data;
+    } cases[] = {
+        {zip, "inside.txt", "stored in the archive's folder"},
+        {zip, "\\elsewhere\\dir\\inside.txt", "stored elsewhere"},
+        {zip, "café.txt", "written on DOS"},
+        {zip, "abc.txt", "the letters"},
+        {zip, "a*.txt", "the star"},
+        {zip, "C:\\dir\\win.txt", "from a drive"},
+        {zip, cutName.c_str(), "deep down"},
+        {tarNode, "café.txt", "written on DOS"},
+        {tarNode, "a?c.txt", "the question"},
+        {tarNode, "abc.txt", "the letters"},
+        {tarNode, "t-inside.txt", "stored in the folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Catalogued);
+        TFileRecord* record = member(c.Archive, c.Catalogued);
+        ASSERT_NE(record, nullptr) << "not catalogued so";
+        FocusRow(c.Archive, record);
+        viewed.clear();
+        m_commands->MenuViewClick(ListSender("ListMenuViewFile"));
+        EXPECT_EQ(viewed, c.Data);
+    }
+    EXPECT_TRUE(m_messages.Shown().empty());
+
+    // Extract To gives the chosen member alone.
+    const QString target = ChooseTargetFolder();
+    FocusRow(zip, member(zip, "a*.txt"));
+    m_commands->MenuExtractToClick(ListSender("ListMenuExtractTo"));
+    EXPECT_EQ(QDir(target).entryList(QDir::Files), QStringList{"a*.txt"});
+    EXPECT_EQ(ReadAll(target + "/a*.txt"), "the star");
     EXPECT_TRUE(m_messages.Shown().empty());
 }

@@ -1,13 +1,16 @@
-// arcextract [-d DIR] [-k] [-p PASSWORD] FILE [FILESPEC]
+// arcextract [-d DIR] [-k] [-p PASSWORD] [-n NAME]... FILE [FILESPEC]
 //
 // Extracts the members of FILE that match FILESPEC (default all) with the
 // extractor for FILE's kind into DIR (default the current folder); -k keeps
 // the stored folders. FILESPEC is a name ("*.txt", any folder) or a stored
 // path ("docs\readme.txt", "\readme.txt" for the archive's root), which
-// names that one member. Errors and notices go to standard error as
-// "error CODE TEXT" or "notice CODE TEXT"; a report about one member adds
-// ": MEMBER" (its path below DIR, escaped as arclist escapes names) and,
-// when the system gave one, ": REASON".
+// names that one member. -n names one member as the program asks for one a
+// user chose: by the path a catalog shows for it, literally ("*" and "?"
+// are characters of the name), its stored bytes or the name read as text,
+// in any case; given more than once, each of them. Errors and notices go to
+// standard error as "error CODE TEXT" or "notice CODE TEXT"; a report about
+// one member adds ": MEMBER" (its path below DIR, escaped as arclist escapes
+// names) and, when the system gave one, ": REASON".
 // A member that cannot be written is reported as an error and skipped; the
 // rest is still extracted. The exit status is 1 after any error, and after
 // any notice that a member did not come out whole (codes 25100 to 25899,
@@ -24,11 +27,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: arcextract [-d DIR] [-k] [-p PASSWORD] FILE [FILESPEC]\n");
+    std::fprintf(stderr,
+                 "usage: arcextract [-d DIR] [-k] [-p PASSWORD] [-n NAME]... FILE [FILESPEC]\n");
     return 2;
 }
 
@@ -73,6 +78,7 @@ int main(int argc, char** argv) {
     std::string dir = ".";
     bool keepDirs = false;
     std::optional<std::string> password;
+    std::vector<std::string> chosen;
     int i = 1;
     for (; i < argc && argv[i][0] == '-' && argv[i][1] != '\0'; ++i) {
         const std::string opt = argv[i];
@@ -80,6 +86,8 @@ int main(int argc, char** argv) {
             keepDirs = true;
         } else if ((opt == "-d" || opt == "-p") && i + 1 < argc) {
             (opt == "-d" ? dir : password.emplace()) = argv[++i];
+        } else if (opt == "-n" && i + 1 < argc) {
+            chosen.push_back(argv[++i]);
         } else if (opt == "--") {
             ++i;
             break;
@@ -107,6 +115,7 @@ int main(int argc, char** argv) {
     x->SetFileSpec(fileSpec);
     x->SetExtractDir(dir);
     x->UseStoredDirs = keepDirs;
+    x->ExtractFileList = chosen;
     if (password) x->Passwords.push_back(*password);
 
     // A fatal error fires OnError and then throws: the last reported code is

@@ -281,6 +281,7 @@ struct TPart {
 
 struct TMember {
     std::string Name;
+    bool UnicodeName = false; // RAR 2-4: the name is also stored encoded
     bool Dir = false;
     bool Encrypted = false;
     bool Incomplete = false; // a volume it continues in is missing
@@ -562,6 +563,7 @@ bool ScanRar4Volume(TFile& f, int64_t marker, size_t volume, TSet& set, bool& ne
                 }
                 mem.Name.assign(reinterpret_cast<const char*>(h.data() + nameAt), nameLen);
                 mem.Name.resize(strnlen(mem.Name.c_str(), mem.Name.size()));
+                mem.UnicodeName = (flags & 0x200) != 0;
                 mem.Dir = (flags & 0xE0) == 0xE0;
                 mem.Encrypted = (flags & 0x04) != 0;
                 mem.UnpSize = U32(h.data() + 11);
@@ -980,7 +982,10 @@ int RARReadHeader(RARHandle handle, RARHeaderData* header) {
     ++b->Next;
     CopyName(header->ArcName, b->ArcName.c_str());
     std::string name = m.Name;
-    if (!b->Set.Rar5 && !m.Dir && !m.Encrypted && !m.Incomplete && !b->Broken &&
+    // Only an encoded name needs the library; other names are the header's
+    // own bytes, as the archive lister reports them (the library would read
+    // them in a DOS code page even where they are UTF-8).
+    if (!b->Set.Rar5 && m.UnicodeName && !m.Dir && !m.Encrypted && !m.Incomplete && !b->Broken &&
         b->Seek(b->Next - 1)) {
         const std::string decoded = b->LibraryName();
         if (!decoded.empty()) name = m.Name = decoded;
