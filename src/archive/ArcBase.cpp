@@ -401,7 +401,7 @@ char Upper(char c) {
 
 namespace {
 
-// "*.*", the spec every listing in a scan uses, decided without copies:
+// "*.*", the mask every listing in a scan uses, decided without copies:
 // the general match below gives the same for a name without wildcards of
 // its own. A name that ends in '.' loses that '.' first, and then needs
 // another (or nothing left) to match.

@@ -272,7 +272,7 @@ bool IsSameFile(const std::string& a, const std::string& b);
 // The member filter: symmetric wildcard match ('?' one character, '*' any
 // run, on either side; case-insensitive; "\" and "/" are one separator).
 // A plain name ("README.TXT", "*.TXT") matches the file-name part of the
-// stored path, so members of that name in any folder. A spec with a folder
+// stored path, so members of that name in any folder. A mask with a folder
 // part ("docs\README.TXT") matches the stored path whole: it names one
 // member, whichever else has its file name. A leading "\" or ".\" means
 // the archive's root on either side, so "\README.TXT" is the root's own.

@@ -94,7 +94,7 @@ TEST(ArcBase, MatchesFileSpecTable) {
         {"a.txt", "A.T?T", true},
         {"a.txt", "*.doc", false},
         {"dir\\sub\\a.txt", "*.TXT", true},
-        // A spec with a folder part matches the stored path whole, either
+        // A mask with a folder part matches the stored path whole, either
         // separator; a leading "\" or ".\" stands for the archive's root.
         {"dir/sub/a.txt", "dir\\sub\\*.txt", true},
         {"dir/sub/a.txt", "sub/*.txt", false},
@@ -115,7 +115,7 @@ TEST(ArcBase, MatchesFileSpecTable) {
         {"a.t?t", "A.TXT", true},  // '?' on either side
         {"name.", "NAME", true},   // trailing '.' removed
         {"x.tar.gz", "*.gz", true},
-        // "*.*", the lister's own spec, with names that end in a '.'.
+        // "*.*", the lister's own mask, with names that end in a '.'.
         {"abc.", "*.*", false},
         {"dir/abc.", "*.*", false},
         {"a.b.", "*.*", true},

@@ -88,7 +88,7 @@ const std::vector<TKind>& KindsWithFolders() {
 // Extracts with the extractor of the archive's kind, without folders;
 // chosen: the members the program asks for (ExtractFileList).
 TExtractEvents ExtractFlat(const std::string& archive, const std::string& dir,
-                           const std::string& spec, const std::vector<std::string>& chosen = {}) {
+                           const std::string& mask, const std::vector<std::string>& chosen = {}) {
     TExtractEvents ev;
     std::unique_ptr<TUnBase> x = NewExtractor(DetectArchive(archive).Type);
     if (!x) {
@@ -97,7 +97,7 @@ TExtractEvents ExtractFlat(const std::string& archive, const std::string& dir,
     }
     x->Loaded();
     x->SetArchiveFile(archive);
-    x->SetFileSpec(spec);
+    x->SetFileSpec(mask);
     x->SetExtractDir(dir);
     x->ExtractFileList = chosen;
     x->OnError = [&ev](TZipCommon&, const std::string&, const std::string&, int code) {
@@ -135,7 +135,7 @@ TEST(MemberChoice, AStoredPathGivesThatMemberInEveryKind) {
         {"readme.txt", "the one at the root"},
     };
     const struct {
-        const char* Spec;
+        const char* Mask;
         const char* Data;
     } asked[] = {
         {"docs\\readme.txt", "the one in docs"},
@@ -152,9 +152,9 @@ TEST(MemberChoice, AStoredPathGivesThatMemberInEveryKind) {
         ++made;
         int n = 0;
         for (const auto& a : asked) {
-            SCOPED_TRACE(a.Spec);
+            SCOPED_TRACE(a.Mask);
             const std::string out = dir.StdFile(QString("out%1").arg(n++));
-            const TExtractEvents ev = ExtractFlat(dir.StdFile(name), out, a.Spec);
+            const TExtractEvents ev = ExtractFlat(dir.StdFile(name), out, a.Mask);
             EXPECT_EQ(ev.Raised, 0);
             EXPECT_EQ(FilesBelow(out), std::vector<std::string>{"readme.txt"});
             EXPECT_EQ(ReadFileBytes(QString::fromStdString(out + "/readme.txt")), a.Data);
