@@ -71,50 +71,78 @@ QString ShownCaption(const QString& caption, QChar key) {
     return caption + QStringLiteral(" (") + key + QLatin1Char(')');
 }
 
-// The ways to show a caption on two lines: broken after a "/", "-", "_" or
-// "." or at a space; a caption without such a place, anywhere.
-std::vector<std::pair<QString, QString>> CaptionBreaks(const QString& text) {
-    std::vector<std::pair<QString, QString>> breaks;
+// The places where a caption may break: after a "/", "-", "_" or "." or at a
+// space (the space itself is dropped); a caption without such a place,
+// anywhere. Each is the end of one line and the start of the next.
+std::vector<std::pair<qsizetype, qsizetype>> CaptionBreaks(const QString& text) {
+    std::vector<std::pair<qsizetype, qsizetype>> breaks;
     for (qsizetype i = 1; i < text.size(); ++i) {
         if (text[i] == u' ')
-            breaks.emplace_back(text.left(i), text.mid(i + 1));
+            breaks.emplace_back(i, i + 1);
         else if (QStringView(u"/-_.").contains(text[i - 1]))
-            breaks.emplace_back(text.left(i), text.mid(i));
+            breaks.emplace_back(i, i);
     }
     if (breaks.empty())
         for (qsizetype i = 1; i < text.size(); ++i)
-            breaks.emplace_back(text.left(i), text.mid(i));
+            breaks.emplace_back(i, i);
     return breaks;
 }
 
-// The width of the wider line of a break.
-int BreakWidth(const std::pair<QString, QString>& lines, const QFontMetrics& metrics) {
-    return std::max(metrics.horizontalAdvance(lines.first),
-                    metrics.horizontalAdvance(lines.second));
+// The width of the widest of lines.
+int LinesWidth(const QStringList& lines, const QFontMetrics& metrics) {
+    int w = 0;
+    for (const QString& line : lines)
+        w = std::max(w, metrics.horizontalAdvance(line));
+    return w;
+}
+
+// The caption broken into at most maxLines lines so that the widest line is
+// as narrow as it can be. Captions are a path or a label, so trying every
+// pair of break places is cheap.
+QStringList NarrowestLines(const QString& text, const QFontMetrics& metrics, int maxLines) {
+    QStringList best{text};
+    int bestWidth = metrics.horizontalAdvance(text);
+    const auto consider = [&](const QStringList& lines) {
+        if (const int w = LinesWidth(lines, metrics); w < bestWidth) {
+            bestWidth = w;
+            best = lines;
+        }
+    };
+    const auto breaks = CaptionBreaks(text);
+    if (maxLines >= 2)
+        for (const auto& [end, next] : breaks)
+            consider({text.left(end), text.mid(next)});
+    if (maxLines >= 3)
+        for (size_t i = 0; i < breaks.size(); ++i)
+            for (size_t j = i + 1; j < breaks.size(); ++j) {
+                const auto [end1, next1] = breaks[i];
+                const auto [end2, next2] = breaks[j];
+                if (end2 <= next1) continue;
+                consider({text.left(end1), text.mid(next1, end2 - next1), text.mid(next2)});
+            }
+    return best;
 }
 
 // The least width that shows a caption whole on at most two lines.
 int CaptionWidth(const QString& text, const QFontMetrics& metrics) {
-    int best = metrics.horizontalAdvance(text);
-    for (const auto& lines : CaptionBreaks(text))
-        best = std::min(best, BreakWidth(lines, metrics));
-    return best;
+    return LinesWidth(NarrowestLines(text, metrics, 2), metrics);
 }
 
-// A caption's lines within width: one when it fits, else the two whose
-// wider line is narrowest; only a caption too long even for that is cut,
-// in the middle of a line.
+// A caption's lines within width: one when it fits, else two, else three,
+// each time the break whose widest line is narrowest; only a caption too
+// long even for three lines is cut, in the middle of a line.
 QStringList CaptionLines(const QString& text, const QFontMetrics& metrics, int width) {
-    if (metrics.horizontalAdvance(text) <= width) return {text};
-    std::pair<QString, QString> best{text, QString()};
-    int bestWidth = INT_MAX;
-    for (const auto& lines : CaptionBreaks(text))
-        if (const int w = BreakWidth(lines, metrics); w < bestWidth) {
-            bestWidth = w;
-            best = lines;
-        }
-    return {metrics.elidedText(best.first, Qt::ElideMiddle, width),
-            metrics.elidedText(best.second, Qt::ElideMiddle, width)};
+    // A caption wider than n lines side by side cannot fit on n lines: that
+    // test keeps a very long mount point from trying every pair of breaks.
+    const int whole = metrics.horizontalAdvance(text);
+    for (int n = 1; n <= 3 && whole <= n * width; ++n)
+        if (QStringList lines = NarrowestLines(text, metrics, n);
+            LinesWidth(lines, metrics) <= width)
+            return lines;
+    QStringList lines = NarrowestLines(text, metrics, whole <= 3 * width ? 3 : 2);
+    for (QString& line : lines)
+        line = metrics.elidedText(line, Qt::ElideMiddle, width);
+    return lines;
 }
 
 // The caption's lines as the label shows them, the shortcut key underlined.

@@ -543,11 +543,14 @@ TEST_F(AddDiskTest, DriveCaptionsShowWholeUnderTheirButtons) {
     drives.Add("/media/alice/Holiday photos", TDriveKind::Removable, mtRemovable).Drive.Label = "";
     drives.Add("/run/media/alice/0A1B-2C3D", TDriveKind::Removable, mtRemovable).Drive.Label = "";
     drives.Add("/srv/backup", TDriveKind::Remote, mtNetwork).Drive.Label = "BACKUP_VOLUME_2024";
+    // Too long for two lines in the widest column: it takes three.
+    drives.Add("/mnt/sandbox/testing/model_tools_env/v1/python", TDriveKind::Fixed, mtHardDisk)
+        .Drive.Label = "";
     // The last in the list, so that its two lines are in the last row.
     drives.Add("/var/run/media/bob/External disk", TDriveKind::Removable, mtRemovable).Drive.Label =
         "";
     TAddDiskForm& f = Open();
-    ASSERT_EQ(f.DriveButtons.size(), 8u);
+    ASSERT_EQ(f.DriveButtons.size(), 9u);
     QList<QRect> taken;
     for (TDriveButton* b : f.DriveButtons) {
         const QString caption = b->Caption;
