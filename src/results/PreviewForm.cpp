@@ -32,13 +32,14 @@ namespace {
 
 constexpr int MaxTypedZoom = 300;
 
+// The program's own glyph is named after the button unless glyph names
+// another (one the main toolbar shares).
 QToolButton* ToolButton(const char* name, const QString& hint, const char* icon, QWidget* parent,
-                        const QString& caption = {}) {
+                        const QString& caption = {}, const char* glyph = nullptr) {
     auto* button = new QToolButton(parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setToolTip(hint);
-    // The program's own glyph is named after the button.
-    button->setIcon(ToolbarButtonIcon(icon, name));
+    button->setIcon(ToolbarButtonIcon(icon, glyph ? glyph : name));
     if (!caption.isEmpty()) {
         button->setText(caption);
         button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
@@ -89,8 +90,7 @@ TPreviewForm::TPreviewForm(QWidget* parent) : QWidget(parent, Qt::Window) {
         QRegularExpression(QStringLiteral("\\s*[0-9]{0,4}\\s*%?\\s*")), ZoomCombo));
     ZoomCombo->setMinimumContentsLength(6);
     BtnPrint = ToolButton("BtnPrint", QStringLiteral("Print Report"), "document-print", panel,
-                          QStringLiteral("Print"));
-    BtnPrint->setIcon(ToolbarButtonIcon("document-print", "ButtonPrint"));
+                          QStringLiteral("Print"), "ButtonPrint");
     BtnFullScreen =
         ToolButton("BtnFullScreen", QStringLiteral("Full Screen"), "view-fullscreen", panel);
     BtnFullScreen->setCheckable(true);

@@ -111,7 +111,27 @@ TEST_F(ToolbarImagesTest, ButtonsOfAMainToolbarCommandShowItsDesktopImage) {
     }
 }
 
+// The toolkit's complaints about images it cannot open, said while this
+// lives.
+class TImageWarnings {
+public:
+    TImageWarnings() { m_previous = qInstallMessageHandler(&Handler); }
+    ~TImageWarnings() { qInstallMessageHandler(m_previous); }
+    static QStringList& Said() {
+        static QStringList said;
+        return said;
+    }
+
+private:
+    static void Handler(QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type != QtDebugMsg && text.contains(QStringLiteral(":/"))) Said() << text;
+    }
+    QtMessageHandler m_previous = nullptr;
+};
+
 TEST_F(ToolbarImagesTest, EveryToolButtonOfEveryWindowShowsAnImage) {
+    TImageWarnings warnings;
+    TImageWarnings::Said().clear();
     TMainForm& form = MakeForm({WriteSampleCatalog(m_dir.File("sample.ctf"))});
     InstallSearchHooks();
     InstallSearchWindow(&form);
@@ -150,4 +170,7 @@ TEST_F(ToolbarImagesTest, EveryToolButtonOfEveryWindowShowsAnImage) {
                 EXPECT_TRUE(button->text().isEmpty()) << name; // the picture alone
         }
     }
+    // No window asks for an image of the program's that is not there.
+    EXPECT_TRUE(TImageWarnings::Said().isEmpty())
+        << TImageWarnings::Said().join(QLatin1Char('\n')).toStdString();
 }
