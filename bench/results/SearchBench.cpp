@@ -187,10 +187,12 @@ void BM_NameMaskLoopOnly(benchmark::State& state) {
 }
 
 // The yardstick: grep -c over the names, one per line, as a whole process.
+// Its count goes to a file: with /dev/null GNU grep stops at the first match.
 void BM_GrepCount(benchmark::State& state) {
     Catalog();
     const std::string command = std::string("grep -c -i '") + GrepPattern + "' " +
-                                Catalog().Names.toStdString() + " > /dev/null";
+                                Catalog().Names.toStdString() + " > '" +
+                                Catalog().Dir.filePath("count").toStdString() + "'";
     for (auto _ : state)
         if (std::system(command.c_str()) != 0) state.SkipWithError("grep found nothing");
 }
