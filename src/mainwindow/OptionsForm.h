@@ -107,7 +107,9 @@ public:
     QRadioButton *AlwaysRemoveTemp, *AlwaysLeaveTemp, *AskRemoveTemp;
     // "Descriptions"
     QListWidget* DescList;
-    QLineEdit* DescEdit;
+    // Null until its page is built: the event filter, installed on the
+    // toolbar list first, compares with it.
+    QLineEdit* DescEdit = nullptr;
     QPushButton *DescAddBtn, *DescDeleteBtn, *DescUpBtn, *DescDownBtn;
     QCheckBox* DescAlwaysCheck;
     QSpinBox* DescMaxLevels;
