@@ -87,17 +87,23 @@ struct TGeneratedCatalog {
             "First line\r\nSecond line",
             "Lines\nwith LF only\nthree of them",
             "Comma, and\ttab inside",
-            "A description long enough to pass the eighty columns of the frame around the "
-            "report, on one line",
+            ("A description long enough to pass the eighty columns of the frame around the "
+             "report, on one line"),
             "plain"};
         for (int i = 0; i < fileCount; ++i) {
-            const std::string name = stems[pick(std::size(stems))] +
-                                     (pick(3) == 0 ? std::string() : std::to_string(pick(40))) +
-                                     exts[pick(std::size(exts))];
+            // One pick a statement: the order of the operands of one
+            // expression is the compiler's choice, and the golden files were
+            // made with the picks in this order.
+            const char* const ext = exts[pick(std::size(exts))];
+            std::string number;
+            if (pick(3) != 0) number = std::to_string(pick(40));
+            const std::string name = stems[pick(std::size(stems))] + number + ext;
             TFileRecord* file = NewFileRecord(name);
             file->KindFlags = ikFile;
             static const uint32_t sizes[] = {0, 5, 1023, 1024, 123456789, 4000000000u};
-            file->Size = int32_t(sizes[pick(std::size(sizes))] + (pick(2) ? 0 : pick(1000)));
+            uint32_t size = sizes[pick(std::size(sizes))];
+            if (pick(2) == 0) size += uint32_t(pick(1000));
+            file->Size = int32_t(size);
             file->Modified = PackDosDateTime({int(1990 + pick(40)), int(1 + pick(12)),
                                               int(1 + pick(28)), int(pick(24)), int(pick(60)),
                                               int(2 * pick(30))});
