@@ -818,7 +818,7 @@ void TItemCommands::BuildMenus() {
         action->setProperty("Tag", 3);
         if (!keys.isEmpty()) action->setShortcuts(keys);
         QObject::connect(action, &QAction::triggered, this,
-                         [this, action, handler] { handler(static_cast<QObject*>(action)); });
+                         [action, handler] { handler(static_cast<QObject*>(action)); });
         if (menu) menu->addAction(action);
         m_actions.emplace_back(name, action);
         return action;

@@ -203,7 +203,7 @@ TCompareForm::TCompareForm(QWidget* parent) : QMainWindow(parent) {
         button->setText(text);
         button->setToolTip(text);
         CompareToolbar->addWidget(button);
-        connect(button, &QToolButton::clicked, this, [this, button, action] {
+        connect(button, &QToolButton::clicked, this, [button, action] {
             if (button->isEnabled()) action(button);
         });
         m_verbs.push_back(button);

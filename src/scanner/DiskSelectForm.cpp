@@ -26,7 +26,6 @@ namespace {
 // The main list's columns for disk rows; a column is also the sort key.
 const char* const kColumns[] = {"Disk name",  "Media type",   "Volume Name", "Capacity",
                                 "Free space", "Last Updated", "Description"};
-constexpr int kColumnCount = int(std::size(kColumns));
 
 QString CatalogDateText(double value) {
     if (value == 0) return {};

@@ -162,7 +162,7 @@ TEST(UnArcTest, ArchivesArcMakesMatchNomarch) {
     if (!HaveTool("arc") || !HaveTool("nomarch")) GTEST_SKIP() << "arc and nomarch are needed";
     TTestDir dir;
     std::mt19937 r(5);
-    auto bytes = [&r](size_t n, auto pick) {
+    auto bytes = [](size_t n, auto pick) {
         std::string s;
         for (size_t i = 0; i < n; ++i)
             s += char(pick());

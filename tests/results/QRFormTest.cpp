@@ -134,7 +134,7 @@ TEST_F(QRFormTest, LongTextsWrapInsideTheirColumnOnThePage) {
     TReportJob job = MakeReportJob(3);
     job.Data = GeneratedRows(3, false, words.trimmed() + QStringLiteral("\r\nSecondLine"));
     const int unbroken = 400;
-    job.Data.CellText = [inner = job.Data.CellText, unbroken](int record, int column) {
+    job.Data.CellText = [inner = job.Data.CellText](int record, int column) {
         if (record == 1 && column == 0) return QString(unbroken, u'X');
         return inner(record, column);
     };

@@ -110,8 +110,8 @@ TEST(SearchCriteria, MaskLiteralsLookedForInOrderAgreeWithTheFullMatch) {
                                  "xyx",
                                  "xy",
                                  "a.b.txt",
-                                 "\xC5\xBF"
-                                 "ab"};
+                                 ("\xC5\xBF"
+                                  "ab")};
     for (const char* mask : masks)
         for (const char* name : names) {
             const QString upper = QString::fromUtf8(mask).toUpper();

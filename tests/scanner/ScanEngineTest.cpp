@@ -87,7 +87,6 @@ TEST(ScanWalk, RecordsMatchFindOverTheSameTree) {
     TDiskRecord* disk = fx.DiskRecord();
     const TScannedItems items = CollectItems(fx.Disk());
     size_t files = 0, folders = 0;
-    int64_t totalBytes = 0;
     uint64_t clusters = 0;
     for (const auto& [path, e] : found) {
         SCOPED_TRACE(path);
@@ -109,7 +108,6 @@ TEST(ScanWalk, RecordsMatchFindOverTheSameTree) {
         EXPECT_EQ(f->AccessedOrPackedSize, FileTimeToDosDateTime(e.Accessed));
         const uint8_t readOnly = (e.Mode & 0200) ? 0 : 0x01;
         EXPECT_EQ(f->Attributes, uint8_t(readOnly | (f->Name()[0] == '.' ? 0x02 : 0)));
-        totalBytes += int64_t(e.Size);
         clusters += (e.Size + 4095) / 4096;
     }
     EXPECT_EQ(items.Files.size(), files);
