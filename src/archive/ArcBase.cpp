@@ -521,6 +521,23 @@ std::string NextVolumeName(const std::string& archivePath, int& counter) {
     return base + "." + ext;
 }
 
+int VolumeNumberOf(const std::string& archivePath) {
+    const size_t dot = archivePath.find_last_of('.');
+    const size_t slash = archivePath.find_last_of('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) ||
+        archivePath.size() - dot != 4)
+        return 0;
+    const std::string ext = archivePath.substr(dot + 1);
+    const bool letter = ext[0] == 'A' || ext[0] == 'a';
+    int n = 0;
+    for (size_t i = letter ? 1 : 0; i < 3; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(ext[i]))) return 0;
+        n = n * 10 + (ext[i] - '0');
+    }
+    // "A00" and "000".."099" are names NextVolumeName never gives.
+    return (letter ? n >= 1 : n >= 100) ? n : 0;
+}
+
 std::string EscapedText(const std::string& s, bool commentLineEnds) {
     static const char hex[] = "0123456789ABCDEF";
     std::string out;

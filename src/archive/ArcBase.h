@@ -294,6 +294,10 @@ std::string SlashToBackslash(const std::string& path);
 // extension "A01".."A99", "100".."999" (the letter's case follows the
 // archive's own extension). Empty from 1000 on (error 25150).
 std::string NextVolumeName(const std::string& archivePath, int& counter);
+// The counter of the volume a path names: n for "A0n", "Ann" or "nnn", 0 for
+// any other extension (the first volume). A walk that starts at a later
+// volume counts on from it, so that no volume is read twice.
+int VolumeNumberOf(const std::string& archivePath);
 bool FileExists(const std::string& name);
 // Creates every missing folder of path.
 bool ForceDirectories(const std::string& path);

@@ -35,6 +35,7 @@ public:
     int32_t HeaderSize() const override { return 34; }
 
     void InitRead() override {
+        m_volume = VolumeNumberOf(tv.ArchiveFile());
         TArjHeader main;
         if (!ReadHeader(tv.CurrentPos, main)) return EndWalk();
         tv.ZipComment = main.Comment;

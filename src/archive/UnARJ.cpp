@@ -41,6 +41,7 @@ constexpr int MaxExtHeaders = 64;
 
 constexpr uint8_t FlagGarbled = 0x01;
 constexpr uint8_t FlagContinues = 0x04;
+constexpr uint8_t FlagContinued = 0x08; // a part whose start is in an earlier volume
 constexpr uint8_t HostUnix = 2;
 constexpr uint8_t TypeBinary = 0, TypeText = 1, TypeFolder = 3, TypeLabel = 4;
 constexpr uint8_t MaxVersionNeeded = 3;
@@ -110,7 +111,7 @@ void TUnARJ::OpenNextVolume(THeader& part) {
 }
 
 void TUnARJ::ExtractFiles() {
-    m_volume = 0;
+    m_volume = VolumeNumberOf(ArchiveFile());
     BeginExtraction(IsArjKind(ArcType()));
     const std::string archive = ArchiveFile();
     THeader main;
@@ -135,6 +136,13 @@ void TUnARJ::ExtractFiles() {
             continue;
         }
         if (!WantMember(h.Name, 0)) {
+            DoError(OutputName, "0", ArcErr::SkippedFile);
+            skip();
+            continue;
+        }
+        // A walk that starts at a later volume meets the rest of a member
+        // begun before it: that rest is not the member, so it is passed over.
+        if (h.Flags() & FlagContinued) {
             DoError(OutputName, "0", ArcErr::SkippedFile);
             skip();
             continue;

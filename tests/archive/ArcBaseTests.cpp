@@ -229,6 +229,22 @@ TEST(ArcBase, OctalAndNames) {
     EXPECT_EQ(NextVolumeName("/x/set.arj", counter), "");
     counter = 0;
     EXPECT_EQ(NextVolumeName("/x.d/set", counter), "/x.d/set.A01");
+    // A walk from a later volume goes on to the one after it.
+    const struct {
+        const char *Path, *Next;
+    } walks[] = {{"/x/set.arj", "/x/set.a01"},
+                 {"/x/set.A01", "/x/set.A02"},
+                 {"/x/set.a10", "/x/set.a11"},
+                 {"/x/set.100", "/x/set.101"},
+                 {"/x/set.999", ""},
+                 {"/x/set.A00", "/x/set.A01"},
+                 {"/x/set.099", "/x/set.A01"},
+                 {"/x/set.a1x", "/x/set.a01"},
+                 {"/x.a01/set", "/x.a01/set.A01"}};
+    for (const auto& w : walks) {
+        int from = VolumeNumberOf(w.Path);
+        EXPECT_EQ(NextVolumeName(w.Path, from), w.Next) << w.Path;
+    }
 }
 
 TEST(ArcBase, DosDateTimes) {

@@ -167,6 +167,15 @@ TEST(UnArjTest, VolumeSetGivesOneFileAndANoticePerVolume) {
     EXPECT_EQ(r.Ends, std::vector<bool>{true});
     EXPECT_TRUE(Files(dir.File("out")) == expected);
 
+    // Extracted from a later volume, the part that began in an earlier one
+    // is passed over with a notice, never written as if it were the file.
+    const TRun later = ExtractWith<TUnARJ>(dir.StdFile("set.a01"), dir.File("out-later"));
+    EXPECT_EQ(later.Raised, ArcErr::NothingToDo);
+    EXPECT_NE(std::find(later.Notices.begin(), later.Notices.end(), ArcErr::SkippedFile),
+              later.Notices.end());
+    EXPECT_TRUE(later.Ends.empty());
+    EXPECT_TRUE(Files(dir.File("out-later")).empty());
+
     // A missing last volume: the notice, then "File not found", and the
     // part written so far is gone.
     QFile::remove(dir.File("set.a02"));

@@ -118,11 +118,14 @@ TEST_F(TToolFixture, ArjThreeVolumeSetAgreesWithArjListing) {
     // ratio YY-MM-DD HH:MM:SS ..."; parts of one member add up.
     std::map<std::string, std::pair<uint64_t, uint64_t>> sums;
     std::map<std::string, std::string> dates;
+    // The parts each volume holds, for listings that start at a later volume.
+    std::vector<std::pair<std::string, std::map<std::string, std::pair<uint64_t, uint64_t>>>> parts;
     static const QRegularExpression nameRow(R"(^\d{3}\) (.+)$)");
     static const QRegularExpression dataRow(
         R"(^\s*\d+\s+\S+\s+(\d+)\s+(\d+)\s+\S+\s+(\d\d)-(\d\d-\d\d \d\d:\d\d:\d\d))");
     for (const char* volume : {"set.arj", "set.a01", "set.a02", "set.a03", "set.a04"}) {
         if (!FileExists(Out(volume))) break;
+        parts.emplace_back(volume, std::map<std::string, std::pair<uint64_t, uint64_t>>());
         std::string current;
         for (const QString& line : Lines("arj v -y " + ShellQuote(Out(volume)))) {
             auto n = nameRow.match(line);
@@ -134,6 +137,8 @@ TEST_F(TToolFixture, ArjThreeVolumeSetAgreesWithArjListing) {
             if (d.hasMatch() && !current.empty()) {
                 sums[current].first += d.captured(1).toULongLong();
                 sums[current].second += d.captured(2).toULongLong();
+                parts.back().second[current].first += d.captured(1).toULongLong();
+                parts.back().second[current].second += d.captured(2).toULongLong();
                 dates[current] =
                     "20" + d.captured(3).toStdString() + "-" + d.captured(4).toStdString();
                 current.clear();
@@ -147,6 +152,25 @@ TEST_F(TToolFixture, ArjThreeVolumeSetAgreesWithArjListing) {
         EXPECT_EQ(ours->Size, s.first) << name;
         EXPECT_EQ(ours->Packed, s.second) << name;
         EXPECT_EQ(ours->Date, dates[name]) << name;
+    }
+    // Listed from a later volume, a member counts the parts from there on,
+    // each volume once.
+    for (size_t from = 1; from < parts.size(); ++from) {
+        SCOPED_TRACE(parts[from].first);
+        std::map<std::string, std::pair<uint64_t, uint64_t>> rest;
+        for (size_t v = from; v < parts.size(); ++v)
+            for (const auto& [name, s] : parts[v].second) {
+                rest[name].first += s.first;
+                rest[name].second += s.second;
+            }
+        const TListing later = ListArchive(Out(parts[from].first.c_str()));
+        ASSERT_EQ(later.RaisedCode, 0);
+        for (const auto& [name, s] : rest) {
+            const TListed* ours = later.Find(name);
+            if (!ours) continue; // a part that starts no member there
+            EXPECT_EQ(ours->Size, s.first) << name;
+            EXPECT_EQ(ours->Packed, s.second) << name;
+        }
     }
     // The last part's header of a member ends the chain: no notices.
     EXPECT_TRUE(l.Notices.empty());
