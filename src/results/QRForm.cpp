@@ -6,6 +6,7 @@
 #include "results/PreviewForm.h"
 #include "results/ReportGenForm.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -501,6 +502,9 @@ void InstallReportWriter() {
         ShowWaitWindow(QStringLiteral("Preparing report preview, please wait..."), false, false);
         ProcessMessages();
         auto preview = std::make_unique<TPreviewForm>();
+        // Over a modal window (the comparison window), the preview is modal
+        // too, or the window below would keep its input.
+        if (QApplication::activeModalWidget()) preview->setWindowModality(Qt::ApplicationModal);
         form->SetJob(job);
         form->Preview(*preview);
         CloseWaitWindow();

@@ -6,7 +6,9 @@
 #include "support/ScriptedMessages.h"
 #include "support/TestFiles.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -233,4 +235,35 @@ TEST(PreviewFormTest, PrintFromThePreviewGivesTheDialogsPages) {
                   PdfInfo(fromDialog, QStringLiteral("Page size")));
         EXPECT_TRUE(messages.Shown().empty());
     }
+}
+
+// Over a modal window (the comparison window is one) the preview takes the
+// input: its Close, clicked as the window system delivers a click, closes it.
+TEST(PreviewFormTest, AModalWindowBelowLeavesThePreviewUsable) {
+    TEnglishLocale locale;
+    TReportWriterInstalled writer;
+    TScriptedMessages messages;
+    QDialog below;
+    below.setWindowModality(Qt::ApplicationModal);
+    bool topmost = false, closed = false;
+    QTimer::singleShot(0, &below, [&] {
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (!PreviewForm || !PreviewForm->isVisible() || PreviewForm->Generating()) return;
+            poll.stop();
+            topmost = QApplication::activeModalWidget() == PreviewForm;
+            QToolButton* close = PreviewForm->BtnClose;
+            QTest::mouseClick(PreviewForm->windowHandle(), Qt::LeftButton, {},
+                              close->mapTo(PreviewForm, close->rect().center()));
+            closed = !PreviewForm->isVisible();
+            // Whatever happened, the test does not hang on the preview.
+            if (!closed) PreviewForm->BtnClose->click();
+        });
+        poll.start(10);
+        ReportWriterHooks().PreviewReport(MakeReportJob(3));
+        below.reject();
+    });
+    below.exec();
+    EXPECT_TRUE(topmost);
+    EXPECT_TRUE(closed);
 }
