@@ -542,6 +542,9 @@ void TCompareForm::ShowList(int list) {
     }
     CompareListView->SetItemCount(Compare.Count(list));
     if (Compare.Count(list) > 0) CompareListView->FocusItem(0, false);
+    // The lists differ in what their columns hold (new files have no
+    // folder): each is fitted to its own rows in view.
+    SetupListColumns(*CompareListView);
     UpdateVerbs();
     UpdateStatusBar();
 }

@@ -9,6 +9,7 @@
 #include "results/CompareForm.h"
 #include "results/CompareWiring.h"
 #include "results/UserList.h"
+#include "results/UserListWiring.h"
 #include "settings/Settings.h"
 #include "support/ShellDouble.h"
 #include "support/WaitUntil.h"
@@ -57,6 +58,7 @@ protected:
     }
     void TearDown() override {
         ItemWindowHooks() = TItemWindowHooks{};
+        UserListHooks() = TUserListHooks{};
         TMainFormTest::TearDown();
     }
 
@@ -186,6 +188,36 @@ TEST_F(CompareCommandTest, PopupItemsAndKeysOfTheCompareLists) {
     m_commands->ButtonCompareClick();
     EXPECT_EQ(failures, std::vector<QString>());
     delete UserListForm;
+}
+
+// Each list shown gets columns wide enough for its rows in view: a list
+// shown later is not cut to the widths of the list shown first.
+TEST_F(CompareCommandTest, EachListShownFitsItsColumnsToItsRows) {
+    InstallUserList(*m_form); // with the program's column layouts
+    m_media.Write("n.txt", "new");
+    std::vector<QString> cut;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (!CompareForm || !CompareForm->isVisible()) return;
+        poll.stop();
+        TCompareForm& f = *CompareForm;
+        // "New files" has no descriptions; "Same files" has a long one.
+        SetRecordText(static_cast<TFileRecord*>(f.Compare.Lists[clSame][0])->Description,
+                      "A description of one.txt long enough to need a wide column");
+        QAbstractItemView* view = f.CompareListView->DetailsView();
+        for (int list : {clNew, clSame, clNew}) {
+            QTest::mouseClick(f.TabSet, Qt::LeftButton, {}, f.TabSet->tabRect(list).center());
+            for (int column = 0; column < view->model()->columnCount(); ++column)
+                if (f.CompareListView->ColumnWidth(column) != 0 &&
+                    f.CompareListView->ColumnWidth(column) < view->sizeHintForColumn(column))
+                    cut.push_back(QStringLiteral("list %1 column %2").arg(list).arg(column));
+        }
+        f.close();
+    });
+    poll.start(5);
+    m_messages.Answer(mrOk); // the question
+    m_commands->ButtonCompareClick();
+    EXPECT_EQ(cut, std::vector<QString>());
 }
 
 TEST_F(CompareCommandTest, NothingChangedIsSaidWithoutTheWindow) {
