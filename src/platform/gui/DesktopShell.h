@@ -1,5 +1,6 @@
-// The shell service on a desktop: QDesktopServices for links and documents,
-// QProcess for programs.
+// The shell service on a desktop: the desktop's opener for links, folders
+// and documents (the toolkit's call where there is none), QProcess for
+// programs.
 #pragma once
 
 #include "platform/Shell.h"

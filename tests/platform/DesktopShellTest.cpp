@@ -1,0 +1,61 @@
+// The desktop's opener tells whether it could open a document, a folder or a
+// link: a failure it reports at once is a failure of the command, not a
+// success that nobody sees.
+#include "platform/gui/DesktopShell.h"
+
+#include "support/TestFiles.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Puts an opener script named xdg-open first in PATH while it lives.
+class TFakeOpener {
+public:
+    explicit TFakeOpener(const QByteArray& body) : m_oldPath(qgetenv("PATH")) {
+        const QString script = m_dir.Write(QStringLiteral("xdg-open"), "#!/bin/sh\n" + body);
+        QFile::setPermissions(script, QFile::permissions(script) | QFile::ExeOwner);
+        qputenv("PATH", m_dir.Path().toLocal8Bit() + ':' + m_oldPath);
+    }
+    ~TFakeOpener() { qputenv("PATH", m_oldPath); }
+    QString Log() const { return m_dir.File(QStringLiteral("log")); }
+
+private:
+    TTestDir m_dir;
+    QByteArray m_oldPath;
+};
+
+TEST(DesktopShell, TheOpenersAnswerIsTheCommandsAnswer) {
+    TTestDir media;
+    const QString file = media.Write(QStringLiteral("a.txt"), "a");
+    const struct {
+        const char* Opener;
+        bool Opened;
+    } cases[] = {
+        {"echo \"$1\" > \"$(dirname \"$0\")/log\"; exit 0", true},
+        // No program for the kind of document.
+        {"echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3", false},
+        {"exit 4", false},
+        // A program that stays in front of the opener until it is closed.
+        {"sleep 5", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Opener);
+        TFakeOpener opener(c.Opener);
+        QElapsedTimer took;
+        took.start();
+        for (const QString& target : {file, media.Path(), QStringLiteral("https://example.org/")})
+            EXPECT_EQ(TDesktopShell().OpenTarget(target), c.Opened) << target.toStdString();
+        EXPECT_LT(took.elapsed(), 10000); // never waits for the program to end
+    }
+    TFakeOpener opener("echo \"$1\" > \"$(dirname \"$0\")/log\"");
+    EXPECT_TRUE(TDesktopShell().OpenTarget(file));
+    QFile log(opener.Log());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll().trimmed(), QUrl::fromLocalFile(file).toString().toUtf8());
+}
+
+} // namespace
