@@ -197,7 +197,9 @@ QString ButtonShortcutText(const QString& name, bool inPreview) {
         {QStringLiteral("BtnView"), QStringLiteral("Ctrl+I")},
         {QStringLiteral("ButtonAddList"), QStringLiteral("Ctrl+L")},
         {QStringLiteral("BtnAddList"), QStringLiteral("Ctrl+L")},
-        {QStringLiteral("ButtonHelp"), QStringLiteral("F1")},
+        // F1 opens the help of the control that has the focus; What's This
+        // is Shift+F1 here, as in the Help menu.
+        {QStringLiteral("ButtonHelp"), QStringLiteral("Shift+F1")},
         {QStringLiteral("BtnDelete"), QStringLiteral("Del")},
         {QStringLiteral("BtnClear"), QStringLiteral("Shift-Del")},
         {QStringLiteral("BtnTarget"), QStringLiteral("Ctrl-T")},

@@ -604,6 +604,8 @@ TEST_F(ItemCommandsTest, DescriptionTipsFollowTheSettings) {
 
     EXPECT_EQ(ButtonShortcutText("ButtonProperties"), "Ctrl+P, Alt-Enter, F4");
     EXPECT_EQ(ButtonShortcutText("ButtonSort1"), "");
+    // The key of What's This, as the Help menu shows it: F1 opens the help.
+    EXPECT_EQ(ButtonShortcutText("ButtonHelp"), "Shift+F1");
     EXPECT_EQ(ButtonShortcutText("BtnPrint", true), "Ctrl-P");
     EXPECT_EQ(ButtonShortcutText("BtnPrint"), "");
 }
