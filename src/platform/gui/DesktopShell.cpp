@@ -35,9 +35,8 @@ bool OpenWithOpener(const QString& opener, const QUrl& url) {
         QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
         return true;
     }
-    const bool opened =
-        process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0 &&
-        process->error() == QProcess::UnknownError;
+    const bool opened = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0 &&
+                        process->error() == QProcess::UnknownError;
     process->deleteLater();
     return opened;
 }
