@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStringDecoder>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -224,15 +225,24 @@ bool TViewerForm::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool ShowTextViewer(const QString& path) {
-    TViewerForm viewer(QApplication::activeWindow());
-    ViewerForm = &viewer;
-    if (!viewer.ViewFile(path)) return false;
-    // Shown modally: the window has a menu bar, so it is a main window run
-    // in its own loop until it closes.
-    viewer.setWindowModality(Qt::ApplicationModal);
-    viewer.show();
-    QEventLoop loop;
-    QObject::connect(&viewer, &TViewerForm::Closed, &loop, &QEventLoop::quit);
-    loop.exec();
+    // The control that had the focus gets it back once the viewer is gone:
+    // the window it belongs to would otherwise hand it to its first control.
+    const QPointer<QWidget> focus = QApplication::focusWidget();
+    {
+        TViewerForm viewer(QApplication::activeWindow());
+        ViewerForm = &viewer;
+        if (!viewer.ViewFile(path)) return false;
+        // Shown modally: the window has a menu bar, so it is a main window
+        // run in its own loop until it closes.
+        viewer.setWindowModality(Qt::ApplicationModal);
+        viewer.show();
+        QEventLoop loop;
+        QObject::connect(&viewer, &TViewerForm::Closed, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    if (focus) {
+        focus->activateWindow();
+        focus->setFocus(Qt::OtherFocusReason);
+    }
     return true;
 }

@@ -6,10 +6,15 @@
 #include "support/ScriptedMessages.h"
 #include "support/TestFiles.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -144,4 +149,28 @@ TEST_F(ViewerTest, WordWrapToggles) {
     EXPECT_EQ(viewer.RichEdit->lineWrapMode(), QTextEdit::NoWrap);
     EXPECT_FALSE(viewer.MenuWordWrap->isChecked());
     EXPECT_TRUE(viewer.RichEdit->isReadOnly());
+}
+
+// Closing the viewer gives the focus back to the control that had it: keys
+// typed next (Del) act on the list the user viewed from, not on the tree.
+TEST_F(ViewerTest, ClosingGivesTheFocusBackWhereItWas) {
+    const QString file = dir.Write("a.txt", "text");
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* first = new QLineEdit(&window);
+    auto* second = new QLineEdit(&window);
+    layout->addWidget(first);
+    layout->addWidget(second);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    second->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), second);
+    QTimer::singleShot(0, [] {
+        ASSERT_TRUE(ViewerForm);
+        QTest::keyClick(ViewerForm->RichEdit, Qt::Key_Escape);
+    });
+    ASSERT_TRUE(ShowTextViewer(file));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::focusWidget(), second);
 }
