@@ -259,10 +259,10 @@ TCommandStates TCatalogCommands::ComputeCommandStates(int groups) const {
         const auto& normalSearch = CommandHooks().NormalSearchRunning;
         set({"MenuDuplicates"}, any && !(normalSearch && normalSearch()));
         if (m_host.TreeIsActiveControl() && KindOf(selected) == ikCatalog) {
-            s.Texts["MenuRenameItem"] = QStringLiteral("&Rename Catalog");
+            s.Texts["MenuRenameItem"] = QStringLiteral("Rena&me Catalog");
             set({"MenuRenameItem"}, true);
         } else {
-            s.Texts["MenuRenameItem"] = QStringLiteral("&Rename Disk");
+            s.Texts["MenuRenameItem"] = QStringLiteral("Rena&me Disk");
             const uint8_t selectedKind = KindOf(selected);
             set({"MenuRenameItem"},
                 selectedKind == ikDisk || selectedKind == ikFolder || m_host.FocusedRow() >= 0);
@@ -608,7 +608,7 @@ void TCatalogCommands::AddMenuEntries(QMenu* fileMenu) {
     });
     add("MenuClose", QStringLiteral("&Close Catalog"), 3, [this] { MenuCloseClick(MainMenuItem); });
     add("MenuCloseAll", QStringLiteral("Close A&ll Catalogs"), 3, [this] { MenuCloseAllClick(); });
-    add("MenuRenameItem", QStringLiteral("&Rename Disk"), 3,
+    add("MenuRenameItem", QStringLiteral("Rena&me Disk"), 3,
         [this] { MenuRenameItemClick(MainMenuItem); });
     add("MenuCatalogInfo", QStringLiteral("Catalog &Information..."), 3,
         [this] { MenuCatalogInfoClick(); });

@@ -855,7 +855,7 @@ void TItemCommands::BuildMenus() {
     item->addSeparator();
     add(item, "MenuCompare", QStringLiteral("Co&mpare with Media..."),
         [this](QObject*) { ButtonCompareClick(); });
-    add(item, "MenuExportDesc", QStringLiteral("E&xport Descriptions..."),
+    add(item, "MenuExportDesc", QStringLiteral("Export &Descriptions..."),
         [this](QObject*) { MenuExportDescClick(); });
 
     QMenu* tools = insertBefore(QStringLiteral("&Tools"));
@@ -892,7 +892,7 @@ void TItemCommands::BuildMenus() {
     });
 
     QAction* columns =
-        add(nullptr, "MenuColumnsSetup", QStringLiteral("Co&lumns Setup..."), [this](QObject*) {
+        add(nullptr, "MenuColumnsSetup", QStringLiteral("C&olumns Setup..."), [this](QObject*) {
             if (ItemWindowHooks().ColumnSetup)
                 ItemWindowHooks().ColumnSetup(KindOf(m.SelectedNode()) == ikCatalog ? 0 : 1);
         });

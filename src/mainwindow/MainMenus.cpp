@@ -358,7 +358,7 @@ void BuildMenuBar(TMainForm& form) {
     // View: the toggles, the styles, the arrangement.
     if (view) {
         QAction* first = view->actions().value(0);
-        auto* statusBarItem = new QAction(QStringLiteral("&Status Bar"), view);
+        auto* statusBarItem = new QAction(QStringLiteral("St&atus Bar"), view);
         statusBarItem->setObjectName(QStringLiteral("ViewStatusBar"));
         statusBarItem->setCheckable(true);
         statusBarItem->setChecked(
@@ -418,7 +418,7 @@ void BuildMenuBar(TMainForm& form) {
         Item(tools, form, "MenuCheckCat", "Chec&k Files...", 3);
         tools->addSeparator();
         Item(tools, form, "MenuReportGen", "&Print Report...", 3);
-        Item(tools, form, "MenuExportDesc", "E&xport Descriptions...", 3);
+        Item(tools, form, "MenuExportDesc", "Export &Descriptions...", 3);
         Item(tools, form, "MenuImport", "&Import Catalog...", 3);
         tools->addSeparator();
         Item(tools, form, "MenuCatManager", "Catalog &Manager...", 3);

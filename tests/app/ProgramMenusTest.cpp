@@ -60,3 +60,33 @@ TEST_F(TProgramTest, TheColumnsSetupIsInTheMenuTheTipNames) {
                          columns->text().remove(u'&');
     EXPECT_EQ(menus, QStringList{QStringLiteral("View / Columns Setup...")});
 }
+
+// In each menu of the main window every underlined letter is one item's: the
+// letter runs that item, not a walk between items that share it.
+TEST_F(TProgramTest, EachMenuUnderlinesEachLetterOnce) {
+    QList<QMenu*> menus;
+    for (QAction* top : m_form->menuBar()->actions())
+        if (top->menu()) menus << top->menu();
+    QStringList shared;
+    for (int i = 0; i < menus.size(); ++i) {
+        QMenu* menu = menus[i];
+        emit menu->aboutToShow();
+        QMap<QChar, QStringList> byLetter;
+        for (QAction* action : menu->actions()) {
+            if (action->menu()) menus << action->menu();
+            if (action->isSeparator() || !action->isVisible()) continue;
+            const QString text = action->text();
+            for (qsizetype at = text.indexOf(u'&'); at >= 0 && at + 1 < text.size();
+                 at = text.indexOf(u'&', at + 2))
+                if (text[at + 1] != u'&') {
+                    byLetter[text[at + 1].toLower()] << text;
+                    break;
+                }
+        }
+        for (auto it = byLetter.cbegin(); it != byLetter.cend(); ++it)
+            if (it.value().size() > 1)
+                shared << menu->title() + QStringLiteral(": ") +
+                              it.value().join(QStringLiteral(", "));
+    }
+    EXPECT_TRUE(shared.isEmpty()) << shared.join(u'\n').toStdString();
+}

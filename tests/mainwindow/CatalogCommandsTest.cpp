@@ -570,7 +570,7 @@ TEST_F(CatalogCommandsTest, CatalogCommandsNeedACatalogAndAWindow) {
     EXPECT_TRUE(search->isEnabled());
     SetCommandAvailable("ButtonSearch", false);
     EXPECT_TRUE(rename->isEnabled());
-    EXPECT_EQ(rename->text(), "&Rename Catalog");
+    EXPECT_EQ(rename->text(), "Rena&me Catalog");
     EXPECT_TRUE(details->isEnabled());
     EXPECT_TRUE(details->isChecked());
 
@@ -583,7 +583,7 @@ TEST_F(CatalogCommandsTest, CatalogCommandsNeedACatalogAndAWindow) {
     // The list active: renaming is about disks.
     host.FocusRecord(disk->Data);
     commands->UpdateCommands(cgCatalog);
-    EXPECT_EQ(rename->text(), "&Rename Disk");
+    EXPECT_EQ(rename->text(), "Rena&me Disk");
     EXPECT_TRUE(rename->isEnabled());
 
     // Nothing changes under an update lock.
