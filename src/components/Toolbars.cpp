@@ -404,6 +404,25 @@ TFloatParent::~TFloatParent() {
     m_toolbar->m_floatParent = nullptr;
 }
 
+void TFloatParent::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) return;
+    // Some window managers offer maximise and minimise on any window: a
+    // maximised toolbar is one long line in a corner, a minimised one is
+    // lost (a tool window has no entry to bring it back). It stays as it
+    // floats.
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowMinimized | Qt::WindowFullScreen))
+        QTimer::singleShot(0, this, [this] {
+            setWindowState(Qt::WindowNoState);
+            if (m_normal.isValid()) setGeometry(m_normal);
+            show();
+        });
+}
+
+void TFloatParent::moveEvent(QMoveEvent*) {
+    if (windowState() == Qt::WindowNoState) m_normal = geometry();
+}
+
 void TFloatParent::closeEvent(QCloseEvent* event) {
     // The close box hides the toolbar; the window stays for the next float.
     event->ignore();
@@ -415,6 +434,7 @@ void TFloatParent::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TFloatParent::resizeEvent(QResizeEvent*) {
+    if (windowState() == Qt::WindowNoState) m_normal = geometry();
     // The toolbar fills the window: its lines are as tall as they wrap, which
     // a layout would cut to the one line a toolbar asks for.
     if (m_toolbar && m_toolbar->parentWidget() == this) m_toolbar->setGeometry(rect());

@@ -253,12 +253,15 @@ public:
     ~TFloatParent() override;
 
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     friend class TToolbar97;
+    QRect m_normal; // the last place as it floats
     TToolbar97* m_toolbar; // nil once the toolbar is gone
 };
 

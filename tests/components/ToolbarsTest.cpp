@@ -162,6 +162,16 @@ TEST(Toolbars, FloatsInItsOwnToolWindowAndDoubleClickToggles) {
     EXPECT_EQ(f.bar->orientation(), Qt::Horizontal);
     EXPECT_FALSE(f.bar->isFloatable()) << "the toolkit's own floating stays off";
     EXPECT_EQ(f.changed, 1);
+    // A window manager that offers to maximise or minimise it anyway: the
+    // toolbar stays as it floats, neither one long line nor out of sight.
+    const QRect floating = window->geometry();
+    for (Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowMinimized}) {
+        window->setWindowState(state);
+        QApplication::processEvents();
+        EXPECT_EQ(window->windowState(), Qt::WindowNoState) << state;
+        EXPECT_TRUE(WaitUntil([&] { return window->geometry() == floating; }, 2000)) << state;
+        EXPECT_TRUE(window->isVisible()) << state;
+    }
 
     // Double-click floating: back to the default dock at the front of row 0.
     QTest::mouseDClick(f.bar, Qt::LeftButton, {}, f.Empty());
