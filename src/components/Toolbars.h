@@ -261,7 +261,7 @@ protected:
 
 private:
     friend class TToolbar97;
-    QRect m_normal; // the last place as it floats
+    QRect m_normal;        // the last place as it floats
     TToolbar97* m_toolbar; // nil once the toolbar is gone
 };
 
