@@ -34,6 +34,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -751,6 +752,7 @@ protected:
         TTreeNode* node = m_form->Nodes.AddChild(m_disk, name, f);
         f->Node = node;
         f->DiskNode = m_disk;
+        hooks::SetNodeIcons(node); // as a catalog read gives them
         return node;
     }
     void Focus(int row) {
@@ -950,8 +952,8 @@ TEST_F(SearchVerbsTest, PopupItemsRunTheirVerbsOnTheRow) {
     }
 }
 
-// The view-style buttons, the selection summary and a double click on a
-// free part of the window.
+// The view-style buttons, the rows' icons in each style, the selection
+// summary and a double click on a free part of the window.
 TEST_F(SearchVerbsTest, ViewStylesSelectionSummaryAndFreeAreaDoubleClick) {
     TSearchForm& f = *SearchForm;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
@@ -964,6 +966,14 @@ TEST_F(SearchVerbsTest, ViewStylesSelectionSummaryAndFreeAreaDoubleClick) {
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_EQ(f.FoundList->ViewStyle(), style);
         EXPECT_TRUE(button->isChecked());
+        // Each row shows its icon as the view paints it: the file types
+        // first met here add theirs to the main window's image lists.
+        QAbstractItemView* view = f.FoundList->ActiveView();
+        view->viewport()->grab();
+        for (int row = 0; row < f.FoundList->ItemCount(); ++row) {
+            const QVariant icon = view->model()->index(row, 0).data(Qt::DecorationRole);
+            EXPECT_FALSE(icon.value<QIcon>().isNull()) << "style " << style << ", row " << row;
+        }
     }
     // The third panel sums the selection once the idle pass has run.
     m_file->Size = 1000;
