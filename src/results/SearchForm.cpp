@@ -1300,6 +1300,9 @@ void TSearchForm::ColumnClick(int column) {
     if (column < 0 || Searching()) return;
     TFoundList& list = SearchEngine().CurrentList();
     StatusPanels[0]->setText(QStringLiteral("Sorting..."));
+    // The selection belongs to the records, not to the rows they leave.
+    TListSelectionMemory selection;
+    SaveListSelection(*FoundList, list.Items(), selection);
     if (list.SortKey == column) {
         list.Reverse = !list.Reverse;
         ReverseItemList(*list.Storage(), nullptr);
@@ -1314,6 +1317,8 @@ void TSearchForm::ColumnClick(int column) {
     }
     list.Pack(0);
     ListChanged();
+    RestoreListSelection(*FoundList, list.Items(), selection);
+    RefreshRequests();
 }
 
 void TSearchForm::UpdateButtons() {

@@ -624,6 +624,53 @@ TEST_F(SearchFormTest, ResultsLocateRemoveAndClear) {
     EXPECT_FALSE(InList(kept, 0));
 }
 
+// A sort by a header click and its reverse move the rows, not the choice:
+// the records selected and focused before stay so, the status tells of the
+// focused one, and Delete removes what the user chose.
+TEST_F(SearchFormTest, SortingKeepsTheSelectedRecords) {
+    TSearchForm& f = Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    f.ByNameCheck->setChecked(true);
+    f.NameEdit->setText("b");
+    Find(f);
+    ASSERT_EQ(f.FoundList->ItemCount(), 5);
+    auto rowOf = [](const char* name) {
+        const TFoundList& list = SearchEngine().NormalList;
+        for (int row = 0; row < list.Count(); ++row)
+            if (ItemName(list.At(row)) == name) return row;
+        return -1;
+    };
+    QTreeView* view = f.FoundList->DetailsView();
+    auto clickRow = [&](const char* name, Qt::KeyboardModifiers modifiers) {
+        const QRect rect = view->visualRect(view->model()->index(rowOf(name), 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, rect.center());
+    };
+    clickRow("big.bin", {});
+    clickRow("b2", Qt::ControlModifier);
+    QHeaderView* header = view->header();
+    const QPoint nameColumn(header->sectionViewportPosition(0) + 5, header->height() / 2);
+    const int b2Before = rowOf("b2");
+    bool moved = false;
+    for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        SCOPED_TRACE(order);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, nameColumn);
+        moved = moved || rowOf("b2") != b2Before;
+        std::set<std::string> selected;
+        for (TItemHeader* rec : f.SelectedRecords())
+            selected.emplace(ItemName(rec));
+        EXPECT_EQ(selected, (std::set<std::string>{"big.bin", "b2"}));
+        EXPECT_EQ(f.FoundList->GetFocusedIndex(), rowOf("b2"));
+        EXPECT_TRUE(WaitUntil([&] { return f.StatusPanels[1]->text().endsWith("/Beta/b2"); }, 2000))
+            << f.StatusPanels[1]->text().toStdString();
+    }
+    EXPECT_TRUE(moved);
+    m_messages.Answer(mrYes);
+    QTest::keyClick(view, Qt::Key_Delete);
+    const std::vector<std::string> names = Names();
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+              (std::set<std::string>{"Alpha-sub", "Beta", "b1"}));
+}
+
 TEST_F(SearchFormTest, ClosingTheCatalogEmptiesTheResults) {
     TSearchForm& f = Open();
     f.ByNameCheck->setChecked(true);
