@@ -1319,6 +1319,8 @@ void TSearchForm::ColumnClick(int column) {
     ListChanged();
     RestoreListSelection(*FoundList, list.Items(), selection);
     RefreshRequests();
+    // Other rows are in view now: a fitting column too narrow for them grows.
+    WidenListColumns(*FoundList);
 }
 
 void TSearchForm::UpdateButtons() {

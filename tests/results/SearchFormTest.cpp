@@ -374,8 +374,9 @@ TEST_F(SearchFormTest, EachListKeepsItsHeightAndMaximisedState) {
     EXPECT_EQ(f.minimumHeight(), f.maximumHeight());
 }
 
-// A catalog of three folders of 20,000 files with long names: a search of it
-// hands its hits over in several steps.
+// A catalog of three folders of 20,000 files with long names, of a byte
+// each but for the third folder's of some 18.5 MB: a search of it hands its
+// hits over in several steps.
 QString WriteLongNamesCatalog(const QString& fileName) {
     const TCatalogHooks saved = CatalogHooks();
     TTreeNodes tree;
@@ -394,9 +395,10 @@ QString WriteLongNamesCatalog(const QString& fileName) {
         folder->DiskNode = diskNode;
         TFileRecord** link = &folder->Next;
         for (int i = 0; i < 20000; ++i) {
-            *link =
-                NewFileRecord("a-rather-long-file-name-" + std::to_string(d * 20000 + i) + ".txt");
+            const int number = d * 20000 + i;
+            *link = NewFileRecord("a-rather-long-file-name-" + std::to_string(number) + ".txt");
             (*link)->Node = node;
+            (*link)->Size = d == 2 ? 19398656 + number : 1;
             link = &(*link)->Next;
         }
         folder->FileCount = 20000;
@@ -410,8 +412,9 @@ QString WriteLongNamesCatalog(const QString& fileName) {
 }
 
 // Columns that fit their texts are fitted to the first hits and keep their
-// widths while the search runs, and after a search that finds nothing; the
-// header shows the list's sort as the main list does.
+// widths while the search runs, and after a search that finds nothing; a
+// sort widens those too narrow for the rows it brings into view and narrows
+// none. The header shows the list's sort as the main list does.
 TEST_F(SearchFormTest, ResultColumnsKeepTheirWidthsAndShowTheSort) {
     MakeForm({WriteLongNamesCatalog(m_dir.File("long.ctf"))});
     InstallSearchHooks();
@@ -449,8 +452,15 @@ TEST_F(SearchFormTest, ResultColumnsKeepTheirWidthsAndShowTheSort) {
     QHeaderView* header = f.FoundList->DetailsView()->header();
     EXPECT_TRUE(header->isSortIndicatorShown());
     EXPECT_EQ(header->sortIndicatorSection(), -1); // unsorted after a search
-    const QPoint sizeColumn(header->sectionViewportPosition(2) + 5, header->height() / 2);
+    // The user goes to the last hit, one of the largest files, and widens
+    // the extension column beyond its texts.
+    f.FoundList->FocusItem(f.FoundList->ItemCount() - 1, false);
+    const int userWidth = f.FoundList->ColumnWidth(1) + 100;
+    const int sizeFitted = f.FoundList->ColumnWidth(2);
+    header->resizeSection(1, userWidth);
     for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        // Where the column is now: the sort may have widened those before it.
+        const QPoint sizeColumn(header->sectionViewportPosition(2) + 5, header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, sizeColumn);
         EXPECT_TRUE(WaitUntil(
             [&] {
@@ -461,13 +471,19 @@ TEST_F(SearchFormTest, ResultColumnsKeepTheirWidthsAndShowTheSort) {
         EXPECT_EQ(SearchEngine().NormalList.SortKey, 2);
     }
     EXPECT_TRUE(SearchEngine().NormalList.Reverse);
+    // The largest files are in view now: their sizes show whole.
+    const QAbstractItemView* details = f.FoundList->DetailsView();
+    EXPECT_GT(f.FoundList->ColumnWidth(2), sizeFitted);
+    EXPECT_GE(f.FoundList->ColumnWidth(2), details->sizeHintForColumn(2));
+    EXPECT_EQ(f.FoundList->ColumnWidth(1), userWidth);
+    const int sorted = f.FoundList->ColumnWidth(0);
 
     // Nothing found: the columns stay as they were.
     f.NameEdit->setText("nothing-like-this");
     m_messages.Answer(mrOk); // "No hits"
     Find(f);
     EXPECT_EQ(f.FoundList->ItemCount(), 0);
-    EXPECT_EQ(f.FoundList->ColumnWidth(0), fitted);
+    EXPECT_EQ(f.FoundList->ColumnWidth(0), sorted);
     EXPECT_EQ(header->sortIndicatorSection(), -1);
 }
 
