@@ -16,6 +16,7 @@
 #include "mainwindow/MainFormCommands.h"
 #include "mainwindow/MainFormTestSupport.h"
 #include "platform/FakeDrives.h"
+#include "platform/gui/WindowPlaces.h"
 #include "results/ReportGenForm.h"
 #include "results/ReportSources.h"
 #include "results/SearchEngine.h"
@@ -135,14 +136,30 @@ TEST_F(SearchFormTest, FirstOpensWithAResultListOfUsefulHeight) {
     EXPECT_GE(f.PageControl->height(), f.PageControl->minimumSizeHint().height());
     // The first search shows about fifteen rows of results below the
     // criteria (the window was 520 high with room for five), and the whole
-    // window stays on the screen.
-    f.ByNameCheck->setChecked(true);
-    f.NameEdit->setText("b");
-    Find(f);
+    // window stays on the screen. So it does when the list's height was left
+    // on a taller screen: the list gives way.
+    const QRect screen = f.screen()->availableGeometry();
+    const struct {
+        const char* Case;
+        int ListHeight; // 0: the window's own
+        int Rows;
+    } cases[] = {{"first search", 0, 12}, {"height from a taller screen", screen.height(), 4}};
     const QWidget* viewport = f.FoundList->DetailsView()->viewport();
-    EXPECT_TRUE(WaitUntil([&] { return f.FoundList->isVisible(); }, 2000));
-    EXPECT_GE(viewport->height() / f.FoundList->fontMetrics().height(), 12);
-    EXPECT_TRUE(f.screen()->availableGeometry().contains(f.frameGeometry()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        f.BtnNew->click();
+        ASSERT_FALSE(f.FoundList->isVisible());
+        if (c.ListHeight > 0) f.CurrentArea().ListHeight = c.ListHeight;
+        PlaceNewWindow(&f, nullptr); // centred, as the window opens
+        f.ByNameCheck->setChecked(true);
+        f.NameEdit->setText("b");
+        Find(f);
+        EXPECT_TRUE(WaitUntil([&] { return f.FoundList->isVisible(); }, 2000));
+        EXPECT_GE(viewport->height() / f.FoundList->fontMetrics().height(), c.Rows);
+        EXPECT_TRUE(WaitUntil([&] { return screen.contains(f.frameGeometry()); }, 2000))
+            << f.frameGeometry().top() << ".." << f.frameGeometry().bottom() << " on "
+            << screen.top() << ".." << screen.bottom();
+    }
 }
 
 TEST_F(SearchFormTest, PagesGiveTheCapturedCriteria) {
