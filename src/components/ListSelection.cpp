@@ -83,17 +83,36 @@ void RestoreListSelection(TExtListView& view, const std::vector<TItemHeader*>& l
     memory.Focused = nullptr;
 }
 
+namespace {
+
+// The width a fitting column asks for: the visible rows' texts (-1), and
+// the caption too (-2).
+int FittedWidth(const TExtListView& view, int column, int mode) {
+    const QAbstractItemView* details = view.DetailsView();
+    const int width = details->sizeHintForColumn(column);
+    return mode == -2 ? std::max(width, view.DetailsView()->header()->sectionSizeHint(column))
+                      : width;
+}
+
+} // namespace
+
 void SetupListColumns(TExtListView& view) {
     const std::vector<TListColumn> columns = view.Columns();
-    QAbstractItemView* details = view.DetailsView();
-    QHeaderView* header = view.DetailsView()->header();
     for (int i = 0; i < int(columns.size()); ++i) {
         TListColumn column = columns[size_t(i)];
         view.SetColumn(i, column);
-        if (column.Width < 0) {
-            int width = details->sizeHintForColumn(i);
-            if (column.Width == -2) width = std::max(width, header->sectionSizeHint(i));
-            view.SetColumnWidth(i, width);
-        }
+        if (column.Width < 0) view.SetColumnWidth(i, FittedWidth(view, i, column.Width));
+    }
+}
+
+void WidenListColumns(TExtListView& view) {
+    const std::vector<TListColumn> columns = view.Columns();
+    for (int i = 0; i < int(columns.size()); ++i) {
+        const int mode = columns[size_t(i)].Width;
+        const int width = view.ColumnWidth(i);
+        // A hidden column stays hidden.
+        if (mode >= 0 || width == 0) continue;
+        const int wanted = FittedWidth(view, i, mode);
+        if (wanted > width) view.SetColumnWidth(i, wanted);
     }
 }

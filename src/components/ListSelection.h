@@ -32,3 +32,7 @@ void RestoreListSelection(TExtListView& view, const std::vector<TItemHeader*>& l
 // Re-applies the columns' captions, widths and alignment; a width of -1
 // fits the visible rows' texts, -2 also the caption.
 void SetupListColumns(TExtListView& view);
+// Widens the fitting columns that are too narrow for the visible rows' texts
+// (and, for -2, the caption); narrows none, so a column the user widened
+// keeps its width.
+void WidenListColumns(TExtListView& view);

@@ -146,8 +146,9 @@ TMainForm::TMainForm(const QStringList& commandLine, QWidget* parent)
     IconList = std::make_unique<TIconList>(LargeIcons.get(), SmallIcons.get());
     auto pushImages = [this] {
         TreeModel->SetImages(IconsOf(*SmallIcons));
-        ListView->SetSmallImages(IconsOf(*SmallIcons));
-        ListView->SetLargeImages(IconsOf(*LargeIcons));
+        GiveListImages(ListView);
+        for (const auto& entry : m_lists)
+            GiveListImages(entry.first);
     };
     pushImages();
     // A new file type adds its icon to the large list, then to the small
@@ -998,6 +999,14 @@ void TMainForm::RegisterRecordList(TExtListView* view, TRecordListKind kind,
                                    int& image, int& param, int& state, int& indent, QString& text) {
         ListViewVMGetItemInfo(sender, item, subItem, mask, image, param, state, indent, text);
     };
+    // The routine's image indexes are into this window's image lists.
+    GiveListImages(view);
+}
+
+void TMainForm::GiveListImages(TExtListView* view) {
+    if (!SmallIcons || !LargeIcons) return;
+    view->SetSmallImages(IconsOf(*SmallIcons));
+    view->SetLargeImages(IconsOf(*LargeIcons));
 }
 
 void TMainForm::UnregisterRecordList(TExtListView* view) {

@@ -137,7 +137,8 @@ public:
     void ListViewVMGetItemInfo(TExtListView* sender, int item, int subItem, int mask, int& image,
                                int& param, int& state, int& indent, QString& text);
     int ListViewVMFindItem(TExtListView* sender, const QString& text, int start);
-    // Other windows' record lists served by ListViewVMGetItemInfo.
+    // Other windows' record lists served by ListViewVMGetItemInfo, icons
+    // included: they get this window's image lists, now and as these grow.
     void RegisterRecordList(TExtListView* view, TRecordListKind kind,
                             std::vector<TItemHeader*>* list);
     void UnregisterRecordList(TExtListView* view);
@@ -174,6 +175,8 @@ private:
     void BuildControls();
     void InstallHooks();
     void SetNodeIcons(TTreeNode* node);
+    // A list view gets the image lists as they are now.
+    void GiveListImages(TExtListView* view);
     void OpenDroppedOrHanded(QStringList files);
     bool SearchRunning() const;
     void RunSortFileList();

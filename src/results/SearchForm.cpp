@@ -19,6 +19,7 @@
 #include "mainwindow/MainToolbar.h"
 #include "mainwindow/MainWindowHooks.h"
 #include "platform/MessageService.h"
+#include "platform/gui/WindowPlaces.h"
 #include "results/ColumnsSetup.h"
 #include "results/ReportGenForm.h"
 #include "results/ReportSources.h"
@@ -1229,14 +1230,22 @@ void TSearchForm::LayoutResultArea() {
     setMinimumWidth(std::max(minimumSizeHint().width(), m_verbsRow->minimumSizeHint().width() +
                                                             margins.left() + margins.right()));
     if (!isMaximized() && !isFullScreen()) {
-        resize(width(), wanted);
-        // Grown below the screen's edge: up as far as needed.
         const QScreen* shown = isVisible() ? screen() : nullptr;
-        if (shown) {
+        if (!shown) {
+            resize(width(), wanted);
+        } else {
+            // The window stays whole on its screen, frame included: the list
+            // gives way to a screen too low for it (its height is kept for
+            // a taller one), and the window moves as little as it must.
             const QRect free = shown->availableGeometry();
-            const int bottom = frameGeometry().top() + wanted + (frameGeometry().height() - height());
-            if (bottom > free.bottom() + 1)
-                move(x(), std::max(free.top(), y() - (bottom - free.bottom() - 1)));
+            const QMargins frame = WindowFrame(this);
+            const int frameWidth = frame.left() + frame.right();
+            const int frameHeight = frame.top() + frame.bottom();
+            const int fits = std::max(least, std::min(wanted, free.height() - frameHeight));
+            const QPoint outer =
+                MoveOntoArea(geometry().x() - frame.left(), geometry().y() - frame.top(),
+                             width() + frameWidth, fits + frameHeight, free);
+            setGeometry(QRect(outer + QPoint(frame.left(), frame.top()), QSize(width(), fits)));
         }
     }
     m_layingOut = false;
@@ -1300,6 +1309,9 @@ void TSearchForm::ColumnClick(int column) {
     if (column < 0 || Searching()) return;
     TFoundList& list = SearchEngine().CurrentList();
     StatusPanels[0]->setText(QStringLiteral("Sorting..."));
+    // The selection belongs to the records, not to the rows they leave.
+    TListSelectionMemory selection;
+    SaveListSelection(*FoundList, list.Items(), selection);
     if (list.SortKey == column) {
         list.Reverse = !list.Reverse;
         ReverseItemList(*list.Storage(), nullptr);
@@ -1314,6 +1326,10 @@ void TSearchForm::ColumnClick(int column) {
     }
     list.Pack(0);
     ListChanged();
+    RestoreListSelection(*FoundList, list.Items(), selection);
+    RefreshRequests();
+    // Other rows are in view now: a fitting column too narrow for them grows.
+    WidenListColumns(*FoundList);
 }
 
 void TSearchForm::UpdateButtons() {

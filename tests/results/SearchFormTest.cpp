@@ -16,6 +16,7 @@
 #include "mainwindow/MainFormCommands.h"
 #include "mainwindow/MainFormTestSupport.h"
 #include "platform/FakeDrives.h"
+#include "platform/gui/WindowPlaces.h"
 #include "results/ReportGenForm.h"
 #include "results/ReportSources.h"
 #include "results/SearchEngine.h"
@@ -34,6 +35,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -134,14 +136,30 @@ TEST_F(SearchFormTest, FirstOpensWithAResultListOfUsefulHeight) {
     EXPECT_GE(f.PageControl->height(), f.PageControl->minimumSizeHint().height());
     // The first search shows about fifteen rows of results below the
     // criteria (the window was 520 high with room for five), and the whole
-    // window stays on the screen.
-    f.ByNameCheck->setChecked(true);
-    f.NameEdit->setText("b");
-    Find(f);
+    // window stays on the screen. So it does when the list's height was left
+    // on a taller screen: the list gives way.
+    const QRect screen = f.screen()->availableGeometry();
+    const struct {
+        const char* Case;
+        int ListHeight; // 0: the window's own
+        int Rows;
+    } cases[] = {{"first search", 0, 12}, {"height from a taller screen", screen.height(), 4}};
     const QWidget* viewport = f.FoundList->DetailsView()->viewport();
-    EXPECT_TRUE(WaitUntil([&] { return f.FoundList->isVisible(); }, 2000));
-    EXPECT_GE(viewport->height() / f.FoundList->fontMetrics().height(), 12);
-    EXPECT_TRUE(f.screen()->availableGeometry().contains(f.frameGeometry()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        f.BtnNew->click();
+        ASSERT_FALSE(f.FoundList->isVisible());
+        if (c.ListHeight > 0) f.CurrentArea().ListHeight = c.ListHeight;
+        PlaceNewWindow(&f, nullptr); // centred, as the window opens
+        f.ByNameCheck->setChecked(true);
+        f.NameEdit->setText("b");
+        Find(f);
+        EXPECT_TRUE(WaitUntil([&] { return f.FoundList->isVisible(); }, 2000));
+        EXPECT_GE(viewport->height() / f.FoundList->fontMetrics().height(), c.Rows);
+        EXPECT_TRUE(WaitUntil([&] { return screen.contains(f.frameGeometry()); }, 2000))
+            << f.frameGeometry().top() << ".." << f.frameGeometry().bottom() << " on "
+            << screen.top() << ".." << screen.bottom();
+    }
 }
 
 TEST_F(SearchFormTest, PagesGiveTheCapturedCriteria) {
@@ -373,8 +391,9 @@ TEST_F(SearchFormTest, EachListKeepsItsHeightAndMaximisedState) {
     EXPECT_EQ(f.minimumHeight(), f.maximumHeight());
 }
 
-// A catalog of three folders of 20,000 files with long names: a search of it
-// hands its hits over in several steps.
+// A catalog of three folders of 20,000 files with long names, of a byte
+// each but for the third folder's of some 18.5 MB: a search of it hands its
+// hits over in several steps.
 QString WriteLongNamesCatalog(const QString& fileName) {
     const TCatalogHooks saved = CatalogHooks();
     TTreeNodes tree;
@@ -393,9 +412,10 @@ QString WriteLongNamesCatalog(const QString& fileName) {
         folder->DiskNode = diskNode;
         TFileRecord** link = &folder->Next;
         for (int i = 0; i < 20000; ++i) {
-            *link =
-                NewFileRecord("a-rather-long-file-name-" + std::to_string(d * 20000 + i) + ".txt");
+            const int number = d * 20000 + i;
+            *link = NewFileRecord("a-rather-long-file-name-" + std::to_string(number) + ".txt");
             (*link)->Node = node;
+            (*link)->Size = d == 2 ? 19398656 + number : 1;
             link = &(*link)->Next;
         }
         folder->FileCount = 20000;
@@ -409,8 +429,9 @@ QString WriteLongNamesCatalog(const QString& fileName) {
 }
 
 // Columns that fit their texts are fitted to the first hits and keep their
-// widths while the search runs, and after a search that finds nothing; the
-// header shows the list's sort as the main list does.
+// widths while the search runs, and after a search that finds nothing; a
+// sort widens those too narrow for the rows it brings into view and narrows
+// none. The header shows the list's sort as the main list does.
 TEST_F(SearchFormTest, ResultColumnsKeepTheirWidthsAndShowTheSort) {
     MakeForm({WriteLongNamesCatalog(m_dir.File("long.ctf"))});
     InstallSearchHooks();
@@ -448,8 +469,15 @@ TEST_F(SearchFormTest, ResultColumnsKeepTheirWidthsAndShowTheSort) {
     QHeaderView* header = f.FoundList->DetailsView()->header();
     EXPECT_TRUE(header->isSortIndicatorShown());
     EXPECT_EQ(header->sortIndicatorSection(), -1); // unsorted after a search
-    const QPoint sizeColumn(header->sectionViewportPosition(2) + 5, header->height() / 2);
+    // The user goes to the last hit, one of the largest files, and widens
+    // the extension column beyond its texts.
+    f.FoundList->FocusItem(f.FoundList->ItemCount() - 1, false);
+    const int userWidth = f.FoundList->ColumnWidth(1) + 100;
+    const int sizeFitted = f.FoundList->ColumnWidth(2);
+    header->resizeSection(1, userWidth);
     for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        // Where the column is now: the sort may have widened those before it.
+        const QPoint sizeColumn(header->sectionViewportPosition(2) + 5, header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, sizeColumn);
         EXPECT_TRUE(WaitUntil(
             [&] {
@@ -460,13 +488,19 @@ TEST_F(SearchFormTest, ResultColumnsKeepTheirWidthsAndShowTheSort) {
         EXPECT_EQ(SearchEngine().NormalList.SortKey, 2);
     }
     EXPECT_TRUE(SearchEngine().NormalList.Reverse);
+    // The largest files are in view now: their sizes show whole.
+    const QAbstractItemView* details = f.FoundList->DetailsView();
+    EXPECT_GT(f.FoundList->ColumnWidth(2), sizeFitted);
+    EXPECT_GE(f.FoundList->ColumnWidth(2), details->sizeHintForColumn(2));
+    EXPECT_EQ(f.FoundList->ColumnWidth(1), userWidth);
+    const int sorted = f.FoundList->ColumnWidth(0);
 
     // Nothing found: the columns stay as they were.
     f.NameEdit->setText("nothing-like-this");
     m_messages.Answer(mrOk); // "No hits"
     Find(f);
     EXPECT_EQ(f.FoundList->ItemCount(), 0);
-    EXPECT_EQ(f.FoundList->ColumnWidth(0), fitted);
+    EXPECT_EQ(f.FoundList->ColumnWidth(0), sorted);
     EXPECT_EQ(header->sortIndicatorSection(), -1);
 }
 
@@ -623,6 +657,53 @@ TEST_F(SearchFormTest, ResultsLocateRemoveAndClear) {
     EXPECT_FALSE(InList(kept, 0));
 }
 
+// A sort by a header click and its reverse move the rows, not the choice:
+// the records selected and focused before stay so, the status tells of the
+// focused one, and Delete removes what the user chose.
+TEST_F(SearchFormTest, SortingKeepsTheSelectedRecords) {
+    TSearchForm& f = Open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
+    f.ByNameCheck->setChecked(true);
+    f.NameEdit->setText("b");
+    Find(f);
+    ASSERT_EQ(f.FoundList->ItemCount(), 5);
+    auto rowOf = [](const char* name) {
+        const TFoundList& list = SearchEngine().NormalList;
+        for (int row = 0; row < list.Count(); ++row)
+            if (ItemName(list.At(row)) == name) return row;
+        return -1;
+    };
+    QTreeView* view = f.FoundList->DetailsView();
+    auto clickRow = [&](const char* name, Qt::KeyboardModifiers modifiers) {
+        const QRect rect = view->visualRect(view->model()->index(rowOf(name), 0));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, modifiers, rect.center());
+    };
+    clickRow("big.bin", {});
+    clickRow("b2", Qt::ControlModifier);
+    QHeaderView* header = view->header();
+    const QPoint nameColumn(header->sectionViewportPosition(0) + 5, header->height() / 2);
+    const int b2Before = rowOf("b2");
+    bool moved = false;
+    for (const Qt::SortOrder order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        SCOPED_TRACE(order);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, nameColumn);
+        moved = moved || rowOf("b2") != b2Before;
+        std::set<std::string> selected;
+        for (TItemHeader* rec : f.SelectedRecords())
+            selected.emplace(ItemName(rec));
+        EXPECT_EQ(selected, (std::set<std::string>{"big.bin", "b2"}));
+        EXPECT_EQ(f.FoundList->GetFocusedIndex(), rowOf("b2"));
+        EXPECT_TRUE(WaitUntil([&] { return f.StatusPanels[1]->text().endsWith("/Beta/b2"); }, 2000))
+            << f.StatusPanels[1]->text().toStdString();
+    }
+    EXPECT_TRUE(moved);
+    m_messages.Answer(mrYes);
+    QTest::keyClick(view, Qt::Key_Delete);
+    const std::vector<std::string> names = Names();
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()),
+              (std::set<std::string>{"Alpha-sub", "Beta", "b1"}));
+}
+
 TEST_F(SearchFormTest, ClosingTheCatalogEmptiesTheResults) {
     TSearchForm& f = Open();
     f.ByNameCheck->setChecked(true);
@@ -751,6 +832,7 @@ protected:
         TTreeNode* node = m_form->Nodes.AddChild(m_disk, name, f);
         f->Node = node;
         f->DiskNode = m_disk;
+        hooks::SetNodeIcons(node); // as a catalog read gives them
         return node;
     }
     void Focus(int row) {
@@ -950,8 +1032,8 @@ TEST_F(SearchVerbsTest, PopupItemsRunTheirVerbsOnTheRow) {
     }
 }
 
-// The view-style buttons, the selection summary and a double click on a
-// free part of the window.
+// The view-style buttons, the rows' icons in each style, the selection
+// summary and a double click on a free part of the window.
 TEST_F(SearchVerbsTest, ViewStylesSelectionSummaryAndFreeAreaDoubleClick) {
     TSearchForm& f = *SearchForm;
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&f));
@@ -964,6 +1046,14 @@ TEST_F(SearchVerbsTest, ViewStylesSelectionSummaryAndFreeAreaDoubleClick) {
         QTest::mouseClick(button, Qt::LeftButton);
         EXPECT_EQ(f.FoundList->ViewStyle(), style);
         EXPECT_TRUE(button->isChecked());
+        // Each row shows its icon as the view paints it: the file types
+        // first met here add theirs to the main window's image lists.
+        QAbstractItemView* view = f.FoundList->ActiveView();
+        view->viewport()->grab();
+        for (int row = 0; row < f.FoundList->ItemCount(); ++row) {
+            const QVariant icon = view->model()->index(row, 0).data(Qt::DecorationRole);
+            EXPECT_FALSE(icon.value<QIcon>().isNull()) << "style " << style << ", row " << row;
+        }
     }
     // The third panel sums the selection once the idle pass has run.
     m_file->Size = 1000;
