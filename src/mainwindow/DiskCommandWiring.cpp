@@ -31,13 +31,6 @@ uint8_t KindOf(const TTreeNode* node) {
     return node && node->Data ? ItemKind(node->Data->KindFlags) : 0;
 }
 
-std::vector<QIcon> SmallIconsOf(const TMainForm& form) {
-    std::vector<QIcon> icons;
-    for (int i = 0; i < form.SmallIcons->Count(); ++i)
-        icons.push_back(form.SmallIcons->Icon(i));
-    return icons;
-}
-
 // A catalog or disk node is still in the tree (the popup's command runs a
 // moment after the popup chose it).
 bool InTree(const TMainForm& form, const TTreeNode* node) {
@@ -88,7 +81,6 @@ void InstallDiskCommands(TMainForm& form) {
     AddDiskHooks().RegisterChooserList = [&form](TExtListView* view,
                                                  std::vector<TItemHeader*>* list) {
         form.RegisterRecordList(view, TRecordListKind::DiskChooser, list);
-        view->SetSmallImages(SmallIconsOf(form));
     };
     AddDiskHooks().UnregisterChooserList = [&form](TExtListView* view) {
         form.UnregisterRecordList(view);

@@ -142,6 +142,9 @@ public:
     void RegisterRecordList(TExtListView* view, TRecordListKind kind,
                             std::vector<TItemHeader*>* list);
     void UnregisterRecordList(TExtListView* view);
+    // A list view gets the image lists as they are now (a list of the
+    // window's own records whose icons are this window's).
+    void GiveListImages(TExtListView* view);
     // The record behind a row (-1: the focused row) of any registered list.
     TItemHeader* GetListItemRecord(TExtListView* view, int row);
     QString GetListItemCaption(TExtListView* view, int row);
@@ -175,8 +178,6 @@ private:
     void BuildControls();
     void InstallHooks();
     void SetNodeIcons(TTreeNode* node);
-    // A list view gets the image lists as they are now.
-    void GiveListImages(TExtListView* view);
     void OpenDroppedOrHanded(QStringList files);
     bool SearchRunning() const;
     void RunSortFileList();

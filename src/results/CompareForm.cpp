@@ -524,12 +524,9 @@ void TCompareForm::ShowList(int list) {
     ShownList = list;
     if (ItemsCombo->currentIndex() != list) ItemsCombo->setCurrentIndex(list);
     if (TabSet->currentIndex() != list) TabSet->setCurrentIndex(list);
-    if (MainForm && MainForm->SmallIcons) {
-        std::vector<QIcon> icons;
-        for (int i = 0; i < MainForm->SmallIcons->Count(); ++i)
-            icons.push_back(MainForm->SmallIcons->Icon(i));
-        CompareListView->SetSmallImages(std::move(icons));
-    }
+    // "New files" holds the window's own records; their icons are the main
+    // window's too.
+    if (MainForm) MainForm->GiveListImages(CompareListView);
     // The main window serves the records of the catalog lists to the verbs.
     if (MainForm) {
         if (list == clNew)

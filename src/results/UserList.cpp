@@ -197,7 +197,6 @@ TUserListForm::TUserListForm(QWidget* parent) : QMainWindow(parent, Qt::Window) 
             found = List.empty() ? -1 : FindNextByPrefix(List, info.Text, info.Start);
         };
     }
-    TakeImages();
     UserListView->OnColumnClick = [this](TExtListView*, int column) { ColumnClick(column); };
     UserListView->OnSelectionChanged = [this](TExtListView* view) {
         if (view->GetFocusedIndex() >= 0) UpdateRequest = 2;
@@ -389,19 +388,6 @@ void TUserListForm::AddItem(TItemHeader* record) {
     record->ListSlots[slotUserList] = ListSlotFor(int(List.size()) - 1);
 }
 
-void TUserListForm::TakeImages() {
-    if (!MainForm || MainForm->SmallIcons->Count() == m_imageCount) return;
-    // The main window's image lists grow as new file types are met.
-    m_imageCount = MainForm->SmallIcons->Count();
-    std::vector<QIcon> small, large;
-    for (int i = 0; i < MainForm->SmallIcons->Count(); ++i)
-        small.push_back(MainForm->SmallIcons->Icon(i));
-    for (int i = 0; i < MainForm->LargeIcons->Count(); ++i)
-        large.push_back(MainForm->LargeIcons->Icon(i));
-    UserListView->SetSmallImages(std::move(small));
-    UserListView->SetLargeImages(std::move(large));
-}
-
 void TUserListForm::RefreshList() {
     UserListView->setUpdatesEnabled(false);
     SaveListSelection(*UserListView, List, m_selection);
@@ -419,7 +405,6 @@ void TUserListForm::RefreshList() {
     SetupListColumns(*UserListView);
     if (UserListView->GetFocusedIndex() < 0 && !List.empty()) UserListView->FocusItem(0, true);
     UserListView->setUpdatesEnabled(true);
-    TakeImages();
     UserListView->Invalidate();
     UpdateButtons(true);
 }

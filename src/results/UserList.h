@@ -138,10 +138,7 @@ private:
     void BuildPopup();
     void ShowPopup(const QPoint& globalPos);
     bool KeyPress(QKeyEvent* key);
-    // The main window's images, taken again when they grew.
-    void TakeImages();
     TListSelectionMemory m_selection;
-    int m_imageCount = -1;
 };
 
 // Dragging onto the user list: a drag that starts in source (or a widget
