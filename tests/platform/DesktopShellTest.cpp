@@ -7,6 +7,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ TEST(DesktopShell, TheOpenersAnswerIsTheCommandsAnswer) {
         {"echo \"xdg-open: no method available for opening '$1'\" >&2; exit 3", false},
         {"exit 4", false},
         // A program that stays in front of the opener until it is closed.
-        {"sleep 5", true},
+        {"sleep 1.5", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Opener);
@@ -51,6 +52,8 @@ TEST(DesktopShell, TheOpenersAnswerIsTheCommandsAnswer) {
             EXPECT_EQ(TDesktopShell().OpenTarget(target), c.Opened) << target.toStdString();
         EXPECT_LT(took.elapsed(), 10000); // never waits for the program to end
     }
+    // The openers left running end, and the shell lets go of them.
+    QTest::qWait(2000);
     TFakeOpener opener("echo \"$1\" > \"$(dirname \"$0\")/log\"");
     EXPECT_TRUE(TDesktopShell().OpenTarget(file));
     QFile log(opener.Log());
