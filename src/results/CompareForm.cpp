@@ -524,16 +524,16 @@ void TCompareForm::ShowList(int list) {
     ShownList = list;
     if (ItemsCombo->currentIndex() != list) ItemsCombo->setCurrentIndex(list);
     if (TabSet->currentIndex() != list) TabSet->setCurrentIndex(list);
-    // "New files" holds the window's own records; their icons are the main
-    // window's too.
-    if (MainForm) MainForm->GiveListImages(CompareListView);
     // The main window serves the records of the catalog lists to the verbs.
     if (MainForm) {
-        if (list == clNew)
+        if (list == clNew) {
             MainForm->UnregisterRecordList(CompareListView);
-        else
+            // The window's own records; their icons are the main window's.
+            MainForm->GiveListImages(CompareListView);
+        } else {
             MainForm->RegisterRecordList(CompareListView, TRecordListKind::Other,
                                          &Compare.Lists[size_t(list)]);
+        }
         // The window's own texts, not the main list's.
         InstallCellTexts();
     }
