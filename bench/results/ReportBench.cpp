@@ -25,9 +25,9 @@ int main(int argc, char** argv) {
     int pages = 0;
     bool ok = true;
     if (preview) {
-        std::vector<QPicture> kept;
+        std::vector<TReportPage> kept;
         TQRPictureTarget target;
-        target.PageReady = [&kept](int, const QPicture& page) {
+        target.PageReady = [&kept](int, const TReportPage& page) {
             kept.push_back(page);
             return true;
         };

@@ -123,8 +123,20 @@ void TDirTree::AddPlaceholder(QStandardItem* node, bool untouched) {
     node->appendRow(placeholder);
 }
 
+bool TDirTree::OtherDrive(const QString& path, const TFolderEntry& entry) const {
+    if (entry.OtherDevice) return true;
+    const QString lock = RootPath(SelectDrive);
+    return std::any_of(m_drives.begin(), m_drives.end(), [&](const TDrive& d) {
+        const QString root = RootPath(d.Root);
+        return root == path && root != lock;
+    });
+}
+
 bool TDirTree::Acceptable(const QString& parentPath, const TFolderEntry& entry) {
     if (entry.Name == QLatin1String(".") || entry.Name == QLatin1String("..")) return false;
+    // A tree locked to one drive offers only that drive's own folders: the
+    // folder picked must be on it.
+    if (!SelectDrive.isEmpty() && OtherDrive(parentPath + entry.Name + u'/', entry)) return false;
     if (OnAddDir) {
         bool doAdd = true;
         OnAddDir(parentPath + entry.Name + u'/', doAdd);

@@ -56,7 +56,8 @@ public:
     bool AllowNetwork() const { return m_allowNetwork; }
     void SetAllowNetwork(bool value);
     bool SelectedHasSubfolders = false;
-    // Empty: all drives; else only the drive with this root.
+    // Empty: all drives; else only the drive with this root, without the
+    // folders where other drives are mounted.
     QString SelectDrive;
     // Asked for each drive root and folder ("/path/"); DoAdd starts true.
     std::function<void(const QString& fileName, bool& doAdd)> OnAddDir;
@@ -91,6 +92,8 @@ private:
     QStandardItem* AddNode(QStandardItem* parent, const QString& text, const QString& path);
     void AddPlaceholder(QStandardItem* node, bool untouched);
     bool Acceptable(const QString& parentPath, const TFolderEntry& entry);
+    // Whether the folder at path is another file system than its parent's.
+    bool OtherDrive(const QString& path, const TFolderEntry& entry) const;
     // Reads the node's folders once; its children get their expand buttons.
     void ReadNode(QStandardItem* node);
     bool HasAcceptableFolder(const QString& path);

@@ -185,7 +185,7 @@ bool TPreviewForm::Generating() const {
     return Report && Report->Busy() && !m_finished;
 }
 
-void TPreviewForm::PageAvailable(int page, const QPicture& picture) {
+void TPreviewForm::PageAvailable(int page, const TReportPage& picture) {
     if (m_released) return;
     QRPreview->AddPage(picture);
     if (page == 1 || PageCount == 0) {

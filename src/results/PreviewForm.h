@@ -45,7 +45,7 @@ public:
     QTimer* CloseTimer;
 
     // The report writer hands over page n.
-    void PageAvailable(int page, const QPicture& picture);
+    void PageAvailable(int page, const TReportPage& picture);
     // Production ended (finished or cancelled).
     void GenerationFinished();
     bool Generating() const;

@@ -466,7 +466,7 @@ void TQRForm::Preview(TPreviewForm& form) {
     form.Report = this;
     form.QRPreview->SetPaperSize(QuickReport->PageSizePixels());
     TQRPictureTarget target;
-    target.PageReady = [&form](int page, const QPicture& picture) {
+    target.PageReady = [&form](int page, const TReportPage& picture) {
         form.PageAvailable(page, picture);
         return true;
     };

@@ -50,6 +50,8 @@ constexpr int kColumnStep = 45; // the least; wider for long captions
 constexpr int kMaxColumnStep = 150;
 constexpr int kRowStep = 65; // with captions of one line
 constexpr int kLabelOffset = 42;
+// A status bar keeps 6 pixels left and 12 right of its message.
+constexpr int kStatusMessageMargins = 18;
 
 void SetHelp(QWidget* widget, int context) {
     widget->setProperty("HelpContext", context);
@@ -453,6 +455,7 @@ void TAddDiskForm::LayoutForm(int fitting, bool center) {
     DriveArea->setFixedSize(rowWidth + 33,
                             std::max(rows * kRowStep + 8, 16 + (rows - 1) * m_rowStep +
                                                               kLabelOffset + m_labelHeight + 4));
+    StatusBar->setMinimumWidth(StatusLineWidth());
     OptionsPanel->setVisible(AdvancedBtn->isChecked());
     AdvancedBtn->setText(AdvancedBtn->isChecked() ? QStringLiteral("Advanced <<")
                                                   : QStringLiteral("Advanced >>"));
@@ -462,6 +465,28 @@ void TAddDiskForm::LayoutForm(int fitting, bool center) {
         frame.moveCenter(screen->availableGeometry().center());
         move(frame.topLeft());
     }
+}
+
+int TAddDiskForm::StatusLineWidth() const {
+    // The longest text each shown drive can bring, so that the dialog keeps
+    // its width while drives are picked.
+    const QFontMetrics metrics = StatusBar->fontMetrics();
+    int width = metrics.horizontalAdvance(NoDriveStatusText());
+    TDiskRecord* probe = NewDiskRecord();
+    probe->SerialNumber = 0x88888888;
+    for (const TDriveButton* b : DriveButtons) {
+        if (b->isHidden()) continue;
+        probe->MediaType = b->MediaType;
+        for (const bool virtualDisk : {false, true})
+            for (const bool yes : {false, true})
+                width = std::max({width,
+                                  metrics.horizontalAdvance(
+                                      AddModeStatusText(*probe, virtualDisk, b->Root, yes)),
+                                  metrics.horizontalAdvance(
+                                      UpdateModeStatusText(*probe, virtualDisk, b->Root, yes))});
+    }
+    FreeDiskRecord(probe);
+    return width + kStatusMessageMargins;
 }
 
 void TAddDiskForm::showEvent(QShowEvent* event) {
@@ -617,9 +642,7 @@ void TAddDiskForm::SelectDrive(TDriveButton* button) {
             DiskCandidates.clear();
         }
     }
-    // A folder of any drive may be chosen before a drive is: the folder's
-    // drive is then selected with it.
-    VirtualRootCheck->setEnabled(!DriveButtons.empty());
+    VirtualRootCheck->setEnabled(CurrentButton != nullptr);
     VirtualRootLabel->setEnabled(VirtualRootCheck->isEnabled() && VirtualRootCheck->isChecked());
     if (!CurrentButton) EjectMediaCheck->setEnabled(true);
     QApplication::restoreOverrideCursor();
@@ -671,6 +694,12 @@ void TAddDiskForm::UpdateStatusLine() {
         text = UpdateModeStatusText(*NewDiskInfo, VirtualRootCheck->isChecked(),
                                     CurrentButton->Root, MediaMatches());
     StatusBar->showMessage(text);
+    // A medium whose type was learnt only now may bring a longer text.
+    const int needed = StatusBar->fontMetrics().horizontalAdvance(text) + kStatusMessageMargins;
+    if (needed > StatusBar->minimumWidth()) {
+        StatusBar->setMinimumWidth(needed);
+        adjustSize();
+    }
 }
 
 void TAddDiskForm::DatabaseListChange() {
@@ -681,53 +710,46 @@ void TAddDiskForm::DatabaseListChange() {
 void TAddDiskForm::VirtualRootCheckClick() {
     if (m_selecting) return;
     TDriveButton* button = CurrentButton;
-    QString chosen; // the folder picked, empty for none
+    if (!button) {
+        VirtualRootCheck->setChecked(false);
+        VirtualRootCheck->setEnabled(false);
+        VirtualRootLabel->setEnabled(false);
+        return;
+    }
     bool browsed = false;
+    button->VirtualRoot.clear();
     if (VirtualRootCheck->isChecked()) {
-        // The browser shows every drive and opens on the selected one; the
-        // folder picked decides the drive.
+        // The folder is one of the selected drive's: the browser offers
+        // that drive alone, from its root.
         TBrowseFolderForm& browser = GetBrowseFolderForm();
         browser.setWindowTitle(QStringLiteral("Select virtual root folder"));
-        browser.LockToDrive(QString());
-        browser.DirTree->OpenPath(button ? button->Root : QDir::homePath());
+        browser.LockToDrive(button->Root);
+        browser.DirTree->OpenPath(button->Root);
+        browser.DirTree->expand(browser.DirTree->TreeModel()->index(0, 0));
         browser.ReadOnlyMode = true;
         browser.ShowCustomCheck = false;
         browsed = true;
         if (RunModal(browser) == 1) {
-            const QString path = browser.DirTree->GetSelectedPath();
-            if (path != QLatin1String("?")) chosen = path;
+            const QString chosen = browser.DirTree->GetSelectedPath();
+            const std::optional<TDrive> drive =
+                chosen == QLatin1String("?") ? std::nullopt : DriveService().DriveOf(chosen);
+            // The drive's root is the whole drive, not a folder of it.
+            if (drive && WithSlash(drive->Root) == WithSlash(button->Root) &&
+                chosen != WithSlash(button->Root))
+                button->VirtualRoot = WithSlash(chosen);
         }
     }
-    if (!chosen.isEmpty()) {
-        const std::optional<TDrive> drive = DriveService().DriveOf(chosen);
-        TDriveButton* owner = drive ? ButtonFor(drive->Root) : nullptr;
-        if (owner && !owner->isHidden()) {
-            owner->VirtualRoot = chosen == WithSlash(owner->Root) ? QString() : WithSlash(chosen);
-            if (owner != button) {
-                // Selecting the folder's drive reads its volume, matches the
-                // disks and shows the folder.
-                SelectDrive(owner);
-                if (browsed) GetBrowseFolderForm().DirTree->OpenPath(QStringLiteral("/"));
-                return;
-            }
-        } else {
-            chosen.clear();
-        }
-    }
-    if (!button) {
-        VirtualRootCheck->setChecked(false);
-        VirtualRootLabel->setEnabled(false);
-        if (browsed) GetBrowseFolderForm().DirTree->OpenPath(QStringLiteral("/"));
-        return;
-    }
-    if (chosen.isEmpty()) button->VirtualRoot.clear();
     const bool none = button->VirtualRoot.isEmpty();
     VirtualRootLabel->setEnabled(!none);
     VirtualRootLabel->setText(none ? NoneText() : button->VirtualRoot);
     VirtualRootCheck->setChecked(!none);
     UpdateNode = FindMatchingDisks(NewDiskInfo, button->Root);
     UpdateStatusLine();
-    if (browsed) GetBrowseFolderForm().DirTree->OpenPath(QStringLiteral("/"));
+    if (browsed) {
+        TBrowseFolderForm& browser = GetBrowseFolderForm();
+        browser.LockToDrive(QString());
+        browser.DirTree->OpenPath(QStringLiteral("/"));
+    }
 }
 
 void TAddDiskForm::SetupDialog(QObject* sender) {

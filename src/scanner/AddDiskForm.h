@@ -127,6 +127,8 @@ private:
     void CopyOptionsFromSettings();
     void SaveOptionsToSettings();
     void LayoutForm(int fitting, bool center);
+    // The width the status line needs for the shown drives' longest text.
+    int StatusLineWidth() const;
 
     std::unique_ptr<TIconImageList> m_largeImages;
     std::unique_ptr<TIconImageList> m_smallImages;

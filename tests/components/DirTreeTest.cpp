@@ -139,6 +139,46 @@ TEST_F(DirTreeTest, SelectDriveAndFilters) {
     tree.OnAddDir = nullptr;
 }
 
+// A tree locked to one drive offers no folder of another: neither one the
+// reader marks as another file system nor the mount point of another drive.
+TEST_F(DirTreeTest, LockedToADriveHidesOtherMounts) {
+    drives.Add("/srv/data", TDriveKind::Fixed);
+    folders.Add("/srv/", {{"data", 0, false}, {"www", 0, false}});
+    folders.Add("/srv/data/", {});
+    folders.Add("/srv/www/", {});
+    folders.Folders["/"].push_back({"srv", 0, false});
+    folders.Add("/media/stick/photos/", {});
+    struct Case {
+        QString lock;
+        QString folder;
+        QStringList children;
+    };
+    const Case cases[] = {
+        {"/", "/media/", {}},           {"/", "/mnt/", {}},
+        {"/", "/srv/", {"www"}},        {"", "/media/", {"stick"}},
+        {"", "/srv/", {"data", "www"}},
+    };
+    for (const Case& c : cases) {
+        tree.SelectDrive = c.lock;
+        tree.BuildDriveList();
+        tree.OpenPath(c.folder);
+        ASSERT_EQ(tree.GetSelectedPath(), c.folder) << c.lock.toStdString();
+        QStandardItem* node = tree.TreeModel()->itemFromIndex(tree.currentIndex());
+        tree.expand(tree.currentIndex());
+        EXPECT_EQ(ChildTexts(node), c.children)
+            << c.lock.toStdString() << " " << c.folder.toStdString();
+        // An empty folder gets no expand button.
+        EXPECT_EQ(tree.model()->hasChildren(tree.currentIndex()), !c.children.isEmpty());
+    }
+    // Locked to "/", a folder on another drive cannot be opened.
+    tree.SelectDrive = "/";
+    tree.BuildDriveList();
+    tree.OpenPath("/home/");
+    tree.OpenPath("/media/stick/photos/");
+    tree.OpenPath("/srv/data/");
+    EXPECT_EQ(tree.GetSelectedPath(), QStringLiteral("/home/"));
+}
+
 TEST_F(DirTreeTest, AddRenameDeleteAndReload) {
     tree.OpenPath("/home/");
     QStandardItem* home = tree.TreeModel()->itemFromIndex(tree.currentIndex());

@@ -10,8 +10,11 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QRawFont>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -28,7 +31,7 @@ struct TFilledPreview {
         preview.Report = &report;
         preview.QRPreview->SetPaperSize(report.QuickReport->PageSizePixels());
         TQRPictureTarget target;
-        target.PageReady = [this](int page, const QPicture& picture) {
+        target.PageReady = [this](int page, const TReportPage& picture) {
             preview.PageAvailable(page, picture);
             return true;
         };
@@ -46,7 +49,95 @@ QString Enabled(const TPreviewForm& f) {
     return s;
 }
 
+// Paints each page straight onto an image, as a printer gets it.
+class TImageTarget final : public TQRPageTarget {
+public:
+    TImageTarget(QSize size, double scale) : Image(size, QImage::Format_ARGB32), m_scale(scale) {}
+    QPainter* BeginPage(int) override {
+        Image.fill(Qt::white);
+        m_painter.begin(&Image);
+        m_painter.setRenderHint(QPainter::Antialiasing);
+        m_painter.setRenderHint(QPainter::TextAntialiasing);
+        m_painter.scale(m_scale, m_scale);
+        return &m_painter;
+    }
+    bool EndPage(int) override { return m_painter.end(); }
+    QImage Image;
+
+private:
+    double m_scale;
+    QPainter m_painter;
+};
+
+// A character the report font lacks but another installed font has, so
+// that it is drawn in a fallback font; none when no font has one.
+QString FallbackText(const QFont& font) {
+    const QRawFont primary = QRawFont::fromFont(font);
+    for (const char32_t c : {U'\u540D', U'\u2200', U'\u21D2', U'\u2A00'}) {
+        if (primary.supportsCharacter(c)) continue;
+        for (const QString& family : QFontDatabase::families())
+            if (QRawFont::fromFont(QFont(family, 12)).supportsCharacter(c))
+                return QString::fromUcs4(&c, 1);
+    }
+    return {};
+}
+
 } // namespace
+
+// The preview shows a page as it is printed: a name in a fallback font
+// (CJK names in a Latin report font) keeps the row's baseline and height.
+TEST(PreviewFormTest, PagesLookAsPrinted) {
+    const QFont font = ReportFont(QStringLiteral("Arial"), 13, false, false);
+    const QString odd = FallbackText(font);
+    if (odd.isEmpty()) GTEST_SKIP() << "no font with a character the report font lacks";
+    TQuickRep report;
+    report.Page = QPageLayout(QPageSize(QSizeF(90, 30), QPageSize::Millimeter),
+                              QPageLayout::Portrait, QMarginsF(5, 5, 5, 5));
+    for (TQRBand* band : {&report.PageHeaderBand, &report.TitleBand, &report.ColHeaderBand,
+                          &report.SummaryBand, &report.PageFooterBand})
+        band->Enabled = false;
+    report.DetailBand.Height = 40;
+    const QStringList rows{odd + odd + QStringLiteral(".txt"), QStringLiteral("plain.txt"),
+                           QStringLiteral("a") + odd + QStringLiteral("b.mp3 ") + odd};
+    std::vector<TQRLabel*> labels;
+    for (int i = 0; i < int(rows.size()); ++i) {
+        TQRLabel* label = report.DetailBand.Add<TQRLabel>();
+        label->Font = font;
+        label->Left = 4 + 95 * i;
+        label->Top = 4;
+        label->Width = 90;
+        label->Height = 20;
+        label->Caption = rows[i];
+    }
+    for (const double scale : {1.0, 2.5}) {
+        const QSize size = (report.PageSizePixels() * scale).toSize();
+        int requests = 0;
+        report.OnNeedData = [&requests] { return requests++ == 0; };
+        TImageTarget printed(size, scale);
+        ASSERT_EQ(report.Generate(printed), TQuickRep::TResult::Finished);
+
+        QImage previewed(size, QImage::Format_ARGB32);
+        requests = 0;
+        TQRPictureTarget recorded;
+        recorded.PageReady = [&](int, const auto& page) {
+            previewed.fill(Qt::white);
+            QPainter painter(&previewed);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setRenderHint(QPainter::TextAntialiasing);
+            PlayPage(painter, page, ReportPixelsPerInchF * scale);
+            return true;
+        };
+        ASSERT_EQ(report.Generate(recorded), TQuickRep::TResult::Finished);
+        int differing = 0, inked = 0;
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                differing += printed.Image.pixel(x, y) != previewed.pixel(x, y);
+                inked += printed.Image.pixel(x, y) != qRgb(255, 255, 255);
+            }
+        ASSERT_GT(inked, 0) << scale;
+        EXPECT_EQ(differing, 0) << "at " << scale;
+    }
+}
 
 TEST(PreviewFormTest, PagingEnablesTheButtonsInRange) {
     TEnglishLocale locale;

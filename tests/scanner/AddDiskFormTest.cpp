@@ -460,23 +460,35 @@ TEST_F(AddDiskTest, DriveKeysSelectDrives) {
 TEST_F(AddDiskTest, VirtualRootFromTheFolderBrowser) {
     QDir(dir.Path()).mkpath("photos/2020");
     QString chosen = dir.Path() + "/photos";
+    QString lockedTo;
+    QString openedAt;
+    bool rootExpanded = false;
     SetDialogRunner([&](QDialog& dialog) {
         auto* browser = qobject_cast<TBrowseFolderForm*>(&dialog);
         EXPECT_NE(browser, nullptr);
         if (!browser) return 2;
         EXPECT_EQ(browser->windowTitle(), "Select virtual root folder");
-        // Every drive is offered, whichever drive button was pressed.
-        EXPECT_TRUE(browser->DirTree->SelectDrive.isEmpty());
-        EXPECT_EQ(browser->DirTree->TreeModel()->rowCount(), 3);
         EXPECT_TRUE(browser->ReadOnlyMode);
+        // Only the selected drive is offered, opened at its root, expanded.
+        TDirTree* tree = browser->DirTree;
+        lockedTo = tree->SelectDrive;
+        EXPECT_EQ(tree->TreeModel()->rowCount(), 1);
+        openedAt = tree->GetSelectedPath();
+        rootExpanded = tree->isExpanded(tree->TreeModel()->index(0, 0));
         if (chosen.isEmpty()) return 2;
-        browser->DirTree->OpenPath(chosen);
+        tree->OpenPath(chosen);
         return 1;
     });
     TAddDiskForm& f = Open();
-    // Nothing selected yet: the folder's own drive is selected with it.
-    EXPECT_TRUE(f.VirtualRootCheck->isEnabled());
+    // The folder is looked for on the selected drive: none, no browser.
+    EXPECT_FALSE(f.VirtualRootCheck->isEnabled());
+
+    Click(dir.Path());
+    ASSERT_TRUE(f.VirtualRootCheck->isEnabled());
     f.VirtualRootCheck->click();
+    EXPECT_EQ(lockedTo, dir.Path());
+    EXPECT_EQ(openedAt, dir.Path() + "/");
+    EXPECT_TRUE(rootExpanded);
     const QString root = dir.Path() + "/photos/";
     EXPECT_EQ(f.CurrentButton, f.ButtonFor(dir.Path()));
     EXPECT_EQ(f.CurrentButton->VirtualRoot, root);
@@ -487,18 +499,31 @@ TEST_F(AddDiskTest, VirtualRootFromTheFolderBrowser) {
     EXPECT_FALSE(f.EjectMediaCheck->isEnabled()); // a hard disk is not ejected
     EXPECT_EQ(Status(), "Virtual Hard disk (" + dir.Path() +
                             "), Serial num: 0BAD-F00D, not found in catalog");
+    // Closed, the browser is free of the drive again.
+    EXPECT_TRUE(GetBrowseFolderForm().DirTree->SelectDrive.isEmpty());
 
-    // From another drive's button: the folder still decides the drive.
-    Click("/media/stick");
-    EXPECT_EQ(f.CurrentButton, f.ButtonFor("/media/stick"));
-    EXPECT_TRUE(f.EjectMediaCheck->isEnabled());
-    f.VirtualRootCheck->click();
-    EXPECT_EQ(f.CurrentButton, f.ButtonFor(dir.Path()));
-    EXPECT_EQ(f.CurrentButton->VirtualRoot, root);
-
-    // The drive's root itself means the whole drive.
+    // Opened again, it starts at the root, not at the last folder picked.
     f.VirtualRootCheck->click(); // unchecks
     EXPECT_TRUE(f.CurrentButton->VirtualRoot.isEmpty());
+    openedAt.clear();
+    f.VirtualRootCheck->click();
+    EXPECT_EQ(openedAt, dir.Path() + "/");
+    EXPECT_EQ(f.CurrentButton->VirtualRoot, root);
+    f.VirtualRootCheck->click(); // unchecks
+
+    // From the "/" drive a folder of another drive cannot be picked: the
+    // choice stays on "/" and the drive stays selected.
+    Click("/");
+    EXPECT_EQ(f.CurrentButton, f.ButtonFor("/"));
+    f.VirtualRootCheck->click();
+    EXPECT_EQ(lockedTo, "/");
+    EXPECT_EQ(f.CurrentButton, f.ButtonFor("/"));
+    EXPECT_TRUE(f.CurrentButton->VirtualRoot.isEmpty());
+    EXPECT_TRUE(f.ButtonFor(dir.Path())->VirtualRoot.isEmpty());
+    EXPECT_FALSE(f.VirtualRootCheck->isChecked());
+
+    // The drive's root itself means the whole drive.
+    Click(dir.Path());
     chosen = dir.Path();
     f.VirtualRootCheck->click();
     EXPECT_TRUE(f.CurrentButton->VirtualRoot.isEmpty());
@@ -509,6 +534,10 @@ TEST_F(AddDiskTest, VirtualRootFromTheFolderBrowser) {
     chosen.clear();
     f.VirtualRootCheck->click();
     EXPECT_FALSE(f.VirtualRootCheck->isChecked());
+    // Deselecting the drive disables the check box again.
+    Click(dir.Path());
+    EXPECT_EQ(f.CurrentButton, nullptr);
+    EXPECT_FALSE(f.VirtualRootCheck->isEnabled());
 }
 
 TEST_F(AddDiskTest, VirtualDiskMatchesItsFolder) {
@@ -536,6 +565,36 @@ TEST_F(AddDiskTest, VirtualDiskMatchesItsFolder) {
     EXPECT_TRUE(g.MediaMatches());
     EXPECT_EQ(Status(),
               "Virtual Hard disk (" + dir.Path() + "), media match confirmed, ready to update");
+}
+
+// The status line is never cut: whatever a drive's text, the dialog is
+// wide enough for it. A status bar keeps 6 pixels on the left and 12 on the
+// right of its message.
+TEST_F(AddDiskTest, StatusLineShowsWhole) {
+    drives.Add("/media/alice/Holiday photos 2024", TDriveKind::Removable, mtRemovable).Drive.Label =
+        "HOLIDAY";
+    TTreeNode* old = CatalogueDisk("/media/stick", "Holiday stick");
+    const auto fits = [this](const char* what) {
+        QApplication::processEvents();
+        const int text = form->StatusBar->fontMetrics().horizontalAdvance(Status());
+        EXPECT_LE(text, form->StatusBar->width() - 18) << what << ": " << Status().toStdString();
+    };
+    TAddDiskForm& f = Open();
+    fits("no drive");
+    Click("/media/stick");
+    EXPECT_TRUE(Status().endsWith("already exists in catalog"));
+    fits("found");
+    const int width = f.width();
+    Click("/media/alice/Holiday photos 2024");
+    EXPECT_TRUE(Status().endsWith("not found in catalog"));
+    fits("long mount point");
+    // The dialog was wide enough from the start: it does not jump.
+    EXPECT_EQ(f.width(), width);
+    TAddDiskForm& g = Open(0, old);
+    Click("/media/alice/Holiday photos 2024");
+    EXPECT_EQ(g.CurrentButton, g.ButtonFor("/media/alice/Holiday photos 2024"));
+    EXPECT_TRUE(Status().endsWith("does NOT match the media selected for update"));
+    fits("update");
 }
 
 TEST_F(AddDiskTest, DriveCaptionsShowWholeUnderTheirButtons) {

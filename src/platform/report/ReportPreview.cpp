@@ -57,7 +57,7 @@ TQRPreview::TQRPreview(QWidget* parent) : QScrollArea(parent) {
 
 TQRPreview::~TQRPreview() = default;
 
-void TQRPreview::AddPage(const QPicture& page) {
+void TQRPreview::AddPage(const TReportPage& page) {
     m_pages.push_back(page);
     if (m_page == 0) SetPageNumber(1);
 }

@@ -4,7 +4,7 @@
 // added while the report is produced.
 #pragma once
 
-#include <QPicture>
+#include "platform/report/ReportPage.h"
 #include <QScrollArea>
 
 #include <vector>
@@ -19,11 +19,11 @@ public:
 
     enum class TZoomMode { Percent, FitPage, FitWidth };
 
-    void AddPage(const QPicture& page);
+    void AddPage(const TReportPage& page);
     // Forgets every page (the report is released).
     void Clear();
     int PageCount() const { return int(m_pages.size()); }
-    const std::vector<QPicture>& Pages() const { return m_pages; }
+    const std::vector<TReportPage>& Pages() const { return m_pages; }
 
     // The page shown, 1-based; 0 while there is none.
     int PageNumber() const { return m_page; }
@@ -53,7 +53,7 @@ private:
     friend class TQRPreviewPage;
     void UpdatePageWidget();
 
-    std::vector<QPicture> m_pages;
+    std::vector<TReportPage> m_pages;
     QSizeF m_paper{794, 1123}; // A4 portrait
     int m_page = 0;
     int m_zoom = 100;

@@ -216,22 +216,23 @@ TQRPictureTarget::~TQRPictureTarget() = default;
 
 QPainter* TQRPictureTarget::BeginPage(int pageNumber) {
     (void)pageNumber;
-    m_picture = QPicture();
+    m_recorder.Take();
     m_painter = std::make_unique<QPainter>();
-    if (!m_painter->begin(&m_picture)) return nullptr;
+    if (!m_painter->begin(&m_recorder)) return nullptr;
     return m_painter.get();
 }
 
 bool TQRPictureTarget::EndPage(int pageNumber) {
     if (m_painter) m_painter->end();
     m_painter.reset();
-    return !PageReady || PageReady(pageNumber, m_picture);
+    const TReportPage page = m_recorder.Take();
+    return !PageReady || PageReady(pageNumber, page);
 }
 
-void PlayPage(QPainter& painter, const QPicture& page, double deviceDpi) {
+void PlayPage(QPainter& painter, const TReportPage& page, double deviceDpi) {
     painter.save();
     painter.scale(deviceDpi / ReportPixelsPerInchF, deviceDpi / ReportPixelsPerInchF);
-    painter.drawPicture(0, 0, page);
+    page.Play(painter);
     painter.restore();
 }
 

@@ -7,8 +7,8 @@
 // summary at the end.
 //
 // Everything is laid out in report pixels (96 per inch) and painted through
-// a page target: a paged device (a printer or a PDF file), or one QPicture
-// per page for the preview. Nothing here is kept per detail row, so a report
+// a page target: a paged device (a printer or a PDF file), or one recorded
+// page (TReportPage) per page for the preview. Nothing here is kept per detail row, so a report
 // of any length costs the memory of one page (plus the pictures, where kept).
 #pragma once
 
@@ -17,9 +17,10 @@
 #include <QFont>
 #include <QObject>
 #include <QPageLayout>
-#include <QPicture>
 #include <QString>
 #include <QStringList>
+
+#include "platform/report/ReportPage.h"
 
 #include <functional>
 #include <limits>
@@ -166,26 +167,24 @@ private:
     bool m_failed = false;
 };
 
-// Each page recorded as a picture in report pixels, handed to PageReady.
+// Each page recorded in report pixels, handed to PageReady.
 class TQRPictureTarget final : public TQRPageTarget {
 public:
     TQRPictureTarget();
     ~TQRPictureTarget() override;
-    std::function<bool(int pageNumber, const QPicture& page)> PageReady;
+    std::function<bool(int pageNumber, const TReportPage& page)> PageReady;
     QPainter* BeginPage(int pageNumber) override;
     bool EndPage(int pageNumber) override;
 
 private:
-    QPicture m_picture;
+    TReportPageRecorder m_recorder;
     std::unique_ptr<QPainter> m_painter;
 };
 
 // Plays a recorded page onto a painter of a screen device with the given
-// resolution, so that report pixels become the device's pixels. Not for
-// printers: a picture played onto a device of another resolution than the
-// screen's is scaled to it once more by the toolkit; printing runs the
-// report onto the printer instead.
-void PlayPage(QPainter& painter, const QPicture& page, double deviceDpi);
+// resolution, so that report pixels become the device's pixels. Printing
+// runs the report onto the printer instead.
+void PlayPage(QPainter& painter, const TReportPage& page, double deviceDpi);
 
 class TQuickRep : public QObject {
     Q_OBJECT
