@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -252,8 +253,11 @@ bool TUnBase::BeginMember() {
     m_written = 0;
     // Anything but a folder at the output's place would be replaced: a
     // link counts too, wherever it leads.
+    // The archive being read is never offered for replacing: a member
+    // whose output it would be is left out (PrepareMemberOutput says so).
     struct stat st {};
-    if (OnFileExists && ::lstat(OutputName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+    if (OnFileExists && ::lstat(OutputName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+        !IsSameFile(OutputName, ArchiveFile())) {
         bool accept = true;
         OnFileExists(*this, OutputName, accept);
         extract = accept;
@@ -262,13 +266,15 @@ bool TUnBase::BeginMember() {
     return extract;
 }
 
-void TUnBase::SkipMemberOutput(int error) {
+void TUnBase::SkipMemberOutput(int error, const char* reason) {
     m_skipMember = true;
     SysError = error;
+    if (reason) ErrorReason = reason;
     ErrorSkipsMember = true;
     DoError(OutputName, "0", ArcErr::OpenError);
     ErrorSkipsMember = false;
     SysError = 0;
+    ErrorReason.clear();
 }
 
 bool TUnBase::PrepareMemberOutput() {
@@ -279,11 +285,12 @@ bool TUnBase::PrepareMemberOutput() {
     m_skipMember = false;
     m_overflow = false;
     m_written = 0;
+    m_openName.clear();
     // A member that cannot be written is reported and left out; the rest of
     // the archive is still extracted. One named like the archive, extracted
     // into the archive's folder, would destroy what is being read.
     if (IsSameFile(OutputName, ArchiveFile())) {
-        SkipMemberOutput(0);
+        SkipMemberOutput(0, OverArchiveReason);
         return false;
     }
     const std::string folder = FolderOf(OutputName);
@@ -364,6 +371,22 @@ void TUnBase::CloseMemberOutput(uint32_t dosDateTime) {
         SysError = errno;
         RaiseError(OutputName, "0", ArcErr::CloseError);
     }
+}
+
+void TUnBase::EndMember(bool crcPass, bool fatal) {
+    if (m_skipMember) return;
+    if (!crcPass) {
+        if (OutFd >= 0) {
+            ::close(OutFd);
+            OutFd = -1;
+        }
+        // Reported while the file is still there, then removed.
+        if (!fatal) DoError(OutputName, "0", ArcErr::CrcFailed);
+        if (!m_openName.empty()) ::unlink(m_openName.c_str());
+        m_openName.clear();
+        if (fatal) RaiseError(OutputName, "0", ArcErr::CrcFailed);
+    }
+    if (OnEnd) OnEnd(*this, OutputName, crcPass);
 }
 
 void TUnBase::ReportProgress(bool force, int64_t total, int64_t done) {
@@ -573,6 +596,23 @@ bool IsSameFile(const std::string& a, const std::string& b) {
     }, sb{};
     return !a.empty() && !b.empty() && ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 &&
            sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+mode_t ProcessUmask() {
+    // The kernel tells it without changing it; umask() is the fallback,
+    // set back at once (extraction runs on one thread).
+    if (FILE* f = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, f))
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(f);
+        if (found) return mode_t(mask & 0777);
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
 }
 
 bool FileExists(const std::string& name) {

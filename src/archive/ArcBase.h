@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 class TZipCommon;
@@ -109,6 +110,9 @@ public:
     // The system's reason (errno) of the file operation behind the error
     // being reported, 0 when the error is none of the system's.
     int SysError = 0;
+    // A reason of the extractor's own for the error being reported, when
+    // the system gave none (empty otherwise).
+    std::string ErrorReason;
 
     // Per-archive state.
     std::string OutputName;  // output-name work string
@@ -221,8 +225,8 @@ protected:
     // (reported as there).
     bool PrepareMemberOutput();
     // Reports the member as not made (OnError 25134 with ErrorSkipsMember,
-    // the system's reason error) and skips it.
-    void SkipMemberOutput(int error);
+    // the system's reason error, or reason when given) and skips it.
+    void SkipMemberOutput(int error, const char* reason = nullptr);
     bool MemberSkipped() const { return m_skipMember; }
     // Writes decoded bytes; false on a short write (SysError tells why) or
     // when the member would grow past MemberSizeLimit (OutputOverflow()).
@@ -241,6 +245,14 @@ protected:
 
     // Closes and removes the output of a member that did not end.
     void DiscardMemberOutput();
+    // The end of a member that was decoded: one that fails its check is
+    // removed (no file that failed is left looking whole) with the notice
+    // 25117; OnEnd then tells the verdict. A member left out (MemberSkipped)
+    // was reported already and gets neither. fatal: the failed check ends
+    // the extraction (25117 raised, OnEnd not fired).
+    void EndMember(bool crcPass, bool fatal = false);
+    // Bytes written to the current member's output so far.
+    int64_t WrittenBytes() const { return m_written; }
 
     int MatchedCount = 0; // RecNum of OnBegin
     bool NothingExtracted = true;
@@ -299,6 +311,12 @@ std::string NextVolumeName(const std::string& archivePath, int& counter);
 // volume counts on from it, so that no volume is read twice.
 int VolumeNumberOf(const std::string& archivePath);
 bool FileExists(const std::string& name);
+// The process's file-creation mask; the modes an archive stores for its
+// members are cut by it, as the system does for every file it makes.
+mode_t ProcessUmask();
+// Text of the reason a member is left out when its output would be the
+// archive being read.
+inline constexpr const char* OverArchiveReason = "an archive cannot be extracted over itself";
 // Creates every missing folder of path.
 bool ForceDirectories(const std::string& path);
 // Creates the folders of path, which lies below base; a symbolic link among

@@ -404,8 +404,9 @@ void TUnARC::ExtractFiles() {
             RaiseError(OutputName, "0", OutputOverflow() ? ArcErr::BadLengths : e.Code());
         }
         CloseMemberOutput(dosTime);
-        if (crc != storedCrc) RaiseError(OutputName, "0", ArcErr::CrcFailed);
-        if (OnEnd) OnEnd(*this, OutputName, true);
+        // A failed check ends the whole extraction here (the members
+        // before it stay); the member itself is removed.
+        EndMember(crc == storedCrc, true);
         pos = next;
     }
     FinishExtraction();

@@ -170,6 +170,8 @@ void TUnARJ::ExtractFiles() {
             // Each volume holds a part of its own: packed on its own and
             // checked against its own CRC.
             sink.Reset();
+            // Never more than this part declares: the rest fails the check.
+            MemberSizeLimit = WrittenBytes() + int64_t(h.Unpacked());
             const uint8_t method = h.Method();
             if (method > 4) RaiseError(OutputName, "0", ArcErr::UnsupportedMethod);
             TMemberSource source(InFile, h.DataStart, int64_t(h.Packed()));
@@ -181,7 +183,10 @@ void TUnARJ::ExtractFiles() {
                 while (left > 0) {
                     const size_t n = source.Get(buf, sizeof buf);
                     if (n == 0) RaiseError(OutputName, "0", ArcErr::ReadError);
-                    if (!sink.Put(buf, n)) RaiseError(OutputName, "0", ArcErr::WriteError);
+                    if (!sink.Put(buf, n)) {
+                        if (OutputOverflow()) break; // cut at the declared size
+                        RaiseError(OutputName, "0", ArcErr::WriteError);
+                    }
                     left -= n;
                 }
             } else if (method == 4) {
@@ -189,7 +194,8 @@ void TUnARJ::ExtractFiles() {
             } else {
                 status = LzhDecode(source, sink, h.Unpacked(), ArjLzhParams);
             }
-            if (status != dsOk) RaiseError(OutputName, "0", status);
+            if (status != dsOk && !(status == dsWriteError && OutputOverflow()))
+                RaiseError(OutputName, "0", status);
             if (sink.Value() != h.Crc() || sink.Count != h.Unpacked()) crcPass = false;
             if (!(h.Flags() & FlagContinues)) break;
             OpenNextVolume(h);
@@ -197,8 +203,7 @@ void TUnARJ::ExtractFiles() {
         pos = h.DataEnd();
         guard.Keep();
         CloseMemberOutput(dosTime);
-        if (!crcPass) DoError(OutputName, "0", ArcErr::CrcFailed);
-        if (OnEnd) OnEnd(*this, OutputName, crcPass);
+        EndMember(crcPass);
         if (single) break;
     }
     FinishExtraction();

@@ -104,7 +104,8 @@ void TUnGZIP::ExtractFiles() {
         bool crcPass = false;
         if (!extract) DoError(OutputName, "0", ArcErr::SkippedFile);
         if (extract) {
-            if (header.Method != 0 && header.Method != 8) throw E_RAISE(ArcErr::UnsupportedMethod);
+            if (header.Method != 0 && header.Method != 8)
+                RaiseError(OutputName, "0", ArcErr::UnsupportedMethod);
             // Output over the archive itself (a name without extension in
             // the archive's own folder) is refused there, as any output that
             // cannot be created: the member is reported and left out.
@@ -124,7 +125,7 @@ void TUnGZIP::ExtractFiles() {
                     TGzHeader next;
                     if (size - pos < int64_t(GzHeaderSize) || !readHeader(next, false))
                         break; // anything after the last member is ignored
-                    if (next.Method != 8) throw E_RAISE(ArcErr::UnsupportedMethod);
+                    if (next.Method != 8) RaiseError(OutputName, "0", ArcErr::UnsupportedMethod);
                     header = next;
                 }
                 sink.Crc = Crc32Start;
@@ -156,8 +157,7 @@ void TUnGZIP::ExtractFiles() {
             }
             CloseMemberOutput(dosTime);
         }
-        if (extract && !crcPass) DoError(OutputName, "0", ArcErr::CrcFailed);
-        if (extract && OnEnd) OnEnd(*this, OutputName, crcPass);
+        if (extract) EndMember(crcPass);
     }
     FinishExtraction();
 }

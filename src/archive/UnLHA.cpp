@@ -165,6 +165,8 @@ void TUnLHA::ExtractFiles() {
         if (method == TLhaMethod::Unsupported)
             RaiseError(OutputName, "0", ArcErr::UnsupportedMethod);
         OpenMemberOutput();
+        // Never more than the header declares: the rest fails the check.
+        MemberSizeLimit = int64_t(std::min<uint64_t>(h.Unpacked, INT64_MAX));
         TPartialOutputGuard guard(OutFd, OutputName);
         TCheckedSink sink(TCheckedSink::Crc16Kind,
                           [this](const void* d, size_t n) { return WriteOutput(d, n); });
@@ -177,7 +179,10 @@ void TUnLHA::ExtractFiles() {
             while (left > 0) {
                 const size_t n = source.Get(buf, sizeof buf);
                 if (n == 0) RaiseError(OutputName, "0", ArcErr::ReadError);
-                if (!sink.Put(buf, n)) RaiseError(OutputName, "0", ArcErr::WriteError);
+                if (!sink.Put(buf, n)) {
+                    if (OutputOverflow()) break; // cut at the declared size
+                    RaiseError(OutputName, "0", ArcErr::WriteError);
+                }
                 left -= n;
             }
         } else if (method == TLhaMethod::Lzhuf) {
@@ -185,12 +190,11 @@ void TUnLHA::ExtractFiles() {
         } else {
             status = LzhDecode(source, sink, h.Unpacked, params);
         }
-        if (status != dsOk) RaiseError(OutputName, "0", status);
+        if (status != dsOk && !(status == dsWriteError && OutputOverflow()))
+            RaiseError(OutputName, "0", status);
         guard.Keep();
         CloseMemberOutput(h.DosTime);
-        const bool crcPass = sink.Value() == h.Crc && sink.Count == h.Unpacked;
-        if (!crcPass) DoError(OutputName, "0", ArcErr::CrcFailed);
-        if (OnEnd) OnEnd(*this, OutputName, crcPass);
+        EndMember(sink.Value() == h.Crc && sink.Count == h.Unpacked);
     }
     FinishExtraction();
 }

@@ -54,6 +54,56 @@ constexpr uint16_t FlagDataDescriptor = 0x08;
 
 constexpr uint8_t MadeOnUnix = 3;
 
+// ZIP64: when the 32-bit offset or size of the end record is all ones, a
+// locator (20 bytes: "PK" 06 07, disk, offset of the 64-bit end record at
+// 8, disks) lies right before it; the 64-bit end record ("PK" 06 06) holds
+// the directory's size at 40 and its offset at 48.
+constexpr uint32_t Locator64Signature = 0x07064B50;
+constexpr size_t Locator64Size = 20;
+constexpr size_t Locator64End = 8;
+constexpr uint32_t End64Signature = 0x06064B50;
+constexpr size_t End64Size = 56;
+constexpr size_t End64DirSize = 40;
+constexpr size_t End64DirOffset = 48;
+constexpr uint16_t Zip64ExtraId = 0x0001;
+
+// A central entry's sizes and local offset: the 32-bit fields, or, for each
+// that is all ones, the next 64-bit value of the ZIP64 extra field (in the
+// order unpacked, packed, offset), as the lister reads them.
+struct TCentralValues {
+    uint64_t Unpacked = 0;
+    uint64_t Packed = 0;
+    uint64_t Local = 0;
+};
+
+TCentralValues CentralValues(const uint8_t* cen, const uint8_t* extra, size_t extraLength) {
+    TCentralValues v{GetU32(cen + CenUnpacked), GetU32(cen + CenPacked),
+                     GetU32(cen + CenLocalOffset)};
+    for (size_t p = 0; p + 4 <= extraLength;) {
+        const uint16_t id = GetU16(extra + p);
+        const size_t size = GetU16(extra + p + 2);
+        if (p + 4 + size > extraLength) break;
+        if (id == Zip64ExtraId) {
+            const uint8_t* d = extra + p + 4;
+            size_t q = 0;
+            for (uint64_t* field : {&v.Unpacked, &v.Packed, &v.Local}) {
+                if (*field != 0xFFFFFFFFu) continue;
+                if (q + 8 > size) break;
+                *field = GetU64(d + q);
+                q += 8;
+            }
+            break;
+        }
+        p += 4 + size;
+    }
+    // Beyond any file: such a value is damage, kept from every sum.
+    constexpr uint64_t Bound = uint64_t(1) << 62;
+    v.Unpacked = std::min(v.Unpacked, Bound);
+    v.Packed = std::min(v.Packed, Bound);
+    v.Local = std::min(v.Local, Bound);
+    return v;
+}
+
 } // namespace
 
 bool TUnZIP::FindPassword(const uint8_t* header, uint8_t check, TZipCrypt& crypt) {
@@ -91,16 +141,21 @@ std::vector<bool> TUnZIP::FindOverlaps(int64_t pos, int64_t shift, int64_t dirSt
     std::vector<TSpan> spans;
     uint8_t cen[CentralSize];
     uint8_t loc[LocalSize];
+    std::vector<uint8_t> extra;
     // Bounded by the directory's own size: every entry takes 46 bytes.
     while (pos < InFile.Size() && InFile.ReadExact(pos, cen, CentralSize) &&
            GetU32(cen) == CentralSignature) {
-        const int64_t local = int64_t(GetU32(cen + CenLocalOffset)) + shift;
+        extra.resize(GetU16(cen + CenExtraLength));
+        if (!InFile.ReadExact(pos + int64_t(CentralSize) + GetU16(cen + CenNameLength),
+                              extra.data(), extra.size()))
+            extra.clear();
+        const TCentralValues values = CentralValues(cen, extra.data(), extra.size());
+        const int64_t local = int64_t(values.Local) + shift;
         int64_t end = local + int64_t(LocalSize);
         if (InFile.ReadExact(local, loc, LocalSize))
-            end += GetU16(loc + LocNameLength) + GetU16(loc + LocExtraLength) +
-                   int64_t(GetU32(cen + CenPacked));
-        // Data never run into the directory; a size of all ones (ZIP64)
-        // reaches up to it.
+            end +=
+                GetU16(loc + LocNameLength) + GetU16(loc + LocExtraLength) + int64_t(values.Packed);
+        // Data never run into the directory.
         if (dirStart > local) end = std::min(end, dirStart);
         spans.push_back({local, end, spans.size()});
         pos += int64_t(CentralSize) + GetU16(cen + CenNameLength) + GetU16(cen + CenExtraLength) +
@@ -143,14 +198,32 @@ void TUnZIP::ExtractFiles() {
     // Central offsets count from the archive's start when the archive sits
     // inside an executable at the self-extracting offset.
     int64_t shift = (ZipSfxOffset > 0 && StartOffset - 1 == ZipSfxOffset) ? ZipSfxOffset : 0;
-    const int64_t dirOffset = GetU32(end + EndDirOffset);
+    int64_t dirOffset = GetU32(end + EndDirOffset);
+    int64_t dirSize = GetU32(end + EndDirSize);
+    int64_t dirEnd = size - int64_t(tail) + endPos;
+    if (dirOffset == 0xFFFFFFFF || dirSize == 0xFFFFFFFF) {
+        // ZIP64: the 64-bit end record, found through its locator.
+        uint8_t locator[Locator64Size];
+        uint8_t end64[End64Size];
+        if (dirEnd >= int64_t(Locator64Size) &&
+            InFile.ReadExact(dirEnd - int64_t(Locator64Size), locator, Locator64Size) &&
+            GetU32(locator) == Locator64Signature) {
+            const uint64_t at = GetU64(locator + Locator64End);
+            if (at < uint64_t(dirEnd) && InFile.ReadExact(int64_t(at), end64, End64Size) &&
+                GetU32(end64) == End64Signature &&
+                GetU64(end64 + End64DirOffset) < uint64_t(size) &&
+                GetU64(end64 + End64DirSize) <= at) {
+                dirOffset = int64_t(GetU64(end64 + End64DirOffset));
+                dirSize = int64_t(GetU64(end64 + End64DirSize));
+                dirEnd = int64_t(at);
+            }
+        }
+    }
     int64_t pos = dirOffset + shift;
     uint8_t cen[CentralSize];
     auto centralAt = [&](int64_t at) {
         return InFile.ReadExact(at, cen, CentralSize) && GetU32(cen) == CentralSignature;
     };
-    const int64_t dirEnd = size - int64_t(tail) + endPos;
-    const int64_t dirSize = GetU32(end + EndDirSize);
     if (!centralAt(pos) && dirSize <= dirEnd && centralAt(dirEnd - dirSize)) {
         // A self-extractor whose stub was put in front of an unchanged ZIP:
         // its offsets count from the archive's start, which the directory's
@@ -170,15 +243,17 @@ void TUnZIP::ExtractFiles() {
     while (pos < size && !Cancel) {
         if (!InFile.ReadExact(pos, cen, CentralSize) || GetU32(cen) != CentralSignature) break;
         const size_t nameLength = GetU16(cen + CenNameLength);
-        nameBuf.resize(nameLength);
-        if (!InFile.ReadExact(pos + int64_t(CentralSize), nameBuf.data(), nameLength))
+        const size_t extraLength = GetU16(cen + CenExtraLength);
+        nameBuf.resize(nameLength + extraLength);
+        if (!InFile.ReadExact(pos + int64_t(CentralSize), nameBuf.data(), nameBuf.size()))
             RaiseError(archive, "0", ArcErr::ReadError);
-        const int64_t next = pos + int64_t(CentralSize + nameLength) +
-                             GetU16(cen + CenExtraLength) + GetU16(cen + CenCommentLength);
+        const int64_t next =
+            pos + int64_t(CentralSize + nameLength + extraLength) + GetU16(cen + CenCommentLength);
         pos = next;
         const bool overlapping = index < overlaps.size() && overlaps[index];
         ++index;
-        const std::string stored(nameBuf.begin(), nameBuf.end());
+        const std::string stored(nameBuf.begin(), nameBuf.begin() + int64_t(nameLength));
+        const TCentralValues values = CentralValues(cen, nameBuf.data() + nameLength, extraLength);
         const uint32_t external = GetU32(cen + CenExternalAttr);
         if (!WantMember(stored, external)) continue;
 
@@ -188,7 +263,7 @@ void TUnZIP::ExtractFiles() {
             ErrorSkipsMember = false;
             continue;
         }
-        const int64_t local = int64_t(GetU32(cen + CenLocalOffset)) + shift;
+        const int64_t local = int64_t(values.Local) + shift;
         uint8_t loc[LocalSize];
         if (!InFile.ReadExact(local, loc, LocalSize) ||
             (GetU32(loc) != LocalSignature && GetU32(loc) != LocalSignature250)) {
@@ -196,21 +271,23 @@ void TUnZIP::ExtractFiles() {
             continue;
         }
         const bool extract = BeginMember();
-        if (GetU32(cen + CenUnpacked) != 0xFFFFFFFFu) MemberSizeLimit = GetU32(cen + CenUnpacked);
+        MemberSizeLimit = int64_t(values.Unpacked);
         const uint16_t method = GetU16(cen + CenMethod);
         const uint16_t flags = GetU16(cen + CenFlags);
         const uint16_t localFlags = GetU16(loc + LocFlags);
         const uint32_t storedCrc = GetU32(cen + CenCrc);
         const uint32_t dosTime =
             (uint32_t(GetU16(cen + CenDosTime + 2)) << 16) | GetU16(cen + CenDosTime);
-        int64_t packed = GetU32(cen + CenPacked);
-        const uint64_t unpacked = GetU32(cen + CenUnpacked);
+        int64_t packed = int64_t(values.Packed);
+        const uint64_t unpacked = values.Unpacked;
         int64_t dataStart =
             local + int64_t(LocalSize) + GetU16(loc + LocNameLength) + GetU16(loc + LocExtraLength);
         uint32_t crc = Crc32Start;
 
         if (extract) {
-            if (method == 7 || method > 8) throw E_RAISE(ArcErr::UnsupportedMethod);
+            // Ends the extraction, as the format's rule is; the members
+            // written before stay, and the report names this one.
+            if (method == 7 || method > 8) RaiseError(OutputName, "0", ArcErr::UnsupportedMethod);
             TZipCrypt crypt;
             const bool encrypted = (localFlags & FlagEncrypted) != 0;
             if (encrypted) {
@@ -229,10 +306,7 @@ void TUnZIP::ExtractFiles() {
                 packed -= int64_t(TZipCrypt::HeaderSize);
             }
             OpenMemberOutput();
-            if (MemberSkipped()) {
-                if (OnEnd) OnEnd(*this, OutputName, false);
-                continue;
-            }
+            if (MemberSkipped()) continue; // reported as left out
             TMemberSource source(InFile, dataStart, packed);
             if (encrypted) source.SetDecryption(&crypt);
             const bool everyChange = method == 0;
@@ -287,7 +361,9 @@ void TUnZIP::ExtractFiles() {
             crc = sink.Crc;
 
             // Attributes: the Unix permission bits of an archive made on Unix,
-            // else the read-only bit.
+            // else the read-only bit; cut by the process's mask, as every
+            // file the system makes, so that no archive hands out write
+            // access the user does not give.
             mode_t mode = 0;
             const uint32_t unixMode = external >> 16;
             // Only a regular file's bits: a link's 0777 would make the file
@@ -298,7 +374,7 @@ void TUnZIP::ExtractFiles() {
                 mode = unixMode & 0777;
             else
                 mode = (external & 0x01) ? 0444 : 0644;
-            if (OutFd >= 0) ::fchmod(OutFd, mode);
+            if (OutFd >= 0) ::fchmod(OutFd, mode & ~ProcessUmask());
             CloseMemberOutput(dosTime);
         }
         if (!extract) {
@@ -306,9 +382,7 @@ void TUnZIP::ExtractFiles() {
             DoError(OutputName, "0", ArcErr::SkippedFile);
             continue;
         }
-        const bool pass = ~crc == storedCrc;
-        if (!pass) DoError(OutputName, "0", ArcErr::CrcFailed);
-        if (OnEnd) OnEnd(*this, OutputName, pass);
+        EndMember(~crc == storedCrc);
     }
     FinishExtraction();
 }

@@ -84,6 +84,8 @@ void TUnZOO::ExtractFiles() {
         if (!BeginMember()) continue;
         if (z.Method > 2) RaiseError(OutputName, "0", ArcErr::UnsupportedMethod);
         OpenMemberOutput();
+        // Never more than the header declares: the rest fails the check.
+        MemberSizeLimit = int64_t(std::min<uint64_t>(z.Unpacked, INT64_MAX));
         TPartialOutputGuard guard(OutFd, OutputName);
         TCheckedSink sink(TCheckedSink::Crc16Kind,
                           [this](const void* d, size_t n) { return WriteOutput(d, n); });
@@ -96,7 +98,10 @@ void TUnZOO::ExtractFiles() {
             while (left > 0) {
                 const size_t n = source.Get(buf, sizeof buf);
                 if (n == 0) RaiseError(OutputName, "0", ArcErr::ReadError);
-                if (!sink.Put(buf, n)) RaiseError(OutputName, "0", ArcErr::WriteError);
+                if (!sink.Put(buf, n)) {
+                    if (OutputOverflow()) break; // cut at the declared size
+                    RaiseError(OutputName, "0", ArcErr::WriteError);
+                }
                 left -= n;
             }
         } else if (z.Method == 1) {
@@ -104,12 +109,11 @@ void TUnZOO::ExtractFiles() {
         } else {
             status = LzhDecode(source, sink, z.Unpacked, ZooLzhParams);
         }
-        if (status != dsOk) RaiseError(OutputName, "0", status);
+        if (status != dsOk && !(status == dsWriteError && OutputOverflow()))
+            RaiseError(OutputName, "0", status);
         guard.Keep();
         CloseMemberOutput(z.DosTime);
-        const bool crcPass = sink.Value() == z.Crc && sink.Count == z.Unpacked;
-        if (!crcPass) DoError(OutputName, "0", ArcErr::CrcFailed);
-        if (OnEnd) OnEnd(*this, OutputName, crcPass);
+        EndMember(sink.Value() == z.Crc && sink.Count == z.Unpacked);
     }
     FinishExtraction();
 }

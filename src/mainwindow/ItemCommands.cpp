@@ -628,8 +628,8 @@ void TItemCommands::MenuExtractToClick(QObject* sender) {
             chosen.push_back(member.toStdString());
         } else if (r->Node != archive) {
             pattern = GetItemPath(r->Node, true, false)
-                       .substr(GetItemPath(archive, true, false).size() + 1) +
-                   "/*";
+                          .substr(GetItemPath(archive, true, false).size() + 1) +
+                      "/*";
         }
         if (!ExtractFromArchive(GetArchiveType(archive->Text()), archivePath.toStdString(),
                                 targetDir, false, keep, false, chosen.empty() ? nullptr : &chosen,
@@ -644,8 +644,10 @@ void TItemCommands::MenuExtractToClick(QObject* sender) {
         CloseWaitWindow();
         SetBusyState(QString(), 0);
     }
+    // A row that failed quietly says here which member failed and why.
     if (done < records.size() && ExtractError != ExtractErrorCancelled)
-        MessageBox(QStringLiteral("Extracting file(s) was NOT completed successfully!"),
+        MessageBox(QStringLiteral("Extracting file(s) was NOT completed successfully!") +
+                       (several ? QString() : QStringLiteral("\r\r") + ExtractFailureText()),
                    QStringLiteral("Extract Error"), TMsgIcon::Warning);
 }
 

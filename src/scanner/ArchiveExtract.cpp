@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -26,12 +27,14 @@ namespace {
 
 // State of the extraction that runs (one at a time, on the user-interface
 // thread), read by the extractor's events.
-bool RegisterExtracted = false; // written files go to ExtractedFiles()
-bool WaitShown = false;         // the wait window with its bar is up
-int ShownPercent = 0;           // where the bar stands
+bool RegisterExtracted = false;              // written files go to ExtractedFiles()
+bool WaitShown = false;                      // the wait window with its bar is up
+int ShownPercent = 0;                        // where the bar stands
 TReplaceQuestion* ReplaceQuestion = nullptr; // the command's, while it extracts
 int DeclinedNow = 0;                         // files kept in this extraction
 std::vector<std::pair<std::string, std::string>> WrittenMembers;
+std::vector<TExtractFailure> Failures; // of the extraction that runs or ran last
+std::string TargetFolder;              // where it writes, with a trailing "/"
 
 // The extractor family of a type by extension.
 TArcType ExtractorKind(int arcType) {
@@ -152,8 +155,32 @@ void UnZipEnd(TUnBase& sender, const std::string& fileName, bool crcPass) {
     }
 }
 
-void UnZipError(TZipCommon&, const std::string&, const std::string&, int code) {
-    if (code >= 25100 && code <= 25899) ExtractError = code;
+// The member an error is about, as it lies below the target folder; empty
+// for the archive as a whole.
+std::string FailedMember(TZipCommon& sender, const std::string& fileName) {
+    // A member whose output would be the archive itself carries its name.
+    if (fileName.empty() || (fileName == sender.ArchiveFile() && !sender.ErrorSkipsMember))
+        return std::string();
+    if (!TargetFolder.empty() && fileName.compare(0, TargetFolder.size(), TargetFolder) == 0)
+        return fileName.substr(TargetFolder.size());
+    const size_t slash = fileName.find_last_of('/');
+    return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+}
+
+void UnZipError(TZipCommon& sender, const std::string& fileName, const std::string&, int code) {
+    // A member left out (a link that would lead outside the target, an
+    // output that cannot be made) is a failure whatever its code: the user
+    // is told what is missing.
+    const bool leftOut = sender.ErrorSkipsMember;
+    if (code >= 25100 && code <= 25899)
+        ExtractError = code;
+    else if (!leftOut)
+        return;
+    else if (ExtractError == 0)
+        ExtractError = code;
+    std::string reason = sender.ErrorReason;
+    if (reason.empty() && sender.SysError) reason = std::strerror(sender.SysError);
+    Failures.push_back({code, FailedMember(sender, fileName), reason});
 }
 
 // Shows the wait window and the busy state for the length of an extraction.
@@ -217,6 +244,9 @@ bool RunExtraction(int arcType, const std::string& archiveFile, const std::strin
         // Every member matched was a file the user chose to keep: done.
         if (e.Code() == ArcErr::NothingToDo && DeclinedNow > 0 && ExtractError == 0) return true;
         if (ExtractError == 0) ExtractError = ExtractErrorException;
+        // The error that ended the run, when no report of it came before.
+        if (Failures.empty() || Failures.back().Code != e.Code())
+            Failures.push_back({e.Code(), std::string(), std::string()});
         return false;
     } catch (...) {
         // A member cut short (by the user's Cancel too) is not left half
@@ -236,6 +266,9 @@ bool ExtractFromArchive(int arcType, const std::string& archiveFile, const std::
     ExtractError = 0;
     DeclinedNow = 0;
     WrittenMembers.clear();
+    Failures.clear();
+    TargetFolder = extractDir;
+    if (!TargetFolder.empty() && TargetFolder.back() != '/') TargetFolder += '/';
     // A later volume of an ARJ set is read from the set's first volume.
     std::string archive = archiveFile;
     if (arcType == aeARJ) {
@@ -246,9 +279,43 @@ bool ExtractFromArchive(int arcType, const std::string& archiveFile, const std::
                                   trackAsTemporary, fileSpec);
     // The user who cancelled knows it: a Cancel is no error to report.
     if (!ok && !ExtractQuiet && ExtractError != 0 && ExtractError != ExtractErrorCancelled)
-        MessageBox(ExtractErrorText(ExtractError), QStringLiteral("Extract Error"),
-                   TMsgIcon::Error);
+        MessageBox(ExtractFailureText(), QStringLiteral("Extract Error"), TMsgIcon::Error);
     return ok;
+}
+
+const std::vector<TExtractFailure>& ExtractFailures() {
+    return Failures;
+}
+
+QString ExtractFailureText() {
+    QString head = ExtractErrorText(ExtractError);
+    QStringList lines;
+    bool allLeftOut = !Failures.empty(), allOverArchive = !Failures.empty();
+    for (const TExtractFailure& f : Failures) {
+        allLeftOut = allLeftOut && !f.Member.empty() &&
+                     (f.Code == ArcErr::OpenError || f.Code == ArcErr::SkippedFile);
+        allOverArchive = allOverArchive && f.Reason == OverArchiveReason;
+        if (f.Member.empty() && f.Reason.empty()) continue; // the head says it
+        // Names come from the archive: escaped, so that none forges a line.
+        QString line = QString::fromStdString(ArcErrorMessage(f.Code));
+        if (!f.Member.empty())
+            line += QStringLiteral(": ") + QString::fromStdString(EscapedText(f.Member));
+        if (!f.Reason.empty()) line += QStringLiteral(": ") + QString::fromStdString(f.Reason);
+        if (!lines.contains(line)) lines << line;
+    }
+    // Members passed over while the rest came out: what was left out, not
+    // an error in the archive.
+    if (allOverArchive)
+        head = QStringLiteral("An archive cannot be extracted over itself.");
+    else if (allLeftOut)
+        head = QStringLiteral("These files were not extracted:");
+    constexpr int MaxLines = 10;
+    if (lines.size() > MaxLines) {
+        const qsizetype more = lines.size() - MaxLines;
+        lines = lines.mid(0, MaxLines);
+        lines << QStringLiteral("... and %1 more").arg(more);
+    }
+    return lines.isEmpty() ? head : head + QStringLiteral("\r\r") + lines.join(QLatin1Char('\r'));
 }
 
 QString ExtractErrorText(int code) {

@@ -63,6 +63,20 @@ const std::vector<std::pair<std::string, std::string>>& ExtractedMembers();
 // The message shown for an extraction error code.
 QString ExtractErrorText(int code);
 
+// One member (or the archive as a whole) that the last extraction did not
+// write whole: the code reported, the member's path below the target
+// folder (empty for the archive) and the reason, when one was given.
+struct TExtractFailure {
+    int Code = 0;
+    std::string Member;
+    std::string Reason;
+};
+const std::vector<TExtractFailure>& ExtractFailures();
+// What the last failed extraction tells the user: the message for its
+// code, then each member that failed with the text of its code, so that
+// the user learns which files are missing and why.
+QString ExtractFailureText();
+
 // The first volume (x.arj) of the ARJ set that path is a later volume of
 // (x.a01 .. x.a99), when it lies beside it; else "". Members of a later
 // volume are extracted from there: the walk goes on through the volumes,

@@ -141,7 +141,8 @@ TEST_F(HostileArchive, OutputNeverReplacesTheArchiveOrWritesThroughALink) {
     // Into the archive's own folder: the member named like it is refused.
     TShellRun r = ToolShell("\"$ARCEXTRACT\" self.zip", dir.Path());
     EXPECT_EQ(r.Exit, 1);
-    EXPECT_EQ(r.Err, "error 25134 Error opening file: self.zip\n");
+    EXPECT_EQ(r.Err, "error 25134 Error opening file: self.zip: an archive cannot be extracted "
+                     "over itself\n");
     EXPECT_EQ(ReadAll(dir.File("self.zip")), archive);
     EXPECT_EQ(ReadFileBytes(dir.File("a.txt")), "new");
 

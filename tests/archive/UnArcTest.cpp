@@ -303,11 +303,12 @@ TEST(UnArcTest, HandMadeMembers) {
          ArcErr::BadLengths,
          {},
          {{"R.TXT", ""}}},
+        // The member that failed is removed; the one before it stays.
         {"CRC mismatch",
          {Stored("A.TXT", "x"), {2, "C.TXT", "data", 0x1234, 4}},
          ArcErr::CrcFailed,
          {},
-         {{"C.TXT", "data"}}},
+         {{"A.TXT", "x"}, {"C.TXT", ""}}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);

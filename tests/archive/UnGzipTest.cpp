@@ -149,7 +149,7 @@ TEST(UnGzipTest, RefusalsAndDamage) {
         {"compress magic",
          std::string("\x1f\x9d\x90", 3) + "abcdefgh",
          ArcErr::UnsupportedMethod,
-         {}},
+         {ArcErr::UnsupportedMethod}},
         {"flag bit 5", encrypted, ArcErr::PasswordProtected, {ArcErr::PasswordProtected}},
         {"wrong CRC", badCrc, 0, {ArcErr::CrcFailed}},
         {"block type 3", badBlock, ArcErr::BadBlock, {ArcErr::BadBlock}},

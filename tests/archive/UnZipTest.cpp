@@ -455,7 +455,7 @@ TEST(UnZipTest, DamageAndUnsupportedMethods) {
     const std::string bytes = ReadFileBytes(deflated);
 
     {
-        // Method 7 in both headers: raised without OnError.
+        // Method 7 in both headers: raised, with OnError naming the member.
         std::string b = ReadFileBytes(stored);
         b[8] = 7;
         const size_t cen = b.find("PK\x01\x02");
@@ -466,7 +466,7 @@ TEST(UnZipTest, DamageAndUnsupportedMethods) {
         TUnZIP x;
         const TEvents ev = Extract(x, src.File("m7.zip"), out.Path());
         EXPECT_EQ(ev.Raised, ArcErr::UnsupportedMethod);
-        EXPECT_TRUE(ev.RaisedWithoutOnError);
+        EXPECT_FALSE(ev.RaisedWithoutOnError);
     }
     {
         // Block type 3 at the start of the deflated data: "Bad block".

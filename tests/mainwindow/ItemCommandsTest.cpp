@@ -932,3 +932,101 @@ TEST_F(ItemCommandsTest, ScannedMembersComeOutByTheirCataloguedNames) {
     EXPECT_EQ(ReadAll(target + "/a*.txt"), "the star");
     EXPECT_TRUE(m_messages.Shown().empty());
 }
+
+// A failed extraction says which member failed and why: the member of a
+// method no decoder reads, a member named like the archive extracted into
+// the archive's own folder (never offered for replacing), and a link that
+// would lead outside the target, left out while the rest comes out.
+TEST_F(ItemCommandsTest, AFailedExtractionNamesTheMemberAndItsReason) {
+    QByteArray odd = StoredZip({{"good.txt", "fine"}, {"odd.bin", "method seven"}});
+    // Method 7 in the local and the central header of the second member.
+    odd[int(30 + 8 + 4 + 8)] = 7;
+    odd[odd.indexOf("PK\x01\x02", odd.indexOf("PK\x01\x02") + 4) + 10] = 7;
+    Put(m_media.File("odd.zip"), odd);
+    const QByteArray self = StoredZip({{"self.zip", "an inner archive"}, {"a.txt", "beside"}});
+    Put(m_media.File("self.zip"), self);
+    QTemporaryDir links;
+    ASSERT_TRUE(QDir().mkpath(links.filePath("src")));
+    Put(links.filePath("src/fine.txt"), "fine");
+    ASSERT_EQ(::symlink("../../../outside", (links.filePath("src/out-link")).toLocal8Bit()), 0);
+    int rc = -1;
+    QProcess tar;
+    tar.setWorkingDirectory(links.filePath("src"));
+    tar.start("tar", {"cf", m_media.File("links.tar"), "fine.txt", "out-link"});
+    ASSERT_TRUE(tar.waitForFinished());
+    rc = tar.exitCode();
+    ASSERT_EQ(rc, 0);
+
+    const QString target = ChooseTargetFolder();
+    const struct {
+        const char* Archive;
+        bool IntoItsFolder;
+        QStringList Parts; // of the closing message, in order
+        const char* Extracted;
+    } cases[] = {
+        {"odd.zip",
+         false,
+         {"Extracting file(s) was NOT completed successfully!",
+          "Archive file is using unknown or unsupported compression method.",
+          "Unsupported compression method: odd.bin"},
+         "good.txt"},
+        {"self.zip",
+         true,
+         {"Extracting file(s) was NOT completed successfully!",
+          "An archive cannot be extracted over itself.",
+          "Error opening file: self.zip: an archive cannot be extracted over itself"},
+         "a.txt"},
+        {"links.tar",
+         false,
+         {"Extracting file(s) was NOT completed successfully!",
+          "These files were not extracted:", "Skipped File: out-link"},
+         "fine.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Archive);
+        if (c.IntoItsFolder) {
+            SetDialogRunner([this](QDialog& dialog) {
+                static_cast<TBrowseFolderForm&>(dialog).DirTree->OpenPath(m_media.Path());
+                return 1;
+            });
+        } else {
+            ChooseTargetFolder();
+        }
+        const QString folder = c.IntoItsFolder ? m_media.Path() : target;
+        TTreeNode* archive = AddFolder(m_disk, c.Archive, kfArchive);
+        m_messages.Clear();
+        m_messages.Answer(mrOk);
+        m_form->DBTree->SetSelected(archive);
+        m_commands->MenuExtractToClick(m_commands->Action("TreeMenuExtractTo"));
+        ASSERT_EQ(m_messages.Shown().size(), 1u) << m_messages.Texts().join("|").toStdString();
+        const QString text = m_messages.Shown()[0].Text;
+        EXPECT_EQ(m_messages.Shown()[0].Caption, "Extract Error");
+        qsizetype at = 0;
+        for (const QString& part : c.Parts) {
+            const qsizetype found = text.indexOf(part, at);
+            EXPECT_GE(found, 0) << part.toStdString() << " in " << text.toStdString();
+            if (found >= 0) at = found + part.size();
+        }
+        EXPECT_TRUE(QFileInfo::exists(folder + "/" + c.Extracted));
+    }
+    EXPECT_EQ(ReadAll(m_media.File("self.zip")), self);
+    EXPECT_FALSE(QFileInfo(target + "/out-link").isSymLink());
+
+    // Viewing a member that fails its check: no file to view, and the box
+    // names the member.
+    Put(m_media.File("crc.zip"),
+        StoredZip({{"victim.txt", "spoilt data"}}).replace("spoilt", "Spoilt"));
+    TTreeNode* crc = AddFolder(m_disk, "crc.zip", kfArchive);
+    TFileRecord* victim = AddFile(crc, "victim.txt", 11, kfArchive);
+    bool viewed = false;
+    ItemWindowHooks().ShowTextViewer = [&viewed](const QString&) { return viewed = true; };
+    m_messages.Clear();
+    m_messages.Answer(mrOk); // "CRC check failed on extracting victim.txt"
+    m_messages.Answer(mrOk);
+    FocusRow(crc, victim);
+    m_commands->MenuViewClick(ListSender("ListMenuViewFile"));
+    EXPECT_FALSE(viewed);
+    ASSERT_EQ(m_messages.Shown().size(), 2u);
+    EXPECT_EQ(m_messages.Shown()[1].Text, "CRC check has failed. Archive file may be damaged.\r\r"
+                                          "File fails CRC check: victim.txt");
+}

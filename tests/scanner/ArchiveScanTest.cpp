@@ -731,7 +731,10 @@ TEST_F(ArchiveScanTest, CrcFailureAndCancelAreNoSuccess) {
     ASSERT_EQ(messages.Shown().size(), 2u);
     EXPECT_EQ(messages.Shown()[0].Caption, "Warning");
     EXPECT_EQ(messages.Shown()[0].Text, "CRC check failed on extracting a.txt");
-    EXPECT_EQ(messages.Shown()[1].Text, "CRC check has failed. Archive file may be damaged.");
+    // The member that failed is named, and not left on disk.
+    EXPECT_EQ(messages.Shown()[1].Text, "CRC check has failed. Archive file may be damaged.\r\r"
+                                        "File fails CRC check: a.txt");
+    EXPECT_FALSE(QFileInfo::exists(into.File("a.txt")));
 
     // Quiet: the same failure, no box.
     messages.Clear();

@@ -10,7 +10,9 @@
 // in any case; given more than once, each of them. Errors and notices go to
 // standard error as "error CODE TEXT" or "notice CODE TEXT"; a report about
 // one member adds ": MEMBER" (its path below DIR, escaped as arclist escapes
-// names) and, when the system gave one, ": REASON".
+// names) and, when the system or the extractor gave one, ": REASON".
+// Every member that fails is named: a member left out, one that fails its
+// CRC check (and is removed), and the one whose error ends the run.
 // A member that cannot be written is reported as an error and skipped; the
 // rest is still extracted. The exit status is 1 after any error, and after
 // any notice that a member did not come out whole (codes 25100 to 25899,
@@ -43,18 +45,22 @@ struct TReport {
     int Code = 0;
     std::string Member;
     int SysError = 0;
+    std::string Reason; // the extractor's own, when the system gave none
 };
 
 void Line(const char* kind, const TReport& r) {
     std::string text = ArcErrorMessage(r.Code);
     // Names come from the archive: escaped, so that none forges a line.
     if (!r.Member.empty()) text += ": " + EscapedText(r.Member);
-    if (r.SysError) text += std::string(": ") + std::strerror(r.SysError);
+    if (r.SysError)
+        text += std::string(": ") + std::strerror(r.SysError);
+    else if (!r.Reason.empty())
+        text += ": " + r.Reason;
     std::fprintf(stderr, "%s %d %s\n", kind, r.Code, text.c_str());
 }
 
 void Line(const char* kind, int code) {
-    Line(kind, TReport{code, {}, 0});
+    Line(kind, TReport{code, {}, 0, {}});
 }
 
 bool HasNoExtractor(TArcType type) {
@@ -106,7 +112,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "error %s: extraction of this kind is not supported\n",
                          ArcTypeName(detected.Type));
         else if (detected.Type == TArcType::FileError)
-            Line("error", TReport{ArcErr::OpenError, {}, detected.SysError});
+            Line("error", TReport{ArcErr::OpenError, {}, detected.SysError, {}});
         else
             Line("error", ArcErr::InvalidArchive);
         return 1;
@@ -140,7 +146,7 @@ int main(int argc, char** argv) {
         flush();
         // Volume notices are about the set, not a member.
         TReport report{code, code == ArcErr::NextVolume ? std::string() : memberOf(fn),
-                       sender.SysError};
+                       sender.SysError, sender.ErrorReason};
         if (sender.ErrorSkipsMember) {
             Line("error", report);
             failed = true;
@@ -151,7 +157,7 @@ int main(int argc, char** argv) {
     try {
         x->Extract();
     } catch (const E_RAISE& e) {
-        TReport report{e.Code(), {}, 0};
+        TReport report{e.Code(), {}, 0, {}};
         if (pending && pending->Code == e.Code()) {
             report = *pending;
             pending.reset();
