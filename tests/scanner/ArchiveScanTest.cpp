@@ -703,11 +703,11 @@ TEST_F(ArchiveScanTest, QuickScanReusesUnchangedArchivesAndCancelGivesThemBack) 
     const QString file = out.File("cat.ctf");
     CatalogHooks().Tree = &fx.Tree;
     ASSERT_NO_THROW(WriteCatalogFile(fx.CatalogNode, file, false));
-    auto dump = [](const QString& catalogFile) {
-        QProcess p;
-        p.start(QStringLiteral(CARTOVANE_BINARY_DIR "/tools/ctfdump/ctfdump"), {catalogFile});
-        EXPECT_TRUE(p.waitForFinished(30000));
-        QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    TTestDir home;
+    auto dump = [&home](const QString& catalogFile) {
+        QByteArray json;
+        EXPECT_EQ(RunTool("ctfdump", {catalogFile}, home.Path(), &json), 0);
+        QJsonObject o = QJsonDocument::fromJson(json).object();
         o.remove("name"); // the file's own name
         return QJsonDocument(o).toJson();
     };

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -84,4 +85,13 @@ TEST(Catscan, CreatesUpdatesAndAddsDisksThatMatchFind) {
 
     EXPECT_NE(RunTool("catscan", {catalog, out.File("missing")}, home.Path()), 0);
     EXPECT_NE(RunTool("catscan", {catalog}, home.Path()), 0);
+}
+
+// A tool that is not built fails the test that runs it, with a message,
+// instead of passing an empty output on to be read.
+TEST(ToolRun, AToolThatIsNotBuiltFailsWithAMessage) {
+    TTestDir home;
+    int rc = 0;
+    EXPECT_NONFATAL_FAILURE(rc = RunTool("no-such-tool", {}, home.Path()), "is not built");
+    EXPECT_EQ(rc, -1);
 }
