@@ -245,6 +245,12 @@ bool TArchiveScan::ScanArchive(TScanEngine& engine, TFolderVisit& visit, const s
     if (!recorded) m_folder = nullptr;
 
     if (ArchiveExtractable[size_t(type - 1)]) ReadDescriptionSources(type, path);
+    // Member comments, descriptions carried over and those of the
+    // description files: each archive folder with a described member is
+    // marked, as it is when read back from the catalog file.
+    if (recorded)
+        for (const TMade& made : m_made)
+            TScanEngine::MarkDescribedOwner(made.Node->Data);
     m_engine = nullptr;
     m_visit = nullptr;
     return recorded;
