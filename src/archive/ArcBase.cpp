@@ -286,6 +286,12 @@ bool TUnBase::PrepareMemberOutput() {
     m_overflow = false;
     m_written = 0;
     m_openName.clear();
+    if (m_capture) {
+        // Nothing is made on disk: the bytes stay in memory.
+        Captured.clear();
+        m_captureFull = false;
+        return true;
+    }
     // A member that cannot be written is reported and left out; the rest of
     // the archive is still extracted. One named like the archive, extracted
     // into the archive's folder, would destroy what is being read.
@@ -302,7 +308,7 @@ bool TUnBase::PrepareMemberOutput() {
 }
 
 void TUnBase::OpenMemberOutput() {
-    if (!PrepareMemberOutput()) return;
+    if (!PrepareMemberOutput() || m_capture) return;
     // A file already there is replaced, not written through: it may be a
     // hard link to a file outside the target, or a symbolic link. O_EXCL
     // with O_NOFOLLOW then makes a new file or fails.
@@ -317,6 +323,7 @@ void TUnBase::OpenMemberOutput() {
 
 bool TUnBase::WriteOutput(const void* buffer, size_t count) {
     if (m_skipMember) return true; // the member is left out: its bytes go nowhere
+    if (m_capture) return CaptureBytes(buffer, count);
     if (OutFd < 0) return false;
     if (MemberSizeLimit >= 0 && int64_t(count) > MemberSizeLimit - m_written) {
         // More than the header declares: write what it declares, then stop.
@@ -337,6 +344,26 @@ bool TUnBase::WriteOutput(const void* buffer, size_t count) {
         m_written += n;
         count -= static_cast<size_t>(n);
     }
+    return true;
+}
+
+bool TUnBase::CaptureBytes(const void* buffer, size_t count) {
+    const auto* p = static_cast<const char*>(buffer);
+    if (MemberSizeLimit >= 0 && int64_t(count) > MemberSizeLimit - m_written) {
+        // More than the header declares: keep what it declares, then stop.
+        m_overflow = true;
+        CaptureBytes(p, size_t(std::max<int64_t>(MemberSizeLimit - m_written, 0)));
+        return false;
+    }
+    const int64_t room = m_captureLimit - int64_t(Captured.size());
+    if (int64_t(count) > room) {
+        Captured.append(p, size_t(room));
+        m_written += room;
+        m_captureFull = true;
+        return false;
+    }
+    Captured.append(p, count);
+    m_written += int64_t(count);
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include "archive/ArcTypes.h"
 #include "archive/MemberNames.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -176,6 +177,22 @@ public:
     TOnFileExists OnFileExists;
     TOnGetPassword OnGetPassword;
 
+    // Capture mode, for a reader that needs only the first bytes of a
+    // member (a description file in an archive being scanned): no file or
+    // folder is made for a regular member; its decoded bytes go to
+    // Captured, at most limit of them. A member that would pass the limit
+    // ends there: WriteOutput fails and CaptureFull() turns true, so its
+    // decoding stops at once instead of running to the member's end.
+    void CaptureOutput(int64_t limit) {
+        m_capture = true;
+        m_captureLimit = std::max<int64_t>(limit, 0);
+    }
+    bool Capturing() const { return m_capture; }
+    bool CaptureFull() const { return m_captureFull; }
+    std::string Captured; // the member written last, in capture mode
+    // The capture's write, for an extractor whose library decodes.
+    bool CaptureBytes(const void* buffer, size_t count);
+
     // Extracts the members matching FileSpec (the per-format ExtractFiles).
     // A member whose output is still open when an error ends the run is
     // cut short: its file is removed, so nothing half-written stays.
@@ -265,6 +282,9 @@ private:
     bool m_skipMember = false;
     bool m_overflow = false;
     int64_t m_written = 0;
+    bool m_capture = false;
+    bool m_captureFull = false;
+    int64_t m_captureLimit = 0;
     std::string m_openName; // the file OutFd writes
     // Per entry of ExtractFileList: the best rank met so far in this run.
     std::vector<int> m_chosenRank;

@@ -27,10 +27,14 @@ struct TRarRun {
 };
 TRarRun* g_run = nullptr;
 
-int RarProcessDataCallback(unsigned char*, int size) {
+int RarProcessDataCallback(unsigned char* data, int size) {
     TRarRun* run = g_run;
     if (!run || !run->Owner) return 1;
     TUnRAR& x = *run->Owner;
+    // In capture mode the library only tests the member: its bytes are
+    // kept here, and the decoding stops once the capture is full.
+    if (run->Extracting && x.Capturing() && size > 0 && !x.CaptureBytes(data, size_t(size)))
+        return 0;
     if (x.OnProgress) {
         uint64_t n = size > 0 ? uint64_t(size) : 0;
         n = std::min(n, run->UnpSize);
@@ -189,8 +193,11 @@ void TUnRAR::Extract() {
         } else {
             run.Extracting = true;
             errno = 0;
-            result = RARProcessFile(handle, RAR_EXTRACT, nullptr, fn.c_str());
+            result = Capturing() ? RARProcessFile(handle, RAR_TEST, nullptr, nullptr)
+                                 : RARProcessFile(handle, RAR_EXTRACT, nullptr, fn.c_str());
             why = errno; // the system's reason when the file could not be made
+            // The capture holds what the reader wants: done, no verdict.
+            if (CaptureFull()) break;
         }
         if (run.Thrown) std::rethrow_exception(run.Thrown);
         if (run.Cancelled) {

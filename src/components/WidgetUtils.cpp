@@ -97,11 +97,12 @@ bool CheckPrinterInstalled(bool warn) {
 QFont FontFromSetting(const TFontSetting& setting) {
     QFont font;
     if (!setting.Name.isEmpty()) font.setFamily(setting.Name);
-    if (setting.Height < 0)
-        font.setPixelSize(-setting.Height);
-    else if (setting.Height > 0)
+    const int height = std::clamp(setting.Height, -MaxFontHeight, MaxFontHeight);
+    if (height < 0)
+        font.setPixelSize(-height);
+    else if (height > 0)
         // A cell height holds the leading too: about a fifth of it.
-        font.setPixelSize(std::max(1, setting.Height * 4 / 5));
+        font.setPixelSize(std::max(1, height * 4 / 5));
     font.setBold(setting.Style & fsBold);
     font.setItalic(setting.Style & fsItalic);
     font.setUnderline(setting.Style & fsUnderline);

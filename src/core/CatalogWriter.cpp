@@ -448,10 +448,11 @@ double ProgressMaximum(TTreeNode* catalogNode) {
 
 // "Is the file writable here?" without harming an existing file: an
 // existing one is opened for writing but not truncated; a new one is created
-// and removed again. Returns errno, 0 on success.
+// and removed again. Returns errno, 0 on success. Only a regular file is
+// opened (SaveTargetRefusal tells the rest), and never waits for a reader.
 int WriteTest(const QString& fileName) {
     const std::string local = ToLocal(fileName);
-    int fd = ::open(local.c_str(), O_WRONLY | O_CLOEXEC);
+    int fd = ::open(local.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
         ::close(fd);
         return 0;
@@ -465,8 +466,26 @@ int WriteTest(const QString& fileName) {
 }
 
 constexpr int ErrorInUse = 32;
+constexpr int ErrorNoFile = -1; // the name is a folder, a device, a pipe or a socket
 
 } // namespace
+
+QString SaveTargetRefusal(const QString& fileName) {
+    const std::string local = ToLocal(fileName);
+    struct stat st;
+    if (::stat(local.c_str(), &st) != 0) return QString();
+    if (S_ISDIR(st.st_mode)) return QStringLiteral("This is a folder, not a catalog file!");
+    if (S_ISFIFO(st.st_mode)) return QStringLiteral("This is a named pipe, not a catalog file!");
+    if (S_ISSOCK(st.st_mode)) return QStringLiteral("This is a socket, not a catalog file!");
+    if (!S_ISREG(st.st_mode)) return QStringLiteral("This is a device, not a catalog file!");
+    // Root may write every file: for root the permission bits say whether
+    // the file was made read-only, so that no save replaces it.
+    const bool writable = ::geteuid() == 0
+                              ? (st.st_mode & 0222) != 0
+                              : ::faccessat(AT_FDCWD, local.c_str(), W_OK, AT_EACCESS) == 0;
+    if (!writable) return QStringLiteral("This catalog file is read-only.");
+    return QString();
+}
 
 QString BackupFileName(const QString& fileName) {
     const QFileInfo info(fileName);
@@ -544,6 +563,10 @@ void WriteCatalogFile(TTreeNode* catalogNode, const QString& target, bool keepBa
     const QFileInfo targetInfo(target);
     const QString destination =
         targetInfo.isSymLink() && targetInfo.exists() ? targetInfo.canonicalFilePath() : target;
+    // The save renames a new file over the target: a device would be moved
+    // aside and a read-only catalog replaced. Neither is ever opened.
+    const QString refusal = SaveTargetRefusal(destination);
+    if (!refusal.isEmpty()) throw ECatalogWriteError(refusal.toStdString());
 
     // Another save of this file waits for this one, and this one for it.
     const TCatalogFileLock lock(destination);
@@ -645,6 +668,7 @@ bool SaveCatalog(TTreeNode* catalogNode, bool saveAs) {
         // The name that failed last, and why.
         QString failedName;
         int failedError = 0;
+        QString noFileText;
         for (;;) {
             TFileDialogRequest request = dialog;
             if (!Messages().ShowFileDialog(request)) return false;
@@ -657,6 +681,14 @@ bool SaveCatalog(TTreeNode* catalogNode, bool saveAs) {
             } else if (CatalogHooks().Tree &&
                        FindOpenCatalog(*CatalogHooks().Tree, chosen, catalogNode)) {
                 error = ErrorInUse;
+            } else if (const QString refusal = SaveTargetRefusal(chosen); !refusal.isEmpty()) {
+                // A read-only catalog cannot be written; a name that is no
+                // file says what it is.
+                error = ErrorNoFile;
+                if (QFileInfo(chosen).isFile())
+                    error = EACCES;
+                else
+                    noFileText = refusal;
             } else {
                 error = WriteTest(chosen);
             }
@@ -667,6 +699,8 @@ bool SaveCatalog(TTreeNode* catalogNode, bool saveAs) {
             MessageBox(error == ErrorInUse
                            ? QStringLiteral("This file already exists and is in use.\rEnter new "
                                             "file name or close this file in other applications.")
+                       : error == ErrorNoFile
+                           ? noFileText + QStringLiteral("\rPlease enter another file name.")
                            : QStringLiteral("Can not create this file for writing.\rPlease enter a "
                                             "valid file name and path, on write-enabled device."),
                        QStringLiteral("File create error"), TMsgIcon::Warning);

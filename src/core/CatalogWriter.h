@@ -58,5 +58,12 @@ private:
     uint64_t m_inode = 0;
 };
 
+// Why an existing file may not be replaced by a catalog: it is no regular
+// file ("This is a device, not a catalog file!" and the like), or the user
+// may not write it ("This catalog file is read-only."; for root, whose
+// writes the system never refuses, a file without any write permission).
+// Empty when it may be replaced, or does not exist.
+QString SaveTargetRefusal(const QString& fileName);
+
 // The name of the backup kept beside fileName: its extension replaced by ".BAK".
 QString BackupFileName(const QString& fileName);

@@ -34,6 +34,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <limits>
 
 TCatManagerForm* CatManagerForm = nullptr;
 
@@ -407,10 +408,17 @@ QString TCatManagerForm::StatusText() const {
         if (KindOf(node) != ikDisk) continue;
         const int64_t capacity =
             GetDiskSpace(static_cast<const TDiskRecord*>(node->Data), dsCapacity);
-        total += capacity;
+        // Sizes from a damaged catalog may stand at the limit: the sums
+        // saturate there instead of wrapping.
+        auto add = [](int64_t& sum, int64_t value) {
+            if (__builtin_add_overflow(sum, value, &sum))
+                sum = value < 0 ? std::numeric_limits<int64_t>::min()
+                                : std::numeric_limits<int64_t>::max();
+        };
+        add(total, capacity);
         if (ActiveList->item(row)->isSelected()) {
             ++selected;
-            selectedTotal += capacity;
+            add(selectedTotal, capacity);
         }
     }
     return QString::number(ActiveList->count()) + QStringLiteral(" disks, total capacity ") +

@@ -200,7 +200,9 @@ void SyncItemCommandAvailability() {
 }
 
 void RecomputeDescribedFlag(TItemHeader* folder) {
-    if (KindOf(folder) != ikFolder) return;
+    // A disk's own list too: a description search passes over a loaded
+    // list whose owner lacks the flag.
+    if (KindOf(folder) != ikFolder && KindOf(folder) != ikDisk) return;
     bool described = false;
     for (const TFileRecord* file = folder->Next; file && !described; file = file->Next)
         described = file->Description && *file->Description;

@@ -82,8 +82,8 @@ TItemWindowHooks& ItemWindowHooks();
 // Enables the commands whose hook is set and disables the others.
 void SyncItemCommandAvailability();
 
-// Sets the folder's described flag (0x08) exactly when one of its files has
-// a description. Disks and other records are left alone.
+// Sets the folder's or disk's described flag (0x08) exactly when one of its
+// own files has a description. Other records are left alone.
 void RecomputeDescribedFlag(TItemHeader* folder);
 
 // The archive folder (the node of the archive file) that holds a record, or

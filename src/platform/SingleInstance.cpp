@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,15 +20,22 @@ namespace {
 
 const char kHandoverPrefix[] = "Cartovane_Params";
 
+// True for a folder (not a link to one) that this user owns and no one else
+// may enter. Anything else at that place may hold another user's lock or
+// socket, which would take the hand-over.
+bool IsPrivateDir(const QString& path) {
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::getuid() && (st.st_mode & 0077) == 0;
+}
+
+// Makes the folder when it is missing; true when it is private. A folder
+// found open to others is not repaired: what others placed in it meanwhile
+// would stay.
 bool MakePrivateDir(const QString& path) {
     const QByteArray p = QFile::encodeName(path);
     if (::mkdir(p.constData(), 0700) != 0 && errno != EEXIST) return false;
-    struct stat st;
-    // A folder someone else made (or a link to one) is not private.
-    if (::lstat(p.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
-        return false;
-    if ((st.st_mode & 0077) != 0) return ::chmod(p.constData(), 0700) == 0;
-    return true;
+    return IsPrivateDir(path);
 }
 
 } // namespace
@@ -45,8 +53,8 @@ QString TSingleInstance::PrivateRuntimeDir() {
     }
     const QString dir =
         QDir::tempPath() + QStringLiteral("/cartovane-") + QString::number(::getuid());
-    MakePrivateDir(dir);
-    return dir;
+    if (MakePrivateDir(dir)) return dir;
+    return QString();
 }
 
 QString TSingleInstance::SocketName() const {
@@ -59,7 +67,16 @@ QString TSingleInstance::HandoverFileName(int n) const {
 }
 
 TSingleInstance::TRole TSingleInstance::Start() {
-    if (!QFileInfo(m_folder).isDir()) return TRole::Failed;
+    if (m_folder.isEmpty() || !IsPrivateDir(m_folder)) {
+        const QByteArray where = m_folder.isEmpty()
+                                     ? QByteArray("the runtime or the temporary folder")
+                                     : QFile::encodeName(m_folder);
+        std::fprintf(stderr,
+                     "Cartovane?: no private folder for the single-instance hand-over in %s; "
+                     "running as a lone instance.\n",
+                     where.constData());
+        return TRole::Failed;
+    }
     m_lock = std::make_unique<QLockFile>(m_folder + QStringLiteral("/instance.lock"));
     m_lock->setStaleLockTime(0); // held for the whole run; stale only when its process is gone
     if (m_lock->tryLock(0)) {

@@ -30,7 +30,9 @@ public:
 
     // Decides the role. First: the lock is held and the socket listens.
     // Second: a running instance answered; call HandOver() and exit.
-    // Failed: neither (the folder is unusable); run as a lone instance.
+    // Failed: neither: the folder is not the user's own private folder
+    // (owned by the user, mode 0700, not a link) or cannot be used; run as
+    // a lone instance. Says so on standard error.
     TRole Start();
 
     // Second start: makes relative parameters absolute, writes the handover
@@ -45,8 +47,9 @@ public:
     QString Folder() const { return m_folder; }
     QString HandoverFileName(int n) const;
 
-    // $XDG_RUNTIME_DIR/cartovane when it exists, else a 0700 folder of the
-    // program under the temporary folder. Created when missing.
+    // $XDG_RUNTIME_DIR/cartovane when it is private, else a 0700 folder of
+    // the program under the temporary folder. Created when missing; empty
+    // when neither place holds a folder of this user's closed to others.
     static QString PrivateRuntimeDir();
 
 signals:

@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cstddef>
+#include <limits>
 #include <tuple>
 
 namespace {
@@ -65,7 +66,11 @@ uint8_t AttributesOf(const TItemHeader* r) {
 }
 
 int64_t RoundedCapacity(const TDiskRecord* d) {
-    return (GetDiskSpace(d, dsCapacity) + 5000) / 10000;
+    // A damaged disk's capacity may stand at the limit: rounding saturates.
+    int64_t capacity = GetDiskSpace(d, dsCapacity);
+    if (__builtin_add_overflow(capacity, 5000, &capacity))
+        capacity = std::numeric_limits<int64_t>::max();
+    return capacity / 10000;
 }
 
 bool SameDisk(const TDiskRecord* a, const TDiskRecord* b) {

@@ -235,7 +235,11 @@ bool TSearchEngine::TWalker::NeedsList(const TTreeNode* node) const {
     if (m_dup)
         return !(m_keys.SkipArchiveContents && ItemKind(rec->KindFlags) == ikFolder &&
                  (rec->KindFlags & kfArchive));
-    if (m_c.DescriptionOnly && !(rec->KindFlags & kfDescribed)) return false;
+    // A disk's own list is read whatever its stored flag says: reading it
+    // sets the flag as the list holds described files.
+    if (m_c.DescriptionOnly && ItemKind(rec->KindFlags) != ikDisk &&
+        !(rec->KindFlags & kfDescribed))
+        return false;
     if (m_c.SkipArchiveContents && ItemKind(rec->KindFlags) == ikFolder &&
         (rec->KindFlags & kfArchive))
         return false;

@@ -208,9 +208,18 @@ private:
     bool m_show;
 };
 
+// What a capture of a member's first bytes brought (ReadArchiveMemberHead).
+struct TCapture {
+    int64_t Limit = 0;
+    std::string Bytes;
+    bool Ended = false; // a member ended within the limit
+    bool CrcPass = true;
+    bool Full = false;
+};
+
 bool RunExtraction(int arcType, const std::string& archiveFile, const std::string& extractDir,
                    bool showProgress, bool useStoredDirs, bool trackAsTemporary,
-                   const std::string& fileSpec) {
+                   const std::string& fileSpec, TCapture* capture = nullptr) {
     std::unique_ptr<TUnBase> extractor = NewExtractor(ExtractorKind(arcType));
     if (!extractor) {
         // Nothing can be extracted from this kind: never a success.
@@ -230,6 +239,17 @@ bool RunExtraction(int arcType, const std::string& archiveFile, const std::strin
         x.OnEnd = UnZipEnd;
         x.OnError = UnZipError;
         if (ReplaceQuestion) x.OnFileExists = UnZipFileExists;
+        if (capture) {
+            // Nothing reaches the disk, so nothing there is asked about,
+            // made readable or listed for the clean-up.
+            x.CaptureOutput(capture->Limit);
+            x.OnFileExists = nullptr;
+            x.OnEnd = [capture](TUnBase& sender, const std::string&, bool crcPass) {
+                capture->Bytes = sender.Captured;
+                capture->Ended = true;
+                capture->CrcPass = crcPass;
+            };
+        }
         if (auto* rar = dynamic_cast<TUnRAR*>(&x)) {
             // The RAR extractor says when it passes members over.
             rar->OnWaitText = [](const std::string& text) {
@@ -238,6 +258,17 @@ bool RunExtraction(int arcType, const std::string& archiveFile, const std::strin
         }
         RegisterExtracted = trackAsTemporary;
         TExtractProgress progress(showProgress);
+        struct TTakeCapture {
+            TUnBase& X;
+            TCapture* Capture;
+            // The bytes of a member cut at the limit, however the extractor
+            // ended after it.
+            ~TTakeCapture() {
+                if (!Capture || !X.CaptureFull()) return;
+                Capture->Full = true;
+                Capture->Bytes = X.Captured;
+            }
+        } take{x, capture};
         x.Extract();
         return ExtractError == 0;
     } catch (const E_RAISE& e) {
@@ -316,6 +347,34 @@ QString ExtractFailureText() {
         lines << QStringLiteral("... and %1 more").arg(more);
     }
     return lines.isEmpty() ? head : head + QStringLiteral("\r\r") + lines.join(QLatin1Char('\r'));
+}
+
+bool ReadArchiveMemberHead(int arcType, const std::string& archiveFile, const std::string& member,
+                           int64_t limit, const std::string& workDir, std::string& bytes) {
+    bytes.clear();
+    ExtractFileList = {member};
+    ExtractError = 0;
+    DeclinedNow = 0;
+    WrittenMembers.clear();
+    Failures.clear();
+    std::string archive = archiveFile;
+    if (arcType == aeARJ) {
+        const std::string first = ArjSetFirstVolume(archiveFile);
+        if (!first.empty()) archive = first;
+    }
+    TCapture capture;
+    capture.Limit = limit;
+    const bool ok = RunExtraction(arcType, archive, workDir, false, true, false, "*.*", &capture);
+    if (capture.Full) {
+        // Cut at the limit on purpose: the error that stopped the decoding
+        // is none of the member's.
+        if (ExtractError != ExtractErrorCancelled) ExtractError = 0;
+        bytes = std::move(capture.Bytes);
+        return ExtractError == 0;
+    }
+    if (!ok || !capture.Ended || !capture.CrcPass) return false;
+    bytes = std::move(capture.Bytes);
+    return true;
 }
 
 QString ExtractErrorText(int code) {

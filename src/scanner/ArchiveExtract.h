@@ -40,6 +40,16 @@ bool ExtractFromArchive(int arcType, const std::string& archiveFile, const std::
                         bool showProgress, bool useStoredDirs, bool trackAsTemporary,
                         const std::vector<std::string>* fileList, const std::string& fileSpec);
 
+// Reads the first bytes of one member into memory, the member chosen by its
+// path as ExtractFromArchive's fileList chooses: at most limit bytes, its
+// decoding stopped there, so a member that inflates to gigabytes costs no
+// more than the bytes kept. No file of the member is written; workDir (a
+// private folder) only takes what a TAR link member may leave. True when
+// the member filled the limit, or ended within it and passed its check:
+// bytes then holds what was decoded.
+bool ReadArchiveMemberHead(int arcType, const std::string& archiveFile, const std::string& member,
+                           int64_t limit, const std::string& workDir, std::string& bytes);
+
 // While one lives, an extraction that would replace a file asks first:
 // "Yes", "Yes to all", "No" (the file stays, the member is passed over) or
 // "Cancel" (ends the extraction as the user's Cancel, ExtractError -3).

@@ -245,6 +245,12 @@ bool TArchiveScan::ScanArchive(TScanEngine& engine, TFolderVisit& visit, const s
     if (!recorded) m_folder = nullptr;
 
     if (ArchiveExtractable[size_t(type - 1)]) ReadDescriptionSources(type, path);
+    // Member comments, descriptions carried over and those of the
+    // description files: each archive folder with a described member is
+    // marked, as it is when read back from the catalog file.
+    if (recorded)
+        for (const TMade& made : m_made)
+            TScanEngine::MarkDescribedOwner(made.Node->Data);
     m_engine = nullptr;
     m_visit = nullptr;
     return recorded;
@@ -431,20 +437,28 @@ void TArchiveScan::ReadDescriptionSources(int type, const std::string& path) {
     }
     bool dizGiven = false;
     std::unique_ptr<TPrivateTempDir> temp;
-    auto extract = [&](const std::string& member) {
+    // A member is read only as far as the same file on the medium would be,
+    // and never written out: a member that inflates to gigabytes costs the
+    // scan no more than those bytes.
+    QByteArray bytes;
+    auto extract = [&](const std::string& member, int64_t limit) {
         if (!temp) temp = std::make_unique<TPrivateTempDir>();
-        return temp->IsValid() && ExtractArchiveMember(type, path, member, temp->Path())
-                   ? temp->Path()
-                   : std::string();
+        std::string head;
+        if (!temp->IsValid() ||
+            !ExtractArchiveMember(type, path, member, limit, temp->Path(), head))
+            return false;
+        bytes = QByteArray(head.data(), qsizetype(head.size()));
+        return true;
     };
+    // One byte past the limit of a list file tells the reader that it was cut.
+    const int64_t listLimit = kMaxDescListFileBytes + 1;
     for (int position = 0; position < int(options.ImportDescList.size()); ++position) {
         try {
-            std::string folderPath;
             switch (options.GetDescSourceAt(position)) {
             case 0:
                 if (options.ImportDizCheck && !m_dizMember.empty()) {
-                    if (!(folderPath = extract(m_dizMember)).empty()) {
-                        const std::string text = engine.ReadFileIdDizFile(folderPath, m_dizMember);
+                    if (extract(m_dizMember, kMaxFileIdDizBytes)) {
+                        const std::string text = TScanEngine::FileIdDizText(bytes);
                         if (options.ArchiveDescOnly || !folder) {
                             engine.PendingDescription = text;
                         } else {
@@ -457,13 +471,13 @@ void TArchiveScan::ReadDescriptionSources(int type, const std::string& path) {
                 break;
             case 1:
                 if (options.ImportBBSCheck && !m_bbsMember.empty() && folder &&
-                    !(folderPath = extract(m_bbsMember)).empty())
-                    engine.ReadFilesBbsFile(folderNode, folderPath, m_bbsMember, false);
+                    extract(m_bbsMember, listLimit))
+                    engine.ReadFilesBbsData(folderNode, bytes);
                 break;
             case 2:
                 if (options.Import4DOSCheck && !m_ionMember.empty() && folder &&
-                    !(folderPath = extract(m_ionMember)).empty())
-                    engine.ReadDescriptIonFile(folderNode, folderPath, m_ionMember, false);
+                    extract(m_ionMember, listLimit))
+                    engine.ReadDescriptIonData(folderNode, bytes, false);
                 break;
             case 3:
                 if (options.ImportCommentCheck && !ArchiveComment.empty() && folder) {
@@ -486,16 +500,15 @@ void TArchiveScan::ReadDescriptionSources(int type, const std::string& path) {
 }
 
 bool TArchiveScan::ExtractArchiveMember(int type, const std::string& path,
-                                        const std::string& member, const std::string& folder) {
-    // The member by its path, into the private folder under its stored
-    // name: a member of the same name in a sub-folder of the archive, even
-    // one stored before it, is neither taken nor written.
+                                        const std::string& member, int64_t limit,
+                                        const std::string& folder, std::string& bytes) {
+    // The member by its path: a member of the same name in a sub-folder of
+    // the archive, even one stored before it, is not taken.
     const bool wasQuiet = ExtractQuiet;
     ExtractQuiet = true;
     bool ok = false;
     try {
-        const std::vector<std::string> chosen = {member};
-        ok = ExtractFromArchive(type, path, folder, false, true, false, &chosen, "*.*");
+        ok = ReadArchiveMemberHead(type, path, member, limit, folder, bytes);
     } catch (...) {
         ok = false;
     }

@@ -54,7 +54,7 @@ private:
     void RecordFolderCounters();
     void ReadDescriptionSources(int type, const std::string& path);
     bool ExtractArchiveMember(int type, const std::string& path, const std::string& member,
-                              const std::string& folder);
+                              int64_t limit, const std::string& folder, std::string& bytes);
     void ApplyArchiveComment(TItemHeader* record, bool override);
 
     std::unique_ptr<TZipTV> m_lister;

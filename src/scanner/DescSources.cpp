@@ -99,6 +99,15 @@ bool Collectable(const TItemHeader* item) {
 // ---------------------------------------------------------------------------
 // Description files
 
+void TScanEngine::MarkDescribedOwner(TItemHeader* owner) {
+    if (!owner || (owner->KindFlags & kfDescribed)) return;
+    for (const TFileRecord* file = owner->Next; file; file = file->Next)
+        if (file->Description && *file->Description) {
+            owner->KindFlags |= kfDescribed;
+            return;
+        }
+}
+
 void TScanEngine::CountUnreadableDescFile(int error) {
     // One that vanished since its folder was listed is no loss to tell of.
     if (error != ENOENT) ++UnreadableDescFiles;
@@ -127,6 +136,11 @@ std::string TScanEngine::ReadFileIdDizFile(const std::string& folder, const std:
     }
     ::close(fd);
     bytes.truncate(got);
+    return FileIdDizText(bytes);
+}
+
+std::string TScanEngine::FileIdDizText(QByteArray bytes) {
+    if (bytes.size() > kMaxFileIdDizBytes) bytes.truncate(kMaxFileIdDizBytes);
     const qsizetype zero = bytes.indexOf('\0');
     if (zero >= 0) bytes.truncate(zero);
     if (bytes.isEmpty()) return {};
@@ -142,6 +156,18 @@ void TScanEngine::ReadDescriptIonFile(TTreeNode* ownerNode, const std::string& f
         CountUnreadableDescFile(error);
         return;
     }
+    ReadDescriptIon(ownerNode, file.Text, override);
+}
+
+void TScanEngine::ReadDescriptIonData(TTreeNode* ownerNode, const QByteArray& bytes,
+                                      bool override) {
+    TDescTextFile in;
+    in.OpenData(bytes);
+    in.SetByteLimit(kMaxDescListFileBytes);
+    ReadDescriptIon(ownerNode, in, override);
+}
+
+void TScanEngine::ReadDescriptIon(TTreeNode* ownerNode, TDescTextFile& in, bool override) {
     TItemHeader* owner = ownerNode->Data;
     const QHash<QString, std::vector<TFileRecord*>> files = FilesByName(owner);
     QHash<QString, TTreeNode*> folders;
@@ -154,14 +180,13 @@ void TScanEngine::ReadDescriptIonFile(TTreeNode* ownerNode, const std::string& f
         if (field && !replace) return;
         WrapText(text, kDescriptIonWrapWidth, maxLines);
         text = NormalizeLines(text);
-        if (file.Text.SawCp437())
-            text = ReplaceBoxChars(text);
+        if (in.SawCp437()) text = ReplaceBoxChars(text);
         SetRecordText(field, text.toStdString());
         MarkDescribed(mark);
     };
     QString entryName, text;
-    while (!file.Text.AtEnd() && !file.Text.Error()) {
-        if (!ParseDescriptIonLine(file.Text, entryName, text) || text.isEmpty()) continue;
+    while (!in.AtEnd() && !in.Error()) {
+        if (!ParseDescriptIonLine(in, entryName, text) || text.isEmpty()) continue;
         const QString key = entryName.toCaseFolded();
         auto it = files.find(key);
         if (it != files.end()) {
@@ -177,7 +202,7 @@ void TScanEngine::ReadDescriptIonFile(TTreeNode* ownerNode, const std::string& f
             store(static_cast<TFolderRecord*>(folder.value()->Data)->Description, text, nullptr,
                   override);
     }
-    CountDescFileEnd(file.Text);
+    CountDescFileEnd(in);
 }
 
 void TScanEngine::ReadFilesBbsFile(TTreeNode* ownerNode, const std::string& folder,
@@ -188,24 +213,34 @@ void TScanEngine::ReadFilesBbsFile(TTreeNode* ownerNode, const std::string& fold
         CountUnreadableDescFile(error);
         return;
     }
+    ReadFilesBbs(ownerNode, file.Text);
+}
+
+void TScanEngine::ReadFilesBbsData(TTreeNode* ownerNode, const QByteArray& bytes) {
+    TDescTextFile in;
+    in.OpenData(bytes);
+    in.SetByteLimit(kMaxDescListFileBytes);
+    ReadFilesBbs(ownerNode, in);
+}
+
+void TScanEngine::ReadFilesBbs(TTreeNode* ownerNode, TDescTextFile& in) {
     QString firstLine;
-    if (file.Text.AtEnd() || !file.Text.ReadLine(firstLine)) {
-        CountDescFileEnd(file.Text);
+    if (in.AtEnd() || !in.ReadLine(firstLine)) {
+        CountDescFileEnd(in);
         return;
     }
-    file.Text.FilesBbsLookahead = firstLine;
+    in.FilesBbsLookahead = firstLine;
     TItemHeader* owner = ownerNode->Data;
     const QHash<QString, std::vector<TFileRecord*>> files = FilesByName(owner);
     QHash<QString, TTreeNode*> folders;
     bool foldersBuilt = false;
     const int maxLines = Options.DescTruncCheck ? Options.DescTruncEdit : 0;
     QString entryName, text;
-    while (!file.Text.Error() && !(file.Text.AtEnd() && file.Text.FilesBbsLookahead.isEmpty())) {
-        if (!ReadFilesBbsEntry(file.Text, entryName, text, maxLines)) break;
+    while (!in.Error() && !(in.AtEnd() && in.FilesBbsLookahead.isEmpty())) {
+        if (!ReadFilesBbsEntry(in, entryName, text, maxLines)) break;
         if (text.size() > kMaxDescLength) text.truncate(kMaxDescLength);
         text = NormalizeLines(text);
-        if (file.Text.SawCp437())
-            text = ReplaceBoxChars(text);
+        if (in.SawCp437()) text = ReplaceBoxChars(text);
         if (text.startsWith(QLatin1Char('|'))) text.remove(0, 1);
         const QString key = entryName.toCaseFolded();
         TFileRecord* target = nullptr;
@@ -230,7 +265,7 @@ void TScanEngine::ReadFilesBbsFile(TTreeNode* ownerNode, const std::string& fold
             SetRecordText(static_cast<TFolderRecord*>(sub.value()->Data)->Description,
                           text.toStdString());
     }
-    CountDescFileEnd(file.Text);
+    CountDescFileEnd(in);
 }
 
 // ---------------------------------------------------------------------------

@@ -289,6 +289,8 @@ void TScanEngine::FinishFolder(TWalk& w, bool& describedByDiz) {
         dizText = ReadFileIdDizFile(openPath, w.DizName);
     ApplyDescriptionSources(w.Node, openPath, describedByDiz, w.ChildDescribedByDiz, dizText,
                             w.BbsName, w.IonName);
+    // Descriptions carried over, or given to archives recorded as files.
+    MarkDescribedOwner(w.Node->Data);
 
     ClustersUsed += w.Clusters;
     ProgressDone += double(w.Clusters);

@@ -17,6 +17,7 @@
 #include "scanner/LocalDosTime.h"
 #include "scanner/ScanOptions.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -93,6 +94,15 @@ public:
                              const std::string& name, bool override);
     void ReadFilesBbsFile(TTreeNode* ownerNode, const std::string& folder, const std::string& name,
                           bool override);
+    // Marks the owner (folder, archive folder or disk record) as holding
+    // described items when a file of its own list has a description, as a
+    // catalog read back from its file is marked: a search by description
+    // passes over lists without the mark.
+    static void MarkDescribedOwner(TItemHeader* owner);
+    // The same from the bytes of a description file taken out of an archive.
+    static std::string FileIdDizText(QByteArray bytes);
+    void ReadDescriptIonData(TTreeNode* ownerNode, const QByteArray& bytes, bool override);
+    void ReadFilesBbsData(TTreeNode* ownerNode, const QByteArray& bytes);
 
     // Names written wholly in capitals are re-cased on this medium.
     bool RecasesNames() const { return m_recase; }
@@ -138,6 +148,8 @@ private:
                                  bool& childDescribedByDiz, const std::string& dizText,
                                  const std::string& bbsName, const std::string& ionName);
     void RollBack(TTreeNode* newNode);
+    void ReadDescriptIon(TTreeNode* ownerNode, TDescTextFile& in, bool override);
+    void ReadFilesBbs(TTreeNode* ownerNode, TDescTextFile& in);
     void CountUnreadableDescFile(int error);
     void CountDescFileEnd(const TDescTextFile& file);
 

@@ -262,7 +262,7 @@ bool DecodeFontValue(const QByteArray& bytes, TFontSetting& font) {
     uint32_t height = 0;
     for (int i = 0; i < 4; ++i)
         height |= uint32_t(uint8_t(bytes[i])) << (8 * i);
-    font.Height = int32_t(height);
+    font.Height = std::clamp(int32_t(height), -MaxFontHeight, MaxFontHeight);
     font.Style = uint8_t(bytes[4]);
     font.Name = DecodeName(bytes.mid(6, length));
     return true;

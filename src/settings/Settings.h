@@ -37,6 +37,11 @@ enum TFontSlot : int {
 // Font style bits.
 enum : uint8_t { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 
+// The largest font height taken from the stored settings, in pixels or
+// cell height: a height past it is read as this one, so that no stored
+// value can overflow where fonts are made.
+constexpr int32_t MaxFontHeight = 1000;
+
 struct TFontSetting {
     uint8_t UseCustom = 0; // 1: the stored font is used, 0: the default font
     int32_t Height = 0;    // negative: character height in pixels

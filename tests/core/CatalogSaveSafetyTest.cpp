@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -135,4 +136,97 @@ TEST(CatalogSaveSafety, NamesThatAreNoFileSayWhatTheyAre) {
             EXPECT_STREQ(e.what(), c.Message);
         }
     }
+}
+
+// Targets a save may not replace: no catalog file at all (a device would be
+// renamed aside, a pipe would block the open), or a catalog whose
+// permissions make it read-only (also for root, whom the system never
+// refuses). Nothing is opened for writing, renamed or backed up.
+TEST(CatalogSaveSafety, TargetsThatMayNotBeReplacedAreRefused) {
+    TTestDir dir;
+    const QString readOnly = SampleFile(dir, "readonly.ctf");
+    ASSERT_EQ(::chmod(readOnly.toLocal8Bit().constData(), 0444), 0);
+    ASSERT_EQ(::mkfifo(dir.StdFile("pipe.ctf").c_str(), 0644), 0);
+    QDir().mkpath(dir.File("folder.ctf"));
+    struct TCase {
+        QString Name;
+        QString Refusal;
+    };
+    std::vector<TCase> cases = {
+        {"readonly.ctf", "This catalog file is read-only."},
+        {"pipe.ctf", "This is a named pipe, not a catalog file!"},
+        {"folder.ctf", "This is a folder, not a catalog file!"},
+    };
+    if (::mknod(dir.StdFile("device.ctf").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+        cases.push_back({"device.ctf", "This is a device, not a catalog file!"});
+    // A reader on the pipe: an open for writing would not block, but write.
+    const int pipeReader = ::open(dir.StdFile("pipe.ctf").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(pipeReader, 0);
+    const QByteArray readOnlyBytes = ReadAll(readOnly);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name.toStdString());
+        const std::string path = dir.StdFile(c.Name);
+        struct stat before {};
+        ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+        EXPECT_EQ(SaveTargetRefusal(dir.File(c.Name)), c.Refusal);
+        TCatalogTree t;
+        TTreeNode* cat = BuildSampleCatalog(t);
+        try {
+            WriteCatalogFile(cat, dir.File(c.Name), true);
+            ADD_FAILURE() << "replaced";
+        } catch (const ECatalogWriteError& e) {
+            EXPECT_EQ(QString::fromUtf8(e.what()), c.Refusal);
+        }
+        EXPECT_EQ(Cat(cat)->Modified, 1);
+        struct stat after {};
+        ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_FALSE(QFileInfo::exists(BackupFileName(dir.File(c.Name))));
+        // Save As onto it: the dialog says why and asks again; the second
+        // time the same answer ends the save.
+        TScriptedMessages messages;
+        for (int time = 0; time < 2; ++time) {
+            messages.AnswerFile(dir.File(c.Name));
+            messages.Answer(mrOk);
+        }
+        EXPECT_FALSE(SaveCatalog(cat, true));
+        ASSERT_FALSE(messages.Shown().empty());
+        EXPECT_EQ(messages.Shown()[0].Caption, "File create error");
+        EXPECT_EQ(messages.Shown()[0].Text,
+                  c.Name == "readonly.ctf"
+                      ? QStringLiteral("Can not create this file for writing.\rPlease enter a "
+                                       "valid file name and path, on write-enabled device.")
+                      : c.Refusal + QStringLiteral("\rPlease enter another file name."));
+    }
+    char unread;
+    EXPECT_LE(::read(pipeReader, &unread, 1), 0); // nothing was written into the pipe
+    ::close(pipeReader);
+    EXPECT_EQ(ReadAll(readOnly), readOnlyBytes);
+}
+
+// Saving a catalog over its own file after that file was made read-only:
+// the save says so and the catalog stays modified, its file as it was.
+TEST(CatalogSaveSafety, OwnCatalogMadeReadOnlyIsKept) {
+    TTestDir dir;
+    const QString file = SampleFile(dir, "mine.ctf");
+    TCatalogTree t;
+    TTreeNode* cat = OpenCatalogFile(t.Tree, file);
+    cat->SetText("Changed");
+    Cat(cat)->Modified = 1;
+    ASSERT_EQ(::chmod(file.toLocal8Bit().constData(), 0444), 0);
+    const QByteArray before = ReadAll(file);
+    TScriptedMessages messages;
+    messages.Answer(mrOk);
+    EXPECT_FALSE(SaveCatalog(cat, false));
+    ASSERT_EQ(messages.Shown().size(), 1u);
+    EXPECT_EQ(messages.Shown()[0].Caption, "Save error");
+    EXPECT_EQ(messages.Shown()[0].Text, "An error occurred while saving the catalog " + file +
+                                            ".\rThis catalog file is read-only.");
+    EXPECT_EQ(Cat(cat)->Modified, 1);
+    EXPECT_EQ(ReadAll(file), before);
+    struct stat st {};
+    ASSERT_EQ(::stat(file.toLocal8Bit().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0444u);
 }

@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -252,6 +253,26 @@ TEST_F(CatManagerFormTest, ButtonsFollowTheCatalogsAndTheActiveSide) {
     EXPECT_TRUE(form.RenameBtn->isEnabled());
     form.CatalogCombo2->setCurrentIndex(2);
     EXPECT_TRUE(form.CopyBtn->isEnabled());
+}
+
+// Disks of a damaged catalog whose geometry stands at the stored limit: the
+// total capacity saturates instead of wrapping round to nothing.
+TEST_F(CatManagerFormTest, TotalCapacityOfDisksAtTheLimitSaturates) {
+    Open({{QStringLiteral("One"), "o"}});
+    TTreeNode* cat = Catalog("One");
+    TDiskRecord* huge = NewDiskRecord();
+    huge->Node = m_form->Nodes.AddChild(cat, "Huge", huge);
+    for (TTreeNode* disk : cat->Children()) {
+        auto* d = static_cast<TDiskRecord*>(disk->Data);
+        d->BytesPerSector = d->SectorsPerCluster = 0x7FFFFFFF;
+        d->TotalClusters = 0x7FFFFFFF;
+    }
+    TCatManagerForm& form = ShowManager();
+    ASSERT_EQ(form.DiskList1->count(), 2);
+    SelectRows(form.DiskList1, {0, 1});
+    const QString most = FormatSize(double(std::numeric_limits<int64_t>::max()) / 10000.0);
+    EXPECT_EQ(form.StatusText(), QStringLiteral("2 disks, total capacity ") + most +
+                                     QStringLiteral(" (2 selected, ") + most + QStringLiteral(")"));
 }
 
 // Disks copied and moved while nothing of them was read yet: they arrive

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -132,4 +133,84 @@ TEST(SingleInstance, PrivateFolderIsOwnerOnly) {
         ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &st), 0);
         EXPECT_EQ(st.st_mode & 0077, 0u);
     }
+}
+
+// A folder at the fallback place that is not the user's own private folder
+// (another user's made first, one open to all, a link, a file) is never
+// used: the start runs as a lone instance and makes nothing there.
+TEST(SingleInstance, FolderNotPrivateIsNeverUsed) {
+    if (::getuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
+    TTestDir dir;
+    QDir(dir.Path()).mkdir("tmp");
+    const TEnvRestore runtime("XDG_RUNTIME_DIR"), temp("TMPDIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(dir.File("tmp")));
+    const QString place = dir.File("tmp/cartovane-%1").arg(::getuid());
+    const QByteArray path = QFile::encodeName(place);
+    QDir(dir.Path()).mkdir("elsewhere");
+    const QByteArray elsewhere = QFile::encodeName(dir.File("elsewhere"));
+    ASSERT_EQ(::chmod(elsewhere.constData(), 0700), 0);
+    const struct {
+        const char* What;
+        std::function<bool()> Make;
+    } cases[] = {
+        {"another user's, open to all",
+         [&] {
+             return ::mkdir(path.constData(), 0777) == 0 &&
+                    ::chown(path.constData(), 4321, 4321) == 0 &&
+                    ::chmod(path.constData(), 0777) == 0;
+         }},
+        {"another user's, private to them",
+         [&] {
+             return ::mkdir(path.constData(), 0700) == 0 &&
+                    ::chown(path.constData(), 4321, 4321) == 0;
+         }},
+        {"the user's, open to all",
+         [&] {
+             return ::mkdir(path.constData(), 0700) == 0 && ::chmod(path.constData(), 0777) == 0;
+         }},
+        {"a link to a private folder",
+         [&] { return ::symlink(elsewhere.constData(), path.constData()) == 0; }},
+        {"a file", [&] { return QFile(place).open(QIODevice::WriteOnly); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        ASSERT_TRUE(c.Make());
+        EXPECT_EQ(TSingleInstance::PrivateRuntimeDir(), QString());
+        TSingleInstance instance;
+        EXPECT_EQ(instance.Start(), TSingleInstance::TRole::Failed);
+        // Given the folder itself, the same.
+        TSingleInstance given(place);
+        EXPECT_EQ(given.Start(), TSingleInstance::TRole::Failed);
+        EXPECT_EQ(Finish(StartProbe(place, {QStringLiteral("/x/a.ctf")})), "failed");
+        EXPECT_TRUE(QDir(place)
+                        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
+                        .isEmpty());
+        EXPECT_TRUE(QDir(dir.File("elsewhere"))
+                        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)
+                        .isEmpty());
+        if (::unlink(path.constData()) != 0) ::rmdir(path.constData());
+    }
+    // The runtime folder's own place refused, the temporary folder's serves.
+    QDir(dir.Path()).mkdir("run");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir.File("run")));
+    const QByteArray runPlace = QFile::encodeName(dir.File("run/cartovane"));
+    ASSERT_EQ(::mkdir(runPlace.constData(), 0777), 0);
+    ASSERT_EQ(::chown(runPlace.constData(), 4321, 4321), 0);
+    EXPECT_EQ(TSingleInstance::PrivateRuntimeDir(), place);
+}
+
+// A start that finds no private folder says so on standard error.
+TEST(SingleInstance, LoneInstanceSaysWhy) {
+    TTestDir dir;
+    QDir(dir.Path()).mkdir("open");
+    const QByteArray open = QFile::encodeName(dir.File("open"));
+    ASSERT_EQ(::chmod(open.constData(), 0777), 0);
+    QProcess* p = StartProbe(dir.File("open"), {});
+    p->waitForFinished(15000);
+    const QString err = QString::fromLocal8Bit(p->readAllStandardError());
+    EXPECT_EQ(QString::fromUtf8(p->readAllStandardOutput()).trimmed(), "failed");
+    EXPECT_TRUE(err.contains(dir.File("open"))) << err.toStdString();
+    EXPECT_TRUE(err.contains("lone instance")) << err.toStdString();
+    delete p;
 }

@@ -184,6 +184,29 @@ TEST_F(DuplicateSearchTest, DisksAreTheSameBySerialLabelMediaAndCapacity) {
     EXPECT_EQ(Groups(keys), (TGroups{{"Disk0", "Disk1"}}));
 }
 
+// Disks of a damaged catalog whose geometry stands at the stored limit: the
+// capacity saturates, and disks alike in all else are still the same.
+TEST_F(DuplicateSearchTest, DisksOfGeometryAtTheLimitCompareWithoutOverflow) {
+    TTreeNode* cat = T.NewCatalog("C");
+    const struct {
+        uint32_t Serial;
+        uint32_t Geometry; // sector size, sectors per cluster and clusters
+    } disks[] = {{5, 0x7FFFFFFF}, {5, 0x7FFFFFFF}, {6, 0x7FFFFFFF}, {6, 0x10000}};
+    for (size_t i = 0; i < std::size(disks); ++i) {
+        TDiskRecord* d = Disk(T.AddDisk(cat, "Disk" + std::to_string(i)));
+        d->SerialNumber = disks[i].Serial;
+        d->BytesPerSector = d->SectorsPerCluster = disks[i].Geometry;
+        d->TotalClusters = int32_t(disks[i].Geometry);
+        d->KindFlags |= kfInScope;
+    }
+    TDuplicateKeys keys = Keys(false, true);
+    TCriteriaInput in;
+    ASSERT_TRUE(
+        Engine().StartDuplicates(PrepareCriteria(in), keys, TSearchEngine::ScopeOf(T.Tree)));
+    Engine().WaitForEnd();
+    EXPECT_EQ(Groups(keys), (TGroups{{"Disk0", "Disk1"}}));
+}
+
 TEST_F(DuplicateSearchTest, NoKeyShowsTheMessageAndCollectsNothing) {
     OpenSample();
     TScriptedMessages messages;

@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -122,6 +123,55 @@ QByteArray StoredZip(const std::vector<TZipMember>& members, const QByteArray& c
     Put32(out, centralOffset);
     Put16(out, uint16_t(comment.size()));
     out += comment;
+    return out;
+}
+
+// A ZIP of deflated members, built from data in memory: a member may
+// inflate to many megabytes from a few kilobytes.
+QByteArray DeflatedZip(const std::vector<std::pair<QByteArray, QByteArray>>& members) {
+    QByteArray out, central;
+    for (const auto& [name, data] : members) {
+        // qCompress: a 4-byte length, then a zlib stream (2-byte header,
+        // the raw deflate data, a 4-byte checksum).
+        const QByteArray zlib = qCompress(data, 9);
+        const QByteArray deflated = zlib.mid(6, zlib.size() - 10);
+        const uint32_t crc = Crc32(data.constData(), size_t(data.size()));
+        const uint32_t offset = uint32_t(out.size());
+        auto common = [&](QByteArray& b) {
+            Put16(b, 0); // flags
+            Put16(b, 8); // deflated
+            Put16(b, kZipTime);
+            Put16(b, kZipDate);
+            Put32(b, crc);
+            Put32(b, uint32_t(deflated.size()));
+            Put32(b, uint32_t(data.size()));
+            Put16(b, uint16_t(name.size()));
+            Put16(b, 0); // extra
+        };
+        Put32(out, 0x04034b50);
+        Put16(out, 20);
+        common(out);
+        out += name + deflated;
+        Put32(central, 0x02014b50);
+        Put16(central, 20);
+        Put16(central, 20);
+        common(central);
+        Put16(central, 0);    // comment
+        Put16(central, 0);    // disk
+        Put16(central, 0);    // internal attributes
+        Put32(central, 0x20); // archive
+        Put32(central, offset);
+        central += name;
+    }
+    const uint32_t centralOffset = uint32_t(out.size());
+    out += central;
+    Put32(out, 0x06054b50);
+    Put32(out, 0);
+    Put16(out, uint16_t(members.size()));
+    Put16(out, uint16_t(members.size()));
+    Put32(out, uint32_t(central.size()));
+    Put32(out, centralOffset);
+    Put16(out, 0);
     return out;
 }
 
@@ -409,6 +459,107 @@ TEST_F(ArchiveScanTest, DescriptionsInsideArchivesAndFromComments) {
     EXPECT_EQ(fx.DiskRecord(1)->ArchiveFiles, 0);
 }
 
+// Description members that inflate to far more than the scan reads: each is
+// read only as far as the same file on the medium would be, and nothing of
+// it is written to the temporary folder, which here holds 1 MiB.
+TEST_F(ArchiveScanTest, DescriptionBombsCostOnlyWhatTheScanReads) {
+    const std::string temp = Temp.Path().toStdString();
+    if (::mount("tmpfs", temp.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    struct TUnmount {
+        std::string Path;
+        ~TUnmount() { ::umount2(Path.c_str(), MNT_DETACH); }
+    } unmount{temp};
+    const qsizetype bomb = qsizetype(24) << 20; // past the 16 MiB a list file is read to
+    const QByteArray head = "A described bomb\r\n";
+    QByteArray diz = head;
+    diz += QByteArray(bomb, 'B');
+    // The list files: their first entry, then a line that never ends.
+    QByteArray ion = "one.txt Described by the list\r\n";
+    ion += QByteArray(bomb, 'C');
+    QByteArray bbs = "one.txt Described by the board list\r\n";
+    bbs += QByteArray(bomb, 'D');
+    const struct {
+        const char* Archive;
+        QByteArray Member;
+        const QByteArray* Data;
+        std::string Described; // the item that takes the text
+        std::string Expected;
+    } cases[] = {
+        {"diz.zip", "FILE_ID.DIZ", &diz, "diz.zip",
+         (head.trimmed() + "\r\n" + QByteArray(4095 - head.size(), 'B')).toStdString()},
+        {"ion.zip", "DESCRIPT.ION", &ion, "ion.zip/one.txt", "Described by the list"},
+        {"bbs.zip", "FILES.BBS", &bbs, "bbs.zip/one.txt", "Described by the board list"},
+    };
+    TScanFixture fx;
+    for (const auto& c : cases) {
+        const QByteArray zip = DeflatedZip({{"one.txt", "1"}, {c.Member, *c.Data}});
+        ASSERT_LT(zip.size(), 200 * 1024) << c.Archive;
+        fx.Dir.Write(c.Archive, zip);
+    }
+    ASSERT_TRUE(fx.Scan(AllSources()));
+    const TScannedItems items = CollectItems(fx.Disk());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Archive);
+        const char* text =
+            items.Folders.count(c.Described) ? items.Folders.at(c.Described)->Description
+            : items.Files.count(c.Described) ? items.Files.at(c.Described)->Description
+                                             : nullptr;
+        EXPECT_EQ(std::string(RecordText(text)), c.Expected);
+    }
+    // Nothing stays in the temporary folder.
+    EXPECT_TRUE(QDir(Temp.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+}
+
+// The first bytes of a member of each kind that can be extracted, read
+// into memory: as many as asked for and the same as the member's start,
+// the whole member when it is shorter, and nothing written on disk.
+TEST_F(ArchiveScanTest, MemberHeadsOfEveryKind) {
+    if (!HaveTools({"zip", "arj", "arc", "tar", "gzip"}))
+        GTEST_SKIP() << "needs zip, arj, arc, tar and gzip";
+    TTestDir src;
+    QByteArray text;
+    for (int i = 0; text.size() < 100000; ++i)
+        text += "Line " + QByteArray::number(i * 7919 % 10007) + " of the member\r\n";
+    src.Write("member.txt", text);
+    const QString t = src.Path();
+    ASSERT_TRUE(Shell(t, "zip -q a.zip member.txt && arj a -y b.arj member.txt && "
+                         "arc a c.arc member.txt && tar cf d.tar member.txt && "
+                         "gzip -c member.txt > member.txt.gz"));
+    struct TCase {
+        int Type;
+        QString Archive;
+        std::string Member;
+        QByteArray Whole;
+    };
+    std::vector<TCase> cases = {{aeZIP, t + "/a.zip", "member.txt", text},
+                                {aeARJ, t + "/b.arj", "member.txt", text},
+                                {aeARC, t + "/c.arc", "MEMBER.TXT", text},
+                                {aeTAR, t + "/d.tar", "member.txt", text},
+                                {aeGZ, t + "/member.txt.gz", "member.txt", text}};
+    const QString rar = Fixture("rar/test_read_format_rar_compress_normal.rar");
+    if (!rar.isEmpty()) cases.push_back({aeRAR, rar, "LibarchiveAddingTest.html", {}});
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Archive.toStdString());
+        TPrivateTempDir work;
+        ASSERT_TRUE(work.IsValid());
+        std::string whole, head;
+        ASSERT_TRUE(ReadArchiveMemberHead(c.Type, c.Archive.toStdString(), c.Member, 1 << 20,
+                                          work.Path(), whole));
+        if (c.Whole.isEmpty())
+            EXPECT_EQ(Crc32(whole.data(), whole.size()), 0x5e05a663u); // as SOURCES.md lists it
+        else
+            EXPECT_EQ(QByteArray::fromStdString(whole), c.Whole);
+        ASSERT_TRUE(ReadArchiveMemberHead(c.Type, c.Archive.toStdString(), c.Member, 1000,
+                                          work.Path(), head));
+        EXPECT_EQ(head, whole.substr(0, 1000));
+        EXPECT_TRUE(QDir(QString::fromStdString(work.Path()))
+                        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+                        .isEmpty());
+        EXPECT_EQ(ExtractError, 0);
+    }
+}
+
 // A cabinet set: one folder per cabinet file, each later file recorded with
 // the first and not again; a set that names itself ends in a plain file.
 TEST_F(ArchiveScanTest, CabinetSetsAndLoops) {
@@ -552,11 +703,11 @@ TEST_F(ArchiveScanTest, QuickScanReusesUnchangedArchivesAndCancelGivesThemBack) 
     const QString file = out.File("cat.ctf");
     CatalogHooks().Tree = &fx.Tree;
     ASSERT_NO_THROW(WriteCatalogFile(fx.CatalogNode, file, false));
-    auto dump = [](const QString& catalogFile) {
-        QProcess p;
-        p.start(QStringLiteral(CARTOVANE_BINARY_DIR "/tools/ctfdump/ctfdump"), {catalogFile});
-        EXPECT_TRUE(p.waitForFinished(30000));
-        QJsonObject o = QJsonDocument::fromJson(p.readAllStandardOutput()).object();
+    TTestDir home;
+    auto dump = [&home](const QString& catalogFile) {
+        QByteArray json;
+        EXPECT_EQ(RunTool("ctfdump", {catalogFile}, home.Path(), &json), 0);
+        QJsonObject o = QJsonDocument::fromJson(json).object();
         o.remove("name"); // the file's own name
         return QJsonDocument(o).toJson();
     };

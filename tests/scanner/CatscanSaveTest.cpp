@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -22,7 +23,11 @@
 namespace {
 
 QString Tool(const QString& name) {
-    return QStringLiteral(CARTOVANE_BINARY_DIR "/tools/") + name + "/" + name;
+    const QString path = QStringLiteral(CARTOVANE_BINARY_DIR "/tools/") + name + "/" + name;
+    // A tool that is not built fails the test here, not in what reads its output.
+    EXPECT_TRUE(QFileInfo(path).isExecutable())
+        << "the tool " << path.toStdString() << " is not built";
+    return path;
 }
 
 void Prepare(QProcess& p, const QString& home) {

@@ -4,11 +4,14 @@
 #include "support/TestFiles.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -84,4 +87,23 @@ TEST(Catscan, CreatesUpdatesAndAddsDisksThatMatchFind) {
 
     EXPECT_NE(RunTool("catscan", {catalog, out.File("missing")}, home.Path()), 0);
     EXPECT_NE(RunTool("catscan", {catalog}, home.Path()), 0);
+
+    // A catalog made read-only is not replaced by an update.
+    ASSERT_TRUE(
+        QFile::setPermissions(catalog, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    const QByteArray before = ReadAll(catalog);
+    data.Write("d0/later.txt", "later");
+    EXPECT_NE(RunTool("catscan", {"--update", catalog, folder}, home.Path()), 0);
+    EXPECT_EQ(ReadAll(catalog), before);
+    EXPECT_FALSE(QFileInfo(catalog).permissions() &
+                 (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
+}
+
+// A tool that is not built fails the test that runs it, with a message,
+// instead of passing an empty output on to be read.
+TEST(ToolRun, AToolThatIsNotBuiltFailsWithAMessage) {
+    TTestDir home;
+    int rc = 0;
+    EXPECT_NONFATAL_FAILURE(rc = RunTool("no-such-tool", {}, home.Path()), "is not built");
+    EXPECT_EQ(rc, -1);
 }

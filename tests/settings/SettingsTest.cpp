@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <functional>
 
 namespace {
@@ -205,6 +207,29 @@ TEST(SettingsText, FontValues) {
     old[6] = char(0xE9);
     ASSERT_TRUE(DecodeFontValue(old, back));
     EXPECT_EQ(back.Name, QStringLiteral("é"));
+}
+
+// Stored heights past any real font are clamped as they are read, so that
+// making the font never overflows.
+TEST(SettingsText, FontHeightsAreClampedWhenRead) {
+    const struct {
+        int32_t Stored;
+        int32_t Read;
+    } cases[] = {
+        {-15, -15},
+        {0, 0},
+        {12, 12},
+        {-MaxFontHeight, -MaxFontHeight},
+        {MaxFontHeight, MaxFontHeight},
+        {-MaxFontHeight - 1, -MaxFontHeight},
+        {std::numeric_limits<int32_t>::max(), MaxFontHeight},
+        {std::numeric_limits<int32_t>::min(), -MaxFontHeight},
+    };
+    for (const auto& c : cases) {
+        TFontSetting back;
+        ASSERT_TRUE(DecodeFontValue(EncodeFontValue({1, c.Stored, 0, "Mono"}), back));
+        EXPECT_EQ(back.Height, c.Read) << c.Stored;
+    }
 }
 
 TEST_F(SettingsStoreTest, NoKeyGivesTheDesignStateAndTheDesignedToolbar) {

@@ -59,4 +59,27 @@ for kind in folder:folder "pipe:named pipe"; do
     if "$tool" "$dir/${kind%%:*}.ctf" > /dev/null 2> "$dir/err"; then exit 1; fi
     grep -q "This is a ${kind#*:}, not a catalog file!" "$dir/err"
 done
+# Save targets that are no catalog file, or a catalog no one may write: the
+# save is refused with a reason, nothing is opened for writing or renamed,
+# and no backup is made (the time limit stands for "never ends").
+mkfifo "$dir/out-pipe.ctf"
+cp "$sample" "$dir/readonly.ctf"
+chmod 0444 "$dir/readonly.ctf"
+targets="out-pipe.ctf:This is a named pipe, not a catalog file!
+readonly.ctf:Can not create this file for writing."
+if [ "$(id -u)" = 0 ] && mknod "$dir/out-dev.ctf" c 1 3 2> /dev/null; then
+    targets="$targets
+out-dev.ctf:This is a device, not a catalog file!"
+fi
+echo "$targets" | while IFS= read -r target; do
+    name=${target%%:*}
+    before=$(ls -li "$dir/$name")
+    rc=0
+    timeout 30 "$tool" --save-as "$dir/$name" "$sample" > /dev/null 2> "$dir/err" < /dev/null || rc=$?
+    [ "$rc" = 1 ] || { echo "$name: exit $rc"; exit 1; }
+    grep -qF "${target#*:}" "$dir/err" || { echo "$name:"; cat "$dir/err"; exit 1; }
+    [ "$(ls -li "$dir/$name")" = "$before" ] || { echo "$name changed"; exit 1; }
+    [ ! -e "$dir/${name%.ctf}.BAK" ] || { echo "$name: backup made"; exit 1; }
+done
+cmp "$sample" "$dir/readonly.ctf"
 echo ok
