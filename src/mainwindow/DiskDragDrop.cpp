@@ -12,11 +12,9 @@
 #include "mainwindow/MainForm.h"
 #include "platform/MessageService.h"
 
-#include <QApplication>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QMouseEvent>
 #include <QPointer>
 
 #include <algorithm>
@@ -37,6 +35,9 @@ public:
         m_tree->installEventFilter(this);
         form.DBTree->setAcceptDrops(true);
         m_tree->setAcceptDrops(true);
+        // A press on a catalog never drags.
+        form.TreeModel->Draggable = [](const TTreeNode* node) { return KindOf(node) != ikCatalog; };
+        form.DBTree->SetOnStartDrag([this] { StartDrag(nullptr); });
         // The list's views start the drag of their selected rows themselves.
         form.ListView->SetOnStartDrag(
             [this](TExtListView*, QAbstractItemView* view) { StartDrag(view); });
@@ -45,30 +46,6 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched != m_tree) return false;
         switch (event->type()) {
-        case QEvent::MouseButtonPress: {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            m_armed = false;
-            if (mouse->button() != Qt::LeftButton) break;
-            m_start = mouse->position().toPoint();
-            // A press on a catalog never drags.
-            const QModelIndex index = m_form.DBTree->indexAt(m_start);
-            TTreeNode* node = m_form.TreeModel->NodeOf(index);
-            m_armed = node && KindOf(node) != ikCatalog;
-            break;
-        }
-        case QEvent::MouseMove: {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            if (!m_armed || !(mouse->buttons() & Qt::LeftButton)) break;
-            if ((mouse->position().toPoint() - m_start).manhattanLength() <
-                QApplication::startDragDistance())
-                break;
-            m_armed = false;
-            if (StartDrag(nullptr)) return true;
-            break;
-        }
-        case QEvent::MouseButtonRelease:
-            m_armed = false;
-            break;
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* drag = static_cast<QDragMoveEvent*>(event);
@@ -154,9 +131,7 @@ private:
 
     TMainForm& m_form;
     QPointer<QWidget> m_tree;
-    bool m_armed = false;
     bool m_dragging = false;
-    QPoint m_start;
     bool m_fromTree = false;
     bool m_dropFromTree = false;
     TTreeNode* m_dragNode = nullptr;

@@ -81,7 +81,7 @@ void PrintTo(const TDragCase& c, std::ostream* out) {
     *out << c.Name;
 }
 
-class UserListDragTest : public TMainFormTest, public ::testing::WithParamInterface<TDragCase> {
+class UserListDragTest : public TMainFormTest {
 public:
     void SetUp() override {
         TMainFormTest::SetUp();
@@ -287,7 +287,9 @@ std::vector<std::string> DiskNames(TTreeNode* catalog) {
     return names;
 }
 
-TEST_P(UserListDragTest, DropLandsWhereTheSourceAllows) {
+class DragSources : public UserListDragTest, public ::testing::WithParamInterface<TDragCase> {};
+
+TEST_P(DragSources, DropLandsWhereTheSourceAllows) {
     const TDragCase& c = GetParam();
     const TDragStart start = c.Start(*this);
     ASSERT_TRUE(start.Source);
@@ -401,9 +403,20 @@ const TDragCase DragCases[] = {
      {"Disk one"}},
 };
 
-INSTANTIATE_TEST_SUITE_P(Sources, UserListDragTest, ::testing::ValuesIn(DragCases),
+INSTANTIATE_TEST_SUITE_P(Sources, DragSources, ::testing::ValuesIn(DragCases),
                          [](const ::testing::TestParamInfo<TDragCase>& info) {
                              return std::string(info.param.Name);
                          });
+
+// The drag takes the release of the button that started it: the tree
+// must not wait for that release before it follows clicks again.
+TEST_F(UserListDragTest, TheTreeTakesClicksAfterADragEndedOnIt) {
+    ASSERT_TRUE(DragWithMouse(FromTree(Folder("Beta")), m_form->DBTree->viewport(),
+                              TreePoint(Catalog("Second"))));
+    for (TTreeNode* node : {Folder("Alpha"), Catalog("Second")}) {
+        QTest::mouseClick(m_form->DBTree->viewport(), Qt::LeftButton, {}, TreePoint(node));
+        EXPECT_EQ(m_form->SelectedNode(), node) << node->Text();
+    }
+}
 
 } // namespace
