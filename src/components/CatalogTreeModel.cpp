@@ -88,6 +88,7 @@ Qt::ItemFlags TCatalogTreeModel::flags(const QModelIndex& index) const {
     if (!node) return Qt::NoItemFlags;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (LabelEditable && LabelEditable(node)) flags |= Qt::ItemIsEditable;
+    if (Draggable && Draggable(node)) flags |= Qt::ItemIsDragEnabled;
     return flags;
 }
 

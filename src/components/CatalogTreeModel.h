@@ -50,6 +50,8 @@ public:
     // an edited label goes.
     std::function<bool(const TTreeNode*)> LabelEditable;
     std::function<void(TTreeNode*, const QString&)> LabelEdited;
+    // The nodes a drag may start from (none while unset).
+    std::function<bool(const TTreeNode*)> Draggable;
 
     // TTreeObserver
     void NodesAboutToBeInserted(TTreeNode* parent, int first, int last) override;

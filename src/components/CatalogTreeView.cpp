@@ -105,6 +105,17 @@ void THETreeView::mousePressEvent(QMouseEvent* event) {
     QTreeView::mousePressEvent(event);
 }
 
+void THETreeView::SetOnStartDrag(std::function<void()> handler) {
+    m_onStartDrag = std::move(handler);
+    // The view's own drag start: it also ends the press the drag takes the
+    // release of, so that the next click is a click again.
+    setDragEnabled(bool(m_onStartDrag));
+}
+
+void THETreeView::startDrag(Qt::DropActions) {
+    if (m_onStartDrag) m_onStartDrag();
+}
+
 bool THETreeView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
     // A click that brings the focus back to the tree edits nothing.
     if (trigger == SelectedClicked && !m_pressFocused) return false;

@@ -38,6 +38,12 @@ public:
     // Starts editing the node's label; false when it is not edited.
     bool EditLabel(TTreeNode* node);
 
+    // Nodes dragged with the left button. With a handler set, a left press
+    // on a node the model lets drag, followed by a move past the system's
+    // drag distance, hands the drag of the selected node to the handler,
+    // which runs it.
+    void SetOnStartDrag(std::function<void()> handler);
+
     TSortType SortType() const { return m_sortType; }
     void SetSortType(TSortType value);
     bool AutoScroll = false;
@@ -58,9 +64,11 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
 
 private:
     TCatalogTreeModel* m_model = nullptr;
+    std::function<void()> m_onStartDrag;
     TSortType m_sortType = stNone;
     bool m_focusedByPress = false; // a mouse press gave the focus, and comes next
     bool m_pressFocused = false;   // the view had the focus before its last press

@@ -66,6 +66,7 @@ Qt::ItemFlags TExtListModel::flags(const QModelIndex& index) const {
     if (index.column() == 0 && index.row() < m_count && m_owner->CanEditLabel &&
         m_owner->CanEditLabel(m_owner, index.row()))
         flags |= Qt::ItemIsEditable;
+    if (m_owner->DragsRows()) flags |= Qt::ItemIsDragEnabled;
     return flags;
 }
 
@@ -188,6 +189,10 @@ void TExtDetailsView::paintEvent(QPaintEvent* event) {
     QTreeView::paintEvent(event);
 }
 
+void TExtDetailsView::startDrag(Qt::DropActions) {
+    m_owner->DoStartDrag(this);
+}
+
 bool TExtDetailsView::viewportEvent(QEvent* event) {
     if (event->type() != QEvent::ToolTip) return QTreeView::viewportEvent(event);
     auto* help = static_cast<QHelpEvent*>(event);
@@ -241,6 +246,10 @@ bool TExtIconView::edit(const QModelIndex& index, EditTrigger trigger, QEvent* e
 void TExtIconView::paintEvent(QPaintEvent* event) {
     m_owner->DoCacheHint(this);
     QListView::paintEvent(event);
+}
+
+void TExtIconView::startDrag(Qt::DropActions) {
+    m_owner->DoStartDrag(this);
 }
 
 // --- Control ---
@@ -419,6 +428,18 @@ void TExtListView::SetExtendedStyles(int styles) {
     m_extendedStyles = styles;
     m_details->header()->setSectionsMovable(styles & lvxHeaderDragDrop);
     Invalidate();
+}
+
+void TExtListView::SetOnStartDrag(TStartDragEvent handler) {
+    m_onStartDrag = std::move(handler);
+    // The views' own drag start (a press on a row, a move past the drag
+    // distance) comes to DoStartDrag.
+    m_details->setDragEnabled(bool(m_onStartDrag));
+    m_icons->setDragEnabled(bool(m_onStartDrag));
+}
+
+void TExtListView::DoStartDrag(QAbstractItemView* view) {
+    if (m_onStartDrag && SelectedCount() > 0) m_onStartDrag(this, view);
 }
 
 void TExtListView::SetSmallImages(std::vector<QIcon> icons) {

@@ -113,6 +113,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     // A cell whose text is cut off shows its whole text as a tooltip.
     bool viewportEvent(QEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
 
 private:
     TExtListView* m_owner;
@@ -130,6 +131,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
 
 private:
     TExtListView* m_owner;
@@ -161,6 +163,15 @@ public:
     int MaxLabelLength = 0; // characters the editor takes; 0: no limit
     // Starts editing the row's label; false when it is not edited.
     bool EditLabel(int row);
+
+    // Rows dragged with the left button. With a handler set, a left press
+    // on a row followed by a move past the system's drag distance hands the
+    // drag of the selected rows to the handler, with the view it starts
+    // from; the handler runs it. Without one no drag starts (a move with
+    // the button down extends the selection instead).
+    using TStartDragEvent = std::function<void(TExtListView*, QAbstractItemView* view)>;
+    void SetOnStartDrag(TStartDragEvent handler);
+    bool DragsRows() const { return bool(m_onStartDrag); }
 
     // Rows. SetItemCount resets the list (selection and scroll position go);
     // SetItemCountEx keeps what the flags say: without icNoInvalidateAll every
@@ -223,6 +234,7 @@ public:
     void DoKeyboardSearch(const QString& search);
     void DoMousePress(QAbstractItemView* view, QMouseEvent* event);
     void DoCacheHint(QAbstractItemView* view);
+    void DoStartDrag(QAbstractItemView* view);
     // A view's edit request (its edit()): labels only, asked of OnEditing as
     // the edit really starts; viewEdit is the view's own edit.
     bool DoEdit(QAbstractItemView* view, const QModelIndex& index,
@@ -240,6 +252,7 @@ private:
     TViewStyle m_style = vsReport;
     int m_extendedStyles = 0;
     std::vector<QIcon> m_smallImages, m_largeImages;
+    TStartDragEvent m_onStartDrag;
     QString m_typed;
     QElapsedTimer m_typedTimer;
     bool m_focusedByPress = false; // a mouse press gave a view the focus, and comes next

@@ -1,5 +1,6 @@
 #include "mainwindow/DiskDragDrop.h"
 
+#include "components/RecordDrag.h"
 #include "core/CatalogClose.h"
 #include "core/CatalogFormat.h"
 #include "core/CatalogHooks.h"
@@ -11,99 +12,67 @@
 #include "mainwindow/MainForm.h"
 #include "platform/MessageService.h"
 
-#include <QApplication>
-#include <QDrag>
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QMimeData>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPointer>
 
 #include <algorithm>
 
 namespace {
 
-// The drag carries no data of its own: the window knows what it drags.
-const char* const DiskDragFormat = "application/x-cartovane-disks";
-
 uint8_t KindOf(const TTreeNode* node) {
     return node && node->Data ? ItemKind(node->Data->KindFlags) : 0;
 }
 
-// Watches the tree's and the list's viewports for the press that may start
-// a drag and the tree's for the drop.
+// Starts the drags of the tree and the list and takes drops on the tree.
+// Every record may be dragged (the user list takes it through the Add to
+// User List button); only a disk is taken by a catalog node of the tree.
 class TDiskDragDrop : public QObject {
 public:
     explicit TDiskDragDrop(TMainForm& form) : QObject(&form), m_form(form) {
         m_tree = form.DBTree->viewport();
-        m_lists[0] = form.ListView->DetailsView()->viewport();
-        m_lists[1] = form.ListView->IconView()->viewport();
         m_tree->installEventFilter(this);
-        for (QWidget* list : m_lists)
-            list->installEventFilter(this);
         form.DBTree->setAcceptDrops(true);
         m_tree->setAcceptDrops(true);
+        // A press on a catalog never drags.
+        form.TreeModel->Draggable = [](const TTreeNode* node) { return KindOf(node) != ikCatalog; };
+        form.DBTree->SetOnStartDrag([this] { StartDrag(nullptr); });
+        // The list's views start the drag of their selected rows themselves.
+        form.ListView->SetOnStartDrag(
+            [this](TExtListView*, QAbstractItemView* view) { StartDrag(view); });
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override {
-        const bool tree = watched == m_tree;
-        const bool list = watched == m_lists[0] || watched == m_lists[1];
-        if (!tree && !list) return false;
+        if (watched != m_tree) return false;
         switch (event->type()) {
-        case QEvent::MouseButtonPress: {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            m_armed = 0;
-            if (mouse->button() != Qt::LeftButton) break;
-            m_start = mouse->position().toPoint();
-            if (tree) {
-                // A press on a catalog never drags.
-                const QModelIndex index = m_form.DBTree->indexAt(m_start);
-                TTreeNode* node = m_form.TreeModel->NodeOf(index);
-                if (node && KindOf(node) != ikCatalog) m_armed = 1;
-            } else if (m_form.ListView->HitTest(m_start) >= 0) {
-                m_armed = 2;
-            }
-            break;
-        }
-        case QEvent::MouseMove: {
-            auto* mouse = static_cast<QMouseEvent*>(event);
-            if (!m_armed || !(mouse->buttons() & Qt::LeftButton)) break;
-            if ((mouse->position().toPoint() - m_start).manhattanLength() <
-                QApplication::startDragDistance())
-                break;
-            const bool fromTree = m_armed == 1;
-            m_armed = 0;
-            if (StartDrag(fromTree, static_cast<QWidget*>(watched))) return true;
-            break;
-        }
-        case QEvent::MouseButtonRelease:
-            m_armed = 0;
-            break;
         case QEvent::DragEnter:
         case QEvent::DragMove: {
-            if (!tree) break;
             auto* drag = static_cast<QDragMoveEvent*>(event);
-            if (!drag->mimeData()->hasFormat(QString::fromLatin1(DiskDragFormat))) break;
-            // Entering takes the drag in; each move says whether a drop
-            // would be taken there.
-            if (event->type() == QEvent::DragEnter ||
-                CanDropDisks(m_dragNode, m_dragCatalog, TargetAt(drag->position().toPoint())))
-                drag->acceptProposedAction();
-            else
+            if (!drag->mimeData()->hasFormat(RecordDragFormat())) break;
+            // Entering takes a disk's drag in (each move then says whether
+            // a drop would be taken there); any other drag is refused.
+            const bool ours = FromThisWindow(drag) && KindOf(m_dragNode) == ikDisk;
+            if (ours &&
+                (event->type() == QEvent::DragEnter ||
+                 CanDropDisks(m_dragNode, m_dragCatalog, TargetAt(drag->position().toPoint())))) {
+                drag->setDropAction(Qt::MoveAction);
+                drag->accept();
+            } else {
                 drag->ignore();
+            }
             return true;
         }
         case QEvent::Drop: {
-            if (!tree) break;
             auto* drop = static_cast<QDropEvent*>(event);
-            if (!drop->mimeData()->hasFormat(QString::fromLatin1(DiskDragFormat))) break;
+            if (!drop->mimeData()->hasFormat(RecordDragFormat())) break;
             TTreeNode* target = TargetAt(drop->position().toPoint());
-            if (!CanDropDisks(m_dragNode, m_dragCatalog, target)) {
+            if (!FromThisWindow(drop) || !CanDropDisks(m_dragNode, m_dragCatalog, target)) {
                 drop->ignore();
                 return true;
             }
-            drop->acceptProposedAction();
+            drop->setDropAction(Qt::MoveAction);
+            drop->accept();
             m_dropTarget = target;
             m_dropFromTree = m_fromTree;
             return true;
@@ -119,37 +88,39 @@ private:
         return m_form.TreeModel->NodeOf(m_form.DBTree->indexAt(point));
     }
 
-    bool StartDrag(bool fromTree, QWidget* source) {
+    // A drag of this window's tree or list (the search results and the
+    // comparison lists carry the same format).
+    bool FromThisWindow(const QDropEvent* event) const {
+        const QObject* source = event->source();
+        return m_dragging && source &&
+               (source == m_tree ||
+                m_form.ListView->isAncestorOf(qobject_cast<const QWidget*>(source)));
+    }
+
+    // The drag from the tree, or from the list's view listView.
+    bool StartDrag(QAbstractItemView* listView) {
+        const bool fromTree = !listView;
+        TTreeNode* dragged = nullptr;
         if (fromTree) {
-            m_dragNode = m_form.SelectedNode();
+            dragged = m_form.SelectedNode();
+            if (!dragged || KindOf(dragged) == ikCatalog) return false;
         } else {
+            if (m_form.ListView->SelectedCount() == 0) return false;
+            // A file has no node of its own: its record's node is the
+            // folder or disk that holds it, which does not travel with it.
             TItemHeader* record = GetListItemRecord(m_form.ListView, -1);
-            m_dragNode = record ? record->Node : nullptr;
+            if (record && ItemKind(record->KindFlags) != ikFile) dragged = record->Node;
         }
-        if (KindOf(m_dragNode) != ikDisk) {
-            m_dragNode = nullptr;
-            return false;
-        }
-        m_dragCatalog = CatalogNodeOf(m_dragNode);
+        m_dragNode = dragged;
+        m_dragCatalog = dragged ? CatalogNodeOf(dragged) : nullptr;
         m_fromTree = fromTree;
         m_dropTarget = nullptr;
-        auto* drag = new QDrag(source);
-        auto* data = new QMimeData;
-        data->setData(QString::fromLatin1(DiskDragFormat), QByteArray());
-        drag->setMimeData(data);
-        // The disk's own picture; several disks show two of them.
-        const int count = fromTree ? 1 : m_form.ListView->SelectedCount();
-        const QPixmap picture = m_form.SmallIcons->Icon(m_dragNode->ImageIndex()).pixmap(16, 16);
-        if (!picture.isNull()) {
-            QPixmap image(count > 1 ? 24 : 16, count > 1 ? 24 : 16);
-            image.fill(Qt::transparent);
-            QPainter painter(&image);
-            if (count > 1) painter.drawPixmap(8, 8, picture);
-            painter.drawPixmap(0, 0, picture);
-            painter.end();
-            drag->setPixmap(image);
-        }
-        drag->exec(Qt::MoveAction);
+        m_dragging = true;
+        if (fromTree)
+            ExecRecordDrag(m_tree, m_form.SmallIcons->Icon(dragged->ImageIndex()), 1);
+        else
+            ExecRowDrag(m_form.ListView, listView);
+        m_dragging = false;
         // The move runs once the drag has ended, outside the drag's loop.
         TTreeNode* target = m_dropTarget;
         m_dropTarget = nullptr;
@@ -160,9 +131,7 @@ private:
 
     TMainForm& m_form;
     QPointer<QWidget> m_tree;
-    QPointer<QWidget> m_lists[2];
-    int m_armed = 0; // 1 tree, 2 list
-    QPoint m_start;
+    bool m_dragging = false;
     bool m_fromTree = false;
     bool m_dropFromTree = false;
     TTreeNode* m_dragNode = nullptr;

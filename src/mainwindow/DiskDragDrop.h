@@ -1,6 +1,7 @@
-// Moving disks between catalogs by dragging them from the tree or the list
-// onto a catalog node of the tree: the rules of what may be dropped where,
-// the move itself, and the drag wiring of the main window's views.
+// Dragging records out of the main window's tree and list (every record but
+// a catalog; the user list takes them), and moving disks between catalogs
+// by dropping them on a catalog node of the tree: the rules of what may be
+// dropped where, the move itself, and the drag wiring of the window's views.
 #pragma once
 
 #include <vector>
@@ -20,7 +21,7 @@ bool CanDropDisks(const TTreeNode* dragNode, const TTreeNode* dragCatalog, const
 std::vector<TTreeNode*> MoveDisksToCatalog(const std::vector<TTreeNode*>& disks,
                                            TTreeNode* targetCatalog);
 
-// The drag of disks from the window's tree and list and the drop on its tree.
+// The drags of the window's tree and list and the drop on its tree.
 void InstallDiskDragDrop(TMainForm& form);
 // The disks a drag from the list carries: the disk of every selected row,
 // in row order; from the tree the selected disk.

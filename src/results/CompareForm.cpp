@@ -3,6 +3,7 @@
 #include "components/ExtListView.h"
 #include "components/FormPlacement.h"
 #include "components/IconList.h"
+#include "components/RecordDrag.h"
 #include "components/SmallControls.h"
 #include "components/ToolbarPositions.h"
 #include "components/Toolbars.h"
@@ -49,6 +50,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <tuple>
@@ -242,6 +244,17 @@ TCompareForm::TCompareForm(QWidget* parent) : QMainWindow(parent) {
         verb("BtnSetCat", QStringLiteral("Category"), [this](QObject*) { SetCategoryClick(); });
     BtnSetCat->setToolTip(QStringLiteral("Set Category and Flags"));
     // A drag from the list onto the user list adds as the button does.
+    CompareListView->SetOnStartDrag([this](TExtListView* list, QAbstractItemView* view) {
+        // Shown modally, the window shuts every other window off from input,
+        // drops included: for the drag's length the user list counts as one
+        // of its own, which the modality lets through.
+        QPointer<QWindow> userList =
+            UserListForm && UserListForm->isVisible() ? UserListForm->windowHandle() : nullptr;
+        QPointer<QWindow> owner = userList ? userList->transientParent() : nullptr;
+        if (userList && isModal()) userList->setTransientParent(windowHandle());
+        ExecRowDrag(list, view);
+        if (userList) userList->setTransientParent(owner);
+    });
     RegisterUserListDropSource(CompareListView, BtnAddList);
     BtnReport = new QToolButton(CompareToolbar);
     BtnReport->setObjectName(QStringLiteral("BtnReport"));

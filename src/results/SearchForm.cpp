@@ -4,6 +4,7 @@
 #include "components/ExtListView.h"
 #include "components/FormPlacement.h"
 #include "components/ListSelection.h"
+#include "components/RecordDrag.h"
 #include "components/Toolbars.h"
 #include "components/WidgetUtils.h"
 #include "core/ArchiveKinds.h"
@@ -559,6 +560,8 @@ void TSearchForm::BuildResults() {
     // refresh waits for the idle handler.
     FoundList->OnSelectionChanged = [this](TExtListView*) { SelectionChanged = 1; };
     FoundList->OnItemActivate = [this](TExtListView*) { RunDoubleClickAction(); };
+    // Rows dragged onto the user list are added as the Add button adds them.
+    FoundList->SetOnStartDrag(ExecRowDrag);
     // The result list's popup: the verbs this window has.
     auto* popup = new QMenu(this);
     popup->setObjectName(QStringLiteral("FoundListPopup"));

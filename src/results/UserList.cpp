@@ -1,6 +1,7 @@
 #include "results/UserList.h"
 
 #include "components/FormPlacement.h"
+#include "components/RecordDrag.h"
 #include "components/SmallControls.h"
 #include "components/ToolbarPositions.h"
 #include "components/Toolbars.h"
@@ -29,6 +30,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QStatusBar>
@@ -737,24 +739,24 @@ bool TUserListForm::eventFilter(QObject* watched, QEvent* event) {
     if (view && event->type() == QEvent::KeyPress) return KeyPress(static_cast<QKeyEvent*>(event));
     const bool viewport = watched == UserListView->DetailsView()->viewport() ||
                           watched == UserListView->IconView()->viewport();
-    if (viewport && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove)) {
-        auto* drag = static_cast<QDropEvent*>(event);
-        QAbstractButton* add = UserListDropButton(drag->source());
-        if (add && add->isEnabled())
-            drag->acceptProposedAction();
-        else
-            drag->ignore();
-        return true;
-    }
-    if (viewport && event->type() == QEvent::Drop) {
+    if (viewport && (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove ||
+                     event->type() == QEvent::Drop)) {
         auto* drop = static_cast<QDropEvent*>(event);
-        QAbstractButton* add = UserListDropButton(drop->source());
-        if (add && add->isEnabled()) {
-            drop->acceptProposedAction();
-            add->click();
-        } else {
+        // Only records from a list that offers them here; files from the
+        // desktop, text and the like carry no records.
+        QAbstractButton* add = drop->mimeData()->hasFormat(RecordDragFormat())
+                                   ? UserListDropButton(drop->source())
+                                   : nullptr;
+        if (!add || !add->isEnabled()) {
             drop->ignore();
+            return true;
         }
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        // The button adds once the drag has ended: what it runs may ask
+        // questions, which have no place inside the drag's own loop.
+        if (event->type() == QEvent::Drop)
+            QMetaObject::invokeMethod(add, &QAbstractButton::click, Qt::QueuedConnection);
         return true;
     }
     if (viewport && event->type() == QEvent::MouseButtonPress) {

@@ -1,13 +1,18 @@
-// Main of the GUI test binaries: one QApplication on the offscreen platform.
-// The process works in a temporary folder of its own (PrivateTemp.h).
+// Main of the GUI test binaries: one QApplication on the offscreen platform
+// (or the one the binary is built for, see tests/CMakeLists.txt). The
+// process works in a temporary folder of its own (PrivateTemp.h).
 #include "support/PrivateTemp.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#ifndef CARTOVANE_TEST_PLATFORM
+#define CARTOVANE_TEST_PLATFORM "offscreen"
+#endif
+
 int main(int argc, char** argv) {
     test_process::UsePrivateTempFolder();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("QT_QPA_PLATFORM", CARTOVANE_TEST_PLATFORM);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Vantorelle"));
     QApplication::setApplicationName(QStringLiteral("Cartovane? tests"));
