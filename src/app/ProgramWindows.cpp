@@ -20,6 +20,13 @@
 #include "results/UserListWiring.h"
 #include "settings/Settings.h"
 
+#include <QCoreApplication>
+
+void SetProgramIdentity() {
+    QCoreApplication::setOrganizationName(QStringLiteral("Vantorelle"));
+    QCoreApplication::setApplicationName(QStringLiteral("Cartovane?"));
+}
+
 void InstallProgramWindows(TMainForm& form) {
     InstallCatalogCommands(&form);
     InstallSettingsWindows(form);

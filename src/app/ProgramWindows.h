@@ -6,5 +6,10 @@
 
 class TMainForm;
 
+// The program's name and its vendor's, for its settings and its windows.
+// Window titles stay the program's own: no name is set for the window
+// system to add to each of them.
+void SetProgramIdentity();
+
 // After the main window is made, before it is shown.
 void InstallProgramWindows(TMainForm& form);

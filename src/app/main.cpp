@@ -27,8 +27,7 @@ int main(int argc, char** argv) {
     // (EFBIG) and keeps the old catalog, instead of killing the program.
     std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Vantorelle"));
-    QApplication::setApplicationName(QStringLiteral("Cartovane?"));
+    SetProgramIdentity();
 
     // A second start hands its catalogs to the running instance and shows
     // nothing. Relative names are made absolute here, where they were meant.
@@ -49,7 +48,6 @@ int main(int argc, char** argv) {
     TEventKeyState keys;
     SetKeyState(&keys);
     InstallWaitWindows();
-    QApplication::setApplicationDisplayName(QStringLiteral("Cartovane?"));
     QApplication::setWindowIcon(QIcon(QString::fromLatin1(ProgramIconResource)));
     InstallAboutWindows();
     // Before anything reads a font slot, so that none is ever empty.

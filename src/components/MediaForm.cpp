@@ -91,6 +91,7 @@ struct TProbeCursor {
 TMediaForm::TMediaForm(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("MediaForm"));
     setWindowTitle(QStringLiteral("Insert Media"));
+    setProperty("HelpContext", 11090); // F1 and What's This: the manual's topic
     Animation = new TDiskAnimation(TDiskAnimation::akInsert, this);
     Animation->move((kWidth - Animation->width()) / 2, 12);
     NameLabel = new QLabel(this);

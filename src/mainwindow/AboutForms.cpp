@@ -239,6 +239,7 @@ QString TTipsDialog::TipText(int tip) {
 TTipsDialog::TTipsDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TipsDialog"));
     setWindowTitle(QStringLiteral("Tip of the Day"));
+    setProperty("HelpContext", 11101); // F1 and What's This: the manual's topic
 
     auto* header = new QLabel(QStringLiteral("Welcome to Cartovane?"));
     QFont big = header->font();
@@ -366,6 +367,7 @@ TSystemMemory ReadSystemMemory(const QString& meminfoPath) {
 TAboutDlg::TAboutDlg(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("AboutDlg"));
     setWindowTitle(QStringLiteral("About Cartovane? v1.0 RC1"));
+    setProperty("HelpContext", 11100); // F1 and What's This: the manual's topic
 
     auto* logo = new QLabel;
     logo->setPixmap(LogoPixmap());

@@ -210,6 +210,7 @@ TCatManagerForm::TCatManagerForm(TMainForm& mainForm, QWidget* parent)
     : QDialog(parent), m_main(mainForm) {
     setObjectName(QStringLiteral("CatManagerForm"));
     setWindowTitle(QStringLiteral("Catalog Manager"));
+    setProperty("HelpContext", 11030); // F1 and What's This: the manual's topic
 
     auto* label1 = new QLabel(QStringLiteral("First Catalog:"), this);
     auto* label2 = new QLabel(QStringLiteral("Second Catalog:"), this);

@@ -48,6 +48,7 @@ QString SavedFlagName(const TCategoryBackup& b, int flag) {
 
 TRenameForm::TRenameForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Rename Category"));
+    setProperty("HelpContext", 11040); // F1 and What's This: the manual's topic
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("New category name:"), this));
     Edit = new QLineEdit(this);
@@ -65,6 +66,7 @@ TRenameForm::TRenameForm(QWidget* parent) : QDialog(parent) {
 
 TCategoriesForm::TCategoriesForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Categories Setup"));
+    setProperty("HelpContext", 11040); // F1 and What's This: the manual's topic
     auto* layout = new QVBoxLayout(this);
 
     auto* top = new QHBoxLayout;
@@ -420,6 +422,7 @@ void TCategoriesForm::done(int result) {
 
 TSetCatForm::TSetCatForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Set Categories and Flags"));
+    setProperty("HelpContext", 5019); // F1 and What's This: the manual's topic
     auto* layout = new QVBoxLayout(this);
     HeadLabel = new QLabel(this);
     layout->addWidget(HeadLabel);

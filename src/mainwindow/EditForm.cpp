@@ -38,6 +38,7 @@ TEditForm::TEditForm(QWidget* parent) : QDialog(parent) {
     TextEdit->setMinimumWidth(300);
     UpdateOK();
     MakeFixedSize(this);
+    setProperty("HelpContext", 11031); // F1 and What's This: the manual's topic
 }
 
 TEditForm::~TEditForm() {

@@ -8,6 +8,7 @@
 #include "mainwindow/MainWindowHooks.h"
 #include "platform/MessageService.h"
 #include "platform/gui/WindowPlaces.h"
+#include "resources/ProgramImages.h"
 #include "scanner/BrowseFolderForm.h"
 #include "scanner/DialogRunner.h"
 #include "settings/SettingsHooks.h"
@@ -44,9 +45,8 @@ const char* const PageNames[8] = {"InterfacePage", "GeneralPage",    "ToolbarPag
 const char* const PageCaptions[8] = {
     "User interface",      "General",       "Toolbar",      "Customize Fonts",
     "Disk Image Settings", "Archive Files", "Descriptions", "Auto Load"};
-const char* const PageIcons[8] = {
-    "preferences-desktop", "preferences-system", "view-list-icons", "preferences-desktop-font",
-    "media-optical",       "package-x-generic",  "text-x-generic",  "document-open"};
+// The dialog's help context; its page n has the context + n.
+constexpr int OptionsPageHelpContext = 11000;
 
 const char* const FontSlotTexts[FontSlotCount] = {
     "Catalog Tree (Left Window)", "File List (Right Window)", "Descriptions in Properties",
@@ -237,6 +237,7 @@ TOptionsForm::TOptionsForm(TSettingsStore& store, QWidget* parent)
     : QDialog(parent), m_store(store) {
     setObjectName(QStringLiteral("OptionsForm"));
     setWindowTitle(QStringLiteral("Program Settings"));
+    setProperty("HelpContext", OptionsPageHelpContext);
     auto* layout = new QVBoxLayout(this);
     PageControl = new TExPageControl(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
@@ -244,7 +245,9 @@ TOptionsForm::TOptionsForm(TSettingsStore& store, QWidget* parent)
     for (int i = 0; i < 8; ++i) {
         Pages[i] = new QWidget;
         Pages[i]->setObjectName(QString::fromLatin1(PageNames[i]));
-        glyphs << QIcon::fromTheme(QString::fromLatin1(PageIcons[i]));
+        glyphs << QIcon(TabPictureResource(i + 1));
+        // F1 on a control of a page opens that page's topic.
+        Pages[i]->setProperty("HelpContext", OptionsPageHelpContext + i + 1);
     }
     BuildInterfacePage(Pages[0]);
     BuildGeneralPage(Pages[1]);

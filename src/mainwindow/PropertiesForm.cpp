@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -190,6 +191,7 @@ TAdvDiskForm::TAdvDiskForm(QWidget* parent) : QDialog(parent) {
     PieChart = new TPieChart(this);
     layout->addWidget(PieChart, 1);
     resize(620, 280);
+    setProperty("HelpContext", 11020);
 }
 
 void TAdvDiskForm::LoadDisk(const TDiskRecord* disk, const QString& name, bool inCatalog) {
@@ -238,7 +240,20 @@ TPropertiesForm::TPropertiesForm(QWidget* parent) : QDialog(parent) {
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    resize(440, 560);
+    // A dialog of one size: neither resized nor maximised, so that it never
+    // opens again in a state the user did not choose for the next item.
+    setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
+    setFixedSize(QSize(440, 560).expandedTo(minimumSizeHint()));
+    setProperty("HelpContext", 5021); // F1 opens the manual's page on properties
+}
+
+void TPropertiesForm::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    // Whatever maximises it (a window manager that ignores the fixed size,
+    // say), the dialog goes back to its own size.
+    if (event->type() == QEvent::WindowStateChange &&
+        (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        setWindowState(windowState() & ~(Qt::WindowMaximized | Qt::WindowFullScreen));
 }
 
 QWidget* TPropertiesForm::MakeSheet(int sheet, const QStringList& rows) {

@@ -96,6 +96,9 @@ public:
     QString Value(const QString& caption) const;
     bool RowShown(const QString& caption) const;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     QWidget* MakeSheet(int sheet, const QStringList& rows);
     void SetRow(int sheet, const QString& caption, const QString& value, bool shown = true);

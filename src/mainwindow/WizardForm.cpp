@@ -56,6 +56,7 @@ TWizardForm::TWizardForm(TSettingsStore& store, TOptionsForm* options, QWidget* 
     WizardForm = this;
     setObjectName(QStringLiteral("WizardForm"));
     setWindowTitle(QStringLiteral("Quick-Setup Wizard"));
+    setProperty("HelpContext", 11010); // F1 and What's This: the manual's topic
     auto* layout = new QVBoxLayout(this);
     Notebook = new QStackedWidget(this);
     Notebook->setObjectName(QStringLiteral("Notebook"));

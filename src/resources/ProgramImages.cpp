@@ -14,3 +14,7 @@ QString GlyphResource(const char* name) {
 QString MenuPictureResource(int n) {
     return QStringLiteral(":/glyphs/MENUPICT%1.svg").arg(n);
 }
+
+QString TabPictureResource(int n) {
+    return QStringLiteral(":/glyphs/TABPICT1%1.svg").arg(n);
+}

@@ -16,3 +16,5 @@ QByteArray ProgramIconSvg();
 QString GlyphResource(const char* name);
 // Menu picture n (1 to 6).
 QString MenuPictureResource(int n);
+// The picture of the settings dialog's page n (1 to 8).
+QString TabPictureResource(int n);

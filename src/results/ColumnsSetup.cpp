@@ -121,6 +121,7 @@ QStringList FixedColumnCaptions(int n) {
 TColumnsForm::TColumnsForm(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("ColumnsForm"));
     setWindowTitle(QStringLiteral("Columns Setup"));
+    setProperty("HelpContext", 11060); // F1 and What's This: the manual's topic
     setModal(true);
 
     auto* listLabel = new QLabel(QStringLiteral("List View to modify:"), this);

@@ -56,6 +56,7 @@ QToolButton* ToolButton(const char* name, const QString& hint, const char* icon,
 TPreviewForm::TPreviewForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("PreviewForm"));
     setWindowTitle(QStringLiteral("Print Preview"));
+    setProperty("HelpContext", 11051); // F1 and What's This: the manual's topic
     setAttribute(Qt::WA_DeleteOnClose, false);
 
     auto* panel = new QWidget(this);

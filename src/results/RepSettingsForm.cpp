@@ -59,6 +59,7 @@ TRepSettingsForm::TRepSettingsForm(QWidget* parent) : QDialog(parent) {
     RepSettingsForm = this;
     setObjectName(QStringLiteral("RepSettingsForm"));
     setWindowTitle(QStringLiteral("Report Settings"));
+    setProperty("HelpContext", 11050); // F1 and What's This: the manual's topic
 
     auto* partsBox = new QGroupBox(QStringLiteral("Report items to include"), this);
     auto* partsLayout = new QHBoxLayout(partsBox);

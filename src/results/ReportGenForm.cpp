@@ -70,6 +70,7 @@ QPushButton* Button(const char* name, const QString& text, QWidget* parent) {
 TReportGenForm::TReportGenForm(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("ReportGenForm"));
     setWindowTitle(QStringLiteral("Report Generator"));
+    setProperty("HelpContext", 5006); // F1 and What's This: the manual's topic
 
     auto* sourceBox = new QGroupBox(QStringLiteral("Create Report From:"), this);
     auto* sourceLayout = new QVBoxLayout(sourceBox);

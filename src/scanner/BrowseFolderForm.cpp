@@ -53,6 +53,7 @@ QString NewFolderName(const QString& folder) {
 
 TBrowseFolderForm::TBrowseFolderForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Select Folder"));
+    setProperty("HelpContext", 11082); // F1 and What's This: the manual's topic
     DirTree = new TDirTree(this);
     auto* delegate = new TEditDelegate(DirTree);
     DirTree->setItemDelegate(delegate);

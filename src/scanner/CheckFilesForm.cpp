@@ -39,6 +39,7 @@ QString ProgramFolder() {
 
 TCheckFilesForm::TCheckFilesForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Compare Files to Catalog"));
+    setProperty("HelpContext", 10400); // F1 and What's This: the manual's topic
     auto* sourceLabel = new QLabel(QStringLiteral("Files to check:"), this);
     SourceDir = new QLineEdit(this);
     SetHelp(SourceDir, 10404);

@@ -48,6 +48,7 @@ std::function<QIcon(TTreeNode*, TFileRecord*)>& TDescAssistForm::ItemIcon() {
 TDescAssistForm::TDescAssistForm(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("DescAssistForm"));
     setWindowTitle(QStringLiteral("Description Assistant"));
+    setProperty("HelpContext", 5020); // F1 and What's This: the manual's topic
     auto* layout = new QVBoxLayout(this);
 
     auto* head = new QHBoxLayout;

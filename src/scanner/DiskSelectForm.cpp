@@ -63,6 +63,7 @@ QString OwnCellText(const TItemHeader* item, int column) {
 
 TDiskSelectForm::TDiskSelectForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Select Disk"));
+    setProperty("HelpContext", 11081); // F1 and What's This: the manual's topic
     auto* text = new QLabel(
         QStringLiteral("The following disks in catalog have been detected to have the same "
                        "properties as the inserted media. Select the disk you would like to update "

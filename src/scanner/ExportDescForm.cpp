@@ -24,6 +24,7 @@ std::function<void(TTreeNode*)>& TExportDescForm::ShowItemProperties() {
 TExportDescForm::TExportDescForm(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("ExportDescForm"));
     setWindowTitle(QStringLiteral("Exporting Descriptions"));
+    setProperty("HelpContext", 11071); // F1 and What's This: the manual's topic
     auto* layout = new QVBoxLayout(this);
 
     auto* intro = new QLabel(

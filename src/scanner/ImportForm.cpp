@@ -16,6 +16,7 @@ TImportForm* ImportForm = nullptr;
 TImportForm::TImportForm(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("ImportForm"));
     setWindowTitle(QStringLiteral("Import from Morvellan"));
+    setProperty("HelpContext", 11070); // F1 and What's This: the manual's topic
     auto* layout = new QVBoxLayout(this);
     auto* lists = new QGridLayout;
     lists->addWidget(new QLabel(QStringLiteral("Select Drive and Folder:"), this), 0, 0);

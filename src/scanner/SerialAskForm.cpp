@@ -12,6 +12,7 @@
 
 TSerialAskForm::TSerialAskForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle(QStringLiteral("Change Serial Number?"));
+    setProperty("HelpContext", 11080); // F1 and What's This: the manual's topic
     TextLabel = new QLabel(
         QStringLiteral(
             "Program has found another disk already in the catalog with the same serial number "

@@ -178,19 +178,40 @@ std::string StoredRar5(const std::vector<TStoredMember>& members) {
     for (int v : {5, 0, 0})
         Vint(end, uint64_t(v));
     std::string out = std::string("Rar!\x1A\x07\x01\x00", 8) + Rar5Block(main);
+    using TTime = TStoredMember::TRar5Time;
     for (const TStoredMember& m : members) {
+        // File-time extra record: size, type 3, flags (0x01 Unix form,
+        // 0x02 modification time, 0x10 nanoseconds follow), the time.
+        std::string extra;
+        if (m.Rar5TimeForm != TTime::None && m.Rar5TimeForm != TTime::Base) {
+            std::string record;
+            Vint(record, 3);
+            if (m.Rar5TimeForm == TTime::ExtraWindows) {
+                Vint(record, 0x02);
+                Le(record, uint64_t(m.Rar5Time + 11644473600LL) * 10000000 + 1234567, 8);
+            } else {
+                const bool ns = m.Rar5TimeForm == TTime::ExtraUnixNanoseconds;
+                Vint(record, ns ? 0x13 : 0x03);
+                Le(record, uint64_t(m.Rar5Time), 4);
+                if (ns) Le(record, 987654321, 4);
+            }
+            Vint(extra, record.size());
+            extra += record;
+        }
         std::string file;
         Vint(file, 2);
-        Vint(file, 2); // a data area follows
+        Vint(file, extra.empty() ? 2 : 3); // a data area [and an extra area] follow
+        if (!extra.empty()) Vint(file, extra.size());
         Vint(file, m.Data.size());
-        Vint(file, 4); // the CRC is present
+        Vint(file, m.Rar5TimeForm == TTime::Base ? 6 : 4); // the CRC [and time] are present
         Vint(file, m.Data.size());
         Vint(file, 0x20);
+        if (m.Rar5TimeForm == TTime::Base) Le(file, uint64_t(m.Rar5Time), 4);
         Le(file, m.ClaimedCrc.value_or(Crc32(m.Data.data(), m.Data.size())), 4);
         Vint(file, 0); // stored
         Vint(file, 1);
         Vint(file, m.Name.size());
-        file += m.Name;
+        file += m.Name + extra;
         out += Rar5Block(file) + m.Data;
     }
     return out + Rar5Block(end);

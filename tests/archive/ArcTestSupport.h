@@ -73,6 +73,11 @@ struct TStoredMember {
     std::string Data;
     // The CRC-32 the header claims (RAR), when it is not the data's.
     std::optional<uint32_t> ClaimedCrc = {};
+    // RAR 5: where the modification time is kept (none, the base header's
+    // Unix field, or a file-time extra record in one of its forms).
+    enum class TRar5Time { None, Base, ExtraUnix, ExtraUnixNanoseconds, ExtraWindows };
+    TRar5Time Rar5TimeForm = TRar5Time::None;
+    int64_t Rar5Time = 0; // Unix seconds
 };
 // RAR 5, one file header per member (folders in the name).
 std::string StoredRar5(const std::vector<TStoredMember>& members);

@@ -4,6 +4,7 @@
 #include "ArcTestSupport.h"
 
 #include "support/TestFiles.h"
+#include "support/TimeZoneScope.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -201,6 +202,34 @@ TEST(ZipTVFixtures, CommentsFoldersAndSpecialCases) {
     ASSERT_EQ(errors.size(), 2u);
     EXPECT_EQ(errors[0], std::make_pair(ArcErr::NextVolume, std::string("test_file.a01")));
     EXPECT_EQ(errors[1].first, ArcErr::FileNotFound);
+}
+
+// Member times as the lister reports them, in local time: RAR 5 keeps
+// Unix or Windows times (shown here as in Central Europe, DOS seconds
+// even), RAR 2 and 3 keep local DOS times as they are.
+TEST(ZipTVFixtures, RarMemberTimesAreTheStoredOnes) {
+    if (!FixturesPresent()) GTEST_SKIP() << "archive fixtures not found";
+    const TTimeZoneScope zone("Europe/Berlin");
+    const struct {
+        const char* file;
+        const char* member;
+        const char* date;
+    } cases[] = {
+        {"rar/Rar5.comment.rar", "exe\\test.exe", "2002-05-19 14:43:42"},
+        {"rar/Rar5.comment.rar", "jpg\\test.jpg", "2011-07-05 23:00:16"},
+        {"rar/Rar5.comment.rar", "\xd1\x82\xd0\xb5\xd1\x81\xd1\x82.txt", "2011-06-24 03:35:52"},
+        {"rar/Rar5.comment.rar", "Empty", "2011-07-05 22:39:52"},
+        {"rar/test_read_format_rar5_compressed.rar", "test.bin", "2018-09-27 06:07:38"},
+        {"rar/test_read_format_rar5_solid.rar", "test6.bin", "2018-09-27 07:15:10"},
+        {"rar/Rar2.rar", "exe\\test.exe", "2022-02-14 09:38:20"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.member);
+        const TListing l = ListArchive(FixturePath(c.file));
+        const TListed* m = l.Find(c.member);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->Date, c.date);
+    }
 }
 
 // Every fixture that lsar reads: the same files with the same sizes and CRCs.

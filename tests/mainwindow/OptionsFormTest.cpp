@@ -1,5 +1,6 @@
 #include "SettingsTestSupport.h"
 #include "mainwindow/ContextHelp.h"
+#include "resources/ProgramImages.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -363,4 +364,29 @@ TEST_F(OptionsFormTest, SettingsMenuOpensThePageOfItsTagAndTheWizardWhenAsked) {
     wizardRan = false;
     form.findChild<QAction*>("MenuSetupWizard")->trigger();
     EXPECT_TRUE(wizardRan);
+}
+
+// Each page tab shows its own picture from the program's images, also on a
+// machine without an icon theme.
+TEST_F(OptionsFormTest, EachPageTabShowsItsPicture) {
+    TOptionsForm& f = ShowOptions();
+    ASSERT_EQ(f.PageControl->count(), 8);
+    QList<QImage> seen;
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i + 1);
+        const QImage shown = f.PageControl->tabIcon(i).pixmap(16, 16).toImage();
+        ASSERT_FALSE(shown.isNull());
+        const QImage own = QIcon(TabPictureResource(i + 1))
+                               .pixmap(16, 16)
+                               .toImage()
+                               .convertToFormat(shown.format());
+        EXPECT_EQ(shown, own);
+        bool painted = false;
+        for (int y = 0; y < shown.height() && !painted; ++y)
+            for (int x = 0; x < shown.width() && !painted; ++x)
+                painted = qAlpha(shown.pixel(x, y)) > 0;
+        EXPECT_TRUE(painted);
+        EXPECT_FALSE(seen.contains(shown)) << "the same picture as another page";
+        seen << shown;
+    }
 }

@@ -82,6 +82,7 @@ TEST_F(DialogFramesTest, FixedDialogsCannotBeResizedOrMaximised) {
     std::unique_ptr<TOptionsForm> options;
     const std::pair<const char*, TMake> dialogs[] = {
         {"Insert Media", Make<TMediaForm>()},
+        {"Properties", Make<TPropertiesForm>()},
         {"Tip of the Day", Make<TTipsDialog>()},
         {"About", Make<TAboutDlg>()},
         {"Program Settings",
@@ -115,7 +116,6 @@ TEST_F(DialogFramesTest, FixedDialogsCannotBeResizedOrMaximised) {
 TEST_F(DialogFramesTest, ResizableDialogsKeepAMinimumTheirControlsFit) {
     TMainForm& main = MakeForm();
     const std::pair<const char*, TMake> dialogs[] = {
-        {"Properties", Make<TPropertiesForm>()},
         {"Advanced Disk Information", Make<TAdvDiskForm>()},
         {"Categories", Make<TCategoriesForm>()},
         {"Set Category and Flags", Make<TSetCatForm>()},

@@ -73,6 +73,34 @@ QString HelpPageFor(int context) {
         {10602, "settings.html#autoload"},
         {10603, "settings.html#autoload"},
         {10405, "compare.html#check"},
+        {10400, "compare.html#check"},
+        {10706, "tools.html#categories"},
+        // The dialogs, and the pages of the settings dialog.
+        {11000, "settings.html"},
+        {11001, "settings.html#interface"},
+        {11002, "settings.html#general"},
+        {11003, "settings.html#toolbar"},
+        {11004, "settings.html#fonts"},
+        {11005, "settings.html#diskimage"},
+        {11006, "settings.html#archives"},
+        {11007, "settings.html#descriptions"},
+        {11008, "settings.html#autoload"},
+        {11010, "settings.html#wizard"},
+        {11020, "items.html#advanced"},
+        {11030, "tools.html#manager"},
+        {11031, "catalogs.html#names"},
+        {11040, "tools.html#categories"},
+        {11050, "reports.html#settings"},
+        {11051, "reports.html#preview"},
+        {11060, "tools.html#columns"},
+        {11070, "tools.html#import"},
+        {11071, "tools.html#export"},
+        {11080, "adddisk.html#serial"},
+        {11081, "adddisk.html#chooser"},
+        {11082, "adddisk.html#folder"},
+        {11090, "items.html#media"},
+        {11100, "help.html#about"},
+        {11101, "help.html#tips"},
     };
     const auto it = pages.find(context);
     return QStringLiteral("qrc:/help/") +
@@ -100,7 +128,6 @@ THelpWindow::THelpWindow(QWidget* parent) : QMainWindow(parent, Qt::Window) {
     connect(m_browser, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
     connect(m_browser, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
     connect(m_browser, &QTextBrowser::sourceChanged, this, [this] {
-        // The application's name follows the title on its own.
         const QString title = m_browser->documentTitle();
         setWindowTitle(title.isEmpty() ? QStringLiteral("Help")
                                        : QStringLiteral("Help - ") + title);

@@ -67,12 +67,9 @@ QWidget* DialogParent() {
 }
 
 // A message box is as wide as its text needs; a short text under a long
-// title would get a title bar too narrow for the title. The window manager
-// shows the application's name after the title.
+// title would get a title bar too narrow for the title.
 void MakeRoomForTitle(QMessageBox& box) {
-    QString title = box.windowTitle();
-    const QString app = QGuiApplication::applicationDisplayName();
-    if (!app.isEmpty() && title != app) title += QStringLiteral(" \u2014 ") + app;
+    const QString title = box.windowTitle();
     QFont font = box.font();
     font.setBold(true);
     // Room for the window icon and the title bar's buttons.

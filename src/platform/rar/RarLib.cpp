@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -294,6 +295,9 @@ struct TMember {
     uint32_t Crc = 0;
     bool CrcKnown = false;
     uint32_t DosTime = 0;
+    // RAR 5: the stored time itself (Unix seconds), which an extracted file
+    // gets back whole; RAR 2-4 keep only the DOS time.
+    std::optional<int64_t> UnixTime;
     uint32_t Attr = 0x20;
     std::vector<uint8_t> Header; // RAR 2-4: the first part's raw header
     std::vector<TPart> Parts;
@@ -330,12 +334,36 @@ public:
         return true;
     }
     size_t Pos() const { return m_p; }
+    bool U64v(uint64_t& v) {
+        uint32_t lo = 0, hi = 0;
+        if (m_p + 8 > m_b.size() || !U32v(lo) || !U32v(hi)) return false;
+        v = uint64_t(hi) << 32 | lo;
+        return true;
+    }
     void SetPos(size_t p) { m_p = p; }
 
 private:
     const std::vector<uint8_t>& m_b;
     size_t m_p;
 };
+
+// The modification time of a RAR 5 file-time record, read from just after
+// its type: flags (0x01 Unix form, else Windows form; 0x02 the
+// modification time is there), then the time, a 32-bit Unix time or a
+// 64-bit count of 100 ns since 1601, both UTC.
+std::optional<int64_t> Rar5RecordMTime(TVintReader& r) {
+    uint64_t flags = 0;
+    if (!r.Vint(flags) || !(flags & 0x02)) return std::nullopt;
+    if (flags & 0x01) {
+        uint32_t t = 0;
+        if (!r.U32v(t)) return std::nullopt;
+        return int64_t(t);
+    }
+    uint64_t ft = 0;
+    if (!r.U64v(ft)) return std::nullopt;
+    constexpr int64_t From1601To1970 = 11644473600LL;
+    return int64_t(ft / 10000000) - From1601To1970;
+}
 
 class TFile {
 public:
@@ -381,7 +409,8 @@ int64_t FindMarker(TFile& f, bool& rar5) {
 // the previous / in the next volume. File header (type 2): file flags
 // (0x01 folder), unpacked size, attributes [, mtime] [, CRC-32],
 // compression info, host OS, name length, name; an extra record of type 1
-// marks encryption. Returns whether more volumes follow.
+// marks encryption, one of type 3 holds the file times. Returns whether
+// more volumes follow.
 bool ScanRar5Volume(TFile& f, int64_t pos, size_t volume, TSet& set) {
     bool more = false;
     for (int blocks = 0; blocks < 1000000; ++blocks) {
@@ -439,6 +468,8 @@ bool ScanRar5Volume(TFile& f, int64_t pos, size_t volume, TSet& set) {
                 break;
             std::string name(reinterpret_cast<const char*>(h.data() + r.Pos()), size_t(nameLen));
             bool encrypted = false;
+            std::optional<int64_t> mtimeStored;
+            if (fileFlags & 2) mtimeStored = mtime;
             if (extra > 0 && extra <= h.size()) {
                 TVintReader x(h, h.size() - size_t(extra));
                 uint64_t recSize = 0, recType = 0;
@@ -447,6 +478,10 @@ bool ScanRar5Volume(TFile& f, int64_t pos, size_t volume, TSet& set) {
                     if (!x.Vint(recType)) break;
                     if (recType == 1) encrypted = true;
                     if (recSize > h.size() - recStart) break;
+                    if (recType == 3) {
+                        const std::optional<int64_t> t = Rar5RecordMTime(x);
+                        if (t) mtimeStored = t;
+                    }
                     x.SetPos(recStart + size_t(recSize));
                 }
             }
@@ -472,7 +507,8 @@ bool ScanRar5Volume(TFile& f, int64_t pos, size_t volume, TSet& set) {
                 m.Method = '0' + unsigned((comp >> 7) & 7);
                 m.UnpVer = 50;
                 m.HostOS = unsigned(host);
-                m.DosTime = (fileFlags & 2) ? UnixToDos(time_t(mtime)) : UnixToDos(0);
+                m.UnixTime = mtimeStored;
+                m.DosTime = UnixToDos(time_t(mtimeStored.value_or(0)));
                 m.Attr = m.Dir ? 0x10 : 0x20;
                 m.SplitAfter = (flags & 0x10) != 0;
                 m.Parts.push_back({volume, dataPos, data});
@@ -1076,7 +1112,7 @@ int RARProcessFile(RARHandle handle, int operation, const char* destPath, const 
     rc = verdict(rc);
     if (rc == ERAR_SUCCESS) {
         struct timespec ts[2];
-        ts[0].tv_sec = DosToUnix(m.DosTime);
+        ts[0].tv_sec = m.UnixTime ? time_t(*m.UnixTime) : DosToUnix(m.DosTime);
         ts[0].tv_nsec = 0;
         ts[1] = ts[0];
         if (ts[0].tv_sec != time_t(-1)) ::futimens(fd, ts);
