@@ -9,6 +9,7 @@
 #include "archive/Extractors.h"
 #include "archive/UnZIP.h"
 #include "support/TestFiles.h"
+#include "support/TestZip.h"
 
 #include <QDir>
 #include <QFile>
@@ -37,53 +38,9 @@ void Put64(std::string& b, uint64_t v) {
     Put32(b, uint32_t(v >> 32));
 }
 
-struct TZipEntry {
-    std::string Name;
-    std::string Data;
-    uint16_t Method = 0; // the data are stored whatever this says
-};
-
 // A ZIP of stored data, each member with the method number given.
-std::string MakeZip(const std::vector<TZipEntry>& entries) {
-    std::string out, central;
-    for (const TZipEntry& e : entries) {
-        const uint32_t crc = Crc32(e.Data.data(), e.Data.size());
-        const uint32_t offset = uint32_t(out.size());
-        auto common = [&](std::string& b) {
-            Put16(b, 0);
-            Put16(b, e.Method);
-            Put32(b, (45u << 25) | (1u << 21) | (1u << 16));
-            Put32(b, crc);
-            Put32(b, uint32_t(e.Data.size()));
-            Put32(b, uint32_t(e.Data.size()));
-            Put16(b, uint16_t(e.Name.size()));
-            Put16(b, 0);
-        };
-        Put32(out, 0x04034B50);
-        Put16(out, 20);
-        common(out);
-        out += e.Name + e.Data;
-        Put32(central, 0x02014B50);
-        Put16(central, 20);
-        Put16(central, 20);
-        common(central);
-        Put16(central, 0);
-        Put16(central, 0);
-        Put16(central, 0);
-        Put32(central, 0x20);
-        Put32(central, offset);
-        central += e.Name;
-    }
-    const uint32_t dir = uint32_t(out.size());
-    out += central;
-    Put32(out, 0x06054B50);
-    Put32(out, 0);
-    Put16(out, uint16_t(entries.size()));
-    Put16(out, uint16_t(entries.size()));
-    Put32(out, uint32_t(central.size()));
-    Put32(out, dir);
-    Put16(out, 0);
-    return out;
+std::string MakeZip(const std::vector<TTestZipMember>& members) {
+    return MakeTestZip(members);
 }
 
 // The reports of one extraction with the extractor of the archive's kind.

@@ -5,6 +5,7 @@
 #include "support/FixedClock.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFiles.h"
+#include "support/TimeZoneScope.h"
 
 #include <QFileInfo>
 #include <QLocale>
@@ -508,30 +509,6 @@ TEST(DosDateTime, FromUnixTimeIsLocalAndClamped) {
     EXPECT_EQ(FileTimeToDosDateTime(INT64_MAX), MaxDosDateTime);
     EXPECT_EQ(FileTimeToDosDateTime(INT64_MIN), MinDosDateTime);
 }
-
-namespace {
-
-// Sets the process's time zone for one test.
-class TTimeZoneScope {
-public:
-    explicit TTimeZoneScope(const char* zone) {
-        if (const char* old = std::getenv("TZ")) m_old = old;
-        ::setenv("TZ", zone, 1);
-        ::tzset();
-    }
-    ~TTimeZoneScope() {
-        if (m_old)
-            ::setenv("TZ", m_old->c_str(), 1);
-        else
-            ::unsetenv("TZ");
-        ::tzset();
-    }
-
-private:
-    std::optional<std::string> m_old;
-};
-
-} // namespace
 
 TEST(DosDateTime, DaylightSavingEdges) {
     if (!QFileInfo::exists("/usr/share/zoneinfo/Europe/Berlin"))

@@ -27,6 +27,7 @@
 #include "scanner/ScanEngine.h"
 #include "scanner/ScanHooks.h"
 #include "support/ShellDouble.h"
+#include "support/TestZip.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -44,59 +45,12 @@
 
 namespace {
 
-void Put16(QByteArray& b, uint16_t v) {
-    b.append(char(v & 0xFF)).append(char(v >> 8));
-}
-void Put32(QByteArray& b, uint32_t v) {
-    Put16(b, uint16_t(v & 0xFFFF));
-    Put16(b, uint16_t(v >> 16));
-}
-
 // A ZIP of stored members, names as given (".." parts too).
 QByteArray StoredZip(const std::vector<std::pair<QByteArray, QByteArray>>& members) {
-    QByteArray out, central;
-    for (const auto& member : members) {
-        const QByteArray& name = member.first;
-        const QByteArray& data = member.second;
-        const uint32_t crc = Crc32(data.constData(), size_t(data.size()));
-        const uint32_t offset = uint32_t(out.size());
-        auto common = [&](QByteArray& b) {
-            Put16(b, 0);
-            Put16(b, 0);
-            Put16(b, 0);
-            Put16(b, (21 << 9) | (2 << 5) | 3);
-            Put32(b, crc);
-            Put32(b, uint32_t(data.size()));
-            Put32(b, uint32_t(data.size()));
-            Put16(b, uint16_t(name.size()));
-            Put16(b, 0);
-        };
-        Put32(out, 0x04034b50);
-        Put16(out, 20);
-        common(out);
-        out += name + data;
-        Put32(central, 0x02014b50);
-        Put16(central, 20);
-        Put16(central, 20);
-        common(central);
-        Put16(central, 0);
-        Put16(central, 0);
-        Put16(central, 0);
-        Put32(central, 0x20);
-        Put32(central, offset);
-        central += name;
-    }
-    const uint32_t centralOffset = uint32_t(out.size());
-    out += central;
-    Put32(out, 0x06054b50);
-    Put16(out, 0);
-    Put16(out, 0);
-    Put16(out, uint16_t(members.size()));
-    Put16(out, uint16_t(members.size()));
-    Put32(out, uint32_t(central.size()));
-    Put32(out, centralOffset);
-    Put16(out, 0);
-    return out;
+    std::vector<TTestZipMember> zip;
+    for (const auto& [name, data] : members)
+        zip.push_back({name.toStdString(), data.toStdString()});
+    return MakeTestZipBytes(zip);
 }
 
 void Put(const QString& path, const QByteArray& data) {
@@ -938,11 +892,9 @@ TEST_F(ItemCommandsTest, ScannedMembersComeOutByTheirCataloguedNames) {
 // the archive's own folder (never offered for replacing), and a link that
 // would lead outside the target, left out while the rest comes out.
 TEST_F(ItemCommandsTest, AFailedExtractionNamesTheMemberAndItsReason) {
-    QByteArray odd = StoredZip({{"good.txt", "fine"}, {"odd.bin", "method seven"}});
-    // Method 7 in the local and the central header of the second member.
-    odd[int(30 + 8 + 4 + 8)] = 7;
-    odd[odd.indexOf("PK\x01\x02", odd.indexOf("PK\x01\x02") + 4) + 10] = 7;
-    Put(m_media.File("odd.zip"), odd);
+    // The second member's headers name method 7, which no decoder reads.
+    Put(m_media.File("odd.zip"),
+        MakeTestZipBytes({{"good.txt", "fine"}, {"odd.bin", "method seven", 7}}));
     const QByteArray self = StoredZip({{"self.zip", "an inner archive"}, {"a.txt", "beside"}});
     Put(m_media.File("self.zip"), self);
     QTemporaryDir links;

@@ -18,6 +18,7 @@
 #include "scanner/ScanHooks.h"
 #include "settings/Settings.h"
 #include "support/ScriptedMessages.h"
+#include "support/TestZip.h"
 
 #include <QDir>
 #include <QFile>
@@ -75,104 +76,33 @@ void Put32(QByteArray& b, uint32_t v) {
     Put16(b, uint16_t(v >> 16));
 }
 
-constexpr uint16_t kZipTime = (4 << 11) | (5 << 5) | 3;            // 04:05:06
-constexpr uint16_t kZipDate = ((2001 - 1980) << 9) | (2 << 5) | 3; // 2001-02-03
+constexpr uint16_t kZipTime = TestZipTime;
+constexpr uint16_t kZipDate = TestZipDate;
 
 QByteArray StoredZip(const std::vector<TZipMember>& members, const QByteArray& comment = {}) {
-    QByteArray out, central;
-    for (const TZipMember& m : members) {
-        const uint32_t crc = Crc32(m.Data.constData(), size_t(m.Data.size()));
-        const uint32_t size = m.ClaimedSize == 0xFFFFFFFF ? uint32_t(m.Data.size()) : m.ClaimedSize;
-        const uint32_t offset = uint32_t(out.size());
-        auto common = [&](QByteArray& b) {
-            Put16(b, 0); // flags
-            Put16(b, 0); // stored
-            Put16(b, kZipTime);
-            Put16(b, kZipDate);
-            Put32(b, crc);
-            Put32(b, size);
-            Put32(b, size);
-            Put16(b, uint16_t(m.Name.size()));
-            Put16(b, 0); // extra
-        };
-        Put32(out, 0x04034b50);
-        Put16(out, 20);
-        common(out);
-        out += m.Name;
-        out += m.Data;
-        Put32(central, 0x02014b50);
-        Put16(central, 20);
-        Put16(central, 20);
-        common(central);
-        Put16(central, uint16_t(m.Comment.size()));
-        Put16(central, 0);    // disk
-        Put16(central, 0);    // internal attributes
-        Put32(central, 0x20); // archive
-        Put32(central, offset);
-        central += m.Name;
-        central += m.Comment;
-    }
-    const uint32_t centralOffset = uint32_t(out.size());
-    out += central;
-    Put32(out, 0x06054b50);
-    Put16(out, 0);
-    Put16(out, 0);
-    Put16(out, uint16_t(members.size()));
-    Put16(out, uint16_t(members.size()));
-    Put32(out, uint32_t(central.size()));
-    Put32(out, centralOffset);
-    Put16(out, uint16_t(comment.size()));
-    out += comment;
-    return out;
+    std::vector<TTestZipMember> zip;
+    for (const TZipMember& m : members)
+        zip.push_back({m.Name.toStdString(),
+                       m.Data.toStdString(),
+                       0,
+                       {},
+                       m.ClaimedSize == 0xFFFFFFFF ? -1 : int64_t(m.ClaimedSize),
+                       m.Comment.toStdString()});
+    return MakeTestZipBytes(zip, comment.toStdString());
 }
 
 // A ZIP of deflated members, built from data in memory: a member may
 // inflate to many megabytes from a few kilobytes.
 QByteArray DeflatedZip(const std::vector<std::pair<QByteArray, QByteArray>>& members) {
-    QByteArray out, central;
+    std::vector<TTestZipMember> zip;
     for (const auto& [name, data] : members) {
         // qCompress: a 4-byte length, then a zlib stream (2-byte header,
         // the raw deflate data, a 4-byte checksum).
         const QByteArray zlib = qCompress(data, 9);
-        const QByteArray deflated = zlib.mid(6, zlib.size() - 10);
-        const uint32_t crc = Crc32(data.constData(), size_t(data.size()));
-        const uint32_t offset = uint32_t(out.size());
-        auto common = [&](QByteArray& b) {
-            Put16(b, 0); // flags
-            Put16(b, 8); // deflated
-            Put16(b, kZipTime);
-            Put16(b, kZipDate);
-            Put32(b, crc);
-            Put32(b, uint32_t(deflated.size()));
-            Put32(b, uint32_t(data.size()));
-            Put16(b, uint16_t(name.size()));
-            Put16(b, 0); // extra
-        };
-        Put32(out, 0x04034b50);
-        Put16(out, 20);
-        common(out);
-        out += name + deflated;
-        Put32(central, 0x02014b50);
-        Put16(central, 20);
-        Put16(central, 20);
-        common(central);
-        Put16(central, 0);    // comment
-        Put16(central, 0);    // disk
-        Put16(central, 0);    // internal attributes
-        Put32(central, 0x20); // archive
-        Put32(central, offset);
-        central += name;
+        zip.push_back({name.toStdString(), zlib.mid(6, zlib.size() - 10).toStdString(), 8,
+                       data.toStdString()});
     }
-    const uint32_t centralOffset = uint32_t(out.size());
-    out += central;
-    Put32(out, 0x06054b50);
-    Put32(out, 0);
-    Put16(out, uint16_t(members.size()));
-    Put16(out, uint16_t(members.size()));
-    Put32(out, uint32_t(central.size()));
-    Put32(out, centralOffset);
-    Put16(out, 0);
-    return out;
+    return MakeTestZipBytes(zip);
 }
 
 // A TAR header block claiming a member of the given size (no data follows).
