@@ -20,11 +20,36 @@ bool Usable(const QWidget* w) {
     return w && w->isVisible() && w->isEnabled();
 }
 
+// Sets the transient parent of the window it watches as that one shows.
+class TTransientKeeper final : public QObject {
+public:
+    TTransientKeeper(QWidget* w, QWidget* owner) : QObject(w), m_owner(owner) {
+        w->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched == parent() && m_owner) {
+            auto* w = static_cast<QWidget*>(watched);
+            QWindow* own = m_owner->window()->windowHandle();
+            if (w->windowHandle() && own) w->windowHandle()->setTransientParent(own);
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_owner;
+};
+
 } // namespace
 
 Qt::WindowFlags OwnedWindowFlags() {
     return Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
            Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+}
+
+void KeepAbove(QWidget* w, QWidget* owner) {
+    if (w && owner) new TTransientKeeper(w, owner);
 }
 
 TWindowOwners::TWindowOwners(QObject* parent) : QObject(parent) {

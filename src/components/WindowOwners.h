@@ -46,3 +46,8 @@ private:
 // window manager keeps a dialog above the window it is transient for, and
 // an ordinary top-level window anywhere.
 Qt::WindowFlags OwnedWindowFlags();
+
+// Keeps w, a window without a parent of its own, above owner every time it
+// shows: its window is transient for owner's. (A window made again, as a
+// change of its flags does, would lose what was set once.)
+void KeepAbove(QWidget* w, QWidget* owner);
