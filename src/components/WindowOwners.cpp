@@ -60,11 +60,6 @@ TWindowOwners::~TWindowOwners() {
     if (qApp) qApp->removeEventFilter(this);
 }
 
-QWidget* TWindowOwners::OwnerOf(const QWidget* w) const {
-    const auto it = m_entries.constFind(w);
-    return it == m_entries.constEnd() ? nullptr : it->Owner.data();
-}
-
 bool TWindowOwners::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if ((type != QEvent::Show && type != QEvent::Hide && type != QEvent::Destroy) ||
@@ -73,7 +68,9 @@ bool TWindowOwners::eventFilter(QObject* watched, QEvent* event) {
     auto* w = static_cast<QWidget*>(watched);
     if (type == QEvent::Destroy) {
         m_entries.remove(w);
-    } else if (Tracked(w)) {
+    } else if (Tracked(w) && !event->spontaneous()) {
+        // (A window the window manager minimises or restores is neither
+        // opened nor closed.)
         if (type == QEvent::Show)
             Shown(w);
         else

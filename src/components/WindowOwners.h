@@ -23,9 +23,6 @@ public:
     explicit TWindowOwners(QObject* parent = nullptr);
     ~TWindowOwners() override;
 
-    // The window w was shown on behalf of; nullptr when none.
-    QWidget* OwnerOf(const QWidget* w) const;
-
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
