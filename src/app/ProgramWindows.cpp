@@ -1,5 +1,6 @@
 #include "app/ProgramWindows.h"
 
+#include "components/WindowOwners.h"
 #include "mainwindow/CatManagerForm.h"
 #include "mainwindow/ContextHelp.h"
 #include "mainwindow/DescriptionCommands.h"
@@ -28,6 +29,9 @@ void SetProgramIdentity() {
 }
 
 void InstallProgramWindows(TMainForm& form) {
+    // Windows opened from a window belong to it: they stay above it and
+    // give the focus back to its control when they close.
+    new TWindowOwners(&form);
     InstallCatalogCommands(&form);
     InstallSettingsWindows(form);
     InstallReportCommand(form);

@@ -77,11 +77,12 @@ int main(int argc, char** argv) {
     const int result = app.exec();
     delete form; // saves the window position
     CleanupExtractedFiles();
-    FreeCloseAppForm();
     if (SettingsStore().Modified) SettingsStore().SaveSettings();
     SetShellService(nullptr);
     SetWaitUI(nullptr);
     SetKeyState(nullptr);
     SetMessageService(nullptr);
+    // The shutting-down notice is the last of the program's windows to go.
+    FreeCloseAppForm();
     return result;
 }

@@ -23,6 +23,7 @@
 #include <QStyleOption>
 #include <QTimer>
 #include <QToolButton>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -689,7 +690,8 @@ void TToolbar97::PlaceFloatingWindow() {
 
 void TToolbar97::UpdateFloatingShown() {
     if (!m_floatParent) return;
-    const bool show = Floating() && Visible() && m_form->isVisible() && !m_form->isMinimized();
+    const bool show =
+        Floating() && Visible() && m_form->isVisible() && !m_form->isMinimized() && !m_awaitingForm;
     if (show == m_floatParent->isVisible()) return;
     if (show) {
         if (FloatingRect.isEmpty()) SetFloatingRectFromClient(DefaultFloatingRect());
@@ -698,11 +700,6 @@ void TToolbar97::UpdateFloatingShown() {
         ++m_placing;
         m_floatParent->show();
         --m_placing;
-        // Shown as its form shows, the window may map before the form and
-        // end up below it: raised once the form is up.
-        QTimer::singleShot(0, m_floatParent, [window = m_floatParent] {
-            if (window && window->isVisible()) window->raise();
-        });
         if (!m_frameKnown) {
             // The window manager frames a window after it shows: until then
             // its frame counts as 0, and the client would land the frame's
@@ -932,9 +929,21 @@ bool TToolbar97::eventFilter(QObject* watched, QEvent* event) {
         switch (event->type()) {
         case QEvent::Show:
             m_laidOut = true;
+            // The form's window is asked for after this event: a tool window
+            // mapped before the window it belongs to is taken by the window
+            // manager as belonging to none, and drops below the form at its
+            // next click. It maps once the form's window is up.
+            if (QWindow* window = m_form->windowHandle(); window && !window->isExposed()) {
+                m_awaitingForm = true;
+                window->removeEventFilter(this);
+                window->installEventFilter(this);
+            }
             UpdateFloatingShown();
             break;
         case QEvent::Hide:
+            m_awaitingForm = false;
+            UpdateFloatingShown();
+            break;
         case QEvent::WindowStateChange:
             UpdateFloatingShown();
             break;
@@ -944,6 +953,14 @@ bool TToolbar97::eventFilter(QObject* watched, QEvent* event) {
             break;
         default:
             break;
+        }
+    } else if (event->type() == QEvent::Expose && watched == m_form->windowHandle()) {
+        if (m_awaitingForm && m_form->windowHandle()->isExposed()) {
+            m_awaitingForm = false;
+            watched->removeEventFilter(this);
+            // Shown from the event loop: the form's window handles its own
+            // exposure first.
+            QTimer::singleShot(0, this, [this] { UpdateFloatingShown(); });
         }
     } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
                watched == m_floatParent && Floating() && m_floatParent->isVisible()) {

@@ -226,7 +226,10 @@ private:
     // The form may delete the window first when the toolbar left it.
     QPointer<TFloatParent> m_floatParent;
     bool m_changingDock = false;
-    bool m_laidOut = false;    // the form has been shown
+    bool m_laidOut = false; // the form has been shown
+    // The form is showing but its window is not up yet: the floating
+    // window waits, or the window manager would stack it below the form.
+    bool m_awaitingForm = false;
     bool m_frameKnown = false; // the floating window has been framed
     bool m_settling = false;   // waiting for that
     int m_placing = 0;         // the program moves or sizes the window

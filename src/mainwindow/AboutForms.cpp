@@ -56,8 +56,26 @@ QPixmap LogoPixmap() {
     return logo;
 }
 
-// The longest wait for the window system to show the shutting-down notice.
-constexpr qint64 NoticeExposeWaitMs = 500;
+// The longest wait for the window system to show the splash or the
+// shutting-down notice.
+constexpr qint64 ExposeWaitMs = 500;
+
+// Shows a window that stands while the event loop is held (start-up, the
+// exit) and paints it before returning. The window system shows a new
+// window after a round trip through the window manager: until then nothing
+// drawn reaches the screen, and with the loop held next, the window would
+// stay unpainted for its whole life. Waits (briefly) until it can be seen.
+void ShowPainted(QWidget* window) {
+    window->show();
+    QElapsedTimer waited;
+    waited.start();
+    while (!window->windowHandle()->isExposed() && waited.elapsed() < ExposeWaitMs) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::msleep(2);
+    }
+    window->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
 
 QString ProgramName() {
     return QStringLiteral("Cartovane? 1.0 RC1");
@@ -138,6 +156,7 @@ TSplashForm::TSplashForm()
     setFixedSize(logo.size());
 
     SplashImage = new QLabel(this);
+    SplashImage->setObjectName(QStringLiteral("SplashImage"));
     SplashImage->setPixmap(logo);
     SplashImage->setGeometry(QRect(QPoint(0, 0), logo.size()));
 
@@ -158,6 +177,7 @@ TSplashForm::TSplashForm()
                               kBandHeight);
 
     MessageLabel = new QLabel(QStringLiteral("Initializing..."), this);
+    MessageLabel->setObjectName(QStringLiteral("MessageLabel"));
     MessageLabel->setGeometry(MessageImage->geometry().adjusted(12, 0, -12, 0));
     QPalette p = MessageLabel->palette();
     p.setColor(QPalette::WindowText, QColor(0xdd, 0xe6, 0xf4));
@@ -202,9 +222,7 @@ void TSplashForm::mousePressEvent(QMouseEvent* event) {
 void ShowSplash() {
     if (SplashForm) return;
     SplashForm = new TSplashForm;
-    SplashForm->show();
-    SplashForm->repaint();
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    ShowPainted(SplashForm);
 }
 
 // ---------------------------------------------------------------------------
@@ -498,18 +516,8 @@ void InstallAboutWindows() {
         if (QScreen* screen = QGuiApplication::primaryScreen())
             CloseAppForm->move(screen->availableGeometry().center() -
                                CloseAppForm->rect().center());
-        CloseAppForm->show();
-        // The window system shows a new window after a round trip: the
-        // notice waits (briefly) until it can be seen and is painted before
-        // the slow part of the exit begins, and stays up until its end.
-        QElapsedTimer waited;
-        waited.start();
-        while (!CloseAppForm->windowHandle()->isExposed() &&
-               waited.elapsed() < NoticeExposeWaitMs) {
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-            QThread::msleep(2);
-        }
-        CloseAppForm->repaint();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // Painted before the slow part of the exit begins; it stays up
+        // until its end.
+        ShowPainted(CloseAppForm);
     };
 }

@@ -9,6 +9,7 @@
 #include "components/Toolbars.h"
 #include "components/WaitForms.h"
 #include "components/WidgetUtils.h"
+#include "components/WindowOwners.h"
 #include "core/ArchiveKinds.h"
 #include "core/Media.h"
 #include "core/TreeNode.h"
@@ -128,7 +129,7 @@ TWaitCompareForm::TWaitCompareForm()
 // ---------------------------------------------------------------------------
 // The window
 
-TCompareForm::TCompareForm(QWidget* parent) : QMainWindow(parent) {
+TCompareForm::TCompareForm(QWidget* parent) : QMainWindow(parent, OwnedWindowFlags()) {
     setObjectName(QStringLiteral("CompareForm"));
     setProperty("HelpContext", 5029); // F1 opens the manual's page on comparing
     setWindowTitle(QStringLiteral("Compare to Media"));
@@ -884,7 +885,7 @@ bool RefuseWhileSearching() {
 
 int RunCompareWithMedia(TTreeNode* node, const QString& driveRoot) {
     if (!node || RefuseWhileSearching()) return -1;
-    TCompareForm form;
+    TCompareForm form(MainForm);
     CompareForm = &form;
     form.CompareNode = node;
     form.DriveLetter = driveRoot;
@@ -905,7 +906,7 @@ void RunCheckFiles() {
     if (RefuseWhileSearching()) return;
     TCheckFilesForm dialog(MainForm);
     if (dialog.exec() != 1) return;
-    TCompareForm form;
+    TCompareForm form(MainForm);
     CompareForm = &form;
     form.SourceFolder = dialog.SourceDir->text();
     form.DriveLetter = form.SourceFolder.left(1);

@@ -7,6 +7,7 @@
 #include "components/RecordDrag.h"
 #include "components/Toolbars.h"
 #include "components/WidgetUtils.h"
+#include "components/WindowOwners.h"
 #include "core/ArchiveKinds.h"
 #include "core/CatalogHooks.h"
 #include "core/ItemCompare.h"
@@ -134,10 +135,12 @@ void SetScopeFlag(TTreeNode* node, bool on) {
 } // namespace
 
 TSearchForm::TSearchForm(TMainForm* mainForm, QWidget* parent)
-    : QWidget(parent, Qt::Window), m_main(mainForm) {
+    : QWidget(parent, OwnedWindowFlags()), m_main(mainForm) {
     setObjectName(QStringLiteral("SearchForm"));
     setProperty("HelpContext", 5010); // F1 opens the manual's page on searching
     setWindowTitle(QStringLiteral("Search"));
+    // It belongs to the main window: kept above it each time it shows.
+    KeepAbove(this, parent ? parent : mainForm);
     // Closing the main window ends the program even while this one shows.
     setAttribute(Qt::WA_QuitOnClose, false);
     BuildPages();
@@ -1214,7 +1217,8 @@ void TSearchForm::LayoutResultArea() {
     for (QPushButton* b : {BtnFind, BtnCancel, BtnNew})
         b->setVisible(criteria);
     Animation->setVisible(criteria && Searching());
-    for (QWidget* w : {m_verbsRow, static_cast<QWidget*>(FoundList), static_cast<QWidget*>(StatusBar)})
+    for (QWidget* w :
+         {m_verbsRow, static_cast<QWidget*>(FoundList), static_cast<QWidget*>(StatusBar)})
         w->setVisible(area.Shown);
     // The heights the rest of the window asks for, with the list at its own
     // height and at its least (nested layouts know of hidden parts only once

@@ -6,6 +6,7 @@
 #include "components/ToolbarPositions.h"
 #include "components/Toolbars.h"
 #include "components/WidgetUtils.h"
+#include "components/WindowOwners.h"
 #include "core/ArchiveKinds.h"
 #include "core/ItemCompare.h"
 #include "core/ItemRecords.h"
@@ -170,7 +171,7 @@ void SearchRequest(int level) {
 // ---------------------------------------------------------------------------
 // Creation and destruction
 
-TUserListForm::TUserListForm(QWidget* parent) : QMainWindow(parent, Qt::Window) {
+TUserListForm::TUserListForm(QWidget* parent) : QMainWindow(parent, OwnedWindowFlags()) {
     // Known as the program's user list from the start: the column setup
     // finds the list through it while the window is built.
     if (!UserListForm) UserListForm = this;
@@ -355,6 +356,9 @@ TUserListForm* EnsureUserListForm() {
     if (!UserListForm) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         UserListForm = new TUserListForm;
+        // It belongs to the main window and stays above it; it is not made
+        // the main window's child, so that it still goes at exit as before.
+        KeepAbove(UserListForm, MainForm);
         QApplication::restoreOverrideCursor();
     }
     return UserListForm;

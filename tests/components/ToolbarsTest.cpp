@@ -10,9 +10,11 @@
 #include <QMainWindow>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -763,4 +765,46 @@ TEST(Toolbars, ADragByTheGripIsReadBackAsDockRowAndEvents) {
     EXPECT_EQ(f.changed, 1);
     f.bar->SyncFromLayout(); // nothing new: no events
     EXPECT_EQ(f.changed, 1);
+}
+
+// Calls a function as a watched widget is about to show.
+class TShowWatcher final : public QObject {
+public:
+    std::function<void()> OnShow;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show && OnShow) OnShow();
+        return false;
+    }
+};
+
+// The window manager keeps a tool window above the window it belongs to only
+// when that window is already up as the tool window maps: the floating
+// toolbar maps once its form's window is exposed, and is transient for it.
+TEST(Toolbars, AFloatingToolbarMapsAfterItsFormAndBelongsToIt) {
+    TToolbarForm f;
+    f.bar->FloatingRect = QRect(200, 150, 120, 30);
+    f.bar->SetDockedTo(nullptr);
+    TFloatParent* window = f.bar->FloatParent();
+    ASSERT_TRUE(window->isVisible());
+    f.form->hide();
+    QApplication::processEvents();
+    ASSERT_FALSE(window->isVisible());
+
+    int shows = 0;
+    bool formExposed = false;
+    TShowWatcher watcher;
+    watcher.OnShow = [&] {
+        ++shows;
+        formExposed = f.form->windowHandle() && f.form->windowHandle()->isExposed();
+    };
+    window->installEventFilter(&watcher);
+    f.form->show();
+    ASSERT_TRUE(WaitUntil([&] { return window->isVisible(); }, 2000));
+    EXPECT_EQ(shows, 1);
+    EXPECT_TRUE(formExposed) << "mapped before its form";
+    ASSERT_TRUE(window->windowHandle());
+    EXPECT_EQ(window->windowHandle()->transientParent(), f.form->windowHandle());
+    window->removeEventFilter(&watcher);
 }

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,37 @@ TEST(SplashForm, ClosesAtTheFirstTickAfterDoneAndAtOnceOnAClick) {
     QTest::mouseClick(splash, Qt::LeftButton);
     EXPECT_EQ(splash->SplashTimer->interval(), 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return splash.isNull(); }, 200));
+}
+
+// Start-up holds the event loop until the main window is made: the splash
+// is up and painted, logo and message, before ShowSplash returns, or it
+// would stand unpainted for all of its short life.
+TEST(SplashForm, IsPaintedBeforeStartUpGoesOn) {
+    // Each paint of the splash's own widgets, and whether its window could
+    // be seen then.
+    struct TPaints final : QObject {
+        QStringList Painted;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+                QWidget* w = static_cast<QWidget*>(watched);
+                if (qobject_cast<TSplashForm*>(w->window()) && w->window()->windowHandle() &&
+                    w->window()->windowHandle()->isExposed())
+                    Painted << w->objectName();
+            }
+            return false;
+        }
+    } paints;
+    qApp->installEventFilter(&paints);
+    ShowSplash();
+    qApp->removeEventFilter(&paints);
+    QPointer<TSplashForm> splash = SplashForm;
+    ASSERT_TRUE(splash);
+    EXPECT_TRUE(splash->windowHandle()->isExposed());
+    for (const char* name : {"SplashImage", "MessageLabel"})
+        EXPECT_TRUE(paints.Painted.contains(name))
+            << name << " not painted before start-up went on";
+    splash->SetMessage("Done.");
+    delete splash.data();
 }
 
 TEST(SplashForm, TheMessageBandIsTheLogosRow229) {

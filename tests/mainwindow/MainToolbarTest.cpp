@@ -3,6 +3,7 @@
 #include "components/SplitterEx.h"
 #include "components/Toolbars.h"
 #include "settings/SettingsHooks.h"
+#include "support/WaitUntil.h"
 
 #include <QAction>
 #include <QToolButton>
@@ -142,8 +143,9 @@ TEST_F(MainToolbarTest, PlaceIsKeptAcrossRestarts) {
     TMainForm& form = MakeForm();
     TToolbar97* bar = MainToolbar(form);
     ASSERT_TRUE(bar->Floating());
+    // The floating window maps once the main window's is up.
+    EXPECT_TRUE(WaitUntil([bar] { return bar->FloatParent()->isVisible(); }, 2000));
     EXPECT_EQ(bar->FloatingRect, floating);
-    EXPECT_TRUE(bar->FloatParent()->isVisible());
     // Hidden by its close box: hidden again at the next start.
     bar->FloatParent()->close();
     m_form.reset();
