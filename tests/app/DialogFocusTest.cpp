@@ -14,13 +14,6 @@
 
 namespace {
 
-// The row of the record named name in a record list, -1 when none.
-int RowOf(TExtListView* view, const QString& name) {
-    for (int row = 0; row < view->ItemCount(); ++row)
-        if (GetListItemCaption(view, row) == name) return row;
-    return -1;
-}
-
 // How a verb is run: a key pressed on the focused control, a main-menu
 // command, or a button of the window the focus is in.
 struct TVerb {
@@ -99,14 +92,7 @@ protected:
     // Results of a search for "b" with the file b2 in them, and b2 in the
     // user list.
     void MakeResultWindows() {
-        Prepare(Tree);
-        QTest::keyClick(m_form->DBTree, Qt::Key_F, Qt::ControlModifier);
-        ASSERT_TRUE(SearchForm && SearchForm->isVisible());
-        SearchForm->ByNameCheck->setChecked(true);
-        SearchForm->NameEdit->setText("b");
-        SearchForm->BtnFindClick();
-        SearchEngine().WaitForEnd();
-        ASSERT_TRUE(WaitUntil([] { return RowOf(SearchForm->FoundList, "b2") >= 0; }, 5000));
+        ASSERT_NO_FATAL_FAILURE(SearchForB2());
         EnsureUserListForm();
         TItemHeader* b2 =
             GetListItemRecord(SearchForm->FoundList, RowOf(SearchForm->FoundList, "b2"));

@@ -22,12 +22,6 @@ bool StaysAbove(const QWidget* w, const QWidget* owner) {
            (type == Qt::Dialog || type == Qt::Tool);
 }
 
-int RowOf(TExtListView* view, const QString& name) {
-    for (int row = 0; row < view->ItemCount(); ++row)
-        if (GetListItemCaption(view, row) == name) return row;
-    return -1;
-}
-
 class OwnedWindowsTest : public TProgramTest {
 protected:
     void SetUp() override {

@@ -107,23 +107,9 @@ TEST_F(TProgramTest, EveryAdvertisedKeyRunsItsCommandFromTheTreeAndTheList) {
 
 namespace {
 
-// The row of the record named name in a record list, -1 when none.
-int RowOf(TExtListView* view, const QString& name) {
-    for (int row = 0; row < view->ItemCount(); ++row)
-        if (GetListItemCaption(view, row) == name) return row;
-    return -1;
-}
-
 TEST_F(TProgramTest, TheSearchAndUserListWindowsKeysPressTheirButtons) {
     // Search results for "b", the file b2 focused in them.
-    Prepare(Tree);
-    QTest::keyClick(m_form->DBTree, Qt::Key_F, Qt::ControlModifier);
-    ASSERT_TRUE(SearchForm && SearchForm->isVisible());
-    SearchForm->ByNameCheck->setChecked(true);
-    SearchForm->NameEdit->setText("b");
-    SearchForm->BtnFindClick();
-    SearchEngine().WaitForEnd();
-    ASSERT_TRUE(WaitUntil([] { return RowOf(SearchForm->FoundList, "b2") >= 0; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(SearchForB2());
     auto focusRow = [](TExtListView* list, const QString& name) {
         QApplication::setActiveWindow(list->window());
         list->ClearSelection();

@@ -19,12 +19,20 @@
 #include "support/WaitUntil.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTimer>
 
 #include <functional>
+
+// The row of the record named name in a record list, -1 when none.
+inline int RowOf(TExtListView* view, const QString& name) {
+    for (int row = 0; row < view->ItemCount(); ++row)
+        if (GetListItemCaption(view, row) == name) return row;
+    return -1;
+}
 
 // Where a key is pressed: the tree or the list focused, with a disk
 // selected (the list's focused row a file) or a catalog selected (the list's
@@ -93,6 +101,19 @@ protected:
         m_form.reset();
         TMainFormTest::TearDown();
         CatalogHooks() = TCatalogHooks{};
+    }
+
+    // The search window opened with Ctrl+F from the tree, showing the
+    // results of a search by name for "b", the file b2 among them.
+    void SearchForB2() {
+        Prepare(Tree);
+        QTest::keyClick(m_form->DBTree, Qt::Key_F, Qt::ControlModifier);
+        ASSERT_TRUE(SearchForm && SearchForm->isVisible());
+        SearchForm->ByNameCheck->setChecked(true);
+        SearchForm->NameEdit->setText("b");
+        SearchForm->BtnFindClick();
+        SearchEngine().WaitForEnd();
+        ASSERT_TRUE(WaitUntil([] { return RowOf(SearchForm->FoundList, "b2") >= 0; }, 5000));
     }
 
     // The state every press starts from: the disk (or its catalog) selected
