@@ -31,6 +31,15 @@ void SetItemKindOrFlag(TItemHeader* record, uint8_t value, bool on) {
     if (on) record->KindFlags |= value;
 }
 
+void RecomputeDescribedFlag(TItemHeader* owner) {
+    const uint8_t kind = ItemKind(owner->KindFlags);
+    if (kind != ikFolder && kind != ikDisk) return;
+    bool described = false;
+    for (const TFileRecord* file = owner->Next; file && !described; file = file->Next)
+        described = file->Description && *file->Description;
+    SetItemKindOrFlag(owner, kfDescribed, described);
+}
+
 std::string_view CutAtCharBoundary(std::string_view text, size_t maxBytes) {
     if (text.size() <= maxBytes) return text;
     size_t n = maxBytes;

@@ -180,6 +180,11 @@ constexpr bool ItemKindIs(uint8_t kindFlags, uint8_t value) {
     return value <= 7 ? ItemKind(kindFlags) == value : (kindFlags & value) != 0;
 }
 void SetItemKindOrFlag(TItemHeader* record, uint8_t value, bool on);
+// Sets a folder's or disk's described flag (0x08) exactly when one of its
+// own files has a description, as a catalog read back from its file is
+// marked: a search by description passes over lists without the mark. Other
+// records are left alone.
+void RecomputeDescribedFlag(TItemHeader* owner);
 
 // List slots.
 inline bool InList(const TItemHeader* record, int slot) {

@@ -31,6 +31,14 @@ class TTreeNode;
 // decimal separator.
 QString FormatSize(double value);
 
+// a + b held at the 64-bit limits instead of wrapping: sizes summed from a
+// damaged catalog may stand there.
+inline int64_t SaturatingAdd(int64_t a, int64_t b) {
+    int64_t sum;
+    if (__builtin_add_overflow(a, b, &sum)) return b < 0 ? INT64_MIN : INT64_MAX;
+    return sum;
+}
+
 // ---------------------------------------------------------------------------
 // Item paths
 

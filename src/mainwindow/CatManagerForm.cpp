@@ -34,7 +34,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <limits>
 
 TCatManagerForm* CatManagerForm = nullptr;
 
@@ -409,17 +408,10 @@ QString TCatManagerForm::StatusText() const {
         if (KindOf(node) != ikDisk) continue;
         const int64_t capacity =
             GetDiskSpace(static_cast<const TDiskRecord*>(node->Data), dsCapacity);
-        // Sizes from a damaged catalog may stand at the limit: the sums
-        // saturate there instead of wrapping.
-        auto add = [](int64_t& sum, int64_t value) {
-            if (__builtin_add_overflow(sum, value, &sum))
-                sum = value < 0 ? std::numeric_limits<int64_t>::min()
-                                : std::numeric_limits<int64_t>::max();
-        };
-        add(total, capacity);
+        total = SaturatingAdd(total, capacity);
         if (ActiveList->item(row)->isSelected()) {
             ++selected;
-            add(selectedTotal, capacity);
+            selectedTotal = SaturatingAdd(selectedTotal, capacity);
         }
     }
     return QString::number(ActiveList->count()) + QStringLiteral(" disks, total capacity ") +

@@ -342,13 +342,8 @@ void ApplyPropertiesEdits(TItemHeader* record, std::optional<uint8_t> categoryFl
     if (!field || !description || *description == Utf8(RecordText(*field))) return;
     const std::optional<std::string> stored = StoredDescription(*description);
     SetRecordText(*field, stored ? std::string_view(*stored) : std::string_view());
-    if (KindOf(record) == ikFile && owner && owner->Data) {
-        // The owner's mark tells that one of its files has a description.
-        bool described = false;
-        for (const TFileRecord* f = owner->Data->Next; f && !described; f = f->Next)
-            described = f->Description != nullptr;
-        SetItemKindOrFlag(owner->Data, kfDescribed, described);
-    }
+    // The owner's mark tells that one of its files has a description.
+    if (KindOf(record) == ikFile && owner && owner->Data) RecomputeDescribedFlag(owner->Data);
     if (KindOf(record) == ikCatalog)
         SetCatalogModified(owner, true);
     else

@@ -199,16 +199,6 @@ void SyncItemCommandAvailability() {
         SetCommandAvailable(name, true);
 }
 
-void RecomputeDescribedFlag(TItemHeader* folder) {
-    // A disk's own list too: a description search passes over a loaded
-    // list whose owner lacks the flag.
-    if (KindOf(folder) != ikFolder && KindOf(folder) != ikDisk) return;
-    bool described = false;
-    for (const TFileRecord* file = folder->Next; file && !described; file = file->Next)
-        described = file->Description && *file->Description;
-    SetItemKindOrFlag(folder, kfDescribed, described);
-}
-
 TTreeNode* ArchiveNodeOf(const TItemHeader* record) {
     if (!InArchive(record) || !record->Node) return nullptr;
     TTreeNode* node = record->Node;

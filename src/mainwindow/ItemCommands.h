@@ -82,10 +82,6 @@ TItemWindowHooks& ItemWindowHooks();
 // Enables the commands whose hook is set and disables the others.
 void SyncItemCommandAvailability();
 
-// Sets the folder's or disk's described flag (0x08) exactly when one of its
-// own files has a description. Other records are left alone.
-void RecomputeDescribedFlag(TItemHeader* folder);
-
 // The archive folder (the node of the archive file) that holds a record, or
 // the record's own node for an archive folder; nullptr outside archives.
 TTreeNode* ArchiveNodeOf(const TItemHeader* record);

@@ -3,12 +3,12 @@
 #include "core/ItemRecords.h"
 #include "core/Media.h"
 #include "core/TreeNode.h"
+#include "core/Utils.h"
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
-#include <limits>
 #include <tuple>
 
 namespace {
@@ -67,10 +67,7 @@ uint8_t AttributesOf(const TItemHeader* r) {
 
 int64_t RoundedCapacity(const TDiskRecord* d) {
     // A damaged disk's capacity may stand at the limit: rounding saturates.
-    int64_t capacity = GetDiskSpace(d, dsCapacity);
-    if (__builtin_add_overflow(capacity, 5000, &capacity))
-        capacity = std::numeric_limits<int64_t>::max();
-    return capacity / 10000;
+    return SaturatingAdd(GetDiskSpace(d, dsCapacity), 5000) / 10000;
 }
 
 bool SameDisk(const TDiskRecord* a, const TDiskRecord* b) {

@@ -30,12 +30,6 @@ int64_t ScaledSize(uint64_t size) {
     return size >= limit ? std::numeric_limits<int64_t>::max() : int64_t(size) * 10000;
 }
 
-int64_t SaturatingAdd(int64_t a, int64_t b) {
-    if (b > 0 && a > std::numeric_limits<int64_t>::max() - b)
-        return std::numeric_limits<int64_t>::max();
-    return a + b;
-}
-
 void CountUp(int32_t& counter, int64_t by) {
     counter =
         int32_t(std::min<int64_t>(int64_t(counter) + by, std::numeric_limits<int32_t>::max()));
@@ -250,7 +244,7 @@ bool TArchiveScan::ScanArchive(TScanEngine& engine, TFolderVisit& visit, const s
     // marked, as it is when read back from the catalog file.
     if (recorded)
         for (const TMade& made : m_made)
-            TScanEngine::MarkDescribedOwner(made.Node->Data);
+            RecomputeDescribedFlag(made.Node->Data);
     m_engine = nullptr;
     m_visit = nullptr;
     return recorded;

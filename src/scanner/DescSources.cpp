@@ -99,15 +99,6 @@ bool Collectable(const TItemHeader* item) {
 // ---------------------------------------------------------------------------
 // Description files
 
-void TScanEngine::MarkDescribedOwner(TItemHeader* owner) {
-    if (!owner || (owner->KindFlags & kfDescribed)) return;
-    for (const TFileRecord* file = owner->Next; file; file = file->Next)
-        if (file->Description && *file->Description) {
-            owner->KindFlags |= kfDescribed;
-            return;
-        }
-}
-
 void TScanEngine::CountUnreadableDescFile(int error) {
     // One that vanished since its folder was listed is no loss to tell of.
     if (error != ENOENT) ++UnreadableDescFiles;

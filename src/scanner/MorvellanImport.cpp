@@ -5,6 +5,7 @@
 #include "core/ItemRecords.h"
 #include "core/Media.h"
 #include "core/TreeNode.h"
+#include "core/Utils.h"
 #include "core/VolumeInfo.h"
 #include "core/WaitWindow.h"
 #include "platform/MessageService.h"
@@ -227,11 +228,6 @@ constexpr size_t kMaxFolderDepth = 250; // deeper levels are folded into the dee
 
 void SaturatingIncrement(int32_t& value) {
     if (value < std::numeric_limits<int32_t>::max()) ++value;
-}
-
-int64_t SaturatingAdd(int64_t a, int64_t b) {
-    return a > std::numeric_limits<int64_t>::max() - b ? std::numeric_limits<int64_t>::max()
-                                                       : a + b;
 }
 
 void AddDescribedFlag(TTreeNode* owner) {

@@ -67,12 +67,6 @@ uint32_t StoredFileSize(uint64_t size) {
     return size >= 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(size);
 }
 
-int64_t SaturatingAdd(int64_t a, int64_t b) {
-    if (b > 0 && a > std::numeric_limits<int64_t>::max() - b)
-        return std::numeric_limits<int64_t>::max();
-    return a + b;
-}
-
 int64_t ScaledSize(uint64_t size) {
     constexpr uint64_t limit = uint64_t(std::numeric_limits<int64_t>::max()) / 10000;
     return size >= limit ? std::numeric_limits<int64_t>::max() : int64_t(size) * 10000;
@@ -290,7 +284,7 @@ void TScanEngine::FinishFolder(TWalk& w, bool& describedByDiz) {
     ApplyDescriptionSources(w.Node, openPath, describedByDiz, w.ChildDescribedByDiz, dizText,
                             w.BbsName, w.IonName);
     // Descriptions carried over, or given to archives recorded as files.
-    MarkDescribedOwner(w.Node->Data);
+    RecomputeDescribedFlag(w.Node->Data);
 
     ClustersUsed += w.Clusters;
     ProgressDone += double(w.Clusters);

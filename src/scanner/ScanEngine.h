@@ -94,11 +94,6 @@ public:
                              const std::string& name, bool override);
     void ReadFilesBbsFile(TTreeNode* ownerNode, const std::string& folder, const std::string& name,
                           bool override);
-    // Marks the owner (folder, archive folder or disk record) as holding
-    // described items when a file of its own list has a description, as a
-    // catalog read back from its file is marked: a search by description
-    // passes over lists without the mark.
-    static void MarkDescribedOwner(TItemHeader* owner);
     // The same from the bytes of a description file taken out of an archive.
     static std::string FileIdDizText(QByteArray bytes);
     void ReadDescriptIonData(TTreeNode* ownerNode, const QByteArray& bytes, bool override);
