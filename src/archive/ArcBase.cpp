@@ -323,8 +323,7 @@ void TUnBase::OpenMemberOutput() {
 
 bool TUnBase::WriteOutput(const void* buffer, size_t count) {
     if (m_skipMember) return true; // the member is left out: its bytes go nowhere
-    if (m_capture) return CaptureBytes(buffer, count);
-    if (OutFd < 0) return false;
+    if (!m_capture && OutFd < 0) return false;
     if (MemberSizeLimit >= 0 && int64_t(count) > MemberSizeLimit - m_written) {
         // More than the header declares: write what it declares, then stop.
         m_overflow = true;
@@ -332,6 +331,7 @@ bool TUnBase::WriteOutput(const void* buffer, size_t count) {
         WriteOutput(buffer, count);
         return false;
     }
+    if (m_capture) return CaptureBytes(buffer, count);
     auto p = static_cast<const uint8_t*>(buffer);
     while (count > 0) {
         ssize_t n = ::write(OutFd, p, count);
@@ -349,12 +349,6 @@ bool TUnBase::WriteOutput(const void* buffer, size_t count) {
 
 bool TUnBase::CaptureBytes(const void* buffer, size_t count) {
     const auto* p = static_cast<const char*>(buffer);
-    if (MemberSizeLimit >= 0 && int64_t(count) > MemberSizeLimit - m_written) {
-        // More than the header declares: keep what it declares, then stop.
-        m_overflow = true;
-        CaptureBytes(p, size_t(std::max<int64_t>(MemberSizeLimit - m_written, 0)));
-        return false;
-    }
     const int64_t room = m_captureLimit - int64_t(Captured.size());
     if (int64_t(count) > room) {
         Captured.append(p, size_t(room));

@@ -198,6 +198,8 @@ void TUnZIP::ExtractFiles() {
     // Central offsets count from the archive's start when the archive sits
     // inside an executable at the self-extracting offset.
     int64_t shift = (ZipSfxOffset > 0 && StartOffset - 1 == ZipSfxOffset) ? ZipSfxOffset : 0;
+    // Read once: the stored modes of every member are cut by it.
+    const mode_t umask = ProcessUmask();
     int64_t dirOffset = GetU32(end + EndDirOffset);
     int64_t dirSize = GetU32(end + EndDirSize);
     int64_t dirEnd = size - int64_t(tail) + endPos;
@@ -374,7 +376,7 @@ void TUnZIP::ExtractFiles() {
                 mode = unixMode & 0777;
             else
                 mode = (external & 0x01) ? 0444 : 0644;
-            if (OutFd >= 0) ::fchmod(OutFd, mode & ~ProcessUmask());
+            if (OutFd >= 0) ::fchmod(OutFd, mode & ~umask);
             CloseMemberOutput(dosTime);
         }
         if (!extract) {

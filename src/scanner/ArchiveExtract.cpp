@@ -288,24 +288,32 @@ bool RunExtraction(int arcType, const std::string& archiveFile, const std::strin
     }
 }
 
-} // namespace
-
-bool ExtractFromArchive(int arcType, const std::string& archiveFile, const std::string& extractDir,
-                        bool showProgress, bool useStoredDirs, bool trackAsTemporary,
-                        const std::vector<std::string>* fileList, const std::string& fileSpec) {
-    ExtractFileList = fileList ? *fileList : std::vector<std::string>();
+// Starts the state of a new extraction of the members of fileList into
+// extractDir; returns the file to read (a later volume of an ARJ set is
+// read from the set's first volume).
+std::string BeginExtraction(int arcType, const std::string& archiveFile,
+                            const std::string& extractDir, std::vector<std::string> fileList) {
+    ExtractFileList = std::move(fileList);
     ExtractError = 0;
     DeclinedNow = 0;
     WrittenMembers.clear();
     Failures.clear();
     TargetFolder = extractDir;
     if (!TargetFolder.empty() && TargetFolder.back() != '/') TargetFolder += '/';
-    // A later volume of an ARJ set is read from the set's first volume.
-    std::string archive = archiveFile;
     if (arcType == aeARJ) {
         const std::string first = ArjSetFirstVolume(archiveFile);
-        if (!first.empty()) archive = first;
+        if (!first.empty()) return first;
     }
+    return archiveFile;
+}
+
+} // namespace
+
+bool ExtractFromArchive(int arcType, const std::string& archiveFile, const std::string& extractDir,
+                        bool showProgress, bool useStoredDirs, bool trackAsTemporary,
+                        const std::vector<std::string>* fileList, const std::string& fileSpec) {
+    const std::string archive = BeginExtraction(arcType, archiveFile, extractDir,
+                                                fileList ? *fileList : std::vector<std::string>());
     const bool ok = RunExtraction(arcType, archive, extractDir, showProgress, useStoredDirs,
                                   trackAsTemporary, fileSpec);
     // The user who cancelled knows it: a Cancel is no error to report.
@@ -352,16 +360,7 @@ QString ExtractFailureText() {
 bool ReadArchiveMemberHead(int arcType, const std::string& archiveFile, const std::string& member,
                            int64_t limit, const std::string& workDir, std::string& bytes) {
     bytes.clear();
-    ExtractFileList = {member};
-    ExtractError = 0;
-    DeclinedNow = 0;
-    WrittenMembers.clear();
-    Failures.clear();
-    std::string archive = archiveFile;
-    if (arcType == aeARJ) {
-        const std::string first = ArjSetFirstVolume(archiveFile);
-        if (!first.empty()) archive = first;
-    }
+    const std::string archive = BeginExtraction(arcType, archiveFile, workDir, {member});
     TCapture capture;
     capture.Limit = limit;
     const bool ok = RunExtraction(arcType, archive, workDir, false, true, false, "*.*", &capture);
