@@ -396,6 +396,9 @@ void TUnBase::CloseMemberOutput(uint32_t dosDateTime) {
 
 void TUnBase::EndMember(bool crcPass, bool fatal) {
     if (m_skipMember) return;
+    // Data that end before the size the header declares (or run past it)
+    // are no whole member, whatever their CRC says.
+    if (MemberSizeLimit >= 0 && (m_overflow || m_written != MemberSizeLimit)) crcPass = false;
     if (!crcPass) {
         if (OutFd >= 0) {
             ::close(OutFd);

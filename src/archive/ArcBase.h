@@ -249,7 +249,8 @@ protected:
     // when the member would grow past MemberSizeLimit (OutputOverflow()).
     bool WriteOutput(const void* buffer, size_t count);
     // The size the member's header declares, set after BeginMember; the
-    // output stops there. Negative: no limit.
+    // output stops there, and a member that ends short of it fails its
+    // check (EndMember). Negative: no limit.
     int64_t MemberSizeLimit = -1;
     bool OutputOverflow() const { return m_overflow; }
     // Closes the output and sets its date (SetDateTo = OrigDate) from a
@@ -262,7 +263,8 @@ protected:
 
     // Closes and removes the output of a member that did not end.
     void DiscardMemberOutput();
-    // The end of a member that was decoded: one that fails its check is
+    // The end of a member that was decoded: one that fails its check (its
+    // CRC, or a size other than MemberSizeLimit when that is set) is
     // removed (no file that failed is left looking whole) with the notice
     // 25117; OnEnd then tells the verdict. A member left out (MemberSkipped)
     // was reported already and gets neither. fatal: the failed check ends

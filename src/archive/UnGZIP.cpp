@@ -129,6 +129,7 @@ void TUnGZIP::ExtractFiles() {
                     header = next;
                 }
                 sink.Crc = Crc32Start;
+                sink.Count = 0;
                 int64_t dataEnd;
                 if (header.Method == 0) {
                     // A stored member: the data run up to the 8-byte trailer at the end.
@@ -151,7 +152,10 @@ void TUnGZIP::ExtractFiles() {
                 uint8_t trailer[8];
                 if (!InFile.ReadExact(dataEnd, trailer, 8))
                     RaiseError(OutputName, "0", ArcErr::ReadError);
-                if (~sink.Crc != GetU32(trailer)) crcPass = false;
+                // The trailer holds the member's CRC and its size (modulo
+                // 2^32): data that end early fail as a wrong CRC does.
+                if (~sink.Crc != GetU32(trailer) || uint32_t(sink.Count) != GetU32(trailer + 4))
+                    crcPass = false;
                 pos = dataEnd + 8;
                 if (header.Method == 0) break;
             }

@@ -194,7 +194,7 @@ void TUnLHA::ExtractFiles() {
             RaiseError(OutputName, "0", status);
         guard.Keep();
         CloseMemberOutput(h.DosTime);
-        EndMember(sink.Value() == h.Crc && sink.Count == h.Unpacked);
+        EndMember(sink.Value() == h.Crc);
     }
     FinishExtraction();
 }

@@ -197,7 +197,10 @@ void TUnRAR::Extract() {
                                  : RARProcessFile(handle, RAR_EXTRACT, nullptr, fn.c_str());
             why = errno; // the system's reason when the file could not be made
             // The capture holds what the reader wants: done, no verdict.
-            if (CaptureFull()) break;
+            if (CaptureFull()) {
+                NothingExtracted = false;
+                break;
+            }
         }
         if (run.Thrown) std::rethrow_exception(run.Thrown);
         if (run.Cancelled) {
@@ -218,7 +221,10 @@ void TUnRAR::Extract() {
             SkipMemberOutput(why); // as every kind: reported, left out
         } else if (result == ERAR_BAD_DATA || result == ERAR_EREAD) {
             // This member is lost (the library removed what it wrote); the
-            // others are still extracted, as with every kind.
+            // others are still extracted, as with every kind. It was read
+            // through, as one that fails its CRC elsewhere: its own report
+            // says what went wrong, not "Nothing to do".
+            NothingExtracted = false;
             if (OnEnd) OnEnd(*this, fn, false);
             ErrorSkipsMember = true;
             DoError(fn, "0", RarErrorCode(result));
@@ -230,4 +236,7 @@ void TUnRAR::Extract() {
         if (ChosenMembersFound()) break;
         if (singleFile && extract) break;
     }
+    // As every kind: a run that wrote nothing (no member matched, or none
+    // came out) is no success.
+    if (NothingExtracted) RaiseError(archive, "0", ArcErr::NothingToDo);
 }

@@ -21,7 +21,8 @@ public:
     // Extracts the wanted members. Errors of the archive fire
     // OnError("RAR Error") and throw E_RAISE, those of one member name its
     // output; the component's Cancel flag, set while a member is written
-    // (from OnProgress), stops it.
+    // (from OnProgress), stops it. A run that wrote nothing raises 26999
+    // "Nothing to do", as with every kind.
     void Extract();
     // The generic entry of the extractors runs Extract.
     void ExtractFiles() override { Extract(); }

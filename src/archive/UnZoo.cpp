@@ -113,7 +113,7 @@ void TUnZOO::ExtractFiles() {
             RaiseError(OutputName, "0", status);
         guard.Keep();
         CloseMemberOutput(z.DosTime);
-        EndMember(sink.Value() == z.Crc && sink.Count == z.Unpacked);
+        EndMember(sink.Value() == z.Crc);
     }
     FinishExtraction();
 }

@@ -204,7 +204,7 @@ std::string StoredRar5(const std::vector<TStoredMember>& members) {
         if (!extra.empty()) Vint(file, extra.size());
         Vint(file, m.Data.size());
         Vint(file, m.Rar5TimeForm == TTime::Base ? 6 : 4); // the CRC [and time] are present
-        Vint(file, m.Data.size());
+        Vint(file, m.ClaimedSize.value_or(m.Data.size()));
         Vint(file, 0x20);
         if (m.Rar5TimeForm == TTime::Base) Le(file, uint64_t(m.Rar5Time), 4);
         Le(file, m.ClaimedCrc.value_or(Crc32(m.Data.data(), m.Data.size())), 4);
@@ -240,7 +240,7 @@ std::string StoredRar4(const std::vector<TStoredMember>& members) {
             if (c == '/') c = '\\';
         std::string file;
         Le(file, m.Data.size(), 4);
-        Le(file, m.Data.size(), 4);
+        Le(file, m.ClaimedSize.value_or(m.Data.size()), 4);
         file += char(0); // made on DOS
         Le(file, m.ClaimedCrc.value_or(Crc32(m.Data.data(), m.Data.size())), 4);
         Le(file, uint32_t(DosDate) << 16 | DosTime, 4);
@@ -284,7 +284,7 @@ std::string StoredZoo(const std::vector<TStoredMember>& members) {
         Le(f, DosDate, 2);
         Le(f, DosTime, 2);
         Le(f, Crc16(m.Data.data(), m.Data.size()), 2);
-        Le(f, m.Data.size(), 4);
+        Le(f, m.ClaimedSize.value_or(m.Data.size()), 4);
         Le(f, m.Data.size(), 4);
         e.replace(6, f.size(), f);
         e[28] = 2;
@@ -318,7 +318,7 @@ std::string StoredLha(const std::vector<TStoredMember>& members) {
         Le(h, 26 + ext.size(), 2);
         h += "-lh0-";
         Le(h, m.Data.size(), 4);
-        Le(h, m.Data.size(), 4);
+        Le(h, m.ClaimedSize.value_or(m.Data.size()), 4);
         Le(h, 981173106, 4); // 2001-02-03, Unix time
         h += char(0x20);
         h += char(2); // level 2

@@ -73,6 +73,8 @@ struct TStoredMember {
     std::string Data;
     // The CRC-32 the header claims (RAR), when it is not the data's.
     std::optional<uint32_t> ClaimedCrc = {};
+    // The unpacked size the header claims, when it is not the data's.
+    std::optional<uint64_t> ClaimedSize = {};
     // RAR 5: where the modification time is kept (none, the base header's
     // Unix field, or a file-time extra record in one of its forms).
     enum class TRar5Time { None, Base, ExtraUnix, ExtraUnixNanoseconds, ExtraWindows };

@@ -1,6 +1,7 @@
 // What an extraction leaves and says when a member fails: the modes of the
 // files it makes, the member named in each failure, no file left that
-// failed its check, a member never grown past its declared size, the
+// failed its check, a member never grown past its declared size nor passed
+// when it ends short of it, a run that writes nothing never a success, the
 // archive never written over, and ZIP64 archives read as they are listed.
 #include "ArcTestSupport.h"
 #include "ExtractEvents.h"
@@ -17,10 +18,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <functional>
 #include <memory>
 #include <sys/stat.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace {
@@ -58,8 +61,9 @@ struct TOutcome {
     int Raised = 0;
 };
 
+// chosen: the members the program asks for by name (ExtractFileList).
 TOutcome Extract(const std::string& archive, const std::string& dir, bool keepDirs = false,
-                 const std::string& mask = "*.*") {
+                 const std::string& mask = "*.*", const std::vector<std::string>& chosen = {}) {
     TOutcome out;
     std::unique_ptr<TUnBase> x = NewExtractor(DetectArchive(archive).Type);
     if (!x) {
@@ -71,6 +75,7 @@ TOutcome Extract(const std::string& archive, const std::string& dir, bool keepDi
     x->SetFileSpec(mask);
     x->SetExtractDir(dir);
     x->UseStoredDirs = keepDirs;
+    x->ExtractFileList = chosen;
     x->OnError = [&out](TZipCommon& s, const std::string& fn, const std::string&, int code) {
         struct stat st {};
         const int64_t size = ::lstat(fn.c_str(), &st) == 0 ? int64_t(st.st_size) : -1;
@@ -116,6 +121,35 @@ public:
 private:
     mode_t m_old;
 };
+
+// Sets the original size in the first member header of an ARJ archive
+// (its header CRC made right again).
+void DeclareFirstArjSize(std::string& arj, uint32_t declared) {
+    // The main header, then the first member's: 60 EA, basic size, basic
+    // header (original size at 16), its CRC-32, an empty extended header.
+    ASSERT_GT(arj.size(), 8u);
+    const size_t member = 4 + size_t(uint8_t(arj[2]) | uint8_t(arj[3]) << 8) + 4 + 2;
+    ASSERT_EQ(arj.substr(member, 2), "\x60\xEA");
+    const size_t basic = size_t(uint8_t(arj[member + 2]) | uint8_t(arj[member + 3]) << 8);
+    std::string size;
+    Put32(size, declared);
+    arj.replace(member + 4 + 16, 4, size);
+    std::string crc;
+    Put32(crc, Crc32(arj.data() + member + 4, basic));
+    arj.replace(member + 4 + basic, 4, crc);
+}
+
+// A GZIP file of one deflated member stored under name, its trailer
+// declaring size as the member's length.
+std::string MakeGzip(const std::string& name, const std::string& data, uint32_t size) {
+    std::string gz("\x1f\x8b\x08\x08", 4); // deflate, a stored name
+    Put32(gz, 0);
+    gz += std::string("\x00\x03", 2);
+    gz += name + '\0' + TestRawDeflate(data);
+    Put32(gz, Crc32(data.data(), data.size()));
+    Put32(gz, size);
+    return gz;
+}
 
 // Flips one byte of the file at the first place that holds text.
 void Spoil(const QString& file, const std::string& text) {
@@ -306,18 +340,7 @@ TEST(ExtractOutcomeTest, AnArjMemberStopsAtItsDeclaredSize) {
     dir.Write("src/after.txt", "still here");
     RunTool("arj", {"a", "-m0", "-y", dir.File("t.arj"), "big.bin", "after.txt"}, dir.File("src"));
     std::string arj = ReadFileBytes(dir.File("t.arj"));
-    // The main header, then the first member's: 60 EA, basic size, basic
-    // header (original size at 16), its CRC-32, an empty extended header.
-    ASSERT_GT(arj.size(), 8u);
-    const size_t member = 4 + size_t(uint8_t(arj[2]) | uint8_t(arj[3]) << 8) + 4 + 2;
-    ASSERT_EQ(arj.substr(member, 2), "\x60\xEA");
-    const size_t basic = size_t(uint8_t(arj[member + 2]) | uint8_t(arj[member + 3]) << 8);
-    std::string size;
-    Put32(size, 10);
-    arj.replace(member + 4 + 16, 4, size);
-    std::string crc;
-    Put32(crc, Crc32(arj.data() + member + 4, basic));
-    arj.replace(member + 4 + basic, 4, crc);
+    DeclareFirstArjSize(arj, 10);
     WriteFileBytes(dir.File("t.arj"), arj);
 
     const TOutcome r = Extract(dir.StdFile("t.arj"), dir.StdFile("out"));
@@ -329,6 +352,187 @@ TEST(ExtractOutcomeTest, AnArjMemberStopsAtItsDeclaredSize) {
     EXPECT_LE(failed.SizeThen, 10);
     EXPECT_FALSE(QFileInfo::exists(dir.File("out/big.bin")));
     EXPECT_EQ(ReadFileBytes(dir.File("out/after.txt")), "still here");
+}
+
+// A member whose data end before the size its header declares: failed,
+// named and removed as a CRC failure is, in every kind that stores the
+// size; the member beside it still comes out. ARC ends the extraction
+// there, and so does a TAR that ends inside the member.
+TEST(ExtractOutcomeTest, AMemberShorterThanDeclaredIsNotASuccess) {
+    const std::string data = SampleData(1000, 5);
+    const std::string good = "the good one";
+    using TMake = std::function<bool(const TTestDir&, const QString&)>;
+    auto written = [](std::string bytes) -> TMake {
+        return [bytes](const TTestDir&, const QString& archive) {
+            WriteFileBytes(archive, bytes);
+            return true;
+        };
+    };
+    // Run in the folder of the two files: short.bin, then good.txt.
+    auto tool = [](const QString& program, const QStringList& args,
+                   std::function<void(std::string&)> spoil) -> TMake {
+        return [=](const TTestDir& d, const QString& archive) {
+            if (!HaveTool(program)) return false;
+            int rc = -1;
+            RunTool(program,
+                    QStringList(args) << archive << "short.bin"
+                                      << "good.txt",
+                    d.File("src"), &rc);
+            if (rc != 0) return false;
+            std::string bytes = ReadFileBytes(archive);
+            spoil(bytes);
+            WriteFileBytes(archive, bytes);
+            return true;
+        };
+    };
+    TTestZipMember stored("short.bin", data), deflated("short.bin", TestRawDeflate(data), 8, data);
+    stored.ClaimedUnpacked = 5000;
+    deflated.ClaimedUnpacked = 100000;
+    TStoredMember claimed{"short.bin", data};
+    claimed.ClaimedSize = 5000;
+    const std::vector<TStoredMember> pair = {claimed, {"good.txt", good}};
+    const struct {
+        const char* What;
+        const char* Ext;
+        TMake Make;
+        int Code;
+        bool EndsThere;
+        bool GoodOut; // good.txt is in the archive and comes out
+    } cases[] = {
+        {"ZIP stored", "zip", written(MakeTestZip({stored, {"good.txt", good}})), ArcErr::CrcFailed,
+         false, true},
+        {"ZIP deflated", "zip", written(MakeTestZip({deflated, {"good.txt", good}})),
+         ArcErr::CrcFailed, false, true},
+        {"GZIP", "gz", written(MakeGzip("short.bin", data, 100000)), ArcErr::CrcFailed, false,
+         false},
+        {"ARJ", "arj",
+         tool("arj", {"a", "-m0", "-y"}, [](std::string& b) { DeclareFirstArjSize(b, 5000); }),
+         ArcErr::CrcFailed, false, true},
+        {"LHA", "lzh", written(StoredLha(pair)), ArcErr::CrcFailed, false, true},
+        {"ZOO", "zoo", written(StoredZoo(pair)), ArcErr::CrcFailed, false, true},
+        // arc keeps its members sorted: good.txt comes first.
+        {"ARC", "arc",
+         tool("arc", {"a"},
+              [](std::string& b) {
+                  const size_t name = b.find("short.bin");
+                  ASSERT_NE(name, std::string::npos);
+                  std::string size;
+                  Put32(size, 5000);
+                  b.replace(name - 2 + 25, 4, size); // the unpacked size
+              }),
+         ArcErr::CrcFailed, true, true},
+        // The archive ends inside the member's data.
+        {"TAR", "tar",
+         tool("tar", {"cf"},
+              [](std::string& b) {
+                  const size_t header = b.find("short.bin");
+                  ASSERT_EQ(header, 0u);
+                  b.resize(512 + 600); // short.bin cut, good.txt gone
+              }),
+         ArcErr::ReadError, true, false},
+        // The library finds the data short as it decodes.
+        {"RAR 2.9", "rar", written(StoredRar4(pair)), ArcErr::InvalidCode, false, true},
+        {"RAR 5", "rar", written(StoredRar5(pair)), ArcErr::ReadError, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TTestDir dir;
+        dir.Write("src/short.bin", QByteArray::fromStdString(data));
+        dir.Write("src/good.txt", QByteArray::fromStdString(good));
+        const QString archive = dir.File(QStringLiteral("t.") + c.Ext);
+        if (!c.Make(dir, archive)) {
+            ADD_FAILURE() << "could not make the archive";
+            continue;
+        }
+        const std::string out = dir.StdFile("out");
+        const TOutcome r = Extract(archive.toStdString(), out);
+        EXPECT_EQ(r.Raised, c.EndsThere ? c.Code : 0);
+        EXPECT_TRUE(std::any_of(r.Reports.begin(), r.Reports.end(),
+                                [&](const auto& report) {
+                                    return report.Code == c.Code &&
+                                           report.File == out + "/short.bin";
+                                }))
+            << "no report " << c.Code << " naming short.bin";
+        EXPECT_FALSE(QFileInfo::exists(dir.File("out/short.bin")));
+        if (c.GoodOut) {
+            EXPECT_EQ(ReadFileBytes(dir.File("out/good.txt")), good);
+        }
+
+        const TToolRun t = RunArcExtract(
+            QStringLiteral("-d tool %1").arg(QFileInfo(archive).fileName()), dir.Path());
+        EXPECT_EQ(t.Exit, 1);
+        const QString line = QStringLiteral("%1 %2: short.bin\n")
+                                 .arg(c.Code)
+                                 .arg(QString::fromStdString(ArcErrorMessage(c.Code)));
+        EXPECT_TRUE(t.Err.contains(line)) << t.Err.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(dir.File("tool/short.bin")));
+    }
+}
+
+// An extraction that writes nothing, because no member has the name asked
+// for, or none matches the mask, ends in "Nothing to do" for every kind,
+// RAR 2 and RAR 5 through the library layer too.
+TEST(ExtractOutcomeTest, ANameThatMatchesNothingIsNothingToDo) {
+    const std::string rar2 = FixturePath("rar/Rar2.rar");
+    const std::string rar5 = FixturePath("rar/Rar5.comment.rar");
+    const std::vector<TStoredMember> one = {{"docs/a.txt", "alpha"}};
+    TTestDir dir;
+    dir.Write("src/a.txt", "alpha");
+    WriteFileBytes(dir.File("t.zip"), MakeTestZip({{"docs/a.txt", "alpha"}}));
+    WriteFileBytes(dir.File("a.txt.gz"), MakeGzip("a.txt", "alpha", 5));
+    WriteFileBytes(dir.File("t.lzh"), StoredLha(one));
+    WriteFileBytes(dir.File("t.zoo"), StoredZoo(one));
+    WriteFileBytes(dir.File("t.rar"), StoredRar4(one));
+    WriteFileBytes(dir.File("t5.rar"), StoredRar5(one));
+    std::vector<std::string> archives = {"t.zip", "a.txt.gz", "t.lzh", "t.zoo", "t.rar", "t5.rar"};
+    for (const auto& [program, args, name] :
+         {std::tuple<const char*, QStringList, const char*>{"arj", {"a", "-y"}, "t.arj"},
+          {"arc", {"a"}, "t.arc"},
+          {"tar", {"cf"}, "t.tar"}}) {
+        if (!HaveTool(program)) {
+            ADD_FAILURE() << "needs " << program;
+            continue;
+        }
+        RunTool(program, QStringList(args) << dir.File(name) << "a.txt", dir.File("src"));
+        archives.push_back(name);
+    }
+    if (rar2.empty() || rar5.empty()) {
+        ADD_FAILURE() << "archive fixtures not found";
+    } else {
+        archives.push_back(rar2);
+        archives.push_back(rar5);
+    }
+    const struct {
+        const char* Mask;
+        std::vector<std::string> Chosen;
+        const char* Args; // of arcextract, before and after the archive
+        const char* After;
+    } asks[] = {{"*.*", {"no\\such.txt"}, "-n 'no\\such.txt'", ""},
+                {"nomatch*.xyz", {}, "", "'nomatch*.xyz'"}};
+    for (const std::string& name : archives) {
+        const std::string archive = name.front() == '/' ? name : dir.StdFile(name.c_str());
+        for (const auto& ask : asks) {
+            SCOPED_TRACE(name + " " + ask.Mask);
+            const std::string out = dir.StdFile("out");
+            const TOutcome r = Extract(archive, out, true, ask.Mask, ask.Chosen);
+            EXPECT_EQ(r.Raised, ArcErr::NothingToDo);
+            EXPECT_TRUE(r.Ended.empty());
+            EXPECT_TRUE(QDir(QString::fromStdString(out))
+                            .entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)
+                            .isEmpty());
+
+            const TToolRun t =
+                RunArcExtract(QStringLiteral("-d tool %1 '%2' %3")
+                                  .arg(ask.Args, QString::fromStdString(archive), ask.After),
+                              dir.Path());
+            EXPECT_EQ(t.Exit, 1);
+            // ARJ and ARC give notice of each member passed over first.
+            EXPECT_TRUE(t.Err.endsWith("\nerror 26999 Nothing to do\n") ||
+                        t.Err == "error 26999 Nothing to do\n")
+                << t.Err.toStdString();
+            EXPECT_FALSE(QFileInfo::exists(dir.File("tool")));
+        }
+    }
 }
 
 // A member named like the archive, extracted into the archive's folder:

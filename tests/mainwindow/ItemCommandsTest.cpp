@@ -887,6 +887,45 @@ TEST_F(ItemCommandsTest, ScannedMembersComeOutByTheirCataloguedNames) {
     EXPECT_TRUE(m_messages.Shown().empty());
 }
 
+// A member the catalog shows but the archive no longer holds: View, Launch
+// and Extract To stop with the error instead of going on to a file that was
+// never written, for RAR 2 and RAR 5 through the library as for ZIP.
+TEST_F(ItemCommandsTest, AMemberTheArchiveDoesNotHoldStopsViewLaunchAndExtractTo) {
+    const QString fixtures = FixturesDir();
+    if (fixtures.isEmpty()) GTEST_SKIP() << "no archive fixtures";
+    // The RAR archives are the shared fixtures themselves, linked onto the medium.
+    ASSERT_TRUE(QFile::link(fixtures + "/archives/rar/Rar2.rar", m_media.File("old.rar")));
+    ASSERT_TRUE(QFile::link(fixtures + "/archives/rar/Rar5.comment.rar", m_media.File("new.rar")));
+    const QString target = ChooseTargetFolder();
+    bool viewed = false;
+    ItemWindowHooks().ShowTextViewer = [&viewed](const QString&) { return viewed = true; };
+    const QString failed = "Unknown error has occurred while uncompressing file(s).";
+    for (const char* name : {"pack.zip", "old.rar", "new.rar"}) {
+        SCOPED_TRACE(name);
+        TTreeNode* archive =
+            name == std::string("pack.zip") ? m_zip : AddFolder(m_disk, name, kfArchive);
+        TFileRecord* gone = AddFile(archive, "no\\such.txt", 5, kfArchive);
+        FocusRow(archive, gone);
+        m_messages.Clear();
+        for (int i = 0; i < 3; ++i)
+            m_messages.Answer(mrOk);
+
+        m_commands->MenuViewClick(ListSender("ListMenuViewFile"));
+        m_commands->MenuLaunchClick(ListSender("ListMenuLaunchFile"));
+        m_commands->MenuExtractToClick(ListSender("ListMenuExtractTo"));
+        EXPECT_FALSE(viewed);
+        EXPECT_TRUE(m_shell.Opened.isEmpty()) << m_shell.Opened.join(' ').toStdString();
+        EXPECT_TRUE(QDir(target).isEmpty());
+        ASSERT_EQ(m_messages.Shown().size(), 3u) << m_messages.Texts().join('|').toStdString();
+        for (const auto& box : m_messages.Shown())
+            EXPECT_EQ(box.Caption, "Extract Error");
+        EXPECT_EQ(m_messages.Shown()[0].Text, failed);
+        EXPECT_EQ(m_messages.Shown()[1].Text, failed);
+        EXPECT_EQ(m_messages.Shown()[2].Text,
+                  "Extracting file(s) was NOT completed successfully!\r\r" + failed);
+    }
+}
+
 // A failed extraction says which member failed and why: the member of a
 // method no decoder reads, a member named like the archive extracted into
 // the archive's own folder (never offered for replacing), and a link that

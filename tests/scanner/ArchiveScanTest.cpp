@@ -95,13 +95,9 @@ QByteArray StoredZip(const std::vector<TZipMember>& members, const QByteArray& c
 // inflate to many megabytes from a few kilobytes.
 QByteArray DeflatedZip(const std::vector<std::pair<QByteArray, QByteArray>>& members) {
     std::vector<TTestZipMember> zip;
-    for (const auto& [name, data] : members) {
-        // qCompress: a 4-byte length, then a zlib stream (2-byte header,
-        // the raw deflate data, a 4-byte checksum).
-        const QByteArray zlib = qCompress(data, 9);
-        zip.push_back({name.toStdString(), zlib.mid(6, zlib.size() - 10).toStdString(), 8,
-                       data.toStdString()});
-    }
+    for (const auto& [name, data] : members)
+        zip.push_back(
+            {name.toStdString(), TestRawDeflate(data.toStdString()), 8, data.toStdString()});
     return MakeTestZipBytes(zip);
 }
 

@@ -1,6 +1,6 @@
 // Builds small ZIP archives in memory, header by header, so that a test can
 // state exactly what the headers claim: names with ".." parts, a method the
-// data are not packed with, a size larger than the data, comments.
+// data are not packed with, a size larger or smaller than the data, comments.
 #pragma once
 
 #include "archive/Crc.h"
@@ -23,7 +23,16 @@ struct TTestZipMember {
     std::string Plain;        // the content when Data is packed (CRC and size); empty: Data
     int64_t ClaimedSize = -1; // both sizes the headers state; -1: the data's own
     std::string Comment;
+    int64_t ClaimedUnpacked = -1; // the unpacked size alone the headers state; -1: as above
 };
+
+// The raw deflate data of bytes, as a ZIP or GZIP member holds them.
+inline std::string TestRawDeflate(const std::string& bytes) {
+    // qCompress: a 4-byte length, then a zlib stream (2-byte header, the
+    // raw deflate data, a 4-byte checksum).
+    const QByteArray zlib = qCompress(QByteArray::fromStdString(bytes), 9);
+    return zlib.mid(6, zlib.size() - 10).toStdString();
+}
 
 constexpr uint16_t TestZipTime = (4 << 11) | (5 << 5) | 3;            // 04:05:06
 constexpr uint16_t TestZipDate = ((2001 - 1980) << 9) | (2 << 5) | 3; // 2001-02-03
@@ -41,7 +50,9 @@ inline std::string MakeTestZip(const std::vector<TTestZipMember>& members,
         const uint32_t crc = Crc32(plain.data(), plain.size());
         const uint32_t packed =
             m.ClaimedSize >= 0 ? uint32_t(m.ClaimedSize) : uint32_t(m.Data.size());
-        const uint32_t size = m.ClaimedSize >= 0 ? uint32_t(m.ClaimedSize) : uint32_t(plain.size());
+        const uint32_t size = m.ClaimedUnpacked >= 0 ? uint32_t(m.ClaimedUnpacked)
+                              : m.ClaimedSize >= 0   ? uint32_t(m.ClaimedSize)
+                                                     : uint32_t(plain.size());
         const uint32_t offset = uint32_t(out.size());
         auto common = [&](std::string& b) {
             PutTestLE(b, 0, 2); // flags
