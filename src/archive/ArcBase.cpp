@@ -209,6 +209,7 @@ void TUnBase::BeginExtraction(bool kindAccepted) {
 
 void TUnBase::ResetChoice() {
     m_chosenRank.assign(ExtractFileList.size(), ChoiceNone);
+    m_choices = TMemberChoices(ExtractFileList);
     m_archiveFolder.clear();
     if (ExtractFileList.empty() || ArchiveFile().empty()) return;
     char* real = ::realpath(ArchiveFile().c_str(), nullptr);
@@ -233,12 +234,11 @@ bool TUnBase::WantMember(const std::string& storedName, uint32_t attributes) {
     if (ExtractFileList.empty()) return true;
     if (m_chosenRank.size() != ExtractFileList.size()) ResetChoice();
     bool chosen = false;
-    for (size_t i = 0; i < ExtractFileList.size(); ++i) {
-        const int rank = MemberChoiceRank(storedName, ExtractFileList[i], m_archiveFolder);
-        if (rank == ChoiceNone || rank < m_chosenRank[i]) continue;
+    m_choices.Rank(storedName, m_archiveFolder, [&](size_t i, int rank) {
+        if (rank < m_chosenRank[i]) return;
         m_chosenRank[i] = rank;
         chosen = true;
-    }
+    });
     return chosen;
 }
 

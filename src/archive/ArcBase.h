@@ -164,8 +164,9 @@ public:
     TProgressNotify ProgressNotify = TProgressNotify::Ten;
     std::vector<std::string> Passwords;
     // The members the program chose, each by the path the catalog shows for
-    // it, taken literally (MemberChoiceRank); when given, a member must be
-    // one of these as well as match FileSpec. Where two stored names could
+    // it, taken literally (MemberChoiceRank); a path ending in "\" chooses
+    // every member below that folder. When given, a member must be one of
+    // these as well as match FileSpec. Where two stored names could
     // be one chosen path, the better ranked wins: one ranked lower that
     // comes after it is passed over (one ranked higher is written after
     // it, in its place when the output has one place).
@@ -290,6 +291,7 @@ private:
     std::string m_openName; // the file OutFd writes
     // Per entry of ExtractFileList: the best rank met so far in this run.
     std::vector<int> m_chosenRank;
+    TMemberChoices m_choices;    // ExtractFileList, looked up by name
     std::string m_archiveFolder; // the archive's absolute folder, for the ranks
 };
 

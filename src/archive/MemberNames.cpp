@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -109,17 +110,33 @@ std::u32string Folded(const std::string& text) {
     return out;
 }
 
+// A byte compared without ASCII case, "/" read as "\".
+char ByteNoCase(char c) {
+    if (c == '/') return '\\';
+    return c >= 'A' && c <= 'Z' ? char(c + 32) : c;
+}
+
 bool SameBytesNoCase(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x == '/') x = '\\';
-        if (y == '/') y = '\\';
-        if (x >= 'A' && x <= 'Z') x = char(x + 32);
-        if (y >= 'A' && y <= 'Z') y = char(y + 32);
-        if (x != y) return false;
-    }
+    for (size_t i = 0; i < a.size(); ++i)
+        if (ByteNoCase(a[i]) != ByteNoCase(b[i])) return false;
     return true;
+}
+
+std::string BytesNoCase(std::string s) {
+    for (char& c : s)
+        c = ByteNoCase(c);
+    return s;
+}
+
+bool EndsInSeparator(const std::string& path) {
+    return !path.empty() && (path.back() == '\\' || path.back() == '/');
+}
+
+// A stored path that may lie behind an absolute folder ("\..." or "X:...").
+bool MayBeAbsolute(const std::string& stored) {
+    return !stored.empty() &&
+           (stored[0] == '\\' || stored[0] == '/' || (stored.size() >= 3 && stored[1] == ':'));
 }
 
 // The names of a folder path, without a drive and empty parts.
@@ -173,6 +190,15 @@ int MemberChoiceRank(const std::string& stored, const std::string& chosen,
     const std::string want = RootRelative(chosen);
     const std::string path = RootRelative(stored);
     if (want.empty() || path.empty()) return ChoiceNone;
+    if (EndsInSeparator(want)) {
+        // A folder: every member below it, by its bytes or read as text.
+        if (path.size() > want.size() && SameBytesNoCase(path.substr(0, want.size()), want))
+            return ChoiceBelow;
+        const std::u32string folder = Folded(want), text = Folded(MemberNameText(path));
+        return text.size() > folder.size() && text.compare(0, folder.size(), folder) == 0
+                   ? ChoiceBelow
+                   : ChoiceNone;
+    }
     if (SameBytesNoCase(path, want)) return ChoiceExact;
     const std::u32string wanted = Folded(want);
     const std::u32string text = Folded(MemberNameText(path));
@@ -203,4 +229,38 @@ int MemberChoiceRank(const std::string& stored, const std::string& chosen,
            a[a.size() - 1 - same] == b[b.size() - 1 - same])
         ++same;
     return same;
+}
+
+TMemberChoices::TMemberChoices(const std::vector<std::string>& chosen) : m_chosen(chosen) {
+    for (size_t i = 0; i < m_chosen.size(); ++i) {
+        const std::string& c = m_chosen[i];
+        // Only these rank a member whose whole path is not the chosen one.
+        if (EndsInSeparator(c) || c.size() + 3 >= CatalogNameBytes) {
+            m_always.push_back(i);
+            continue;
+        }
+        const std::string want = RootRelative(c);
+        m_byText[Folded(want)].push_back(i);
+        m_byBytes[BytesNoCase(want)].push_back(i);
+    }
+}
+
+std::vector<size_t> TMemberChoices::Candidates(const std::string& stored) const {
+    // Behind an absolute folder, any path may name it by its last names.
+    if (MayBeAbsolute(stored)) {
+        std::vector<size_t> all(m_chosen.size());
+        for (size_t i = 0; i < all.size(); ++i)
+            all[i] = i;
+        return all;
+    }
+    std::vector<size_t> found = m_always;
+    if (m_byText.empty()) return found;
+    const std::string path = RootRelative(stored);
+    if (const auto it = m_byText.find(Folded(MemberNameText(path))); it != m_byText.end())
+        found.insert(found.end(), it->second.begin(), it->second.end());
+    if (const auto it = m_byBytes.find(BytesNoCase(path)); it != m_byBytes.end())
+        found.insert(found.end(), it->second.begin(), it->second.end());
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
 }

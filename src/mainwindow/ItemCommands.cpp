@@ -84,6 +84,17 @@ QString NameOf(const TItemHeader* record) {
     return record && record->Node ? QString::fromStdString(record->Node->Text()) : QString();
 }
 
+// A record's path inside its archive as the catalog shows it ("docs\a.txt"
+// for a file, "docs\sub\" for a folder, which stands for all it holds);
+// empty for the archive itself.
+std::string MemberPathOf(const TItemHeader* record, const TTreeNode* archive) {
+    std::string path(KindOf(record) == ikFile ? static_cast<const TFileRecord*>(record)->Name()
+                                              : std::string_view());
+    for (const TTreeNode* n = record->Node; n && n != archive; n = n->Parent())
+        path = n->Text() + '\\' + path;
+    return path;
+}
+
 QString WithSlash(QString path) {
     if (!path.endsWith(u'/')) path += u'/';
     return path;
@@ -447,9 +458,7 @@ QString TItemCommands::LocalFileOf(TFileRecord* file, bool launching) {
     if (!IsArchiveFile(archive->Text())) return {};
     const QString archivePath = MediaFolderPath(archive, drive);
     // The member's stored name, with the folders inside the archive.
-    QString member = name;
-    for (TTreeNode* n = file->Node; n && n != archive; n = n->Parent())
-        member = QString::fromStdString(n->Text()) + u'\\' + member;
+    const QString member = QString::fromStdString(MemberPathOf(file, archive));
     if (!QFileInfo::exists(archivePath)) {
         MessageBox(FileGoneText, QStringLiteral("File not found"), TMsgIcon::Information);
         return {};
@@ -590,6 +599,29 @@ void TItemCommands::MenuExtractToClick(QObject* sender) {
     if (target.isEmpty() || target == u"?") return;
     const std::string targetDir = WithSlash(target).toStdString();
 
+    // The extractions to run, each with the rows it stands for. When the
+    // main list shows the contents of an archive, its selected rows go to
+    // one extraction: the archive is read once, and each row gives its
+    // member whatever the order the list shows them in. Any other list has
+    // each row extracted in turn, an archive folder with all it holds.
+    struct TExtraction {
+        TTreeNode* Archive = nullptr;     // nullptr: a row outside any archive
+        std::vector<std::string> Members; // empty: the whole archive
+        size_t Rows = 0;
+    };
+    TTreeNode* const listedArchive =
+        list == m.ListView && m.ListedNode ? ArchiveNodeOf(m.ListedNode->Data) : nullptr;
+    std::vector<TExtraction> extractions;
+    for (TItemHeader* r : records) {
+        TTreeNode* archive = ArchiveNodeOf(r);
+        const bool joins = listedArchive && archive == listedArchive && !extractions.empty() &&
+                           extractions.back().Archive == archive;
+        if (!joins) extractions.push_back({archive, {}, 0});
+        ++extractions.back().Rows;
+        if (std::string member = MemberPathOf(r, archive); archive && !member.empty())
+            extractions.back().Members.push_back(std::move(member));
+    }
+
     const bool several = records.size() > 1;
     if (several) {
         ShowWaitWindow(QStringLiteral("Extracting files"), true, false);
@@ -604,32 +636,17 @@ void TItemCommands::MenuExtractToClick(QObject* sender) {
     ExtractQuiet = !several;
     size_t done = 0;
     ExtractError = 0;
-    for (TItemHeader* r : records) {
-        TTreeNode* archive = ArchiveNodeOf(r);
-        if (!archive || !IsArchiveFile(archive->Text())) {
-            ++done; // nothing in an archive: nothing to extract
-            continue;
-        }
-        const QString archivePath = MediaFolderPath(archive, drive);
-        std::string pattern = "*.*";
-        std::vector<std::string> chosen;
-        if (KindOf(r) == ikFile) {
-            QString member = NameOf(r);
-            for (TTreeNode* n = r->Node; n && n != archive; n = n->Parent())
-                member = QString::fromStdString(n->Text()) + u'\\' + member;
-            chosen.push_back(member.toStdString());
-        } else if (r->Node != archive) {
-            pattern = GetItemPath(r->Node, true, false)
-                          .substr(GetItemPath(archive, true, false).size() + 1) +
-                      "/*";
-        }
-        if (!ExtractFromArchive(GetArchiveType(archive->Text()), archivePath.toStdString(),
-                                targetDir, false, keep, false, chosen.empty() ? nullptr : &chosen,
-                                pattern) ||
-            ExtractError != 0)
-            break;
-        ++done;
-        if (several) WaitUI().AdvanceWaitProgress(100.0 / double(records.size()));
+    for (const TExtraction& e : extractions) {
+        if (e.Archive && IsArchiveFile(e.Archive->Text())) {
+            if (!ExtractFromArchive(GetArchiveType(e.Archive->Text()),
+                                    MediaFolderPath(e.Archive, drive).toStdString(), targetDir,
+                                    false, keep, false, e.Members.empty() ? nullptr : &e.Members,
+                                    "*.*") ||
+                ExtractError != 0)
+                break;
+        } // else nothing in an archive: nothing to extract
+        done += e.Rows;
+        if (several) WaitUI().AdvanceWaitProgress(100.0 * double(e.Rows) / double(records.size()));
     }
     ExtractQuiet = wasQuiet;
     if (several) {

@@ -18,6 +18,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 
 int32_t ExtractError = 0;
 bool ExtractQuiet = false;
@@ -33,6 +34,9 @@ int ShownPercent = 0;                        // where the bar stands
 TReplaceQuestion* ReplaceQuestion = nullptr; // the command's, while it extracts
 int DeclinedNow = 0;                         // files kept in this extraction
 std::vector<std::pair<std::string, std::string>> WrittenMembers;
+// Where each output path stands in WrittenMembers: one extraction may
+// write thousands of members.
+std::unordered_map<std::string, size_t> WrittenAt;
 std::vector<TExtractFailure> Failures; // of the extraction that runs or ran last
 std::string TargetFolder;              // where it writes, with a trailing "/"
 
@@ -139,12 +143,11 @@ void UnZipEnd(TUnBase& sender, const std::string& fileName, bool crcPass) {
     if (::lstat(fileName.c_str(), &st) == 0 && S_ISREG(st.st_mode))
         ::chmod(fileName.c_str(), (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
     if (crcPass) {
-        auto it = std::find_if(WrittenMembers.begin(), WrittenMembers.end(),
-                               [&](const auto& w) { return w.first == fileName; });
-        if (it == WrittenMembers.end())
+        const auto [at, isNew] = WrittenAt.try_emplace(fileName, WrittenMembers.size());
+        if (isNew)
             WrittenMembers.push_back({fileName, sender.MemberName});
         else
-            it->second = sender.MemberName;
+            WrittenMembers[at->second].second = sender.MemberName;
     }
     const QString name = QString::fromStdString(fileName);
     QStringList& files = ExtractedFiles();
@@ -297,6 +300,7 @@ std::string BeginExtraction(int arcType, const std::string& archiveFile,
     ExtractError = 0;
     DeclinedNow = 0;
     WrittenMembers.clear();
+    WrittenAt.clear();
     Failures.clear();
     TargetFolder = extractDir;
     if (!TargetFolder.empty() && TargetFolder.back() != '/') TargetFolder += '/';
@@ -329,8 +333,12 @@ const std::vector<TExtractFailure>& ExtractFailures() {
 QString ExtractFailureText() {
     QString head = ExtractErrorText(ExtractError);
     QStringList lines;
-    bool allLeftOut = !Failures.empty(), allOverArchive = !Failures.empty();
+    bool allLeftOut = true, allOverArchive = true, anyFailure = false;
     for (const TExtractFailure& f : Failures) {
+        // "Nothing to do" after the chosen members were left out says no
+        // more than their own reports.
+        if (f.Code == ArcErr::NothingToDo && f.Member.empty()) continue;
+        anyFailure = true;
         allLeftOut = allLeftOut && !f.Member.empty() &&
                      (f.Code == ArcErr::OpenError || f.Code == ArcErr::SkippedFile);
         allOverArchive = allOverArchive && f.Reason == OverArchiveReason;
@@ -344,9 +352,9 @@ QString ExtractFailureText() {
     }
     // Members passed over while the rest came out: what was left out, not
     // an error in the archive.
-    if (allOverArchive)
+    if (anyFailure && allOverArchive)
         head = QStringLiteral("An archive cannot be extracted over itself.");
-    else if (allLeftOut)
+    else if (anyFailure && allLeftOut)
         head = QStringLiteral("These files were not extracted:");
     constexpr int MaxLines = 10;
     if (lines.size() > MaxLines) {

@@ -453,10 +453,35 @@ TEST(MemberChoice, CataloguedPathsRankStoredNames) {
         {"/m/x.txt", "x.txt", "/m", 1},
         {"sub\\x.txt", "x.txt", "/m/sub", ChoiceNone},
         {"C:x.txt", "x.txt", "/m", ChoiceNone},
+        // A folder stands for all it holds.
+        {"docs\\sub\\a.txt", "DOCS\\", "/m", ChoiceBelow},
+        {"docs/sub/a.txt", "docs\\sub\\", "/m", ChoiceBelow},
+        {"\\docs\\a.txt", "docs/", "/m", ChoiceBelow},
+        {"caf\x82\\a.txt", "caf\xC3\xA9\\", "/m", ChoiceBelow},
+        {"docs\\", "docs\\", "/m", ChoiceNone},
+        {"docsx\\a.txt", "docs\\", "/m", ChoiceNone},
+        {"abc\\a.txt", "a*\\", "/m", ChoiceNone},
+        {"a.txt", "\\", "/m", ChoiceNone},
     };
     for (const auto& r : ranks)
         EXPECT_EQ(MemberChoiceRank(r.Stored, r.Chosen, r.Folder), r.Rank)
             << EscapedText(r.Stored) << " as " << EscapedText(r.Chosen);
+
+    // Looked up by name, every chosen path of the table ranks every stored
+    // name as it does alone.
+    std::vector<std::string> chosen;
+    for (const auto& r : ranks)
+        chosen.push_back(r.Chosen);
+    const TMemberChoices choices(chosen);
+    for (const auto& r : ranks) {
+        std::vector<std::pair<size_t, int>> byName, each;
+        choices.Rank(r.Stored, r.Folder, [&](size_t i, int rank) { byName.push_back({i, rank}); });
+        for (size_t i = 0; i < chosen.size(); ++i)
+            if (const int rank = MemberChoiceRank(r.Stored, chosen[i], r.Folder);
+                rank != ChoiceNone)
+                each.push_back({i, rank});
+        EXPECT_EQ(byName, each) << EscapedText(r.Stored);
+    }
 }
 
 namespace {

@@ -42,6 +42,8 @@
 #include <QToolButton>
 
 #include <deque>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -88,6 +90,41 @@ private:
     TWidgetMessages m_boxes;
     QTimer m_timer;
     std::deque<QMessageBox::StandardButton> m_answers;
+};
+
+// Counts the opens of one file as the system reports them. Closes are
+// watched too: the system merges an event into a like one still unread,
+// and an open that follows a close is never like it.
+class TOpenCounter {
+public:
+    explicit TOpenCounter(const QString& path) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        if (m_fd >= 0 && ::inotify_add_watch(m_fd, QFile::encodeName(path).constData(),
+                                             IN_OPEN | IN_CLOSE_NOWRITE) < 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+    }
+    ~TOpenCounter() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    TOpenCounter(const TOpenCounter&) = delete;
+    TOpenCounter& operator=(const TOpenCounter&) = delete;
+    bool Works() const { return m_fd >= 0; }
+    // The opens since the last call.
+    int Opens() {
+        int opens = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(m_fd, buffer, sizeof buffer)) > 0;)
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (e->mask & IN_OPEN) ++opens;
+                at += ssize_t(sizeof(inotify_event) + e->len);
+            }
+        return opens;
+    }
+
+private:
+    int m_fd;
 };
 
 class ItemCommandsTest : public TMainFormTest {
@@ -182,6 +219,22 @@ protected:
         m_form->ListView->FocusItem(int(it - m_form->ListItems.begin()), false);
     }
     QAction* ListSender(const char* name) { return m_commands->Action(name); }
+    int RowOf(const TItemHeader* record) const {
+        const auto it = std::find(m_form->ListItems.begin(), m_form->ListItems.end(), record);
+        return it == m_form->ListItems.end() ? -1 : int(it - m_form->ListItems.begin());
+    }
+    // Selects the rows of records, as a user does with Ctrl+click from the
+    // top of the list down, and focuses the first of records.
+    void SelectRows(const std::vector<TItemHeader*>& records) {
+        std::vector<int> rows;
+        for (TItemHeader* r : records)
+            rows.push_back(RowOf(r));
+        std::sort(rows.begin(), rows.end());
+        m_form->ListView->ClearSelection();
+        for (int row : rows)
+            m_form->ListView->SelectRange(row, row);
+        m_form->ListView->FocusItem(RowOf(records[0]), true);
+    }
     // A folder "target" on the medium, which the folder browser answers
     // with, without the archive's folders.
     QString ChooseTargetFolder() {
@@ -766,16 +819,11 @@ TEST_F(ItemCommandsTest, ExtractToAsksBeforeReplacingAFile) {
     {
         TBoxClicker clicker({QMessageBox::YesToAll});
         FocusRow(m_zip, m_readme);
-        const auto row = [&](TItemHeader* r) {
-            return int(std::find(m_form->ListItems.begin(), m_form->ListItems.end(), r) -
-                       m_form->ListItems.begin());
-        };
-        m_form->ListView->SelectRange(std::min(row(m_readme), row(m_escape)),
-                                      std::max(row(m_readme), row(m_escape)));
+        SelectRows({m_readme, m_escape});
         m_commands->MenuExtractToClick(ListSender("ListMenuExtractTo"));
-        // Asked for the first row in list order only.
+        // Asked once, for the member the archive holds first.
         ASSERT_EQ(clicker.Texts.size(), 1);
-        EXPECT_TRUE(clicker.Texts[0].startsWith("The file \"escape.txt\" already exists"));
+        EXPECT_TRUE(clicker.Texts[0].startsWith("The file \"readme.txt\" already exists"));
     }
     SetMessageService(&m_messages);
     EXPECT_EQ(ReadAll(target + "/readme.txt"), "inside the zip");
@@ -1020,4 +1068,118 @@ TEST_F(ItemCommandsTest, AFailedExtractionNamesTheMemberAndItsReason) {
     ASSERT_EQ(m_messages.Shown().size(), 2u);
     EXPECT_EQ(m_messages.Shown()[1].Text, "CRC check has failed. Archive file may be damaged.\r\r"
                                           "File fails CRC check: victim.txt");
+}
+
+// The rows of an archive the main list shows come out of one extraction,
+// in whatever order the list shows them: a member of a method no decoder
+// reads ends the walk through the archive, yet the member before it is
+// written in both orders, and the message names the one that failed.
+TEST_F(ItemCommandsTest, RowsOfAnArchiveListingComeOutInOneExtractionInEitherSortOrder) {
+    Put(m_media.File("mixed.zip"),
+        MakeTestZipBytes({{"good.txt", "fine"}, {"bad.bin", "method seven", 7}}));
+    TTreeNode* zip = AddFolder(m_disk, "mixed.zip", kfArchive);
+    TFileRecord* good = AddFile(zip, "good.txt", 4, kfArchive);
+    TFileRecord* bad = AddFile(zip, "bad.bin", 12, kfArchive);
+    const QString target = ChooseTargetFolder();
+    m_messages.Fallback = [](const TMessageRequest&) { return int(mrOk); };
+    const struct {
+        const char* Order;
+        TFileRecord* Above; // the row listed first
+    } cases[] = {{"bad.bin above", bad}, {"good.txt above", good}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Order);
+        QFile::remove(target + "/good.txt");
+        FocusRow(zip, good);
+        // The user clicks the name column's header until the list shows
+        // that order.
+        for (int click = 0; click < 2 && RowOf(c.Above) > RowOf(c.Above == bad ? good : bad);
+             ++click)
+            m_form->ListViewColumnClick(0);
+        ASSERT_LT(RowOf(c.Above), RowOf(c.Above == bad ? good : bad));
+        SelectRows({good, bad});
+        m_messages.Clear();
+        m_commands->MenuExtractToClick(ListSender("ListMenuExtractTo"));
+        EXPECT_EQ(ReadAll(target + "/good.txt"), "fine");
+        EXPECT_FALSE(QFileInfo::exists(target + "/bad.bin"));
+        const QString shown = m_messages.Texts().join(u'|');
+        EXPECT_TRUE(shown.contains("Unsupported compression method: bad.bin"))
+            << shown.toStdString();
+        EXPECT_TRUE(shown.contains("Extracting file(s) was NOT completed successfully!"));
+    }
+}
+
+// Several rows of one TAR are read in one pass: the archive is opened as
+// often for three files and a folder as for one file.
+TEST_F(ItemCommandsTest, SeveralRowsOfATarAreReadInOnePass) {
+    const QString src = m_media.File("src");
+    const QStringList names = {"one.txt", "two.txt", "three.txt", "sub/four.txt"};
+    for (const QString& name : names) {
+        QDir().mkpath(QFileInfo(src + "/" + name).path());
+        Put(src + "/" + name, "data of " + name.toUtf8());
+    }
+    QProcess tar;
+    tar.setWorkingDirectory(src);
+    tar.start("tar", QStringList{"cf", m_media.File("four.tar")} + names);
+    ASSERT_TRUE(tar.waitForFinished() && tar.exitCode() == 0);
+    TTreeNode* node = AddFolder(m_disk, "four.tar", kfArchive);
+    std::vector<TItemHeader*> rows;
+    for (const char* name : {"one.txt", "two.txt", "three.txt"})
+        rows.push_back(AddFile(node, name, 8 + int(strlen(name)), kfArchive));
+    TTreeNode* sub = AddFolder(node, "sub", kfArchive);
+    AddFile(sub, "four.txt", 16, kfArchive);
+    rows.push_back(sub->Data);
+    const QString target = ChooseTargetFolder();
+    TOpenCounter counter(m_media.File("four.tar"));
+    if (!counter.Works()) GTEST_SKIP() << "the system does not report opens";
+
+    FocusRow(node, rows[0]);
+    SelectRows({rows[0]});
+    m_commands->MenuExtractToClick(ListSender("ListMenuExtractTo"));
+    const int opensForOne = counter.Opens();
+    EXPECT_GT(opensForOne, 0);
+
+    QFile::remove(target + "/one.txt");
+    SelectRows(rows);
+    m_commands->MenuExtractToClick(ListSender("ListMenuExtractTo"));
+    EXPECT_EQ(counter.Opens(), opensForOne);
+    for (const QString& name : names)
+        EXPECT_EQ(ReadAll(target + "/" + QFileInfo(name).fileName()), "data of " + name.toUtf8());
+    EXPECT_TRUE(m_messages.Shown().empty()) << m_messages.Texts().join("|").toStdString();
+}
+
+// Extract To of a member named like its archive, into the archive's own
+// folder: refused, and the message says only that (not that the file is
+// gone from the media); the other row still comes out.
+TEST_F(ItemCommandsTest, AMemberOverItsOwnArchiveIsRefusedWithTheTrueMessageOnly) {
+    const QByteArray self = StoredZip({{"self.zip", "an inner archive"}, {"a.txt", "beside"}});
+    Put(m_media.File("self.zip"), self);
+    TTreeNode* zip = AddFolder(m_disk, "self.zip", kfArchive);
+    TFileRecord* inner = AddFile(zip, "self.zip", 16, kfArchive);
+    TFileRecord* beside = AddFile(zip, "a.txt", 6, kfArchive);
+    SetDialogRunner([this](QDialog& dialog) {
+        static_cast<TBrowseFolderForm&>(dialog).DirTree->OpenPath(m_media.Path());
+        return 1;
+    });
+    m_messages.Fallback = [](const TMessageRequest&) { return int(mrOk); };
+    const struct {
+        const char* Rows;
+        std::vector<TItemHeader*> Selected;
+    } cases[] = {{"the member alone", {inner}}, {"with another row", {inner, beside}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Rows);
+        QFile::remove(m_media.File("a.txt"));
+        FocusRow(zip, inner);
+        SelectRows(c.Selected);
+        m_messages.Clear();
+        m_commands->MenuExtractToClick(ListSender("ListMenuExtractTo"));
+        const QString shown = m_messages.Texts().join(u'|');
+        EXPECT_FALSE(shown.contains("does not exist any more")) << shown.toStdString();
+        EXPECT_TRUE(shown.contains("An archive cannot be extracted over itself.\r\r"
+                                   "Error opening file: self.zip: an archive cannot be "
+                                   "extracted over itself"))
+            << shown.toStdString();
+        EXPECT_TRUE(shown.contains("Extracting file(s) was NOT completed successfully!"));
+        EXPECT_EQ(ReadAll(m_media.File("self.zip")), self);
+        EXPECT_EQ(QFileInfo::exists(m_media.File("a.txt")), c.Selected.size() > 1);
+    }
 }
