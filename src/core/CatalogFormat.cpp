@@ -3,8 +3,14 @@
 #include "core/ItemRecords.h"
 #include "core/TreeNode.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
+
+#include <climits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 const char* const MsgNotACatalog = "This is not a valid catalog file!";
 const char* const MsgStructureError = "Internal catalog structure error detected.";
@@ -124,10 +130,37 @@ TTreeNode* DiskNodeOf(TTreeNode* node) {
     return nullptr;
 }
 
+QString FollowLinks(const QString& fileName) {
+    // As many links as the system itself follows before it calls it a loop.
+    constexpr int MaxLinks = 40;
+    QString name = fileName;
+    for (int followed = 0; followed <= MaxLinks; ++followed) {
+        const QByteArray local = QFile::encodeName(name);
+        struct stat st;
+        if (::lstat(local.constData(), &st) != 0 || !S_ISLNK(st.st_mode)) return name;
+        QByteArray target(PATH_MAX, Qt::Uninitialized);
+        const ssize_t n = ::readlink(local.constData(), target.data(), target.size());
+        if (n < 0) return name;
+        target.truncate(n);
+        // A relative target starts from the link's own folder as the system
+        // finds it, links in that folder's path included.
+        const QFileInfo link(name);
+        const QString folder = QFileInfo(link.absolutePath()).canonicalFilePath();
+        const QString next = QFile::decodeName(target);
+        name = QDir::isAbsolutePath(next)
+                   ? next
+                   : (folder.isEmpty() ? link.absolutePath() : folder) + QLatin1Char('/') + next;
+    }
+    return QString();
+}
+
 QString CanonicalCatalogPath(const QString& fileName) {
-    const QFileInfo info(fileName);
-    const QString canonical = info.canonicalFilePath();
+    const QString canonical = QFileInfo(fileName).canonicalFilePath();
     if (!canonical.isEmpty()) return canonical;
+    // A link to a file not made yet names that file; a loop of links only
+    // itself.
+    const QString followed = FollowLinks(fileName);
+    const QFileInfo info(followed.isEmpty() ? fileName : followed);
     const QString dir = QFileInfo(info.absolutePath()).canonicalFilePath();
     return (dir.isEmpty() ? info.absolutePath() : dir) + QLatin1Char('/') + info.fileName();
 }

@@ -69,9 +69,13 @@ TCatalogRecord* CatalogRecordOf(TTreeNode* node);
 // The disk node at or above node; nullptr for a catalog node.
 TTreeNode* DiskNodeOf(TTreeNode* node);
 // The path two names must share to be the same file: links resolved, also
-// for a file that does not exist yet (its folder resolved). Names are
-// compared case-sensitively, as the file system does.
+// for a file that does not exist yet (its folder resolved, and a link to it
+// followed). Names are compared case-sensitively, as the file system does.
 QString CanonicalCatalogPath(const QString& fileName);
+// The name a save to fileName writes: for a symbolic link, the name at the
+// end of its chain of links, which need not exist yet; any other name as it
+// is. Empty for a loop of links.
+QString FollowLinks(const QString& fileName);
 // The open catalog whose file is fileName, or nullptr.
 TTreeNode* FindOpenCatalog(TTreeNodes& tree, const QString& fileName,
                            const TTreeNode* except = nullptr);

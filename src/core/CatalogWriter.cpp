@@ -473,7 +473,20 @@ constexpr int ErrorNoFile = -1; // the name is a folder, a device, a pipe or a s
 QString SaveTargetRefusal(const QString& fileName) {
     const std::string local = ToLocal(fileName);
     struct stat st;
-    if (::stat(local.c_str(), &st) != 0) return QString();
+    if (::stat(local.c_str(), &st) != 0) {
+        // A link to a file not made yet is saved through (the file is made
+        // where the link leads), provided it leads somewhere it can be.
+        const int error = errno;
+        if (error != ELOOP && (error != ENOENT || !QFileInfo(fileName).isSymLink()))
+            return QString();
+        const QString destination = error == ELOOP ? QString() : FollowLinks(fileName);
+        if (destination.isEmpty())
+            return QStringLiteral("This is a loop of symbolic links, not a catalog file!");
+        if (!QFileInfo(QFileInfo(destination).absolutePath()).isDir())
+            return QStringLiteral("This is a link to a file in a folder that does not exist: ") +
+                   destination;
+        return QString();
+    }
     if (S_ISDIR(st.st_mode)) return QStringLiteral("This is a folder, not a catalog file!");
     if (S_ISFIFO(st.st_mode)) return QStringLiteral("This is a named pipe, not a catalog file!");
     if (S_ISSOCK(st.st_mode)) return QStringLiteral("This is a socket, not a catalog file!");
@@ -558,15 +571,14 @@ TCatalogFileLock::~TCatalogFileLock() {
 void WriteCatalogFile(TTreeNode* catalogNode, const QString& target, bool keepBackup,
                       bool mustBeNew) {
     auto* cat = static_cast<TCatalogRecord*>(catalogNode->Data);
-    // Saving through a link replaces the file it points at: renaming over
-    // the link would leave that file behind with the old catalog.
-    const QFileInfo targetInfo(target);
-    const QString destination =
-        targetInfo.isSymLink() && targetInfo.exists() ? targetInfo.canonicalFilePath() : target;
     // The save renames a new file over the target: a device would be moved
     // aside and a read-only catalog replaced. Neither is ever opened.
-    const QString refusal = SaveTargetRefusal(destination);
+    const QString refusal = SaveTargetRefusal(target);
     if (!refusal.isEmpty()) throw ECatalogWriteError(refusal.toStdString());
+    // Saving through a link writes the file it leads to, made there when it
+    // does not exist yet: renaming over the link would leave that file
+    // behind with the old catalog, and the link would be a link no more.
+    const QString destination = FollowLinks(target);
 
     // Another save of this file waits for this one, and this one for it.
     const TCatalogFileLock lock(destination);
@@ -690,7 +702,7 @@ bool SaveCatalog(TTreeNode* catalogNode, bool saveAs) {
                 else
                     noFileText = refusal;
             } else {
-                error = WriteTest(chosen);
+                error = WriteTest(FollowLinks(chosen));
             }
             if (error == 0) {
                 target = chosen;

@@ -21,7 +21,8 @@ bool SaveCatalog(TTreeNode* catalogNode, bool saveAs);
 // temporary file in target's folder (".NAME.ctf.XXXXXX" for NAME.ctf), keeps
 // a ".BAK" when asked, and on success points the catalog at target (Reader,
 // FileName) and clears its Modified flags. Throws on failure, with nothing
-// changed in memory and the old file untouched.
+// changed in memory and the old file untouched. A target that is a symbolic
+// link stays one: the file it leads to is written, or made when missing.
 //
 // The target is locked (TCatalogFileLock) while the old file is read and the
 // new one written. When the target is the file the catalog was read from
@@ -61,8 +62,10 @@ private:
 // Why an existing file may not be replaced by a catalog: it is no regular
 // file ("This is a device, not a catalog file!" and the like), or the user
 // may not write it ("This catalog file is read-only."; for root, whose
-// writes the system never refuses, a file without any write permission).
-// Empty when it may be replaced, or does not exist.
+// writes the system never refuses, a file without any write permission),
+// or it is a link that leads nowhere a file can be made (a loop of links, a
+// folder that does not exist). Empty when it may be replaced, or does not
+// exist.
 QString SaveTargetRefusal(const QString& fileName);
 
 // The name of the backup kept beside fileName: its extension replaced by ".BAK".

@@ -45,7 +45,7 @@ const char* const PageNames[8] = {"InterfacePage", "GeneralPage",    "ToolbarPag
 const char* const PageCaptions[8] = {
     "User interface",      "General",       "Toolbar",      "Customize Fonts",
     "Disk Image Settings", "Archive Files", "Descriptions", "Auto Load"};
-// The dialog's help context; its page n has the context + n.
+// The settings topic; its page n has the context + n.
 constexpr int OptionsPageHelpContext = 11000;
 
 const char* const FontSlotTexts[FontSlotCount] = {
@@ -237,7 +237,6 @@ TOptionsForm::TOptionsForm(TSettingsStore& store, QWidget* parent)
     : QDialog(parent), m_store(store) {
     setObjectName(QStringLiteral("OptionsForm"));
     setWindowTitle(QStringLiteral("Program Settings"));
-    setProperty("HelpContext", OptionsPageHelpContext);
     auto* layout = new QVBoxLayout(this);
     PageControl = new TExPageControl(this);
     PageControl->setObjectName(QStringLiteral("PageControl"));
@@ -246,8 +245,6 @@ TOptionsForm::TOptionsForm(TSettingsStore& store, QWidget* parent)
         Pages[i] = new QWidget;
         Pages[i]->setObjectName(QString::fromLatin1(PageNames[i]));
         glyphs << QIcon(TabPictureResource(i + 1));
-        // F1 on a control of a page opens that page's topic.
-        Pages[i]->setProperty("HelpContext", OptionsPageHelpContext + i + 1);
     }
     BuildInterfacePage(Pages[0]);
     BuildGeneralPage(Pages[1]);
@@ -264,6 +261,14 @@ TOptionsForm::TOptionsForm(TSettingsStore& store, QWidget* parent)
     PageControl->SetGlyphs(glyphs);
     PageControl->UpdateGlyphs();
     layout->addWidget(PageControl);
+    // F1 anywhere in the dialog (a control of the page, the tabs, OK and the
+    // other buttons) opens the section of the page shown, unless the control
+    // has a topic of its own.
+    const auto followPage = [this](int index) {
+        setProperty("HelpContext", OptionsPageHelpContext + index + 1);
+    };
+    connect(PageControl, &QTabWidget::currentChanged, this, followPage);
+    followPage(PageControl->currentIndex());
 
     auto* buttons = new QHBoxLayout;
     WizardBtn = Button(QStringLiteral("Run Setup Wizard"), "WizardBtn");

@@ -33,6 +33,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QToolButton>
 
 namespace {
@@ -95,8 +96,8 @@ TEST_F(TProgramTest, F1AndWhatsThisOnAControlOfEachDialogShowItsHelp) {
              return f->DescUpBtn;
          },
          10503},
-        // A control of a settings page: that page's topic; the buttons
-        // below the pages: the dialog's.
+        // A control of a settings page: that page's topic, and so for the
+        // buttons below the pages.
         {"MenuSettingsDesc", "TOptionsForm",
          [](QWidget* d) { return As<TOptionsForm>(d)->DescAlwaysCheck; }, 11007},
         {"MenuSettingsDesc", "TOptionsForm",
@@ -107,7 +108,7 @@ TEST_F(TProgramTest, F1AndWhatsThisOnAControlOfEachDialogShowItsHelp) {
          },
          11006},
         {"MenuSettingsDesc", "TOptionsForm",
-         [](QWidget* d) { return As<TOptionsForm>(d)->CancelBtn; }, 11000},
+         [](QWidget* d) { return As<TOptionsForm>(d)->CancelBtn; }, 11007},
         {"MenuCategories", "TCategoriesForm",
          [](QWidget* d) { return As<TCategoriesForm>(d)->CopyBtn; }, 10706},
         {"MenuCategories", "TCategoriesForm",
@@ -192,6 +193,51 @@ TEST_F(TProgramTest, F1AndWhatsThisOnAControlOfEachDialogShowItsHelp) {
     // Closed, the help window is an ordinary window again.
     ASSERT_NE(HelpWindow(), nullptr);
     EXPECT_EQ(HelpWindow()->windowModality(), Qt::NonModal);
+}
+
+// F1 in Program Settings, opened at each page from the Settings menu: the
+// shown page's section of the help, with the focus where the dialog puts it
+// (OK) and on the tabs; then on the next page, chosen on the tabs.
+TEST_F(TProgramTest, F1OnEachSettingsPageOpensThatPagesSection) {
+    const std::pair<const char*, int> pages[] = {
+        {"MenuSettingsInterface", 11001}, {"MenuSettings", 11002},
+        {"MenuSettingsToolbar", 11003},   {"MenuSettingsFonts", 11004},
+        {"MenuSettingsImage", 11005},     {"MenuSettingsExtract", 11006},
+        {"MenuSettingsDesc", 11007},      {"MenuSettingsAutoload", 11008},
+    };
+    for (const auto& [command, context] : pages) {
+        SCOPED_TRACE(command);
+        Prepare(Tree);
+        bool seen = false;
+        OnModal = [&, context = context](QWidget* modal) {
+            auto* options = qobject_cast<TOptionsForm*>(modal);
+            if (!options) return;
+            seen = true;
+            const auto f1Shows = [](QWidget* at, int expected) {
+                SCOPED_TRACE(at->objectName().toStdString());
+                QTest::keyClick(at, Qt::Key_F1);
+                ASSERT_TRUE(HelpWindow());
+                EXPECT_TRUE(HelpShows(expected)) << HelpWindow()->CurrentPage().toStdString();
+                HelpWindow()->close();
+            };
+            EXPECT_EQ(options->PageControl->currentIndex(), context - 11001);
+            // The control a key pressed in the dialog goes to.
+            ASSERT_TRUE(options->focusWidget());
+            f1Shows(options->focusWidget(), context);
+            QTabBar* tabs = options->PageControl->tabBar();
+            tabs->setFocus();
+            f1Shows(tabs, context);
+            const int next = (context - 11001 + 1) % 8;
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(next).center());
+            ASSERT_EQ(options->PageControl->currentIndex(), next);
+            f1Shows(options->focusWidget(), 11001 + next);
+        };
+        QAction* action = MainMenuAction(*m_form, command);
+        ASSERT_TRUE(action && action->isEnabled());
+        action->trigger();
+        EXPECT_TRUE(WaitUntil([&] { return seen && !QApplication::activeModalWidget(); }, 5000));
+        OnModal = nullptr;
+    }
 }
 
 TEST_F(TProgramTest, F1InTheSearchUserListAndComparisonWindowsShowsTheirPages) {

@@ -72,6 +72,14 @@ TEST(CatalogSaveSafety, CatalogChangedByAnotherProgramIsNotOverwritten) {
     TTreeNode* fresh = first.NewCatalog("Fresh");
     EXPECT_THROW(WriteCatalogFile(fresh, file, false, true), ECatalogChanged);
     EXPECT_NO_THROW(WriteCatalogFile(fresh, dir.File("fresh.ctf"), false, true));
+    // Nor through a link; a link to no file yet leads to where it is made.
+    ASSERT_EQ(::symlink("s.ctf", dir.StdFile("old-link.ctf").c_str()), 0);
+    ASSERT_EQ(::symlink("new.ctf", dir.StdFile("new-link.ctf").c_str()), 0);
+    TTreeNode* another = first.NewCatalog("Another");
+    EXPECT_THROW(WriteCatalogFile(another, dir.File("old-link.ctf"), false, true), ECatalogChanged);
+    EXPECT_NO_THROW(WriteCatalogFile(another, dir.File("new-link.ctf"), false, true));
+    EXPECT_TRUE(QFileInfo(dir.File("new-link.ctf")).isSymLink());
+    EXPECT_EQ(OpenCatalogFile(second.Tree, dir.File("new.ctf"))->Text(), "Another");
 }
 
 TEST(CatalogSaveSafety, SavingAsRootKeepsOwnerGroupAndMode) {

@@ -12,7 +12,9 @@
 #include "support/ScriptedMessages.h"
 #include "support/TestFiles.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,6 +23,8 @@
 
 #include <map>
 #include <set>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -184,6 +188,97 @@ TEST_F(CatalogCommandsTest, SaveAsksForTheFirstNameOnlyAndSaveAsWritesAnEqualCop
     EXPECT_TRUE(dump.contains("first track"));
     EXPECT_EQ(DumpText(second), dump);
     EXPECT_EQ(QString::fromStdString(Cat(catalog)->FileName), second);
+}
+
+// A new catalog saved at a name that is a symbolic link: the file the link
+// leads to is written (made when it does not exist yet) and the link stays;
+// a link that cannot lead to a catalog file is refused with what it is.
+TEST_F(CatalogCommandsTest, SavingANewCatalogAtALinkWritesWhereTheLinkLeads) {
+    struct TCase {
+        const char* Title;
+        const char* LinkTarget; // as stored in the link
+        const char* Written;    // the file that receives the catalog, or none
+        const char* Refusal;    // the start of the box's text when refused
+    };
+    const TCase cases[] = {
+        {"link to an existing file", "sub/real.ctf", "sub/real.ctf", nullptr},
+        {"dangling link, folder exists", "sub/new.ctf", "sub/new.ctf", nullptr},
+        {"dangling link through another link", "chain.ctf", "sub/chained.ctf", nullptr},
+        {"dangling link, folder missing", "missing/new.ctf", nullptr,
+         "This is a link to a file in a folder that does not exist"},
+        {"loop of links", "loop.ctf", nullptr, "This is a loop of symbolic links"},
+    };
+    CatalogHooks().CreateBackupFiles = [] { return true; };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Title);
+        TTestDir files;
+        ASSERT_TRUE(QDir().mkpath(files.File("sub")));
+        const QByteArray old = "old contents";
+        files.Write("sub/real.ctf", old);
+        ASSERT_EQ(::symlink("sub/chained.ctf", files.StdFile("chain.ctf").c_str()), 0);
+        ASSERT_EQ(::symlink("link.ctf", files.StdFile("loop.ctf").c_str()), 0);
+        const QString link = files.File("link.ctf");
+        ASSERT_EQ(::symlink(c.LinkTarget, link.toLocal8Bit().constData()), 0);
+        const QStringList before = QDir(files.File("sub")).entryList(QDir::Files);
+
+        TScriptedEditForm edit;
+        edit.Answer(QString("Links"));
+        commands->MenuNewClick();
+        TTreeNode* catalog = host.Selected;
+        cat.AddDisk(catalog, "CD 1");
+        SetCatalogModified(catalog, true);
+        messages.Clear();
+        messages.AnswerFile(link);
+        if (c.Refusal) {
+            messages.Answer(mrOk);
+            messages.CancelFile();
+        }
+        commands->MenuSaveClick(MainMenuItem);
+
+        // The link is still the same link.
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(QFile::symLinkTarget(link),
+                  QFileInfo(files.File(c.LinkTarget)).absoluteFilePath());
+        if (c.Refusal) {
+            ASSERT_EQ(messages.Shown().size(), 1u);
+            EXPECT_EQ(messages.Shown()[0].Caption, "File create error");
+            EXPECT_TRUE(messages.Shown()[0].Text.startsWith(c.Refusal))
+                << messages.Shown()[0].Text.toStdString();
+            EXPECT_TRUE(Cat(catalog)->Modified);
+            EXPECT_TRUE(Cat(catalog)->FileName.empty());
+            EXPECT_EQ(QDir(files.File("sub")).entryList(QDir::Files), before);
+            EXPECT_EQ(ReadAll(files.File("sub/real.ctf")), old);
+        } else {
+            EXPECT_TRUE(messages.Shown().empty()) << messages.Texts().join('|').toStdString();
+            EXPECT_FALSE(Cat(catalog)->Modified);
+            EXPECT_EQ(QString::fromStdString(Cat(catalog)->FileName), link);
+            EXPECT_EQ(DiskNames(files.File(c.Written)), QStringList({"CD 1"}));
+            // A backup only of a file that was there, beside it; no
+            // temporary file left in either folder.
+            QStringList expected = before;
+            if (!expected.contains(QFileInfo(c.Written).fileName()))
+                expected << QFileInfo(c.Written).fileName();
+            if (QLatin1String(c.Written) == QLatin1String("sub/real.ctf")) {
+                EXPECT_EQ(ReadAll(files.File("sub/real.BAK")), old);
+                expected << "real.BAK";
+            }
+            expected.sort();
+            EXPECT_EQ(QDir(files.File("sub")).entryList(QDir::Files | QDir::Hidden), expected);
+            EXPECT_EQ(QDir(files.Path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                      QStringList({"chain.ctf", "link.ctf", "loop.ctf"}));
+
+            // Saved again after a change: through the link, with the
+            // check for another program's change finding none.
+            ASSERT_TRUE(commands->DBTreeEditing(catalog->Item(0)));
+            commands->DBTreeEdited(catalog->Item(0), "CD One");
+            commands->MenuSaveClick(MainMenuItem);
+            EXPECT_TRUE(messages.Shown().empty()) << messages.Texts().join('|').toStdString();
+            EXPECT_FALSE(Cat(catalog)->Modified);
+            EXPECT_TRUE(QFileInfo(link).isSymLink());
+            EXPECT_EQ(DiskNames(link), QStringList({"CD One"}));
+        }
+        CloseCatalog(catalog, false);
+    }
 }
 
 TEST_F(CatalogCommandsTest, CloseAllAsksOnceThenForEachModifiedCatalog) {
