@@ -33,7 +33,12 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QAbstractTextDocumentLayout>
+#include <QScrollBar>
 #include <QTabBar>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
 #include <QToolButton>
 
 namespace {
@@ -237,6 +242,31 @@ TEST_F(TProgramTest, F1OnEachSettingsPageOpensThatPagesSection) {
         action->trigger();
         EXPECT_TRUE(WaitUntil([&] { return seen && !QApplication::activeModalWidget(); }, 5000));
         OnModal = nullptr;
+    }
+}
+
+// A section opened by F1 stands at the top of the help window, also the
+// last sections of a page, which a page that ends below them could not
+// bring up that far.
+TEST_F(TProgramTest, HelpOpensASectionAtTheTopOfTheWindow) {
+    for (int context : {11002, 11006, 11007, 11008}) {
+        SCOPED_TRACE(context);
+        ShowHelpContext(context);
+        QTextBrowser* browser = HelpWindow()->Browser();
+        ASSERT_TRUE(WaitUntil([&] { return browser->isVisible(); }, 5000));
+        QApplication::processEvents();
+        const QString anchor = HelpPageFor(context).section(u'#', 1);
+        QTextDocument* doc = browser->document();
+        qreal top = -1;
+        for (QTextBlock b = doc->begin(); b.isValid() && top < 0; b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().anchorNames().contains(anchor)) {
+                    top = doc->documentLayout()->blockBoundingRect(b).top();
+                    break;
+                }
+        ASSERT_GE(top, 0) << anchor.toStdString();
+        EXPECT_NEAR(top - browser->verticalScrollBar()->value(), 0, 12);
+        HelpWindow()->close();
     }
 }
 

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextFrame>
 #include <QToolBar>
 #include <QUrl>
 
@@ -127,7 +129,17 @@ THelpWindow::THelpWindow(QWidget* parent) : QMainWindow(parent, Qt::Window) {
     forward->setEnabled(false);
     connect(m_browser, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
     connect(m_browser, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
-    connect(m_browser, &QTextBrowser::sourceChanged, this, [this] {
+    connect(m_browser, &QTextBrowser::sourceChanged, this, [this](const QUrl& url) {
+        // Room below the page's end, so that a section near it can be
+        // brought to the top of the window as every other one is.
+        QTextFrame* root = m_browser->document()->rootFrame();
+        QTextFrameFormat format = root->frameFormat();
+        const int room = m_browser->viewport()->height();
+        if (format.bottomMargin() < room) {
+            format.setBottomMargin(room);
+            root->setFrameFormat(format);
+        }
+        if (url.hasFragment()) m_browser->scrollToAnchor(url.fragment());
         const QString title = m_browser->documentTitle();
         setWindowTitle(title.isEmpty() ? QStringLiteral("Help")
                                        : QStringLiteral("Help - ") + title);
