@@ -67,27 +67,6 @@ TTreeNode* CatalogSubfolder(const TTreeNode* node, std::string_view name) {
     return folded;
 }
 
-// Reads one folder to its end: the files to handle now and the sub-folders
-// to enter after the listing is closed.
-bool ReadWholeFolder(int fd, uint64_t rootDevice, std::vector<TDirEntry>& files,
-                     std::vector<TDirEntry>& folders, uint64_t* device) {
-    TDirReader reader;
-    if (!reader.OpenHandle(fd, false, rootDevice)) return false;
-    if (device) *device = reader.Device();
-    TDirEntry entry;
-    while (reader.Next(entry)) {
-        if (entry.Type == TEntryType::Folder) {
-            // Another file system mounted inside is not part of this medium,
-            // as the scan does not enter it.
-            if (!entry.OtherDevice) folders.push_back(std::move(entry));
-        } else {
-            files.push_back(std::move(entry));
-        }
-        entry = TDirEntry();
-    }
-    return true;
-}
-
 } // namespace
 
 int CompareBucketOf(std::string_view name) {
@@ -142,6 +121,29 @@ void TMediaCompare::CheckCancel() {
 
 void TMediaCompare::AddToCompareBucket(TItemHeader* record, std::string_view name) {
     m_buckets[size_t(CompareBucketOf(name))].push_back({name, record, OwnerNode(record), 0});
+}
+
+// Reads one folder to its end: the files to handle now and the sub-folders
+// to enter after the listing is closed; what the scan leaves out is left
+// out here too.
+bool TMediaCompare::ReadWholeFolder(int fd, uint64_t rootDevice, std::vector<TDirEntry>& files,
+                                    std::vector<TDirEntry>& folders, uint64_t* device) const {
+    TDirReader reader;
+    if (!reader.OpenHandle(fd, FatAttributes, rootDevice)) return false;
+    if (device) *device = reader.Device();
+    TDirEntry entry;
+    while (reader.Next(entry)) {
+        if (Skips.Skips(entry)) continue;
+        if (entry.Type == TEntryType::Folder) {
+            // Another file system mounted inside is not part of this medium,
+            // as the scan does not enter it.
+            if (!entry.OtherDevice) folders.push_back(std::move(entry));
+        } else {
+            files.push_back(std::move(entry));
+        }
+        entry = TDirEntry();
+    }
+    return true;
 }
 
 void TMediaCompare::LoadDiskIntoBuckets(TTreeNode* node) {

@@ -6,10 +6,11 @@
 // Catalog records are split into 28 buckets by the folded first letter of
 // their name and each bucket is sorted once, so a real file costs one binary
 // search in a small list. Names compare with ASCII letters folded, as the
-// scan orders them.
+// scan orders them. Both walks leave out what the scan leaves out (Skips).
 #pragma once
 
 #include "core/ItemRecords.h"
+#include "scanner/ScanOptions.h"
 
 #include <QString>
 
@@ -23,6 +24,7 @@
 #include <vector>
 
 class TTreeNode;
+struct TDirEntry;
 
 // An entry of "New files": a real file that is not in the catalog.
 struct TMediaFileRecord {
@@ -74,6 +76,12 @@ public:
     bool SameAttr = false;
     bool IncludeSubfolders = true;
 
+    // The entries of the medium or folder left out, as the scan leaves them
+    // out (the settings' skip options), and whether the medium's attribute
+    // byte is read as the scan reads it there.
+    TScanSkips Skips;
+    bool FatAttributes = false;
+
     // 0 compare with the medium, 1 files with the catalog.
     int Mode = 0;
     // 1 comparing, 2 listing deleted entries (0 while loading).
@@ -117,6 +125,8 @@ private:
     void ScanMediaFolder(int folderFd, const TTreeNode* folderNode, std::string& catalogPath,
                          uint64_t rootDevice);
     void ScanFilesToCatalog(int folderFd, std::string& relativePath, uint64_t rootDevice);
+    bool ReadWholeFolder(int fd, uint64_t rootDevice, std::vector<TDirEntry>& files,
+                         std::vector<TDirEntry>& folders, uint64_t* device) const;
     void SortLists();
 
     std::array<std::vector<TBucketEntry>, 28> m_buckets;

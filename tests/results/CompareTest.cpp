@@ -15,6 +15,7 @@
 #include "results/CompareForm.h"
 #include "results/MediaCompare.h"
 #include "scanner/CheckFilesForm.h"
+#include "settings/Settings.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFiles.h"
 
@@ -130,6 +131,23 @@ protected:
            " && echo -n same > 9lives.dat && touch -d '2022-02-02 02:02:02' 9lives.dat"
            " && mv dir3 dir3renamed",
            m_dir.Path());
+    }
+
+    // The settings the scan tool reads, and the program's own while the
+    // test runs.
+    void UseSkipSettings(TSettingsStore& store, bool skip) {
+        TSettings& s = store.Edit();
+        s.SkipHiddenFiles = s.SkipHiddenFolders = s.SkipRecycleBin = skip;
+        ASSERT_TRUE(store.SaveSettings());
+        SetSettingsStore(&store);
+    }
+    QString ToolSettingsFile() const {
+        return m_dir.File("home/.config/Vantorelle/Cartovane?.conf");
+    }
+    void Recatalogue() {
+        if (m_catalog) CloseCatalog(m_catalog, false);
+        m_catalog = nullptr;
+        QFile::remove(m_dir.File("c.ctf"));
     }
 
     TTestDir m_dir;
@@ -255,6 +273,46 @@ TEST_F(CompareTest, FilesAreLookedUpInTheDisksChosenInTheDialog) {
         EXPECT_EQ(form.Compare.Count(clNew), 0);
         EXPECT_EQ(form.TabSet->tabText(1), QStringLiteral("  Found files (%1)  ").arg(c.Found));
     }
+    CatalogHooks().Tree = nullptr;
+}
+
+TEST_F(CompareTest, OnlyFilesAddedSinceTheScanAreNew) {
+    // What a scan with the default settings leaves out: a dot-file, a file
+    // in a dot-folder, a trash folder.
+    m_dir.Write("media/.coveragerc", "dot");
+    m_dir.Write("media/dir1/.cache/blob.bin", "in a dot-folder");
+    m_dir.Write("media/$RECYCLE.BIN/thrown.txt", "thrown away");
+    CatalogHooks().Tree = &m_tree;
+    for (bool skip : {true, false})
+        for (bool files : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "skip " << skip << " files " << files);
+            TSettingsStore store(ToolSettingsFile());
+            UseSkipSettings(store, skip);
+            Recatalogue();
+            QFile::remove(m_dir.File("media/added.txt"));
+            TTreeNode* disk = Catalogue();
+            m_dir.Write("media/added.txt", "new");
+            TCompareForm form;
+            if (!files) {
+                form.CompareNode = disk;
+                form.DriveLetter = "/";
+                form.CompareToMedia();
+                EXPECT_EQ(form.Compare.Count(clDeleted), 0);
+            } else {
+                TCheckFilesForm dialog;
+                dialog.FormShow();
+                dialog.IncludeExclude(true);
+                dialog.SameSizeCheck->setChecked(true);
+                dialog.SameDateCheck->setChecked(true);
+                form.SourceFolder = m_root + "/";
+                form.CompareFilesToCatalog(dialog);
+            }
+            EXPECT_EQ(NewPaths(form.Compare.NewFiles), std::set<std::string>{"added.txt"});
+            EXPECT_EQ(form.Compare.Count(clChanged), 0);
+            EXPECT_EQ(form.Compare.Count(clSame),
+                      static_cast<TDiskRecord*>(disk->Data)->TotalFiles);
+            SetSettingsStore(nullptr);
+        }
     CatalogHooks().Tree = nullptr;
 }
 
