@@ -29,6 +29,8 @@
 #include "scanner/CheckFilesForm.h"
 #include "scanner/FoldedNames.h"
 #include "scanner/ScanEngine.h"
+#include "scanner/ScanOptions.h"
+#include "settings/Settings.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -72,10 +74,16 @@ QString DateText(uint32_t value) {
     return value == 0 ? QString() : FileDateToText(value);
 }
 
+// The walk leaves out what a scan of the folder's volume would leave out,
+// with the attributes that scan would read.
+void ReadAsTheScan(TMediaCompare& compare, const std::optional<TDrive>& drive) {
+    compare.Skips = ScanSkipsFromSettings(Settings());
+    compare.FatAttributes = drive && FileSystemKeepsFatAttributes(drive->FsType);
+}
+
 // Names found on a volume that ignores case are shown as the scan would
 // record them there; they are compared without regard to case anyway.
-void FixNewFileNames(std::vector<TMediaFileRecord>& files, const std::string& folder) {
-    const std::optional<TDrive> drive = DriveService().DriveOf(QString::fromStdString(folder));
+void FixNewFileNames(std::vector<TMediaFileRecord>& files, const std::optional<TDrive>& drive) {
     if (!drive || !FileSystemIgnoresCase(drive->FsType)) return;
     for (TMediaFileRecord& file : files)
         file.Name = FixNameCase(QString::fromUtf8(file.Name.data(), qsizetype(file.Name.size())))
@@ -409,8 +417,10 @@ void TCompareForm::CompareToMedia() {
             delete Form->m_wait;
         }
     } close{this};
+    const std::optional<TDrive> drive = DriveService().DriveOf(QString::fromStdString(root));
+    ReadAsTheScan(Compare, drive);
     Compare.CompareToMedia(CompareNode, root);
-    FixNewFileNames(Compare.NewFiles, root);
+    FixNewFileNames(Compare.NewFiles, drive);
     UpdateCounters();
     FillListChoice();
 }
@@ -463,8 +473,10 @@ void TCompareForm::CompareFilesToCatalog(TCheckFilesForm& dialog) {
     std::string folder = SourceFolder.toStdString();
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
+    const std::optional<TDrive> drive = DriveService().DriveOf(QString::fromStdString(folder));
+    ReadAsTheScan(Compare, drive);
     Compare.CompareFilesToCatalog(nodes, folder);
-    FixNewFileNames(Compare.NewFiles, folder);
+    FixNewFileNames(Compare.NewFiles, drive);
     FillListChoice();
 }
 

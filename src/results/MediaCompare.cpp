@@ -67,25 +67,24 @@ TTreeNode* CatalogSubfolder(const TTreeNode* node, std::string_view name) {
     return folded;
 }
 
-// Reads one folder to its end: the files to handle now and the sub-folders
-// to enter after the listing is closed.
-bool ReadWholeFolder(int fd, uint64_t rootDevice, std::vector<TDirEntry>& files,
-                     std::vector<TDirEntry>& folders, uint64_t* device) {
-    TDirReader reader;
-    if (!reader.OpenHandle(fd, false, rootDevice)) return false;
-    if (device) *device = reader.Device();
-    TDirEntry entry;
-    while (reader.Next(entry)) {
-        if (entry.Type == TEntryType::Folder) {
-            // Another file system mounted inside is not part of this medium,
-            // as the scan does not enter it.
-            if (!entry.OtherDevice) folders.push_back(std::move(entry));
-        } else {
-            files.push_back(std::move(entry));
-        }
-        entry = TDirEntry();
-    }
-    return true;
+// What decides whether a record is found by a real file of its name: the
+// fields the check compares (the others 0), and whether the record is an
+// archive, which keeps its size scaled by 10000 and not saturated.
+struct TMatchKey {
+    uint8_t Archive = 0;
+    int64_t Size = 0;
+    uint32_t Time = 0;
+    uint8_t Attributes = 0;
+    auto operator<=>(const TMatchKey&) const = default;
+};
+
+// The bits of TBucketEntry::Group on the first entry of a name.
+constexpr uint8_t GroupSorted = 1;
+// Per kind of record (file 0, archive 1), two bits from this shift on: 0
+// no real file of the name seen yet, 1 real files of one key seen, 2 of
+// several keys.
+int GroupShift(int archive) {
+    return 1 + 2 * archive;
 }
 
 } // namespace
@@ -122,6 +121,7 @@ void TMediaCompare::Clear() {
         list.clear();
     for (auto& bucket : m_buckets)
         bucket.clear();
+    m_foundNames.clear();
     BucketCount = 0;
 }
 
@@ -141,7 +141,30 @@ void TMediaCompare::CheckCancel() {
 }
 
 void TMediaCompare::AddToCompareBucket(TItemHeader* record, std::string_view name) {
-    m_buckets[size_t(CompareBucketOf(name))].push_back({name, record, OwnerNode(record), 0});
+    m_buckets[size_t(CompareBucketOf(name))].push_back({name, record, OwnerNode(record), 0, 0});
+}
+
+// Reads one folder to its end: the files to handle now and the sub-folders
+// to enter after the listing is closed; what the scan leaves out is left
+// out here too.
+bool TMediaCompare::ReadWholeFolder(int fd, uint64_t rootDevice, std::vector<TDirEntry>& files,
+                                    std::vector<TDirEntry>& folders, uint64_t* device) const {
+    TDirReader reader;
+    if (!reader.OpenHandle(fd, FatAttributes, rootDevice)) return false;
+    if (device) *device = reader.Device();
+    TDirEntry entry;
+    while (reader.Next(entry)) {
+        if (Skips.Skips(entry)) continue;
+        if (entry.Type == TEntryType::Folder) {
+            // Another file system mounted inside is not part of this medium,
+            // as the scan does not enter it.
+            if (!entry.OtherDevice) folders.push_back(std::move(entry));
+        } else {
+            files.push_back(std::move(entry));
+        }
+        entry = TDirEntry();
+    }
+    return true;
 }
 
 void TMediaCompare::LoadDiskIntoBuckets(TTreeNode* node) {
@@ -192,24 +215,28 @@ void TMediaCompare::SortBuckets(bool withProgress) {
     }
 }
 
+// The lists of a check in the order of CompareBucketItems: the names that
+// real files found, by name, and the records of each name by address.
+// Each name is compared only with other names, not once per record.
 void TMediaCompare::SortLists() {
     std::stable_sort(NewFiles.begin(), NewFiles.end(), CompareMediaFileNamesLess);
-    for (int i = 1; i < 4; ++i) {
-        auto& list = Lists[size_t(i)];
-        // With the names beside the records: a name is looked up once.
-        std::vector<std::pair<std::string_view, TItemHeader*>> named;
-        named.reserve(list.size());
-        for (TItemHeader* item : list)
-            named.emplace_back(CompareNameOf(item), item);
-        std::sort(named.begin(), named.end(), [](const auto& a, const auto& b) {
-            const int c = scan::CompareFolded(a.first, b.first);
-            if (c != 0) return c < 0;
-            return std::less<const TItemHeader*>()(a.second, b.second);
-        });
-        for (size_t k = 0; k < named.size(); ++k)
-            list[k] = named[k].second;
-        if (Mode == 1) list.erase(std::unique(list.begin(), list.end()), list.end());
+    std::sort(m_foundNames.begin(), m_foundNames.end(), [](const auto& a, const auto& b) {
+        return scan::CompareFolded(a.first->Name, b.first->Name) < 0;
+    });
+    for (int list : {clSame, clChanged}) {
+        auto& out = Lists[size_t(list)];
+        out.clear();
+        out.reserve(size_t(Tally[list]));
+        const unsigned bit = 1u << list;
+        for (const auto& [first, end] : m_foundNames) {
+            const size_t from = out.size();
+            for (const TBucketEntry* e = first; e != end; ++e)
+                if (e->Result & bit) out.push_back(e->Record);
+            std::sort(out.begin() + std::ptrdiff_t(from), out.end(),
+                      std::less<const TItemHeader*>());
+        }
     }
+    m_foundNames.clear();
 }
 
 void TMediaCompare::CompareToMedia(TTreeNode* node, const std::string& realFolder) {
@@ -348,41 +375,19 @@ void TMediaCompare::ScanFilesToCatalog(int folderFd, std::string& relativePath,
         CheckCancel();
         const uint32_t time = m_time->Time.Convert(entry.Modified);
         auto& bucket = m_buckets[size_t(CompareBucketOf(entry.Name))];
-        auto it = std::lower_bound(bucket.begin(), bucket.end(), entry.Name,
-                                   [](const TBucketEntry& e, const std::string& name) {
-                                       return scan::CompareFolded(e.Name, name) < 0;
-                                   });
+        auto byName = [](const TBucketEntry& e, const std::string& name) {
+            return scan::CompareFolded(e.Name, name) < 0;
+        };
+        auto it = std::lower_bound(bucket.begin(), bucket.end(), entry.Name, byName);
         if (it == bucket.end() || !scan::EqualsFolded(it->Name, entry.Name)) {
             NewFiles.push_back({entry.Attributes, time, entry.Size, -1, entry.Name, relativePath});
             continue;
         }
-        for (; it != bucket.end() && scan::EqualsFolded(it->Name, entry.Name); ++it) {
-            // Sizes scaled by 10000, as folders keep theirs; a file of 4 GiB
-            // or more compares by its saturated record.
-            const TItemHeader* record = it->Record;
-            bool matches = true;
-            int64_t recordSize, fileSize;
-            uint32_t modified;
-            uint8_t attributes;
-            if (ItemKind(record->KindFlags) == ikFile) {
-                const auto* file = static_cast<const TFileRecord*>(record);
-                recordSize = int64_t(file->FileSize()) * 10000;
-                fileSize = int64_t(StoredSize(entry.Size)) * 10000;
-                modified = file->Modified;
-                attributes = file->Attributes;
-            } else {
-                const auto* folder = static_cast<const TFolderRecord*>(record);
-                recordSize = folder->Size;
-                fileSize = ScaledSize(entry.Size);
-                modified = folder->Modified;
-                attributes = folder->Attributes;
-            }
-            if (SameSize && recordSize != fileSize) matches = false;
-            if (SameDate && modified != time) matches = false;
-            if (SameAttr && attributes != entry.Attributes) matches = false;
-            Lists[matches ? clSame : clChanged].push_back(it->Record);
-            ++Tally[matches ? clSame : clChanged];
-        }
+        auto end = std::upper_bound(it, bucket.end(), entry.Name,
+                                    [](const std::string& name, const TBucketEntry& e) {
+                                        return scan::CompareFolded(name, e.Name) < 0;
+                                    });
+        ClassifyFoundFile(&*it, &*it + (end - it), entry, time);
     }
     files.clear();
     files.shrink_to_fit();
@@ -397,5 +402,94 @@ void TMediaCompare::ScanFilesToCatalog(int folderFd, std::string& relativePath,
         ScanFilesToCatalog(fd, relativePath, rootDevice);
         relativePath.resize(length);
         ::close(fd);
+    }
+}
+
+void TMediaCompare::AddFound(TBucketEntry& entry, int list) {
+    const uint8_t bit = uint8_t(1u << list);
+    if (entry.Result & bit) return;
+    entry.Result |= bit;
+    ++Tally[list];
+}
+
+// The records of one name, [first, end), against one real file of that
+// name. A record lands in "Found" when some real file of its name matches
+// it and in "Found, but changed" when some real file of its name does not,
+// each at most once. On the first real file the records are sorted by
+// their key, so those that match a file are one run found by a binary
+// search. A record fails to match some real file unless every real file
+// seen has its key: after the first file all records but its run are
+// changed; once a file of another key comes, all of them are. So each
+// record is visited a bounded number of times, however many real files
+// share its name.
+void TMediaCompare::ClassifyFoundFile(TBucketEntry* first, TBucketEntry* end,
+                                      const TDirEntry& entry, uint32_t time) {
+    auto recordKey = [this](const TItemHeader* record) {
+        TMatchKey key;
+        if (ItemKind(record->KindFlags) == ikFile) {
+            const auto* file = static_cast<const TFileRecord*>(record);
+            if (SameSize) key.Size = int64_t(file->FileSize());
+            if (SameDate) key.Time = file->Modified;
+            if (SameAttr) key.Attributes = file->Attributes;
+        } else {
+            const auto* folder = static_cast<const TFolderRecord*>(record);
+            key.Archive = 1;
+            if (SameSize) key.Size = folder->Size;
+            if (SameDate) key.Time = folder->Modified;
+            if (SameAttr) key.Attributes = folder->Attributes;
+        }
+        return key;
+    };
+    if (!(first->Group & GroupSorted)) {
+        // Keys are taken once per record, not once per comparison.
+        std::vector<std::pair<TMatchKey, TBucketEntry>> keyed;
+        keyed.reserve(size_t(end - first));
+        for (TBucketEntry* e = first; e != end; ++e)
+            keyed.emplace_back(recordKey(e->Record), *e);
+        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+            if (a.first != b.first) return a.first < b.first;
+            return std::less<const TItemHeader*>()(a.second.Record, b.second.Record);
+        });
+        for (size_t k = 0; k < keyed.size(); ++k)
+            first[k] = keyed[k].second;
+        first->Group = GroupSorted;
+        m_foundNames.emplace_back(first, end);
+    }
+    auto isFile = [](const TBucketEntry& e) { return ItemKind(e.Record->KindFlags) == ikFile; };
+    TBucketEntry* archives = std::partition_point(first, end, isFile);
+    for (int archive = 0; archive < 2; ++archive) {
+        TBucketEntry* kindBegin = archive ? archives : first;
+        TBucketEntry* kindEnd = archive ? end : archives;
+        if (kindBegin == kindEnd) continue;
+        // The file's key as records of this kind keep it: a file record
+        // saturates at 4 GiB, an archive keeps its size scaled.
+        TMatchKey key;
+        key.Archive = uint8_t(archive);
+        if (SameSize) key.Size = archive ? ScaledSize(entry.Size) : int64_t(StoredSize(entry.Size));
+        if (SameDate) key.Time = time;
+        if (SameAttr) key.Attributes = entry.Attributes;
+        TBucketEntry* runBegin = std::lower_bound(
+            kindBegin, kindEnd, key,
+            [&](const TBucketEntry& e, const TMatchKey& k) { return recordKey(e.Record) < k; });
+        TBucketEntry* runEnd = std::upper_bound(
+            runBegin, kindEnd, key,
+            [&](const TMatchKey& k, const TBucketEntry& e) { return k < recordKey(e.Record); });
+        if (runBegin != runEnd && !(runBegin->Result & (1u << clSame)))
+            for (TBucketEntry* e = runBegin; e != runEnd; ++e)
+                AddFound(*e, clSame);
+        const int shift = GroupShift(archive);
+        int state = (first->Group >> shift) & 3;
+        if (state == 0) {
+            for (TBucketEntry* e = kindBegin; e != kindEnd; ++e)
+                if (e < runBegin || e >= runEnd) AddFound(*e, clChanged);
+            state = 1;
+        } else if (state == 1 && (runBegin == runEnd || (runBegin->Result & (1u << clChanged)))) {
+            // Only the first key's run is not changed yet: this file's key
+            // is another one.
+            for (TBucketEntry* e = kindBegin; e != kindEnd; ++e)
+                AddFound(*e, clChanged);
+            state = 2;
+        }
+        first->Group = uint8_t((first->Group & ~(3u << shift)) | (unsigned(state) << shift));
     }
 }

@@ -6,10 +6,14 @@
 // Catalog records are split into 28 buckets by the folded first letter of
 // their name and each bucket is sorted once, so a real file costs one binary
 // search in a small list. Names compare with ASCII letters folded, as the
-// scan orders them.
+// scan orders them. Checking files puts each catalog record into each list
+// at most once, however many real files share its name, so the cost
+// follows the files checked and the records found, not their product.
+// Both walks leave out what the scan leaves out (Skips).
 #pragma once
 
 #include "core/ItemRecords.h"
+#include "scanner/ScanOptions.h"
 
 #include <QString>
 
@@ -20,9 +24,11 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class TTreeNode;
+struct TDirEntry;
 
 // An entry of "New files": a real file that is not in the catalog.
 struct TMediaFileRecord {
@@ -74,6 +80,12 @@ public:
     bool SameAttr = false;
     bool IncludeSubfolders = true;
 
+    // The entries of the medium or folder left out, as the scan leaves them
+    // out (the settings' skip options), and whether the medium's attribute
+    // byte is read as the scan reads it there.
+    TScanSkips Skips;
+    bool FatAttributes = false;
+
     // 0 compare with the medium, 1 files with the catalog.
     int Mode = 0;
     // 1 comparing, 2 listing deleted entries (0 while loading).
@@ -105,7 +117,12 @@ private:
         std::string_view Name;
         TItemHeader* Record;
         const TTreeNode* Owner; // the folder or disk it lies in
-        uint8_t Result;         // 0 unclaimed, else the list of the real file that claimed it
+        // With the medium: 0 unclaimed, else the list of the real file that
+        // claimed it. With files: a bit (1 << list) for each list it is in.
+        uint8_t Result;
+        // With files, on the first entry of each name: how far the records
+        // of that name are sorted and classified (see ClassifyFoundFile).
+        uint8_t Group;
     };
 
     void Clear();
@@ -117,9 +134,18 @@ private:
     void ScanMediaFolder(int folderFd, const TTreeNode* folderNode, std::string& catalogPath,
                          uint64_t rootDevice);
     void ScanFilesToCatalog(int folderFd, std::string& relativePath, uint64_t rootDevice);
+    void ClassifyFoundFile(TBucketEntry* first, TBucketEntry* end, const TDirEntry& entry,
+                           uint32_t time);
+    // Marks entry as in list (once); the lists are made from the marks.
+    void AddFound(TBucketEntry& entry, int list);
+    bool ReadWholeFolder(int fd, uint64_t rootDevice, std::vector<TDirEntry>& files,
+                         std::vector<TDirEntry>& folders, uint64_t* device) const;
     void SortLists();
 
     std::array<std::vector<TBucketEntry>, 28> m_buckets;
+    // With files: the records of each name some real file found, as
+    // [first, end) of its bucket; their bits say which lists they are in.
+    std::vector<std::pair<TBucketEntry*, TBucketEntry*>> m_foundNames;
     struct TTimeConverter;
     std::unique_ptr<TTimeConverter> m_time;
     int64_t m_lastEvents = 0;

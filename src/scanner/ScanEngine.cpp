@@ -49,20 +49,6 @@ std::string RecasedName(const std::string& name) {
     return fixed.toStdString();
 }
 
-// A trash folder the skip option leaves out: the desktop's own on a medium
-// (".Trash", ".Trash-1000") and those another platform leaves on media it
-// has written to ("Recycled", "RECYCLER", "$RECYCLE.BIN").
-bool IsTrashFolder(std::string_view name) {
-    constexpr std::string_view userTrash = ".Trash-";
-    if (name.size() > userTrash.size() &&
-        scan::EqualsFolded(name.substr(0, userTrash.size()), userTrash))
-        return std::all_of(name.begin() + userTrash.size(), name.end(),
-                           [](char c) { return c >= '0' && c <= '9'; });
-    for (std::string_view trash : {".Trash", "Recycled", "RECYCLER", "$RECYCLE.BIN"})
-        if (scan::EqualsFolded(name, trash)) return true;
-    return false;
-}
-
 uint32_t StoredFileSize(uint64_t size) {
     return size >= 0xFFFFFFFFull ? 0xFFFFFFFFu : uint32_t(size);
 }
@@ -79,6 +65,10 @@ bool FileSystemIgnoresCase(const QString& fsType) {
     for (const char* kind : kinds)
         if (fsType == QLatin1String(kind)) return true;
     return false;
+}
+
+bool FileSystemKeepsFatAttributes(const QString& fsType) {
+    return fsType == QLatin1String("vfat") || fsType == QLatin1String("msdos");
 }
 
 TScanEngine::TScanEngine() : NewDiskInfo(NewDiskRecord()) {
@@ -218,14 +208,11 @@ void TScanEngine::ReadFolder(TWalk& w, bool isRoot) {
     TDirEntry entry;
     while (!ScanCancelled && reader.Next(entry)) {
         PollCancel();
-        const bool isFolder = entry.Type == TEntryType::Folder;
-        const uint8_t hidden = entry.Attributes & 0x12;
-        if ((isFolder && hidden == 0x12 && Options.IgnoreFoldersCheck) ||
-            (!isFolder && hidden == 0x02 && Options.IgnoreFilesCheck) ||
-            (isFolder && Options.IgnoreRecycleCheck && IsTrashFolder(entry.Name))) {
+        if (Options.Skips(entry)) {
             m_disk->ScanFlags |= 1;
             continue;
         }
+        const bool isFolder = entry.Type == TEntryType::Folder;
         if (m_recase) entry.Name = RecasedName(entry.Name);
         if (isFolder) {
             w.Subfolders.push_back(std::move(entry));
@@ -497,8 +484,7 @@ bool TScanEngine::ScanDisk(const QString& root, const QString& virtualRoot) {
         m_folderVisits = 0;
         m_rootDevice = 0;
         const std::optional<TDrive> drive = DriveService().Find(root);
-        m_fatAttributes = drive && (drive->FsType == QLatin1String("vfat") ||
-                                    drive->FsType == QLatin1String("msdos"));
+        m_fatAttributes = drive && FileSystemKeepsFatAttributes(drive->FsType);
         m_recase = drive && FileSystemIgnoresCase(drive->FsType);
         QString start = virtualRoot.isEmpty() ? root : virtualRoot;
         while (start.endsWith(QLatin1Char('/')))

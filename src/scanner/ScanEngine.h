@@ -160,3 +160,6 @@ private:
 // True for the file systems whose names ignore case: there names written
 // wholly in capitals are re-cased.
 bool FileSystemIgnoresCase(const QString& fsType);
+// True for the file systems whose attribute byte is read (hidden, system,
+// archive) rather than made from the name and the mode.
+bool FileSystemKeepsFatAttributes(const QString& fsType);

@@ -9,12 +9,16 @@
 #include "core/TreeNode.h"
 #include "core/Utils.h"
 #include "mainwindow/MainWindowHooks.h"
+#include "platform/DirScan.h"
 #include "platform/FakeDrives.h"
 #include "platform/MessageService.h"
 #include "platform/Registry.h"
 #include "results/CompareForm.h"
 #include "results/MediaCompare.h"
 #include "scanner/CheckFilesForm.h"
+#include "scanner/FoldedNames.h"
+#include "scanner/LocalDosTime.h"
+#include "settings/Settings.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFiles.h"
 
@@ -34,8 +38,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -130,6 +136,23 @@ protected:
            " && echo -n same > 9lives.dat && touch -d '2022-02-02 02:02:02' 9lives.dat"
            " && mv dir3 dir3renamed",
            m_dir.Path());
+    }
+
+    // The settings the scan tool reads, and the program's own while the
+    // test runs.
+    void UseSkipSettings(TSettingsStore& store, bool skip) {
+        TSettings& s = store.Edit();
+        s.SkipHiddenFiles = s.SkipHiddenFolders = s.SkipRecycleBin = skip;
+        ASSERT_TRUE(store.SaveSettings());
+        SetSettingsStore(&store);
+    }
+    QString ToolSettingsFile() const {
+        return m_dir.File("home/.config/Vantorelle/Cartovane?.conf");
+    }
+    void Recatalogue() {
+        if (m_catalog) CloseCatalog(m_catalog, false);
+        m_catalog = nullptr;
+        QFile::remove(m_dir.File("c.ctf"));
     }
 
     TTestDir m_dir;
@@ -256,6 +279,173 @@ TEST_F(CompareTest, FilesAreLookedUpInTheDisksChosenInTheDialog) {
         EXPECT_EQ(form.TabSet->tabText(1), QStringLiteral("  Found files (%1)  ").arg(c.Found));
     }
     CatalogHooks().Tree = nullptr;
+}
+
+TEST_F(CompareTest, OnlyFilesAddedSinceTheScanAreNew) {
+    // What a scan with the default settings leaves out: a dot-file, a file
+    // in a dot-folder, a trash folder.
+    m_dir.Write("media/.coveragerc", "dot");
+    m_dir.Write("media/dir1/.cache/blob.bin", "in a dot-folder");
+    m_dir.Write("media/$RECYCLE.BIN/thrown.txt", "thrown away");
+    CatalogHooks().Tree = &m_tree;
+    for (bool skip : {true, false})
+        for (bool files : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "skip " << skip << " files " << files);
+            TSettingsStore store(ToolSettingsFile());
+            UseSkipSettings(store, skip);
+            Recatalogue();
+            QFile::remove(m_dir.File("media/added.txt"));
+            TTreeNode* disk = Catalogue();
+            m_dir.Write("media/added.txt", "new");
+            TCompareForm form;
+            if (!files) {
+                form.CompareNode = disk;
+                form.DriveLetter = "/";
+                form.CompareToMedia();
+                EXPECT_EQ(form.Compare.Count(clDeleted), 0);
+            } else {
+                TCheckFilesForm dialog;
+                dialog.FormShow();
+                dialog.IncludeExclude(true);
+                dialog.SameSizeCheck->setChecked(true);
+                dialog.SameDateCheck->setChecked(true);
+                form.SourceFolder = m_root + "/";
+                form.CompareFilesToCatalog(dialog);
+            }
+            EXPECT_EQ(NewPaths(form.Compare.NewFiles), std::set<std::string>{"added.txt"});
+            EXPECT_EQ(form.Compare.Count(clChanged), 0);
+            EXPECT_EQ(form.Compare.Count(clSame),
+                      static_cast<TDiskRecord*>(disk->Data)->TotalFiles);
+            SetSettingsStore(nullptr);
+        }
+    CatalogHooks().Tree = nullptr;
+}
+
+// The lists of a check as the plain way makes them: every catalog record of
+// a real file's name appended to "found" or "changed", both sorted by name
+// and address, the repeats dropped.
+struct TReferenceCheck {
+    std::vector<TItemHeader*> Found, Changed;
+    std::set<std::string> New;
+};
+
+void CollectRecords(TTreeNode* node, std::vector<TItemHeader*>& out) {
+    TItemHeader* own = node->Data;
+    if (ItemKind(own->KindFlags) == ikFolder && (own->KindFlags & kfArchive)) {
+        out.push_back(own);
+        return;
+    }
+    if (ItemKind(own->KindFlags) == ikDisk || ItemKind(own->KindFlags) == ikFolder)
+        for (TFileRecord* f = own->Next; f; f = f->Next)
+            if (!(f->KindFlags & kfArchive)) out.push_back(f);
+    for (int i = 0; i < node->Count(); ++i)
+        CollectRecords(node->Item(i), out);
+}
+
+void ReferenceWalk(const std::string& folder, const std::string& relative,
+                   const std::vector<TItemHeader*>& records, const TMediaCompare& options,
+                   TLocalDosTime& time, TReferenceCheck& out) {
+    std::vector<TDirEntry> entries;
+    ASSERT_TRUE(ReadFolder(folder, entries));
+    for (const TDirEntry& e : entries) {
+        if (options.Skips.Skips(e)) continue;
+        if (e.Type == TEntryType::Folder) {
+            ReferenceWalk(folder + "/" + e.Name, relative + "/" + e.Name, records, options, time,
+                          out);
+            continue;
+        }
+        const uint32_t modified = time.Convert(e.Modified);
+        bool named = false;
+        for (TItemHeader* r : records) {
+            if (!scan::EqualsFolded(CompareNameOf(r), e.Name)) continue;
+            named = true;
+            int64_t size, realSize;
+            uint32_t date;
+            uint8_t attributes;
+            if (ItemKind(r->KindFlags) == ikFile) {
+                const auto* f = static_cast<const TFileRecord*>(r);
+                size = int64_t(f->FileSize()) * 10000;
+                realSize = int64_t(std::min<uint64_t>(e.Size, 0xFFFFFFFFu)) * 10000;
+                date = f->Modified;
+                attributes = f->Attributes;
+            } else {
+                const auto* f = static_cast<const TFolderRecord*>(r);
+                size = f->Size;
+                realSize = int64_t(e.Size) * 10000;
+                date = f->Modified;
+                attributes = f->Attributes;
+            }
+            const bool matches = (!options.SameSize || size == realSize) &&
+                                 (!options.SameDate || date == modified) &&
+                                 (!options.SameAttr || attributes == e.Attributes);
+            (matches ? out.Found : out.Changed).push_back(r);
+        }
+        if (!named) out.New.insert((relative + "/" + e.Name).substr(1));
+    }
+}
+
+TReferenceCheck ReferenceCheck(TTreeNode* catalog, const std::string& folder,
+                               const TMediaCompare& options) {
+    std::vector<TItemHeader*> records;
+    CollectRecords(catalog, records);
+    TReferenceCheck out;
+    TLocalDosTime time;
+    ReferenceWalk(folder, "", records, options, time, out);
+    for (auto* list : {&out.Found, &out.Changed}) {
+        std::sort(list->begin(), list->end(), CompareBucketItemsLess);
+        list->erase(std::unique(list->begin(), list->end()), list->end());
+    }
+    return out;
+}
+
+TEST_F(CompareTest, ManySameNamedFilesGiveThePlainListsOnce) {
+    // Three names in 24 folders, with sizes and dates that repeat in cycles,
+    // an archive of a shared name, and a second disk of the same names.
+    for (int d = 0; d < 24; ++d) {
+        const QString folder = QStringLiteral("many/p%1/").arg(d);
+        m_dir.Write(folder + "__init__.py", QByteArray(d % 3, 'i'));
+        m_dir.Write(folder + "setup.CFG", QByteArray(d % 2, 's'));
+        if (d % 4 == 0) m_dir.Write(folder + "README", QByteArray(d % 5, 'r'));
+    }
+    // One real file of its name left, against records of several sizes.
+    m_dir.Write("many/p7/Makefile", "1");
+    m_dir.Write("many/p8/Makefile", "22");
+    Sh("for d in many/p*; do n=${d#many/p}; touch -d \"2020-01-0$((n % 3 + 1)) 10:00\" $d/*; done"
+       " && mkdir -p z && echo zipped > z/m.txt && (cd z && zip -q ../many/p1/pack.zip m.txt)"
+       " && cp many/p1/pack.zip many/p2/pack.zip && touch -d '2020-01-01 10:00' many/p*/pack.zip"
+       " && cp -a many other",
+       m_dir.Path());
+    Catalogue(m_dir.File("other"));
+    Catalogue(m_dir.File("many"));
+    // The real folder moves on: sizes, dates and attributes change, files
+    // of known names come in.
+    Sh("printf xx > many/p0/__init__.py && touch -d '2020-01-02 10:00' many/p3/setup.CFG"
+       " && chmod a-w many/p5/__init__.py && mkdir many/q && echo x > many/q/README"
+       " && printf abcdef > many/p2/pack.zip && touch -d '2020-01-01 10:00' many/p2/pack.zip"
+       " && touch many/p6/unknown.txt && rm many/p8/Makefile",
+       m_dir.Path());
+    m_catalog = OpenCatalogFile(m_tree, m_dir.File("c.ctf"));
+    ASSERT_EQ(m_catalog->Count(), 2);
+    const std::string folder = m_dir.StdFile("many");
+    for (int flags = 0; flags < 8; ++flags) {
+        SCOPED_TRACE(flags);
+        TMediaCompare compare;
+        compare.SameSize = flags & 1;
+        compare.SameDate = flags & 2;
+        compare.SameAttr = flags & 4;
+        compare.CompareFilesToCatalog({m_catalog}, folder);
+        const TReferenceCheck reference = ReferenceCheck(m_catalog, folder, compare);
+        ASSERT_GT(reference.Found.size(), 10u);
+        EXPECT_TRUE(
+            std::any_of(reference.Found.begin(), reference.Found.end(),
+                        [](const TItemHeader* r) { return ItemKind(r->KindFlags) == ikFolder; }));
+        EXPECT_EQ(compare.Lists[clSame], reference.Found);
+        EXPECT_EQ(compare.Lists[clChanged], reference.Changed);
+        EXPECT_EQ(NewPaths(compare.NewFiles), reference.New);
+        // Without comparisons nothing is changed; by size alone some are,
+        // among them an archive.
+        EXPECT_EQ(reference.Changed.empty(), flags == 0);
+    }
 }
 
 TEST_F(CompareTest, NewNamesAreShownAsTheVolumeRecordsThem) {
