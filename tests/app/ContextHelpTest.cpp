@@ -29,12 +29,12 @@
 #include "scanner/ImportForm.h"
 #include "scanner/SerialAskForm.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
-#include <QSignalSpy>
-#include <QAbstractTextDocumentLayout>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTextBlock>
 #include <QTextBrowser>
