@@ -29,8 +29,8 @@ void SetProgramIdentity() {
 }
 
 void InstallProgramWindows(TMainForm& form) {
-    // Windows opened from a window belong to it: they stay above it and
-    // give the focus back to its control when they close.
+    // Windows opened from a window belong to it: they give the focus back
+    // to its control when they close, and a dialog stays above it.
     new TWindowOwners(&form);
     InstallCatalogCommands(&form);
     InstallSettingsWindows(form);

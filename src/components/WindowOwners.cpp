@@ -20,27 +20,6 @@ bool Usable(const QWidget* w) {
     return w && w->isVisible() && w->isEnabled();
 }
 
-// Sets the transient parent of the window it watches as that one shows.
-class TTransientKeeper final : public QObject {
-public:
-    TTransientKeeper(QWidget* w, QWidget* owner) : QObject(w), m_owner(owner) {
-        w->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show && watched == parent() && m_owner) {
-            auto* w = static_cast<QWidget*>(watched);
-            QWindow* own = m_owner->window()->windowHandle();
-            if (w->windowHandle() && own) w->windowHandle()->setTransientParent(own);
-        }
-        return false;
-    }
-
-private:
-    QPointer<QWidget> m_owner;
-};
-
 } // namespace
 
 Qt::WindowFlags OwnedWindowFlags() {
@@ -48,8 +27,19 @@ Qt::WindowFlags OwnedWindowFlags() {
            Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
 }
 
-void KeepAbove(QWidget* w, QWidget* owner) {
-    if (w && owner) new TTransientKeeper(w, owner);
+void SetStayOnTop(QWidget* window, bool on) {
+    const Qt::WindowFlags flags = window->windowFlags().setFlag(Qt::WindowStaysOnTopHint, on);
+    QWindow* handle = window->windowHandle();
+    if (!handle) {
+        window->setWindowFlags(flags);
+        return;
+    }
+    // Through the widget, a change of a shown window's flags hides it and
+    // shows it again: the focus tracking takes it for closed and opened, and
+    // the window manager places and activates it anew. The hint goes to the
+    // window as it stands; the widget keeps the same flags for later.
+    window->overrideWindowFlags(flags);
+    handle->setFlags(flags);
 }
 
 TWindowOwners::TWindowOwners(QObject* parent) : QObject(parent) {

@@ -1,8 +1,10 @@
 // Which window a dialog or window belongs to, and where the focus goes when
 // it closes. A window opened from another (a dialog from the search window,
 // the search window from the main window) belongs to it: it is shown on its
-// behalf, stays above it, and when it closes, the control that had the focus
-// there gets it back, so that the next key acts where the user was.
+// behalf, and when it closes, the control that had the focus there gets it
+// back, so that the next key acts where the user was. A dialog stays above
+// the window it belongs to; the search window and the user list are
+// ordinary windows beside the main window, which a click brings in front.
 #pragma once
 
 #include <QHash>
@@ -44,7 +46,6 @@ private:
 // an ordinary top-level window anywhere.
 Qt::WindowFlags OwnedWindowFlags();
 
-// Keeps w, a window without a parent of its own, above owner every time it
-// shows: its window is transient for owner's. (A window made again, as a
-// change of its flags does, would lose what was set once.)
-void KeepAbove(QWidget* w, QWidget* owner);
+// Puts window above all windows that are not on top, or back among them
+// ("Stay On Top"), without hiding, moving or activating it.
+void SetStayOnTop(QWidget* window, bool on);

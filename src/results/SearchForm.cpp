@@ -135,12 +135,10 @@ void SetScopeFlag(TTreeNode* node, bool on) {
 } // namespace
 
 TSearchForm::TSearchForm(TMainForm* mainForm, QWidget* parent)
-    : QWidget(parent, OwnedWindowFlags()), m_main(mainForm) {
+    : QWidget(parent, Qt::Window), m_main(mainForm) {
     setObjectName(QStringLiteral("SearchForm"));
     setProperty("HelpContext", 5010); // F1 opens the manual's page on searching
     setWindowTitle(QStringLiteral("Search"));
-    // It belongs to the main window: kept above it each time it shows.
-    KeepAbove(this, parent ? parent : mainForm);
     // Closing the main window ends the program even while this one shows.
     setAttribute(Qt::WA_QuitOnClose, false);
     BuildPages();
@@ -513,10 +511,7 @@ void TSearchForm::BuildResults() {
         CurrentArea().Maximized = down;
         LayoutResultArea();
     });
-    connect(BtnStayOnTop, &QPushButton::toggled, this, [this](bool on) {
-        setWindowFlag(Qt::WindowStaysOnTopHint, on);
-        show();
-    });
+    connect(BtnStayOnTop, &QPushButton::toggled, this, [this](bool on) { SetStayOnTop(this, on); });
     connect(BtnTarget, &QPushButton::clicked, this, [this] { LocateFocused(); });
     connect(BtnDelete, &QPushButton::clicked, this, [this] { RemoveSelected(true); });
     connect(BtnClear, &QPushButton::clicked, this, [this] { ClearList(true); });

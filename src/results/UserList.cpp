@@ -171,7 +171,7 @@ void SearchRequest(int level) {
 // ---------------------------------------------------------------------------
 // Creation and destruction
 
-TUserListForm::TUserListForm(QWidget* parent) : QMainWindow(parent, OwnedWindowFlags()) {
+TUserListForm::TUserListForm(QWidget* parent) : QMainWindow(parent, Qt::Window) {
     // Known as the program's user list from the start: the column setup
     // finds the list through it while the window is built.
     if (!UserListForm) UserListForm = this;
@@ -288,16 +288,8 @@ void TUserListForm::BuildToolbar() {
         if (tag <= tagDetails) button->setCheckable(true);
         if (tag == tagStayOnTop) {
             button->setCheckable(true);
-            connect(button, &QToolButton::toggled, this, [this](bool down) {
-                const bool shown = isVisible();
-                setWindowFlag(Qt::WindowStaysOnTopHint, down);
-                // Changing the flag hides the window; it comes back unactivated.
-                if (shown) {
-                    setAttribute(Qt::WA_ShowWithoutActivating, true);
-                    show();
-                    setAttribute(Qt::WA_ShowWithoutActivating, false);
-                }
-            });
+            connect(button, &QToolButton::toggled, this,
+                    [this](bool down) { SetStayOnTop(this, down); });
         } else {
             connect(button, &QToolButton::clicked, this, [this, tag] { RunButton(tag); });
         }
@@ -356,9 +348,6 @@ TUserListForm* EnsureUserListForm() {
     if (!UserListForm) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         UserListForm = new TUserListForm;
-        // It belongs to the main window and stays above it; it is not made
-        // the main window's child, so that it still goes at exit as before.
-        KeepAbove(UserListForm, MainForm);
         QApplication::restoreOverrideCursor();
     }
     return UserListForm;

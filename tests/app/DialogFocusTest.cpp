@@ -88,29 +88,6 @@ protected:
         WaitUntil([&] { return QApplication::focusWidget() == focused; }, 300);
         return seen;
     }
-
-    // Results of a search for "b" with the file b2 in them, and b2 in the
-    // user list.
-    void MakeResultWindows() {
-        ASSERT_NO_FATAL_FAILURE(SearchForB2());
-        EnsureUserListForm();
-        TItemHeader* b2 =
-            GetListItemRecord(SearchForm->FoundList, RowOf(SearchForm->FoundList, "b2"));
-        ASSERT_NE(b2, nullptr);
-        AddRecordsToUserList({b2});
-        ShowUserList();
-        ASSERT_TRUE(UserListForm && UserListForm->isVisible());
-    }
-
-    // The list's view focused on the row of name, its window active.
-    QWidget* FocusRow(TExtListView* list, const QString& name) {
-        QApplication::setActiveWindow(list->window());
-        list->ClearSelection();
-        const int row = RowOf(list, name);
-        list->FocusItem(row, false);
-        list->SelectRange(row, row);
-        return list->ActiveView();
-    }
 };
 
 TEST_F(DialogFocusTest, EveryDialogAndWindowGivesTheFocusBackToTheControlThatHadIt) {

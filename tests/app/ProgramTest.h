@@ -116,6 +116,29 @@ protected:
         ASSERT_TRUE(WaitUntil([] { return RowOf(SearchForm->FoundList, "b2") >= 0; }, 5000));
     }
 
+    // Results of a search for "b" with the file b2 in them, and b2 in the
+    // user list.
+    void MakeResultWindows() {
+        ASSERT_NO_FATAL_FAILURE(SearchForB2());
+        EnsureUserListForm();
+        TItemHeader* b2 =
+            GetListItemRecord(SearchForm->FoundList, RowOf(SearchForm->FoundList, "b2"));
+        ASSERT_NE(b2, nullptr);
+        AddRecordsToUserList({b2});
+        ShowUserList();
+        ASSERT_TRUE(UserListForm && UserListForm->isVisible());
+    }
+
+    // The list's view focused on the row of name, its window active.
+    QWidget* FocusRow(TExtListView* list, const QString& name) {
+        QApplication::setActiveWindow(list->window());
+        list->ClearSelection();
+        const int row = RowOf(list, name);
+        list->FocusItem(row, false);
+        list->SelectRange(row, row);
+        return list->ActiveView();
+    }
+
     // The state every press starts from: the disk (or its catalog) selected
     // and listed, the file readme.txt (or the disk) the list's focused row,
     // no other window open.

@@ -7,6 +7,7 @@
 #include "mainwindow/ItemCommands.h"
 #include "mainwindow/MainFormCommands.h"
 #include "mainwindow/MainToolbar.h"
+#include "support/EventCounter.h"
 #include "support/WaitUntil.h"
 
 #include <QAction>
@@ -284,31 +285,13 @@ TEST_F(MainMenusTest, GlyphsHintsStylesAndSorting) {
     EXPECT_FALSE(Action("MenuReverseSort")->isChecked());
 }
 
-class TPaints final : public QObject {
-public:
-    explicit TPaints(QWidget* widget) : m_widget(widget) { widget->installEventFilter(this); }
-    ~TPaints() override {
-        if (m_widget) m_widget->removeEventFilter(this);
-    }
-    int Count = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_widget && event->type() == QEvent::Paint) ++Count;
-        return false;
-    }
-
-private:
-    QPointer<QWidget> m_widget;
-};
-
 TEST_F(MainMenusTest, ARightClickedNodeIsSelectedAndPaintedBeforeItsPopupOpens) {
     TMainForm& form = Make();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
     TTreeNode* disk = form.Nodes.Item(0)->Item(0);
     const QModelIndex index = form.TreeModel->IndexOf(disk);
     ASSERT_NE(form.SelectedNode(), disk);
-    TPaints paints(form.DBTree->viewport());
+    TEventCounter paints(form.DBTree->viewport(), QEvent::Paint);
     QWidget* seen = nullptr;
     QModelIndex currentWhileOpen;
     int paintsWhenOpen = 0;

@@ -8,6 +8,7 @@
 #include "mainwindow/IdleHandler.h"
 #include "platform/Seams.h"
 #include "platform/gui/WidgetMessages.h"
+#include "support/EventCounter.h"
 #include "support/PrivateTemp.h"
 #include "support/WaitUntil.h"
 
@@ -26,25 +27,6 @@
 #include <set>
 
 namespace {
-
-// Counts the paint events a widget receives.
-class TPaintCounter final : public QObject {
-public:
-    explicit TPaintCounter(QWidget* widget) : m_widget(widget) { widget->installEventFilter(this); }
-    ~TPaintCounter() override {
-        if (m_widget) m_widget->removeEventFilter(this);
-    }
-    int Count = 0;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == m_widget && event->type() == QEvent::Paint) ++Count;
-        return false;
-    }
-
-private:
-    QPointer<QWidget> m_widget;
-};
 
 // Installs the program's progress windows for a test, as main() does: they
 // pass pending events on while the program works.
@@ -128,7 +110,7 @@ TEST_F(TMainFormTest, ClickedNodesAndTheirListsArePaintedBeforeTheNextIdlePass) 
         TTreeNode* node = name == "Disk one" ? disk : Child(disk, name);
         ASSERT_NE(node, nullptr);
         const QModelIndex index = form.TreeModel->IndexOf(node);
-        TPaintCounter treePaints(tree), listPaints(list);
+        TEventCounter treePaints(tree, QEvent::Paint), listPaints(list, QEvent::Paint);
         const int passes = form.IdleHandler()->Passes();
         QTest::mouseClick(tree, Qt::LeftButton, {}, form.DBTree->visualRect(index).center());
 
@@ -143,7 +125,7 @@ TEST_F(TMainFormTest, ClickedNodesAndTheirListsArePaintedBeforeTheNextIdlePass) 
 
     // A key move refills the list after the delay; that refill paints too.
     form.DBTree->setFocus();
-    TPaintCounter listPaints(list);
+    TEventCounter listPaints(list, QEvent::Paint);
     QTest::keyClick(form.DBTree, Qt::Key_Up);
     ASSERT_TRUE(WaitUntil([&] { return form.ListedNode == Child(disk, "Beta"); }, 3000));
     const int passes = form.IdleHandler()->Passes();
@@ -163,7 +145,7 @@ TEST_F(TMainFormTest, ARightClickedNodeIsShownSelectedWhileItsPopupIsOpen) {
     const QModelIndex index = form.TreeModel->IndexOf(disk);
     ASSERT_NE(form.SelectedNode(), disk);
 
-    TPaintCounter treePaints(form.DBTree->viewport());
+    TEventCounter treePaints(form.DBTree->viewport(), QEvent::Paint);
     bool popupSeen = false, paintedWhileOpen = false;
     QModelIndex currentWhileOpen;
     QTimer watch;
