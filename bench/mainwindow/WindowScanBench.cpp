@@ -19,6 +19,8 @@
 #include "scanner/ScanEngine.h"
 #include "settings/Settings.h"
 
+#include "WindowBench.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -85,9 +87,7 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    SetRegistryFile(dir.filePath("registry.conf"));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(dir.filePath("config")));
+    UsePrivateSettings(dir);
     InstallWaitWindows();
 
     QStringList args = app.arguments().mid(1);

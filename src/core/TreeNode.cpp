@@ -122,6 +122,38 @@ TTreeNode* TTreeNodes::InsertChild(TTreeNode* parent, int index, std::string_vie
     return node;
 }
 
+void TTreeNodes::TakeTopLevel(TTreeNode* parent, TTreeNodes& other) {
+    assert(&other != this && (!parent || parent->m_owner == this));
+    if (other.m_top.empty()) return;
+    auto& list = ChildList(parent);
+    // The one allocation comes first: a failure leaves both trees as they were.
+    list.reserve(list.size() + other.m_top.size());
+    const int first = int(list.size());
+    const int last = first + int(other.m_top.size()) - 1;
+    if (m_observer) m_observer->NodesAboutToBeInserted(parent, first, last);
+    for (TTreeNode* root : other.m_top) {
+        root->m_parent = parent;
+        list.push_back(root);
+        // Every node below takes this tree as its owner; the walk follows
+        // the parent links and sibling indices, so it needs no stack.
+        for (TTreeNode* n = root; n;) {
+            n->m_owner = this;
+            if (!n->m_children.empty()) {
+                n = n->m_children.front();
+                continue;
+            }
+            while (n != root && size_t(n->m_index) + 1 >= n->m_parent->m_children.size())
+                n = n->m_parent;
+            n = n == root ? nullptr : n->m_parent->m_children[size_t(n->m_index) + 1];
+        }
+    }
+    RenumberList(list, first);
+    m_nodeCount += other.m_nodeCount;
+    other.m_nodeCount = 0;
+    other.m_top.clear();
+    if (m_observer) m_observer->NodesInserted(parent, first, last);
+}
+
 void TTreeNodes::Delete(TTreeNode* node) {
     if (!node) return;
     TTreeNode* parent = node->m_parent;

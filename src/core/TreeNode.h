@@ -110,6 +110,11 @@ public:
     // Inserts a node at index among parent's children.
     TTreeNode* InsertChild(TTreeNode* parent, int index, std::string_view text,
                            TItemHeader* data = nullptr);
+    // Moves every top-level node of other, with its subtree, to the end of
+    // parent's children here, announced as one insertion. A large subtree is
+    // built in a tree that no view follows and shown at once: a view told of
+    // each node as it comes looks each one up among its rows.
+    void TakeTopLevel(TTreeNode* parent, TTreeNodes& other);
     // Deletes a node and its subtree. Records are not freed here: the code
     // that owns them frees them first (closing a catalog).
     void Delete(TTreeNode* node);

@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -128,16 +130,37 @@ bool LoadDiskWhole(TTreeNode* diskNode) {
     return whole(diskNode);
 }
 
-void CopyFolderContents(TTreeNode* source, TTreeNode* target, bool move) {
+namespace {
+
+// One disk being copied or moved. Its folders are built in a tree of their
+// own, which no view follows, and reach the target catalog in one insertion
+// once they are all there: a view told of each of a hundred thousand nodes
+// as it comes looks each one up among its rows, which takes half a minute
+// when the tree shows a disk expanded whole. The source is in memory whole
+// before the copy starts, so nothing is read from a file meanwhile.
+struct TDiskCopy {
+    bool Move = false;
+    TTreeNode* DiskNode = nullptr; // the new disk, in the target catalog
+    TTreeNodes Building;           // the folders below it until they are attached
+    // A move's records in the order they take over the result-list entries
+    // of their sources, done once the records are in the catalog tree.
+    std::vector<std::pair<TItemHeader*, TItemHeader*>> Moved;
+};
+
+// What lies below source copied or moved below target: the new disk node,
+// or a folder node of copy.Building.
+void CopyFolderContents(TDiskCopy& copy, TTreeNode* source, TTreeNode* target) {
     TItemHeader* from = source->Data;
     TItemHeader* to = target->Data;
 
-    // 1. The file chain.
-    if (move) {
+    // 1. The file chain. A moved chain changes owner; the source lets go of
+    // it at once, so that no file ever hangs from two records.
+    if (copy.Move) {
         for (TFileRecord* file = from->Next; file; file = file->Next) {
             file->Node = target;
             Progressed(1);
         }
+        from->Next = nullptr;
     } else {
         to->Next = nullptr;
         TFileRecord** tail = &to->Next;
@@ -149,49 +172,39 @@ void CopyFolderContents(TTreeNode* source, TTreeNode* target, bool move) {
         to->KindFlags &= uint8_t(~kfListBlock);
     }
 
-    // 2. The target's own list, when it was not in memory.
-    LoadFileList(target);
-
-    // 3. The folders below.
-    const auto* fromFolder =
-        ItemKind(from->KindFlags) == ikFolder ? static_cast<TFolderRecord*>(from) : nullptr;
-    if (fromFolder && fromFolder->SubfolderOffset > 0) {
-        LoadSubfolders(target, false, false);
-    } else {
-        TTreeNodes& tree = *target->Owner();
-        TTreeNode* diskNode = DiskNodeOf(target);
-        for (TTreeNode* child : source->Children()) {
-            if (KindOf(child) != ikFolder) continue;
-            auto* childRecord = static_cast<TFolderRecord*>(child->Data);
-            TFolderRecord* copy = NewFolderRecord();
-            std::memcpy(static_cast<void*>(copy), childRecord, sizeof(TFolderRecord));
-            copy->CachedPath = nullptr;
-            copy->Description = nullptr;
-            copy->Description = Duplicate(childRecord->Description);
-            copy->DiskNode = diskNode;
-            if (!move) copy->Next = nullptr;
-            ClearSlots(copy);
-            TTreeNode* node = tree.AddChild(target, child->Text(), copy);
-            copy->Node = node;
-            CopyImages(child, node);
-            Progressed(1);
-            CopyFolderContents(child, node, move);
-            copy->FilesLoaded = 1;
-        }
+    // 2. The folders below.
+    TTreeNode* parent = target == copy.DiskNode ? nullptr : target;
+    for (TTreeNode* child : source->Children()) {
+        if (KindOf(child) != ikFolder) continue;
+        auto* childRecord = static_cast<TFolderRecord*>(child->Data);
+        TFolderRecord* record = NewFolderRecord();
+        std::memcpy(static_cast<void*>(record), childRecord, sizeof(TFolderRecord));
+        record->CachedPath = nullptr;
+        record->Description = nullptr;
+        record->Description = Duplicate(childRecord->Description);
+        record->DiskNode = copy.DiskNode;
+        if (!copy.Move) record->Next = nullptr;
+        ClearSlots(record);
+        TTreeNode* node = copy.Building.AddChild(parent, child->Text(), record);
+        record->Node = node;
+        CopyImages(child, node);
+        Progressed(1);
+        CopyFolderContents(copy, child, node);
+        record->FilesLoaded = 1;
     }
 
-    // 4. The list slots.
-    if (move) {
+    // 3. The list slots.
+    if (copy.Move) {
         for (int list = 0; list < 3; ++list)
             to->ListSlots[list] = from->ListSlots[list];
-        RepointSlots(from, to);
-        // Deleting the source must not free the chain that moved.
-        from->Next = nullptr;
+        copy.Moved.emplace_back(from, to);
     } else {
         ClearSlots(to);
     }
     SetFilesLoaded(to);
 }
+
+} // namespace
 
 void CopyDiskNode(TTreeNode* sourceNode, TTreeNode* newNode, bool move) {
     if (KindOf(sourceNode) != ikDisk || !newNode) return;
@@ -208,25 +221,30 @@ void CopyDiskNode(TTreeNode* sourceNode, TTreeNode* newNode, bool move) {
     disk->Description = Duplicate(source->Description);
     disk->Node = newNode;
     // A copy is in no result list; a move takes over the source's entries
-    // once its records are in place (CopyFolderContents).
+    // once its records are in place.
     if (!move) ClearSlots(disk);
     newNode->Data = disk;
     CopyImages(sourceNode, newNode);
     newNode->SetText(MakeUniqueDiskName(newNode, sourceNode->Text()));
 
-    // The copy reads what it still lacks from the source's file.
-    TCatalogRecord* targetCatalog = CatalogRecordOf(newNode);
-    TCatalogRecord* sourceCatalog = CatalogRecordOf(sourceNode);
-    TReadAheadStream* own = targetCatalog ? targetCatalog->Reader : nullptr;
-    if (targetCatalog && sourceCatalog) targetCatalog->Reader = sourceCatalog->Reader;
+    TDiskCopy copy;
+    copy.Move = move;
+    copy.DiskNode = newNode;
+    const auto attach = [&copy] {
+        copy.DiskNode->Owner()->TakeTopLevel(copy.DiskNode, copy.Building);
+        for (const auto& [from, to] : copy.Moved)
+            RepointSlots(from, to);
+    };
     try {
-        CopyFolderContents(sourceNode, newNode, move);
+        CopyFolderContents(copy, sourceNode, newNode);
     } catch (...) {
-        if (targetCatalog) targetCatalog->Reader = own;
+        // What was made hangs below the new disk, for the caller to delete
+        // (a copy) or keep (a move, whose records must not be lost).
+        attach();
         g_progressPending = 0;
         throw;
     }
-    if (targetCatalog) targetCatalog->Reader = own;
+    attach();
     FlushProgress();
 
     // Nothing of the copy lies in the target's file: it is written whole at

@@ -18,8 +18,6 @@ void CopyDiskNode(TTreeNode* sourceNode, TTreeNode* newNode, bool move);
 // (files, archive members and folders): what the wait window's bar stands
 // for. The copy advances the bar by the records it handles.
 double CopyProgressTotal(const TTreeNode* diskNode);
-// What lies below source (a disk or folder node) copied or moved below target.
-void CopyFolderContents(TTreeNode* source, TTreeNode* target, bool move);
 
 // Reads every folder level and file list of a disk node from its catalog.
 // False when a list could be read only in part; throws EInvalidCatalog when

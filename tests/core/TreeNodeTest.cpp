@@ -96,3 +96,61 @@ TEST(TreeNode, DeepChainsFreeWithoutRecursion) {
     tree.Clear();
     EXPECT_EQ(tree.NodeCount(), 0u);
 }
+
+// A subtree built in a tree of its own joins the observed tree in one
+// announcement, below the children already there, whole and in order.
+TEST(TreeNode, TakenTopLevelNodesAreAnnouncedOnce) {
+    TTreeNodes tree;
+    TRecorder rec;
+    TTreeNode* cat = tree.AddChild(nullptr, "Cat");
+    TTreeNode* disk = tree.AddChild(cat, "Disk");
+    tree.AddChild(disk, "old");
+    tree.SetObserver(&rec);
+
+    TTreeNodes building;
+    TTreeNode* a = building.AddChild(nullptr, "a");
+    TTreeNode* a1 = building.AddChild(a, "a1");
+    TTreeNode* a2 = building.AddChild(a, "a2");
+    TTreeNode* deep = building.AddChild(building.AddChild(a1, "a1x"), "a1xy");
+    TTreeNode* b = building.AddChild(nullptr, "b");
+    building.AddChild(b, "b1");
+    tree.TakeTopLevel(disk, building);
+
+    EXPECT_EQ(rec.Log, (std::vector<std::string>{"+?Disk 1..2", "+Disk 1..2"}));
+    EXPECT_EQ(building.NodeCount(), 0u);
+    EXPECT_EQ(building.Count(), 0);
+    EXPECT_TRUE(building.IsConsistent());
+    EXPECT_EQ(tree.NodeCount(), 10u);
+    EXPECT_TRUE(tree.IsConsistent());
+    ASSERT_EQ(disk->Count(), 3);
+    EXPECT_EQ(disk->Item(1), a);
+    EXPECT_EQ(disk->Item(2), b);
+    EXPECT_EQ(b->Index(), 2);
+    EXPECT_EQ(a->Parent(), disk);
+    EXPECT_EQ(a2->GetPrevSibling(), a1);
+    EXPECT_EQ(deep->Level(), 5);
+    for (const TTreeNode* n : {a, a1, a2, deep, b, b->Item(0)})
+        EXPECT_EQ(n->Owner(), &tree) << n->Text();
+
+    // The taken nodes are the tree's own now: they change, move and go as
+    // any other, announced as usual; nothing is taken from an empty tree.
+    rec.Log.clear();
+    deep->SetBold(true);
+    a2->MoveTo(b);
+    tree.Delete(a);
+    tree.TakeTopLevel(disk, building);
+    EXPECT_EQ(rec.Log, (std::vector<std::string>{"~a1xy", "-?a 1..1", "-a 1..1", "+?b 1..1",
+                                                 "+b 1..1", "-?Disk 1..1", "-Disk 1..1"}));
+    EXPECT_EQ(tree.NodeCount(), 6u);
+    EXPECT_TRUE(tree.IsConsistent());
+
+    // A folder chain too deep for recursion is taken whole.
+    TTreeNode* n = building.AddChild(nullptr, "chain");
+    for (int i = 0; i < 200000; ++i)
+        n = building.AddChild(n, "x");
+    tree.TakeTopLevel(nullptr, building);
+    EXPECT_EQ(n->Owner(), &tree);
+    EXPECT_EQ(tree.NodeCount(), 200007u);
+    EXPECT_TRUE(tree.IsConsistent());
+    tree.Clear();
+}

@@ -5,10 +5,12 @@
 #include "MainFormTestSupport.h"
 #include "ScriptedEditForm.h"
 #include "core/CatalogReader.h"
+#include "core/CatalogTestSupport.h"
 #include "core/Utils.h"
 #include "core/WaitWindow.h"
 #include "mainwindow/CatalogCommands.h"
 #include "mainwindow/ItemCommands.h"
+#include "mainwindow/MainFormCommands.h"
 #include "mainwindow/MainWindowHooks.h"
 
 #include <QComboBox>
@@ -17,6 +19,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTimer>
 
@@ -113,6 +116,100 @@ QStringList Rows(const QListWidget* list) {
     QStringList rows;
     for (int row = 0; row < list->count(); ++row)
         rows << list->item(row)->text();
+    return rows;
+}
+
+// A catalog of two disks with what a copy must carry: nested folders four
+// levels deep, files and folders with descriptions, categories and user
+// flags, an archive shown as a folder with its members, an empty folder, and
+// a virtual disk with its root path. Owners of described files carry the
+// described flag, as a scan leaves them.
+QString WriteRichCatalog(const QString& fileName) {
+    const TCatalogHooks saved = CatalogHooks();
+    {
+        TCatalogTree t;
+        TTreeNode* catNode = BuildSampleCatalog(t);
+        TTreeNode* disk = catNode->Item(0);
+        SetRecordText(Disk(disk)->Description, "Disk notes");
+        TTreeNode* alpha = disk->Item(0);
+        Folder(alpha)->CategoryFlags = 7 | 0x40;
+        SetRecordText(Folder(alpha)->Description, "Alpha notes");
+        TTreeNode* deep = alpha->Item(0)->Item(0);
+        TTreeNode* deeper = t.AddFolder(deep, "Deeper", 20000);
+        Folder(deeper)->Attributes = 0x10;
+        t.AddFile(deeper, "bottom.txt", "at the bottom", 12)->CategoryFlags = 1 | 0xA0;
+        TTreeNode* archive = t.AddFolder(disk->Item(1), "photos.zip", 500000);
+        archive->Data->KindFlags |= kfArchive;
+        for (const char* member : {"one.jpg", "two.jpg"}) {
+            TFileRecord* f = t.AddFile(archive, member, "", 1000);
+            f->KindFlags |= kfArchive;
+            f->CreatedOrCrc = 0xDEADBEEF;
+        }
+        Folder(archive)->FileCount = 2;
+        for (TFileRecord* f = disk->Data->Next; f; f = f->Next) {
+            f->CategoryFlags = 1 | 0x20;
+            f->Modified = 0x5A215C00;
+            f->Attributes = 0x21;
+        }
+        const std::function<void(TTreeNode*)> described = [&](TTreeNode* node) {
+            for (const TFileRecord* f = node->Data->Next; f; f = f->Next)
+                if (f->Description) node->Data->KindFlags |= kfDescribed;
+            for (TTreeNode* child : node->Children())
+                described(child);
+        };
+        for (TTreeNode* d : catNode->Children())
+            described(d);
+        WriteCatalogFile(catNode, fileName, false);
+    }
+    CatalogHooks() = saved;
+    return fileName;
+}
+
+// The bytes of a catalog file from its first disk block on: the disks as
+// stored, without the catalog's own header.
+QByteArray DiskBlocks(TTreeNode* catalog) {
+    QFile file(QString::fromStdString(static_cast<TCatalogRecord*>(catalog->Data)->FileName));
+    if (!file.open(QIODevice::ReadOnly) || catalog->Count() == 0) return {};
+    const QByteArray bytes = file.readAll();
+    return bytes.mid(static_cast<TDiskRecord*>(catalog->Item(0)->Data)->BlockOffset);
+}
+
+// Every node below node carries its own record, every folder knows its
+// disk, every file its owner, and nothing of it is in a result list.
+void ExpectRecordLinks(TTreeNode* node, TTreeNode* disk) {
+    const TItemHeader* record = node->Data;
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->Node, node) << node->Text();
+    if (node != disk) {
+        const auto* folder = static_cast<const TFolderRecord*>(record);
+        EXPECT_EQ(folder->DiskNode, disk) << node->Text();
+        EXPECT_EQ(folder->FilesLoaded, 1) << node->Text();
+        EXPECT_LE(folder->SubfolderOffset, 0) << node->Text();
+    }
+    for (int list = 0; list < 3; ++list)
+        EXPECT_FALSE(InList(record, list));
+    for (const TFileRecord* f = record->Next; f; f = f->Next) {
+        EXPECT_EQ(f->Node, node) << f->Name();
+        for (int list = 0; list < 3; ++list)
+            EXPECT_FALSE(InList(f, list));
+    }
+    for (TTreeNode* child : node->Children())
+        ExpectRecordLinks(child, disk);
+}
+
+// The rows the tree view shows below index, each as its depth and text.
+QStringList ShownBelow(QTreeView* view, const QModelIndex& index) {
+    QStringList rows;
+    const auto depth = [](QModelIndex i) {
+        int d = 0;
+        for (; i.isValid(); i = i.parent())
+            ++d;
+        return d;
+    };
+    const int top = depth(index);
+    for (QModelIndex i = view->indexBelow(index); i.isValid() && depth(i) > top;
+         i = view->indexBelow(i))
+        rows << QString::number(depth(i) - top) + QLatin1Char(' ') + i.data().toString();
     return rows;
 }
 
@@ -315,6 +412,87 @@ TEST_F(CatManagerFormTest, CopiedAndMovedDisksSaveAndReopenWhole) {
     EXPECT_EQ(DumpedDisks(FileOf("Source")), QJsonArray({own}));
     EXPECT_EQ(DumpedDisks(FileOf("T")), QJsonArray({Renamed(source, QStringLiteral("Disk (2)")),
                                                     Renamed(source, QStringLiteral("Disk (3)"))}));
+}
+
+// Two disks copied into a new catalog, one of them browsed in part, the
+// other never: the copies arrive whole with every description, category and
+// flag, and the new catalog saves them to the very bytes that the source
+// file holds for them. The tree and the records stay linked throughout.
+TEST_F(CatManagerFormTest, CopiesSaveToTheBytesOfTheirSource) {
+    WriteRevisionMarker();
+    MakeForm({WriteRichCatalog(m_dir.File(QStringLiteral("Rich.ctf")))});
+    TTreeNode* source = Catalog("Sample");
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(source->Count(), 2);
+    TTreeNode* browsed = source->Item(0);
+    LoadSubfolders(browsed->Item(0), false, true);
+    ASSERT_EQ(static_cast<TDiskRecord*>(source->Item(1)->Data)->FilesLoaded, 0);
+
+    TCatalogCommands* commands = InstallCatalogCommands(m_form.get());
+    TScriptedEditForm editor;
+    editor.AcceptProposal();
+    commands->MenuNewClick();
+    TTreeNode* target = Catalog("Catalog1");
+    ASSERT_NE(target, nullptr);
+    m_form->DBTree->SetSelected(source);
+    TCatManagerForm& form = ShowManager();
+    ASSERT_EQ(form.CatalogCombo2->currentText(), QStringLiteral("Catalog1"));
+    SelectRows(form.DiskList1, {0, 1});
+    form.CopyBtn->click();
+
+    ASSERT_EQ(Texts(target), Texts(source));
+    EXPECT_TRUE(m_form->Nodes.IsConsistent());
+    for (TTreeNode* disk : target->Children()) {
+        SCOPED_TRACE(disk->Text());
+        EXPECT_TRUE(static_cast<TDiskRecord*>(disk->Data)->Modified);
+        ExpectRecordLinks(disk, disk);
+    }
+    EXPECT_TRUE(static_cast<TCatalogRecord*>(target->Data)->Modified);
+    EXPECT_FALSE(static_cast<TCatalogRecord*>(source->Data)->Modified);
+
+    m_messages.AnswerFile(m_dir.File(QStringLiteral("Copy.ctf")));
+    ASSERT_TRUE(SaveCatalog(target, false));
+    EXPECT_FALSE(static_cast<TCatalogRecord*>(target->Data)->Modified);
+    const QByteArray copied = DiskBlocks(target);
+    ASSERT_FALSE(copied.isEmpty());
+    EXPECT_EQ(copied, DiskBlocks(source));
+    EXPECT_TRUE(m_form->Nodes.IsConsistent());
+}
+
+// A disk copied while the main tree shows its source expanded whole: the
+// tree tells the view of the copy's folders in one insertion below the new
+// disk and of no change to any of them, instead of one of each per folder
+// (a view looks each one up among all the rows it shows: half a minute for
+// a disk of 100,000 folders). The view then shows the copy as the source.
+TEST_F(CatManagerFormTest, ACopyReachesTheTreeViewInOneInsertion) {
+    TCatManagerForm& form = Open({{QStringLiteral("Source"), "s"}, {QStringLiteral("T"), "t"}});
+    TTreeNode* source = Catalog("Source")->Item(0);
+    LoadWholeSubtree(source, false);
+    m_form->DBTree->expandRecursively(m_form->TreeModel->IndexOf(source));
+    QCoreApplication::processEvents();
+    const QStringList shown = ShownBelow(m_form->DBTree, m_form->TreeModel->IndexOf(source));
+    ASSERT_EQ(shown.size(), 14);
+
+    QSignalSpy inserted(m_form->TreeModel, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(m_form->TreeModel, &QAbstractItemModel::dataChanged);
+    form.CopyBtn->click();
+    ASSERT_EQ(Texts(Catalog("T")), (std::vector<std::string>{"Disk", "Disk (2)"}));
+    TTreeNode* copy = Catalog("T")->Item(1);
+    ASSERT_EQ(inserted.count(), 2); // the new disk, then all below it
+    EXPECT_EQ(m_form->TreeModel->NodeOf(inserted[1][0].value<QModelIndex>()), copy);
+    EXPECT_EQ(inserted[1][1].toInt(), 0);
+    EXPECT_EQ(inserted[1][2].toInt(), copy->Count() - 1);
+    for (const QList<QVariant>& args : changed) {
+        const TTreeNode* node = m_form->TreeModel->NodeOf(args[0].value<QModelIndex>());
+        for (const TTreeNode* p = node ? node->Parent() : nullptr; p; p = p->Parent())
+            EXPECT_NE(p, copy) << "a change of " << node->Text() << " below the copy";
+    }
+    EXPECT_TRUE(m_form->Nodes.IsConsistent());
+
+    m_form->DBTree->expandRecursively(m_form->TreeModel->IndexOf(copy));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ShownBelow(m_form->DBTree, m_form->TreeModel->IndexOf(copy)), shown);
+    EXPECT_EQ(ShownBelow(m_form->DBTree, m_form->TreeModel->IndexOf(source)), shown);
 }
 
 // A copied disk leaves the result lists with its source; a moved one takes
