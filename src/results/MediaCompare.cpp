@@ -204,8 +204,7 @@ void TMediaCompare::LoadDiskIntoBuckets(TTreeNode* node) {
 // case tells names apart, names equal but for case by their bytes, so that
 // the records of one name are one run.
 int TMediaCompare::CheckNameOrder(std::string_view a, std::string_view b) const {
-    const int c = scan::CompareFolded(a, b);
-    return c != 0 || IgnoreCase ? c : a.compare(b);
+    return IgnoreCase ? scan::CompareFolded(a, b) : scan::CompareFoldedThenBytes(a, b);
 }
 
 void TMediaCompare::SortBuckets(bool withProgress) {
