@@ -475,7 +475,8 @@ TEST_F(CompareTest, NamesApartByCaseOnlyWhereTheVolumeKeepsCase) {
     CatalogHooks().Tree = &m_tree;
     TFakeDriveService drives;
     TFakeDrive& drive = drives.Add(m_dir.Path(), TDriveKind::Fixed);
-    // Pair: two files whose names differ only in case (a volume that
+    // Pair: two files whose names differ only in case, as a system's
+    // manual pages hold them: an archive and a link to it (a volume that
     // ignores case cannot hold them). Renamed: a file and a folder given
     // other capitals after the scan.
     struct TCase {
@@ -499,10 +500,10 @@ TEST_F(CompareTest, NamesApartByCaseOnlyWhereTheVolumeKeepsCase) {
            m_dir.Path());
         m_dir.Write("media/Readme.txt", "read me");
         m_dir.Write("media/Docs/guide.txt", "guide");
-        if (c.Pair) {
-            m_dir.Write("media/man2/_Exit.2.gz", "exit");
-            m_dir.Write("media/man2/_exit.2.gz", "_exit, not the same");
-        }
+        if (c.Pair)
+            Sh("mkdir media/man2 && echo _exit | gzip > media/man2/_exit.2.gz"
+               " && ln -s _exit.2.gz media/man2/_Exit.2.gz",
+               m_dir.Path());
         TTreeNode* disk = Catalogue();
         const int total = static_cast<TDiskRecord*>(disk->Data)->TotalFiles;
         if (c.Renamed)
