@@ -150,6 +150,23 @@ protected:
     QString ToolSettingsFile() const {
         return m_dir.File("home/.config/Vantorelle/Cartovane?.conf");
     }
+    // As the commands run them: Compare with the media on disk, or Check
+    // files of the media folder against every catalog by size and date.
+    void CompareAsTheUser(TCompareForm& form, TTreeNode* disk, bool files) {
+        if (!files) {
+            form.CompareNode = disk;
+            form.DriveLetter = "/";
+            form.CompareToMedia();
+            return;
+        }
+        TCheckFilesForm dialog;
+        dialog.FormShow();
+        dialog.IncludeExclude(true);
+        dialog.SameSizeCheck->setChecked(true);
+        dialog.SameDateCheck->setChecked(true);
+        form.SourceFolder = m_root + "/";
+        form.CompareFilesToCatalog(dialog);
+    }
     void Recatalogue() {
         if (m_catalog) CloseCatalog(m_catalog, false);
         m_catalog = nullptr;
@@ -299,20 +316,8 @@ TEST_F(CompareTest, OnlyFilesAddedSinceTheScanAreNew) {
             TTreeNode* disk = Catalogue();
             m_dir.Write("media/added.txt", "new");
             TCompareForm form;
-            if (!files) {
-                form.CompareNode = disk;
-                form.DriveLetter = "/";
-                form.CompareToMedia();
-                EXPECT_EQ(form.Compare.Count(clDeleted), 0);
-            } else {
-                TCheckFilesForm dialog;
-                dialog.FormShow();
-                dialog.IncludeExclude(true);
-                dialog.SameSizeCheck->setChecked(true);
-                dialog.SameDateCheck->setChecked(true);
-                form.SourceFolder = m_root + "/";
-                form.CompareFilesToCatalog(dialog);
-            }
+            CompareAsTheUser(form, disk, files);
+            EXPECT_EQ(form.Compare.Count(clDeleted), 0);
             EXPECT_EQ(NewPaths(form.Compare.NewFiles), std::set<std::string>{"added.txt"});
             EXPECT_EQ(form.Compare.Count(clChanged), 0);
             EXPECT_EQ(form.Compare.Count(clSame),
@@ -509,19 +514,7 @@ TEST_F(CompareTest, NamesApartByCaseOnlyWhereTheVolumeKeepsCase) {
         if (c.Renamed)
             Sh("mv media/Readme.txt media/README.TXT && mv media/Docs media/DOCS", m_dir.Path());
         TCompareForm form;
-        if (!c.Files) {
-            form.CompareNode = disk;
-            form.DriveLetter = "/";
-            form.CompareToMedia();
-        } else {
-            TCheckFilesForm dialog;
-            dialog.FormShow();
-            dialog.IncludeExclude(true);
-            dialog.SameSizeCheck->setChecked(true);
-            dialog.SameDateCheck->setChecked(true);
-            form.SourceFolder = m_root + "/";
-            form.CompareFilesToCatalog(dialog);
-        }
+        CompareAsTheUser(form, disk, c.Files);
         EXPECT_EQ(form.Compare.Count(clNew), c.New);
         EXPECT_EQ(form.Compare.Count(clChanged), 0);
         EXPECT_EQ(form.Compare.Count(clDeleted), c.Deleted);
