@@ -75,17 +75,19 @@ QString DateText(uint32_t value) {
 }
 
 // The walk leaves out what a scan of the folder's volume would leave out,
-// with the attributes that scan would read.
+// with the attributes that scan would read, and tells names apart by case
+// where that volume does.
 void ReadAsTheScan(TMediaCompare& compare, const std::optional<TDrive>& drive) {
     compare.Skips = ScanSkipsFromSettings(Settings());
     compare.FatAttributes = drive && FileSystemKeepsFatAttributes(drive->FsType);
+    compare.IgnoreCase = drive && FileSystemIgnoresCase(drive->FsType);
 }
 
 // Names found on a volume that ignores case are shown as the scan would
 // record them there; they are compared without regard to case anyway.
-void FixNewFileNames(std::vector<TMediaFileRecord>& files, const std::optional<TDrive>& drive) {
-    if (!drive || !FileSystemIgnoresCase(drive->FsType)) return;
-    for (TMediaFileRecord& file : files)
+void FixNewFileNames(TMediaCompare& compare) {
+    if (!compare.IgnoreCase) return;
+    for (TMediaFileRecord& file : compare.NewFiles)
         file.Name = FixNameCase(QString::fromUtf8(file.Name.data(), qsizetype(file.Name.size())))
                         .toStdString();
 }
@@ -420,7 +422,7 @@ void TCompareForm::CompareToMedia() {
     const std::optional<TDrive> drive = DriveService().DriveOf(QString::fromStdString(root));
     ReadAsTheScan(Compare, drive);
     Compare.CompareToMedia(CompareNode, root);
-    FixNewFileNames(Compare.NewFiles, drive);
+    FixNewFileNames(Compare);
     UpdateCounters();
     FillListChoice();
 }
@@ -476,7 +478,7 @@ void TCompareForm::CompareFilesToCatalog(TCheckFilesForm& dialog) {
     const std::optional<TDrive> drive = DriveService().DriveOf(QString::fromStdString(folder));
     ReadAsTheScan(Compare, drive);
     Compare.CompareFilesToCatalog(nodes, folder);
-    FixNewFileNames(Compare.NewFiles, drive);
+    FixNewFileNames(Compare);
     FillListChoice();
 }
 

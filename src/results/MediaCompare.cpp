@@ -52,9 +52,10 @@ const TTreeNode* OwnerNode(const TItemHeader* item) {
     return owner;
 }
 
-// The catalogued folder of a real sub-folder: the same name, else the same
-// name but for the case of its letters (archives are files, never folders).
-TTreeNode* CatalogSubfolder(const TTreeNode* node, std::string_view name) {
+// The catalogued folder of a real sub-folder: the same name, else, where
+// the volume ignores case, the same name but for the case of its letters
+// (archives are files, never folders).
+TTreeNode* CatalogSubfolder(const TTreeNode* node, std::string_view name, bool ignoreCase) {
     if (!node) return nullptr;
     TTreeNode* folded = nullptr;
     for (TTreeNode* child : node->Children()) {
@@ -62,7 +63,7 @@ TTreeNode* CatalogSubfolder(const TTreeNode* node, std::string_view name) {
             (child->Data->KindFlags & kfArchive))
             continue;
         if (child->Text() == name) return child;
-        if (!folded && scan::EqualsFolded(child->Text(), name)) folded = child;
+        if (ignoreCase && !folded && scan::EqualsFolded(child->Text(), name)) folded = child;
     }
     return folded;
 }
@@ -199,16 +200,28 @@ void TMediaCompare::LoadDiskIntoBuckets(TTreeNode* node) {
         LoadDiskIntoBuckets(node->Item(i));
 }
 
+// The order of the check's buckets: by name with letters folded and, where
+// case tells names apart, names equal but for case by their bytes, so that
+// the records of one name are one run.
+int TMediaCompare::CheckNameOrder(std::string_view a, std::string_view b) const {
+    return IgnoreCase ? scan::CompareFolded(a, b) : scan::CompareFoldedThenBytes(a, b);
+}
+
 void TMediaCompare::SortBuckets(bool withProgress) {
     for (auto& bucket : m_buckets) {
         // By name, then by the folder it lies in: a real file is found by
-        // one search for its name in its folder.
-        std::sort(bucket.begin(), bucket.end(), [](const TBucketEntry& a, const TBucketEntry& b) {
-            const int c = scan::CompareFolded(a.Name, b.Name);
+        // one search for its name in its folder. Against the medium, names
+        // equal but for case stay together by folder, and a real file
+        // picks its own from that run (ScanMediaFolder).
+        const bool check = Mode == 1;
+        auto less = [this, check](const TBucketEntry& a, const TBucketEntry& b) {
+            const int c =
+                check ? CheckNameOrder(a.Name, b.Name) : scan::CompareFolded(a.Name, b.Name);
             if (c != 0) return c < 0;
             if (a.Owner != b.Owner) return std::less<const TTreeNode*>()(a.Owner, b.Owner);
             return std::less<const TItemHeader*>()(a.Record, b.Record);
-        });
+        };
+        std::sort(bucket.begin(), bucket.end(), less);
         if (withProgress && AdvanceProgress) AdvanceProgress(double(bucket.size()));
         Poll();
         if (withProgress) CheckCancel();
@@ -217,7 +230,8 @@ void TMediaCompare::SortBuckets(bool withProgress) {
 
 // The lists of a check in the order of CompareBucketItems: the names that
 // real files found, by name, and the records of each name by address.
-// Each name is compared only with other names, not once per record.
+// Each name is compared only with other names, not once per record; names
+// that differ only in case are one name in that order.
 void TMediaCompare::SortLists() {
     std::stable_sort(NewFiles.begin(), NewFiles.end(), CompareMediaFileNamesLess);
     std::sort(m_foundNames.begin(), m_foundNames.end(), [](const auto& a, const auto& b) {
@@ -228,10 +242,15 @@ void TMediaCompare::SortLists() {
         out.clear();
         out.reserve(size_t(Tally[list]));
         const unsigned bit = 1u << list;
-        for (const auto& [first, end] : m_foundNames) {
+        for (size_t group = 0; group < m_foundNames.size();) {
             const size_t from = out.size();
-            for (const TBucketEntry* e = first; e != end; ++e)
-                if (e->Result & bit) out.push_back(e->Record);
+            const std::string_view name = m_foundNames[group].first->Name;
+            do {
+                const auto& [first, end] = m_foundNames[group];
+                for (const TBucketEntry* e = first; e != end; ++e)
+                    if (e->Result & bit) out.push_back(e->Record);
+            } while (++group < m_foundNames.size() &&
+                     scan::EqualsFolded(m_foundNames[group].first->Name, name));
             std::sort(out.begin() + std::ptrdiff_t(from), out.end(),
                       std::less<const TItemHeader*>());
         }
@@ -289,7 +308,8 @@ void TMediaCompare::ScanMediaFolder(int folderFd, const TTreeNode* folderNode,
         CheckCancel();
         const uint32_t time = m_time->Time.Convert(entry.Modified);
         auto& bucket = m_buckets[size_t(CompareBucketOf(entry.Name))];
-        // The first unclaimed record of that name in this very folder.
+        // The first unclaimed record of that name in this very folder;
+        // where case tells names apart, of that very name.
         auto it = std::lower_bound(bucket.begin(), bucket.end(), entry.Name,
                                    [folderNode](const TBucketEntry& e, const std::string& name) {
                                        const int c = scan::CompareFolded(e.Name, name);
@@ -300,7 +320,7 @@ void TMediaCompare::ScanMediaFolder(int folderFd, const TTreeNode* folderNode,
         for (; folderNode && it != bucket.end() && it->Owner == folderNode &&
                scan::EqualsFolded(it->Name, entry.Name);
              ++it)
-            if (it->Result == 0) {
+            if (it->Result == 0 && (IgnoreCase || it->Name == entry.Name)) {
                 taken = &*it;
                 break;
             }
@@ -331,7 +351,8 @@ void TMediaCompare::ScanMediaFolder(int folderFd, const TTreeNode* folderNode,
         const size_t length = catalogPath.size();
         catalogPath += '/';
         catalogPath += sub.Name;
-        ScanMediaFolder(fd, CatalogSubfolder(folderNode, sub.Name), catalogPath, rootDevice);
+        ScanMediaFolder(fd, CatalogSubfolder(folderNode, sub.Name, IgnoreCase), catalogPath,
+                        rootDevice);
         catalogPath.resize(length);
         ::close(fd);
     }
@@ -375,17 +396,17 @@ void TMediaCompare::ScanFilesToCatalog(int folderFd, std::string& relativePath,
         CheckCancel();
         const uint32_t time = m_time->Time.Convert(entry.Modified);
         auto& bucket = m_buckets[size_t(CompareBucketOf(entry.Name))];
-        auto byName = [](const TBucketEntry& e, const std::string& name) {
-            return scan::CompareFolded(e.Name, name) < 0;
+        auto byName = [this](const TBucketEntry& e, const std::string& name) {
+            return CheckNameOrder(e.Name, name) < 0;
         };
         auto it = std::lower_bound(bucket.begin(), bucket.end(), entry.Name, byName);
-        if (it == bucket.end() || !scan::EqualsFolded(it->Name, entry.Name)) {
+        if (it == bucket.end() || CheckNameOrder(it->Name, entry.Name) != 0) {
             NewFiles.push_back({entry.Attributes, time, entry.Size, -1, entry.Name, relativePath});
             continue;
         }
         auto end = std::upper_bound(it, bucket.end(), entry.Name,
-                                    [](const std::string& name, const TBucketEntry& e) {
-                                        return scan::CompareFolded(name, e.Name) < 0;
+                                    [this](const std::string& name, const TBucketEntry& e) {
+                                        return CheckNameOrder(name, e.Name) < 0;
                                     });
         ClassifyFoundFile(&*it, &*it + (end - it), entry, time);
     }

@@ -5,10 +5,12 @@
 //
 // Catalog records are split into 28 buckets by the folded first letter of
 // their name and each bucket is sorted once, so a real file costs one binary
-// search in a small list. Names compare with ASCII letters folded, as the
-// scan orders them. Checking files puts each catalog record into each list
-// at most once, however many real files share its name, so the cost
-// follows the files checked and the records found, not their product.
+// search in a small list. Names are ordered with ASCII letters folded, as
+// the scan orders them; two names are one only when they are equal, or
+// equal but for case on a volume that ignores case (IgnoreCase). Checking
+// files puts each catalog record into each list at most once, however many
+// real files share its name, so the cost follows the files checked and the
+// records found, not their product.
 // Both walks leave out what the scan leaves out (Skips).
 #pragma once
 
@@ -85,6 +87,10 @@ public:
     // byte is read as the scan reads it there.
     TScanSkips Skips;
     bool FatAttributes = false;
+    // Whether the medium's file system ignores the case of names: there a
+    // name differing only in case is the same file (and the scan may have
+    // re-cased it); elsewhere it is another file.
+    bool IgnoreCase = false;
 
     // 0 compare with the medium, 1 files with the catalog.
     int Mode = 0;
@@ -128,6 +134,7 @@ private:
     void Clear();
     void LoadDiskIntoBuckets(TTreeNode* node);
     void AddToCompareBucket(TItemHeader* record, std::string_view name);
+    int CheckNameOrder(std::string_view a, std::string_view b) const;
     void SortBuckets(bool withProgress);
     void Poll();
     void CheckCancel();

@@ -5,6 +5,7 @@
 #include "core/CatalogClose.h"
 #include "core/CatalogHooks.h"
 #include "core/CatalogReader.h"
+#include "core/CatalogTestSupport.h"
 #include "core/Media.h"
 #include "core/TreeNode.h"
 #include "core/Utils.h"
@@ -148,6 +149,23 @@ protected:
     }
     QString ToolSettingsFile() const {
         return m_dir.File("home/.config/Vantorelle/Cartovane?.conf");
+    }
+    // As the commands run them: Compare with the media on disk, or Check
+    // files of the media folder against every catalog by size and date.
+    void CompareAsTheUser(TCompareForm& form, TTreeNode* disk, bool files) {
+        if (!files) {
+            form.CompareNode = disk;
+            form.DriveLetter = "/";
+            form.CompareToMedia();
+            return;
+        }
+        TCheckFilesForm dialog;
+        dialog.FormShow();
+        dialog.IncludeExclude(true);
+        dialog.SameSizeCheck->setChecked(true);
+        dialog.SameDateCheck->setChecked(true);
+        form.SourceFolder = m_root + "/";
+        form.CompareFilesToCatalog(dialog);
     }
     void Recatalogue() {
         if (m_catalog) CloseCatalog(m_catalog, false);
@@ -298,20 +316,8 @@ TEST_F(CompareTest, OnlyFilesAddedSinceTheScanAreNew) {
             TTreeNode* disk = Catalogue();
             m_dir.Write("media/added.txt", "new");
             TCompareForm form;
-            if (!files) {
-                form.CompareNode = disk;
-                form.DriveLetter = "/";
-                form.CompareToMedia();
-                EXPECT_EQ(form.Compare.Count(clDeleted), 0);
-            } else {
-                TCheckFilesForm dialog;
-                dialog.FormShow();
-                dialog.IncludeExclude(true);
-                dialog.SameSizeCheck->setChecked(true);
-                dialog.SameDateCheck->setChecked(true);
-                form.SourceFolder = m_root + "/";
-                form.CompareFilesToCatalog(dialog);
-            }
+            CompareAsTheUser(form, disk, files);
+            EXPECT_EQ(form.Compare.Count(clDeleted), 0);
             EXPECT_EQ(NewPaths(form.Compare.NewFiles), std::set<std::string>{"added.txt"});
             EXPECT_EQ(form.Compare.Count(clChanged), 0);
             EXPECT_EQ(form.Compare.Count(clSame),
@@ -357,7 +363,8 @@ void ReferenceWalk(const std::string& folder, const std::string& relative,
         const uint32_t modified = time.Convert(e.Modified);
         bool named = false;
         for (TItemHeader* r : records) {
-            if (!scan::EqualsFolded(CompareNameOf(r), e.Name)) continue;
+            const std::string_view name = CompareNameOf(r);
+            if (options.IgnoreCase ? !scan::EqualsFolded(name, e.Name) : name != e.Name) continue;
             named = true;
             int64_t size, realSize;
             uint32_t date;
@@ -400,12 +407,15 @@ TReferenceCheck ReferenceCheck(TTreeNode* catalog, const std::string& folder,
 
 TEST_F(CompareTest, ManySameNamedFilesGiveThePlainListsOnce) {
     // Three names in 24 folders, with sizes and dates that repeat in cycles,
-    // an archive of a shared name, and a second disk of the same names.
+    // an archive of a shared name, and a second disk of the same names;
+    // names that differ only in case are one name or two by IgnoreCase.
     for (int d = 0; d < 24; ++d) {
         const QString folder = QStringLiteral("many/p%1/").arg(d);
         m_dir.Write(folder + "__init__.py", QByteArray(d % 3, 'i'));
         m_dir.Write(folder + "setup.CFG", QByteArray(d % 2, 's'));
         if (d % 4 == 0) m_dir.Write(folder + "README", QByteArray(d % 5, 'r'));
+        if (d % 5 == 0) m_dir.Write(folder + "Setup.cfg", QByteArray(d % 3, 'S'));
+        if (d % 6 == 1) m_dir.Write(folder + "readme", QByteArray(d % 2, 'R'));
     }
     // One real file of its name left, against records of several sizes.
     m_dir.Write("many/p7/Makefile", "1");
@@ -421,18 +431,20 @@ TEST_F(CompareTest, ManySameNamedFilesGiveThePlainListsOnce) {
     // of known names come in.
     Sh("printf xx > many/p0/__init__.py && touch -d '2020-01-02 10:00' many/p3/setup.CFG"
        " && chmod a-w many/p5/__init__.py && mkdir many/q && echo x > many/q/README"
+       " && echo y > many/q/SETUP.CFG"
        " && printf abcdef > many/p2/pack.zip && touch -d '2020-01-01 10:00' many/p2/pack.zip"
        " && touch many/p6/unknown.txt && rm many/p8/Makefile",
        m_dir.Path());
     m_catalog = OpenCatalogFile(m_tree, m_dir.File("c.ctf"));
     ASSERT_EQ(m_catalog->Count(), 2);
     const std::string folder = m_dir.StdFile("many");
-    for (int flags = 0; flags < 8; ++flags) {
+    for (int flags = 0; flags < 16; ++flags) {
         SCOPED_TRACE(flags);
         TMediaCompare compare;
         compare.SameSize = flags & 1;
         compare.SameDate = flags & 2;
         compare.SameAttr = flags & 4;
+        compare.IgnoreCase = flags & 8;
         compare.CompareFilesToCatalog({m_catalog}, folder);
         const TReferenceCheck reference = ReferenceCheck(m_catalog, folder, compare);
         ASSERT_GT(reference.Found.size(), 10u);
@@ -444,7 +456,7 @@ TEST_F(CompareTest, ManySameNamedFilesGiveThePlainListsOnce) {
         EXPECT_EQ(NewPaths(compare.NewFiles), reference.New);
         // Without comparisons nothing is changed; by size alone some are,
         // among them an archive.
-        EXPECT_EQ(reference.Changed.empty(), flags == 0);
+        EXPECT_EQ(reference.Changed.empty(), (flags & 7) == 0);
     }
 }
 
@@ -461,6 +473,91 @@ TEST_F(CompareTest, NewNamesAreShownAsTheVolumeRecordsThem) {
         form.CompareToMedia();
         ASSERT_EQ(form.Compare.Count(clNew), 1);
         EXPECT_EQ(form.CellText(0, 0), QString::fromLatin1(shown));
+    }
+}
+
+TEST_F(CompareTest, NamesApartByCaseOnlyWhereTheVolumeKeepsCase) {
+    CatalogHooks().Tree = &m_tree;
+    TFakeDriveService drives;
+    TFakeDrive& drive = drives.Add(m_dir.Path(), TDriveKind::Fixed);
+    // Pair: two files whose names differ only in case, as a system's
+    // manual pages hold them: an archive and a link to it (a volume that
+    // ignores case cannot hold them). Renamed: a file and a folder given
+    // other capitals after the scan.
+    struct TCase {
+        const char* FsType;
+        bool Pair, Renamed, Files;
+        int New, Deleted;
+    } cases[] = {
+        {"ext4", true, false, false, 0, 0}, // the pair, each file its own record
+        {"ext4", true, false, true, 0, 0},  // each file finds its own record only
+        {"ext4", false, true, false, 2, 2}, // README.TXT, DOCS/guide.txt
+        {"ext4", false, true, true, 1, 0},  // README.TXT; folders are not looked at
+        {"vfat", false, true, false, 0, 0}, // as before: the same files
+        {"vfat", false, true, true, 0, 0},  // as before: found
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.FsType << " pair " << c.Pair << " renamed "
+                                        << c.Renamed << " files " << c.Files);
+        drive.Drive.FsType = QString::fromLatin1(c.FsType);
+        Recatalogue();
+        Sh("rm -rf media/man2 media/Docs media/DOCS media/Readme.txt media/README.TXT",
+           m_dir.Path());
+        m_dir.Write("media/Readme.txt", "read me");
+        m_dir.Write("media/Docs/guide.txt", "guide");
+        if (c.Pair)
+            Sh("mkdir media/man2 && echo _exit | gzip > media/man2/_exit.2.gz"
+               " && ln -s _exit.2.gz media/man2/_Exit.2.gz",
+               m_dir.Path());
+        TTreeNode* disk = Catalogue();
+        const int total = static_cast<TDiskRecord*>(disk->Data)->TotalFiles;
+        if (c.Renamed)
+            Sh("mv media/Readme.txt media/README.TXT && mv media/Docs media/DOCS", m_dir.Path());
+        TCompareForm form;
+        CompareAsTheUser(form, disk, c.Files);
+        EXPECT_EQ(form.Compare.Count(clNew), c.New);
+        EXPECT_EQ(form.Compare.Count(clChanged), 0);
+        EXPECT_EQ(form.Compare.Count(clDeleted), c.Deleted);
+        EXPECT_EQ(form.Compare.Count(clSame), total - c.Deleted - (c.Files ? c.New : 0));
+    }
+    CatalogHooks().Tree = nullptr;
+}
+
+// The records of such a pair may lie in memory in another order than the
+// medium lists the files (records made by a scan, a copy of a disk): each
+// real file still finds its own record.
+TEST(CompareCaseTest, PairFindsItsOwnRecordsWhateverTheirOrder) {
+    TTestDir dir;
+    dir.Write("m/_Exit.2.gz", "exit");
+    dir.Write("m/_exit.2.gz", "_exit, not the same");
+    std::vector<TDirEntry> listed;
+    ASSERT_TRUE(ReadFolder(dir.StdFile("m"), listed));
+    ASSERT_EQ(listed.size(), 2u);
+    TLocalDosTime time;
+    TCatalogTree t;
+    TTreeNode* catalog = t.NewCatalog("c");
+    for (bool inListedOrder : {true, false}) {
+        SCOPED_TRACE(inListedOrder);
+        // Disks whose records lie the other way stay in the tree, so that
+        // the next try is given other memory.
+        TTreeNode* disk = nullptr;
+        for (int attempt = 0; !disk; ++attempt) {
+            ASSERT_LT(attempt, 16);
+            TTreeNode* made = t.AddDisk(catalog, "m", true);
+            const TItemHeader* records[2];
+            for (int i : {inListedOrder ? 0 : 1, inListedOrder ? 1 : 0}) {
+                const TDirEntry& e = listed[size_t(i)];
+                TFileRecord* f = TCatalogTree::AddFile(made, e.Name, {}, int32_t(e.Size));
+                f->Modified = time.Convert(e.Modified);
+                records[i] = f;
+            }
+            if (std::less<const TItemHeader*>()(records[0], records[1]) == inListedOrder)
+                disk = made;
+        }
+        TMediaCompare compare;
+        compare.CompareToMedia(disk, dir.StdFile("m"));
+        EXPECT_EQ(compare.Count(clSame), 2);
+        EXPECT_EQ(compare.Count(clNew) + compare.Count(clChanged) + compare.Count(clDeleted), 0);
     }
 }
 

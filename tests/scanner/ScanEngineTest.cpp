@@ -3,6 +3,7 @@
 #include "core/ArchiveKinds.h"
 #include "core/Utils.h"
 #include "platform/DirScan.h"
+#include "scanner/FoldedNames.h"
 #include "scanner/LocalDosTime.h"
 #include "scanner/ScanHooks.h"
 #include "scanner/ScanProgress.h"
@@ -218,6 +219,20 @@ TEST(ScanWalk, FifoAndSymlinkLoopNeitherHangNorRecurse) {
     EXPECT_TRUE(items.Files.count("loop_a"));
     EXPECT_EQ(items.Files.size(), 7u);
     EXPECT_EQ(items.Folders.at("sub")->Description, nullptr);
+}
+
+TEST(FoldedNames, ByBytesOnlyWhereFoldedNamesAreEqual) {
+    // The folded order first, then the bytes: the same as two comparisons.
+    const char* names[] = {"_Exit.2.gz", "_exit.2.gz", "_EXIT.2.GZ", "_exit.2.gz2", "_exit",
+                           "README",     "readme",     "ReadMe",     "READMF",      "a",
+                           "B",          "",           "\xc3\xa9",   "\xc3\x89",    "Z["};
+    auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (std::string_view a : names)
+        for (std::string_view b : names) {
+            const int folded = scan::CompareFolded(a, b);
+            const int expected = folded != 0 ? folded : sign(a.compare(b));
+            EXPECT_EQ(scan::CompareFoldedThenBytes(a, b), expected) << a << " " << b;
+        }
 }
 
 TEST(ScanWalk, AllCapitalNamesRecasedOnlyWhereTheFileSystemIgnoresCase) {
