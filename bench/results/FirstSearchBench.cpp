@@ -19,6 +19,7 @@
 #include "core/CatalogClose.h"
 #include "core/CatalogHooks.h"
 #include "core/CatalogReader.h"
+#include "core/CatalogTestSupport.h"
 #include "core/CatalogWriter.h"
 #include "core/ItemRecords.h"
 #include "core/TreeNode.h"
@@ -45,45 +46,24 @@ namespace {
 constexpr int TopFolders = 316, SubfoldersEach = 316, FilesPerFolder = 10;
 
 void WriteBenchCatalog(const QString& fileName) {
-    TTreeNodes tree;
-    CatalogHooks().Tree = &tree;
-    TCatalogRecord* cat = NewCatalogRecord();
-    cat->Modified = 1;
-    TTreeNode* catNode = tree.AddChild(nullptr, "Big", cat);
-    cat->Node = catNode;
-    TDiskRecord* disk = NewDiskRecord();
-    disk->KindFlags |= kfInScope | kfVirtual;
-    TTreeNode* diskNode = tree.AddChild(catNode, "Big disk", disk);
-    disk->Node = diskNode;
-    auto addFolder = [&](TTreeNode* parent, const std::string& name, int files) {
-        TFolderRecord* f = NewFolderRecord();
-        f->Attributes = 0x10;
-        TTreeNode* node = tree.AddChild(parent, name, f);
-        f->Node = node;
-        f->DiskNode = diskNode;
-        TFileRecord** link = &f->Next;
-        for (int i = 0; i < files; ++i) {
-            TFileRecord* r = NewFileRecord("file" + std::to_string(1000 + i).substr(1) + "_" +
-                                           std::to_string(node->Index()) + ".dat");
-            r->Node = node;
-            r->Size = int32_t((node->Index() * 104729 + i * 1299709) % 5000000);
-            r->Attributes = 0x20;
-            *link = r;
-            link = &r->Next;
+    TCatalogTree t;
+    TTreeNode* catNode = t.NewCatalog("Big");
+    TTreeNode* diskNode = t.AddDisk(catNode, "Big disk", true);
+    TDiskRecord* disk = Disk(diskNode);
+    disk->KindFlags |= kfInScope;
+    for (int a = 0; a < TopFolders; ++a) {
+        TTreeNode* top = t.AddFolder(diskNode, "top" + std::to_string(a));
+        for (int b = 0; b < SubfoldersEach; ++b) {
+            TTreeNode* sub = t.AddFolder(top, "sub" + std::to_string(b));
+            for (int f = 0; f < FilesPerFolder; ++f)
+                TCatalogTree::AddFile(sub,
+                                      "file" + std::to_string(f) + "_" + std::to_string(b) + ".dat",
+                                      {}, (a * 7919 + b * 104729 + f * 1299709) % 5000000);
+            disk->TotalFiles += FilesPerFolder;
         }
-        f->FileCount = files;
-        disk->TotalFiles += files;
-        return node;
-    };
-    for (int t = 0; t < TopFolders; ++t) {
-        TTreeNode* top = addFolder(diskNode, "top" + std::to_string(t), 0);
-        for (int s = 0; s < SubfoldersEach; ++s)
-            addFolder(top, "sub" + std::to_string(s), FilesPerFolder);
     }
     disk->TotalFolders = 65535; // the stored count saturates
     WriteCatalogFile(catNode, fileName, false);
-    DeleteCatalogNode(catNode);
-    CatalogHooks().Tree = nullptr;
 }
 
 // Runs the event loop until the running search has ended, as the program

@@ -4,6 +4,7 @@
 #include "MainFormTestSupport.h"
 
 #include "components/WaitForms.h"
+#include "core/CatalogTestSupport.h"
 #include "mainwindow/DiskCommandWiring.h"
 #include "mainwindow/IdleHandler.h"
 #include "platform/Seams.h"
@@ -98,37 +99,24 @@ QString WriteLargeCatalog(const QString& fileName, const std::string& name) {
     return fileName;
 }
 
-// A catalog of one disk of tops top folders, each holding subs
-// subfolders of two subfolders each, no files.
+// A catalog of one disk of tops top folders, each holding subs subfolders
+// of two subfolders each, no files.
 QString WriteNestedCatalog(const QString& fileName, int tops, int subs) {
     const TCatalogHooks saved = CatalogHooks();
-    TTreeNodes tree;
-    CatalogHooks() = TCatalogHooks{};
-    CatalogHooks().Tree = &tree;
-    TCatalogRecord* cat = NewCatalogRecord();
-    TTreeNode* catNode = tree.AddChild(nullptr, "Nested", cat);
-    cat->Node = catNode;
-    TDiskRecord* disk = NewDiskRecord();
-    TTreeNode* diskNode = tree.AddChild(catNode, "Disk", disk);
-    disk->Node = diskNode;
-    auto addFolder = [&](TTreeNode* parent, const std::string& name) {
-        TFolderRecord* folder = NewFolderRecord();
-        folder->Attributes = 0x10;
-        TTreeNode* node = tree.AddChild(parent, name, folder);
-        folder->Node = node;
-        folder->DiskNode = diskNode;
-        return node;
-    };
-    for (int t = 0; t < tops; ++t) {
-        TTreeNode* top = addFolder(diskNode, "Top " + std::to_string(t));
-        for (int s = 0; s < subs; ++s) {
-            TTreeNode* sub = addFolder(top, "Sub " + std::to_string(s));
-            addFolder(sub, "a");
-            addFolder(sub, "b");
+    {
+        TCatalogTree t;
+        TTreeNode* cat = t.NewCatalog("Nested");
+        TTreeNode* disk = t.AddDisk(cat, "Disk");
+        for (int i = 0; i < tops; ++i) {
+            TTreeNode* top = t.AddFolder(disk, "Top " + std::to_string(i));
+            for (int j = 0; j < subs; ++j) {
+                TTreeNode* sub = t.AddFolder(top, "Sub " + std::to_string(j));
+                t.AddFolder(sub, "a");
+                t.AddFolder(sub, "b");
+            }
         }
+        WriteCatalogFile(cat, fileName, false);
     }
-    WriteCatalogFile(catNode, fileName, false);
-    DeleteCatalogNode(catNode);
     CatalogHooks() = saved;
     return fileName;
 }
