@@ -121,16 +121,33 @@ void TCatalogTreeModel::HoldSubtree(TTreeNode* root) {
 
 void TCatalogTreeModel::NodesAboutToBeInserted(TTreeNode* parent, int first, int last) {
     if (WithinHeld(parent)) return;
+    if (m_batch.Open) {
+        // Below a node of this batch: announced with it.
+        if (parent && m_batch.New.count(parent)) return;
+        if (!parent)
+            m_batch.TopLevel = true;
+        else if (m_batch.ParentSet.insert(parent).second)
+            m_batch.Parents.push_back(parent);
+        if (first < int(m_nodes->ChildrenOf(parent).size())) m_batch.Shifted = true;
+        return;
+    }
     beginInsertRows(IndexOf(parent), first, last);
 }
 
-void TCatalogTreeModel::NodesInserted(TTreeNode* parent, int, int) {
+void TCatalogTreeModel::NodesInserted(TTreeNode* parent, int first, int last) {
     if (WithinHeld(parent)) return;
+    if (m_batch.Open) {
+        const auto& children = m_nodes->ChildrenOf(parent);
+        for (int i = first; i <= last; ++i)
+            m_batch.New.insert(children[size_t(i)]);
+        return;
+    }
     endInsertRows();
 }
 
 void TCatalogTreeModel::NodesAboutToBeRemoved(TTreeNode* parent, int first, int last) {
     if (WithinHeld(parent)) return;
+    AnnounceBatch();
     // A held root that goes away (a failed scan) ends the hold unannounced.
     const auto& children = m_nodes->ChildrenOf(parent);
     for (int i = first; m_held && i <= last && i < int(children.size()); ++i)
@@ -149,6 +166,16 @@ void TCatalogTreeModel::NodesRemoved(TTreeNode* parent, int, int) {
 
 void TCatalogTreeModel::LayoutAboutToBeChanged(TTreeNode* parent) {
     if (WithinHeld(parent)) return;
+    AnnounceBatch();
+    EmitLayoutAboutToBeChanged(parent);
+}
+
+void TCatalogTreeModel::LayoutChanged(TTreeNode* parent) {
+    if (WithinHeld(parent)) return;
+    EmitLayoutChanged(parent);
+}
+
+void TCatalogTreeModel::EmitLayoutAboutToBeChanged(TTreeNode* parent) {
     QList<QPersistentModelIndex> parents;
     if (parent) parents.append(IndexOf(parent));
     emit layoutAboutToBeChanged(parents, VerticalSortHint);
@@ -159,8 +186,7 @@ void TCatalogTreeModel::LayoutAboutToBeChanged(TTreeNode* parent) {
         m_layoutNodes.push_back(NodeOf(index));
 }
 
-void TCatalogTreeModel::LayoutChanged(TTreeNode* parent) {
-    if (WithinHeld(parent)) return;
+void TCatalogTreeModel::EmitLayoutChanged(TTreeNode* parent) {
     // Nodes keep their identity; only their rows changed.
     for (qsizetype i = 0; i < m_layoutPersistent.size(); ++i) {
         TTreeNode* node = m_layoutNodes[size_t(i)];
@@ -176,9 +202,53 @@ void TCatalogTreeModel::LayoutChanged(TTreeNode* parent) {
 
 void TCatalogTreeModel::NodeChanged(TTreeNode* node) {
     if (node != m_held && WithinHeld(node)) return;
+    if (m_batch.Open && m_batch.New.count(node)) {
+        // The views read it when they hear of it; only its expanded state
+        // is theirs to keep.
+        if (node->Expanded()) m_batch.Expanded.push_back(node);
+        return;
+    }
     const QModelIndex index = IndexOf(node);
     emit dataChanged(index, index);
     emit NodeExpandedChanged(index, node->Expanded());
+}
+
+void TCatalogTreeModel::UpdateBegun() {
+    m_batch.Open = true;
+}
+
+void TCatalogTreeModel::UpdateEnded() {
+    AnnounceBatch();
+    m_batch.Open = false;
+}
+
+bool TCatalogTreeModel::RowsShown(const TTreeNode* node) {
+    for (; node; node = node->Parent())
+        if (!node->Expanded()) return false;
+    return true;
+}
+
+void TCatalogTreeModel::AnnounceBatch() {
+    if (!m_batch.Open || !m_batch.Pending()) return;
+    TBatch batch;
+    std::swap(batch, m_batch);
+    m_batch.Open = true;
+    bool layout = batch.TopLevel || batch.Shifted;
+    for (size_t i = 0; i < batch.Parents.size() && !layout; ++i)
+        layout = RowsShown(batch.Parents[i]);
+    if (layout) {
+        // One layout for every row added; rows of known nodes that moved
+        // get their new places.
+        EmitLayoutAboutToBeChanged(nullptr);
+        EmitLayoutChanged(nullptr);
+    }
+    // Their expand buttons.
+    for (TTreeNode* parent : batch.Parents) {
+        const QModelIndex index = IndexOf(parent);
+        emit dataChanged(index, index);
+    }
+    for (TTreeNode* node : batch.Expanded)
+        if (node->Expanded()) emit NodeExpandedChanged(IndexOf(node), true);
 }
 
 void TCatalogTreeModel::SortTopLevel(const std::function<bool(TTreeNode*, TTreeNode*)>& less) {

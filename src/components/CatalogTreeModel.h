@@ -2,6 +2,15 @@
 // one keeper of nodes, order, texts, bold and expand buttons; this model only
 // translates its change notifications, so the reader and the scanner never
 // see a widget.
+//
+// Batches. Between the tree's BeginUpdate and EndUpdate (a folder level or a
+// whole disk loaded, a disk copied) nodes are added without a word to the
+// views, which read the model only when the event loop runs. At the end the
+// views hear of the batch once: a parent whose new rows show (it and all
+// above it expanded) costs one layout of the views for the whole batch; one
+// whose rows do not show costs only a repaint of its expand button. Whatever
+// else happens within the batch (a removal, a sort) first tells the views
+// what the batch added so far.
 #pragma once
 
 #include "core/TreeNode.h"
@@ -9,6 +18,7 @@
 #include <QAbstractItemModel>
 #include <QIcon>
 #include <functional>
+#include <unordered_set>
 #include <vector>
 
 class TCatalogTreeModel : public QAbstractItemModel, public TTreeObserver {
@@ -61,6 +71,8 @@ public:
     void LayoutAboutToBeChanged(TTreeNode* parent) override;
     void LayoutChanged(TTreeNode* parent) override;
     void NodeChanged(TTreeNode* node) override;
+    void UpdateBegun() override;
+    void UpdateEnded() override;
 
 signals:
     // The core changed a node's expanded state; the view follows it.
@@ -74,4 +86,25 @@ private:
     TTreeNode* m_held = nullptr;
     // node is the held root or lies below it.
     bool WithinHeld(const TTreeNode* node) const;
+
+    // The open batch: nodes added that the views know nothing of, the known
+    // parents they were added to, whether rows of known nodes moved (an
+    // insertion before existing rows), and new nodes that are expanded.
+    struct TBatch {
+        bool Open = false;
+        std::unordered_set<const TTreeNode*> New;
+        std::unordered_set<TTreeNode*> ParentSet;
+        std::vector<TTreeNode*> Parents;
+        bool TopLevel = false;
+        bool Shifted = false;
+        std::vector<TTreeNode*> Expanded;
+        bool Pending() const { return TopLevel || !Parents.empty(); }
+    } m_batch;
+    // Tells the views what the batch added so far; the batch stays open.
+    void AnnounceBatch();
+    // The rows below node show in a view: it and every node above it are
+    // expanded (the top level always shows).
+    static bool RowsShown(const TTreeNode* node);
+    void EmitLayoutAboutToBeChanged(TTreeNode* parent);
+    void EmitLayoutChanged(TTreeNode* parent);
 };

@@ -1,5 +1,6 @@
 #include "components/CatalogTreeView.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -50,7 +51,7 @@ void THETreeView::SetTreeModel(TCatalogTreeModel* model) {
         if (!node) return;
         // Qt has no signal before an expansion; children added now are
         // inserted into the open branch.
-        if (OnExpanding) OnExpanding(node);
+        if (OnExpanding && !m_expandingAll) OnExpanding(node);
         node->SetExpanded(true);
     });
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
@@ -97,6 +98,47 @@ void THETreeView::focusInEvent(QFocusEvent* event) {
     // The press that gives the focus comes after it.
     m_focusedByPress = event->reason() == Qt::MouseFocusReason;
     QTreeView::focusInEvent(event);
+}
+
+void THETreeView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Asterisk && m_model) {
+        if (TTreeNode* node = m_model->NodeOf(currentIndex())) ExpandAll(node);
+        event->accept();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
+}
+
+void THETreeView::ExpandAll(TTreeNode* node) {
+    if (!m_model || !node) return;
+    auto subtree = [node](const std::function<void(TTreeNode*)>& visit) {
+        // A node before its children, and its children read after the visit:
+        // the visit may load them.
+        std::vector<TTreeNode*> pending{node};
+        while (!pending.empty()) {
+            TTreeNode* n = pending.back();
+            pending.pop_back();
+            visit(n);
+            for (auto it = n->Children().rbegin(); it != n->Children().rend(); ++it)
+                pending.push_back(*it);
+        }
+    };
+    {
+        // The views hear of the loaded nodes once.
+        TTreeUpdate batch(*m_model->Nodes());
+        if (OnExpandingAll)
+            OnExpandingAll(node);
+        else if (OnExpanding)
+            subtree(OnExpanding);
+    }
+    // With a layout pending, each expansion below only marks its node; the
+    // one layout comes when the event loop runs.
+    scheduleDelayedItemsLayout();
+    m_expandingAll = true;
+    subtree([this](TTreeNode* n) {
+        if (n->HasChildren()) setExpanded(m_model->IndexOf(n), true);
+    });
+    m_expandingAll = false;
 }
 
 void THETreeView::mousePressEvent(QMouseEvent* event) {

@@ -24,6 +24,13 @@ public:
     // Each time a node is expanded by the user or the program; the main
     // window loads subfolders here. Children it adds show at once.
     std::function<void(TTreeNode* node)> OnExpanding;
+    // Numpad "*": node and everything below it are about to be expanded; the
+    // main window loads every level here, at once. Unset, OnExpanding is
+    // called for each node of the subtree.
+    std::function<void(TTreeNode* node)> OnExpandingAll;
+    // Expands node and every node below it that has children, with one
+    // layout of the view for all of them.
+    void ExpandAll(TTreeNode* node);
 
     // Labels edited in place: F2 (through EditLabel) or a slow second click
     // on the selected node. CanEditLabel names the nodes whose labels can be
@@ -61,6 +68,7 @@ public:
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
@@ -72,4 +80,5 @@ private:
     TSortType m_sortType = stNone;
     bool m_focusedByPress = false; // a mouse press gave the focus, and comes next
     bool m_pressFocused = false;   // the view had the focus before its last press
+    bool m_expandingAll = false;   // ExpandAll loaded the subtree already
 };

@@ -300,6 +300,8 @@ void LoadSubfolders(TTreeNode* node, bool allLevels, bool withFiles) {
     TInput in(reader, limit);
     in.Seek(start);
     TTreeNodes& tree = *node->Owner();
+    // The views hear of the level (or the subtree) once.
+    TTreeUpdate batch(tree);
     TTreeNode* parent = node;
     TFolderRecord* lastCreated = nullptr;
     int current = minLevel;

@@ -101,6 +101,21 @@ TTreeNodes::~TTreeNodes() {
     Clear();
 }
 
+void TTreeNodes::SetObserver(TTreeObserver* observer) {
+    if (observer == m_observer) return;
+    if (m_updateDepth > 0 && m_observer) m_observer->UpdateEnded();
+    m_observer = observer;
+    if (m_updateDepth > 0 && m_observer) m_observer->UpdateBegun();
+}
+
+void TTreeNodes::BeginUpdate() {
+    if (m_updateDepth++ == 0 && m_observer) m_observer->UpdateBegun();
+}
+
+void TTreeNodes::EndUpdate() {
+    if (m_updateDepth > 0 && --m_updateDepth == 0 && m_observer) m_observer->UpdateEnded();
+}
+
 TTreeNode* TTreeNodes::AddChild(TTreeNode* parent, std::string_view text, TItemHeader* data) {
     return InsertChild(parent, int(ChildList(parent).size()), text, data);
 }

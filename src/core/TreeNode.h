@@ -87,6 +87,11 @@ public:
     virtual void LayoutChanged(TTreeNode* parent) = 0;
     // Text, image, bold, expand button or expanded state changed.
     virtual void NodeChanged(TTreeNode* node) = 0;
+    // Around a batch of changes (TTreeNodes::BeginUpdate / EndUpdate, not
+    // nested): an observer may gather what it hears in between and pass it
+    // on once at the end.
+    virtual void UpdateBegun() {}
+    virtual void UpdateEnded() {}
 };
 
 class TTreeNodes {
@@ -120,7 +125,16 @@ public:
     void Delete(TTreeNode* node);
     void Clear();
 
-    void SetObserver(TTreeObserver* observer) { m_observer = observer; }
+    // A batch of changes (loading a folder level or a whole subtree, copying
+    // a disk): the observer hears of it as one. Calls nest; only the
+    // outermost pair reaches the observer.
+    void BeginUpdate();
+    void EndUpdate();
+    bool Updating() const { return m_updateDepth > 0; }
+
+    // An observer set or taken away inside a batch hears its end or its
+    // beginning.
+    void SetObserver(TTreeObserver* observer);
     TTreeObserver* Observer() const { return m_observer; }
 
     // Checks parent links, sibling indices and the node count; for tests.
@@ -137,6 +151,19 @@ private:
     std::vector<TTreeNode*> m_top;
     TTreeObserver* m_observer = nullptr;
     size_t m_nodeCount = 0;
+    int m_updateDepth = 0;
+};
+
+// BeginUpdate for the life of a scope, EndUpdate also when it throws.
+class TTreeUpdate {
+public:
+    explicit TTreeUpdate(TTreeNodes& nodes) : m_nodes(nodes) { m_nodes.BeginUpdate(); }
+    ~TTreeUpdate() { m_nodes.EndUpdate(); }
+    TTreeUpdate(const TTreeUpdate&) = delete;
+    TTreeUpdate& operator=(const TTreeUpdate&) = delete;
+
+private:
+    TTreeNodes& m_nodes;
 };
 
 template <class Less> void TTreeNode::SortChildren(Less less) {

@@ -301,6 +301,7 @@ void TMainForm::BuildControls() {
 
     DBTree->OnChange = [this](TTreeNode* node) { DBTreeChange(DBTree, node); };
     DBTree->OnExpanding = [this](TTreeNode* node) { DBTreeExpanding(node); };
+    DBTree->OnExpandingAll = [this](TTreeNode* node) { DBTreeExpandingAll(node); };
     ListView->OnVMGetItemInfo = [this](TExtListView* sender, int item, int subItem, int mask,
                                        int& image, int& param, int& state, int& indent,
                                        QString& text) {
@@ -889,6 +890,16 @@ void TMainForm::DBTreeExpanding(TTreeNode* node) {
         SetBusyState(QString(), 0);
     }
     // Qt repaints an expansion once; nothing to hold back.
+    LockNextExpand = false;
+}
+
+void TMainForm::DBTreeExpandingAll(TTreeNode* node) {
+    // The status of one folder's expansion, shown once for the whole subtree:
+    // each of its own costs a round trip to the display.
+    SetBusyState(QStringLiteral("Loading subfolders..."), 3);
+    ProcessMessages();
+    Guarded([&] { LoadWholeSubtree(node, false); });
+    SetBusyState(QString(), 0);
     LockNextExpand = false;
 }
 

@@ -121,6 +121,8 @@ public:
     void SetListColumns(bool disks);
     void DBTreeChange(QObject* sender, TTreeNode* node);
     void DBTreeExpanding(TTreeNode* node);
+    // Numpad "*" on the tree: every level below node, one status for all.
+    void DBTreeExpandingAll(TTreeNode* node);
     void DBTreeExit();
     void ListUpdateTimerTimeout();
     void TreeOrListEnter(QWidget* control);

@@ -76,12 +76,14 @@ void LoadAllLevels(TTreeNode* node, std::vector<TTreeNode*>& nodes) {
         LoadAllLevels(node->Item(i), nodes);
 }
 
-int64_t PlannedShare(const TDiskRecord* disk, const TSearchCriteria& c) {
-    int64_t n = c.SearchDisks ? 1 : 0;
-    if (c.SearchFolders) n += disk->TotalFolders;
-    if (c.SearchFiles)
-        n += int64_t(std::max(disk->TotalFiles, 0)) + std::max(disk->ArchiveFiles, 0);
-    return n;
+// The first record of rec's file list that the walk visits: a disk's chain
+// may begin with records that are no files.
+TFileRecord* FirstFile(const TItemHeader* rec) {
+    TFileRecord* f = rec->Next;
+    if (ItemKind(rec->KindFlags) == ikDisk)
+        while (f && ItemKind(f->KindFlags) != ikFile)
+            f = f->Next;
+    return f;
 }
 
 } // namespace
@@ -97,6 +99,10 @@ public:
           m_slot(engine.CurrentSlot), m_dup(duplicates != nullptr),
           m_keys(duplicates ? *duplicates : TDuplicateKeys{}), m_grouper(m_keys) {}
 
+    // GUI thread, before the worker starts: every folder level of the disks
+    // into memory (the views hear of each disk's once) and the number of
+    // items the walk will visit, disk by disk; returns their sum.
+    int64_t Plan();
     void Run();
 
 private:
@@ -118,8 +124,15 @@ private:
     void Advance(int64_t count);
     void AddHit(TItemHeader* rec);
     bool IsFree(const TItemHeader* rec) const { return !InList(rec, m_slot); }
+    // The folder itself is tested (and counted).
+    bool FolderTested(const TItemHeader* rec) const;
+    // The walk goes through rec's files once they are loaded.
+    bool FilesWanted(const TItemHeader* rec) const;
     bool NeedsList(const TTreeNode* node) const;
-    void SearchDisk(TTreeNode* diskNode);
+    // The items of one disk the walk will visit, from what is loaded and,
+    // for lists not loaded yet, their stored lengths.
+    int64_t ItemsOf(const TTreeNode* diskNode, const std::vector<TTreeNode*>& nodes) const;
+    void SearchDisk(const std::vector<TTreeNode*>& nodes);
     bool Visit(TTreeNode* node);
     // The duplicate search: candidates instead of tests, then the grouping.
     void Collect(TItemHeader* rec);
@@ -135,7 +148,10 @@ private:
     int64_t m_checked = 0;
     int m_hits = 0;
     std::vector<TItemHeader*> m_batch;
-    std::vector<TTreeNode*> m_nodes;
+    // Per disk of m_disks: its disk and folder nodes in walk order, and the
+    // items the walk visits there.
+    std::vector<std::vector<TTreeNode*>> m_nodes;
+    std::vector<int64_t> m_shares;
     std::chrono::steady_clock::time_point m_lastFlush{};
     const bool m_dup;
     const TDuplicateKeys m_keys;
@@ -229,21 +245,46 @@ void TSearchEngine::TWalker::AddHit(TItemHeader* rec) {
     if (m_c.MaxFound > 0 && m_hits >= m_c.MaxFound) m_e.m_stop.store(true);
 }
 
+bool TSearchEngine::TWalker::FolderTested(const TItemHeader* rec) const {
+    if (ItemKind(rec->KindFlags) != ikFolder) return false;
+    return (rec->KindFlags & kfArchive) ? m_c.SearchFiles : m_c.SearchFolders;
+}
+
+bool TSearchEngine::TWalker::FilesWanted(const TItemHeader* rec) const {
+    if (!m_c.SearchFiles) return false;
+    const bool archive = ItemKind(rec->KindFlags) == ikFolder && (rec->KindFlags & kfArchive);
+    // The box off takes what archives hold as well as every other file.
+    if (m_dup) return !(m_keys.SkipArchiveContents && archive);
+    if (m_c.DescriptionOnly && !(rec->KindFlags & kfDescribed)) return false;
+    return !(m_c.SkipArchiveContents && archive);
+}
+
 bool TSearchEngine::TWalker::NeedsList(const TTreeNode* node) const {
     const TItemHeader* rec = node->Data;
     if (!m_c.SearchFiles || FilesLoaded(rec)) return false;
-    if (m_dup)
-        return !(m_keys.SkipArchiveContents && ItemKind(rec->KindFlags) == ikFolder &&
-                 (rec->KindFlags & kfArchive));
     // A disk's own list is read whatever its stored flag says: reading it
     // sets the flag as the list holds described files.
-    if (m_c.DescriptionOnly && ItemKind(rec->KindFlags) != ikDisk &&
-        !(rec->KindFlags & kfDescribed))
-        return false;
-    if (m_c.SkipArchiveContents && ItemKind(rec->KindFlags) == ikFolder &&
-        (rec->KindFlags & kfArchive))
-        return false;
-    return true;
+    return (!m_dup && ItemKind(rec->KindFlags) == ikDisk) || FilesWanted(rec);
+}
+
+int64_t TSearchEngine::TWalker::ItemsOf(const TTreeNode* diskNode,
+                                        const std::vector<TTreeNode*>& nodes) const {
+    int64_t n = m_c.SearchDisks && diskNode->Data ? 1 : 0;
+    for (const TTreeNode* node : nodes) {
+        const TItemHeader* rec = node->Data;
+        if (FolderTested(rec)) ++n;
+        if (!FilesWanted(rec)) continue;
+        if (FilesLoaded(rec)) {
+            for (const TFileRecord* f = FirstFile(rec); f; f = f->Next)
+                ++n;
+        } else {
+            const int32_t stored = ItemKind(rec->KindFlags) == ikFolder
+                                       ? static_cast<const TFolderRecord*>(rec)->FileCount
+                                       : static_cast<const TDiskRecord*>(rec)->FileCount;
+            n += std::max(stored, 0);
+        }
+    }
+    return n;
 }
 
 void TSearchEngine::TWalker::Collect(TItemHeader* rec) {
@@ -252,20 +293,12 @@ void TSearchEngine::TWalker::Collect(TItemHeader* rec) {
 
 bool TSearchEngine::TWalker::CollectFrom(TTreeNode* node) {
     TItemHeader* rec = node->Data;
-    const bool folder = ItemKind(rec->KindFlags) == ikFolder;
-    const bool archive = folder && (rec->KindFlags & kfArchive);
-    if (folder && (archive ? m_c.SearchFiles : m_c.SearchFolders)) {
+    if (FolderTested(rec)) {
         Advance(1);
         if (IsFree(rec) && m_match.MatchName(node->Text())) Collect(rec);
     }
-    if (!m_c.SearchFiles || !FilesLoaded(rec)) return !Stopped();
-    // The box off takes what archives hold as well as every other file.
-    if (m_keys.SkipArchiveContents && archive) return !Stopped();
-    TFileRecord* f = rec->Next;
-    if (!folder)
-        while (f && ItemKind(f->KindFlags) != ikFile)
-            f = f->Next;
-    for (; f; f = f->Next) {
+    if (!FilesLoaded(rec) || !FilesWanted(rec)) return !Stopped();
+    for (TFileRecord* f = FirstFile(rec); f; f = f->Next) {
         if (!Checkpoint()) return false;
         Advance(1);
         if (IsFree(f) && m_match.MatchName(f->Name())) Collect(f);
@@ -277,20 +310,12 @@ bool TSearchEngine::TWalker::Visit(TTreeNode* node) {
     TItemHeader* rec = node->Data;
     if (!rec) return true;
     if (m_dup) return CollectFrom(node);
-    const bool folder = ItemKind(rec->KindFlags) == ikFolder;
-    const bool archive = folder && (rec->KindFlags & kfArchive);
-    if (folder && (archive ? m_c.SearchFiles : m_c.SearchFolders)) {
+    if (FolderTested(rec)) {
         Advance(1);
         if (IsFree(rec) && m_match.MatchFolder(node)) AddHit(rec);
     }
-    if (!m_c.SearchFiles || !FilesLoaded(rec)) return !Stopped();
-    if (m_c.DescriptionOnly && !(rec->KindFlags & kfDescribed)) return !Stopped();
-    if (m_c.SkipArchiveContents && archive) return !Stopped();
-    TFileRecord* f = rec->Next;
-    if (!folder)
-        while (f && ItemKind(f->KindFlags) != ikFile)
-            f = f->Next;
-    for (; f; f = f->Next) {
+    if (!FilesLoaded(rec) || !FilesWanted(rec)) return !Stopped();
+    for (TFileRecord* f = FirstFile(rec); f; f = f->Next) {
         if (!Checkpoint()) return false;
         Advance(1);
         if (IsFree(f) && m_match.MatchFile(f)) AddHit(f);
@@ -298,21 +323,18 @@ bool TSearchEngine::TWalker::Visit(TTreeNode* node) {
     return !Stopped();
 }
 
-void TSearchEngine::TWalker::SearchDisk(TTreeNode* diskNode) {
-    m_nodes.clear();
-    // One pass on the GUI thread loads the levels and lists the nodes.
-    if (!Call([this, diskNode] { LoadAllLevels(diskNode, m_nodes); })) return;
+void TSearchEngine::TWalker::SearchDisk(const std::vector<TTreeNode*>& nodes) {
     size_t i = 0;
     std::vector<TTreeNode*> wanted, loaded;
-    while (i < m_nodes.size() && !Stopped()) {
+    while (i < nodes.size() && !Stopped()) {
         // The next chunk: nodes up to about FilesPerLoad files to load.
         wanted.clear();
         int64_t files = 0;
         size_t j = i;
-        while (j < m_nodes.size() && files < FilesPerLoad) {
-            if (NeedsList(m_nodes[j])) {
-                wanted.push_back(m_nodes[j]);
-                files += ListLength(m_nodes[j]->Data);
+        while (j < nodes.size() && files < FilesPerLoad) {
+            if (NeedsList(nodes[j])) {
+                wanted.push_back(nodes[j]);
+                files += ListLength(nodes[j]->Data);
             }
             ++j;
         }
@@ -327,7 +349,7 @@ void TSearchEngine::TWalker::SearchDisk(TTreeNode* diskNode) {
             }))
             return;
         for (; i < j; ++i)
-            if (!Checkpoint() || !Visit(m_nodes[i])) break;
+            if (!Checkpoint() || !Visit(nodes[i])) break;
         // The duplicate search keeps its lists until it ends: the candidates
         // point into them.
         if (!m_dup && !loaded.empty() && !Call([this, &loaded] { m_e.ReleaseLoadedLists(loaded); }))
@@ -336,8 +358,26 @@ void TSearchEngine::TWalker::SearchDisk(TTreeNode* diskNode) {
     }
 }
 
+int64_t TSearchEngine::TWalker::Plan() {
+    m_nodes.assign(m_disks.size(), {});
+    m_shares.assign(m_disks.size(), 0);
+    int64_t total = 0;
+    for (size_t i = 0; i < m_disks.size(); ++i) {
+        TTreeNode* diskNode = m_disks[i];
+        if (!diskNode || !diskNode->Data || ItemKind(diskNode->Data->KindFlags) != ikDisk) continue;
+        if (m_c.SearchFiles || m_c.SearchFolders) {
+            TTreeUpdate batch(*diskNode->Owner());
+            LoadAllLevels(diskNode, m_nodes[i]);
+        }
+        m_shares[i] = ItemsOf(diskNode, m_nodes[i]);
+        total += m_shares[i];
+    }
+    return total;
+}
+
 void TSearchEngine::TWalker::Run() {
-    for (TTreeNode* diskNode : m_disks) {
+    for (size_t d = 0; d < m_disks.size(); ++d) {
+        TTreeNode* diskNode = m_disks[d];
         // The disk loop stops too: no disk is tested after Cancel.
         if (Stopped() || !Enter()) break;
         auto* disk = static_cast<TDiskRecord*>(diskNode->Data);
@@ -352,12 +392,13 @@ void TSearchEngine::TWalker::Run() {
             } else if (m_c.SearchDisks && IsFree(disk) && m_match.MatchDisk(diskNode)) {
                 AddHit(disk);
             }
-            if (m_c.SearchFiles || m_c.SearchFolders) SearchDisk(diskNode);
-            // The disk's planned share, or what the walk met when its totals
-            // promised less: the count never goes back below the hits.
+            SearchDisk(m_nodes[d]);
+            // The disk's share, or what the walk met when a list held more
+            // than its stored length: the count never goes back below the
+            // hits.
             const int64_t walked = m_checked - remembered;
             m_checked = remembered;
-            if (m_holds) Advance(std::max({PlannedShare(disk, m_c), walked, int64_t(0)}));
+            if (m_holds) Advance(std::max({m_shares[d], walked, int64_t(0)}));
         }
         Leave();
     }
@@ -456,11 +497,10 @@ bool TSearchEngine::StartDuplicates(const TSearchCriteria& criteria, const TDupl
 bool TSearchEngine::Launch(const TSearchCriteria& criteria, std::vector<TTreeNode*> disks,
                            const TDuplicateKeys* duplicates) {
     if (m_thread.joinable()) m_thread.join();
-    int64_t total = 0;
-    for (TTreeNode* node : disks)
-        if (node && node->Data && ItemKind(node->Data->KindFlags) == ikDisk)
-            total += PlannedShare(static_cast<TDiskRecord*>(node->Data), criteria);
-    m_itemsTotal = int(std::min<int64_t>(total, INT32_MAX));
+    auto walker = std::make_unique<TWalker>(*this, criteria, std::move(disks), duplicates);
+    // The total counts what the walk will visit; the disks' stored folder
+    // counts stop at 65535.
+    m_itemsTotal = int(std::min<int64_t>(walker->Plan(), INT32_MAX));
     m_statusChecked = 0;
     m_hitCount = 0;
     m_firstNewHit = -1;
@@ -484,7 +524,7 @@ bool TSearchEngine::Launch(const TSearchCriteria& criteria, std::vector<TTreeNod
         m_request.reset();
     }
     m_searching = true;
-    m_walker = std::make_unique<TWalker>(*this, criteria, std::move(disks), duplicates);
+    m_walker = std::move(walker);
     m_thread = std::thread([this] { m_walker->Run(); });
     return true;
 }

@@ -2,14 +2,15 @@
 // folders and files against a TSearchCriteria captured before it starts.
 //
 // Threads. The worker never touches a widget and never loads or frees a
-// record itself: it asks the GUI thread through blocking calls (folder
-// levels of a disk in one call, file lists in chunks of about
-// FilesPerLoad files, and the freeing of what gave no hit). It reads the
-// tree only while it holds the engine's gate; the GUI thread takes the gate
-// whenever it handles an event during a search (and through TGuiHold where
-// GUI-thread code runs outside an event), so nothing the worker reads
-// changes under it. Hits reach the result list in batches that the GUI
-// thread appends, with the status, every 128 visited items.
+// record itself. Before it starts, the GUI thread reads every folder level
+// of the disks in scope and counts the items the walk will visit (the
+// progress total); then the worker asks it through blocking calls (file
+// lists in chunks of about FilesPerLoad files, and the freeing of what gave
+// no hit). It reads the tree only while it holds the engine's gate; the GUI
+// thread takes the gate whenever it handles an event during a search (and
+// through TGuiHold where GUI-thread code runs outside an event), so nothing
+// the worker reads changes under it. Hits reach the result list in batches
+// that the GUI thread appends, with the status, every 128 visited items.
 //
 // Order. A hit points into a file list, and a blocking call may free file
 // lists. So the worker hands over its waiting hits with every blocking call
@@ -62,8 +63,8 @@ public:
     static std::vector<TTreeNode*> ScopeOf(const TTreeNodes& tree);
 
     // GUI thread. Starts a search of disks into NormalList (CurrentSlot
-    // becomes 0); false when one runs already or
-    // the criteria hold no active criterion.
+    // becomes 0), after reading their folder levels; false when one runs
+    // already or the criteria hold no active criterion.
     bool Start(const TSearchCriteria& criteria, std::vector<TTreeNode*> disks);
     // GUI thread. Starts a duplicate search into DuplicatesList (CurrentSlot
     // becomes 2): only criteria's name condition and its files / folders /
@@ -100,8 +101,9 @@ public:
     // Blocking calls answered for the last search (tests and benchmarks).
     int SyncCalls() const { return m_syncCalls; }
 
-    // GUI-thread notifications: status every 128 items (new rows are in the
-    // list by then); the search ended.
+    // GUI-thread notifications: status every 128 items and at every
+    // blocking call, at most every 15 ms (new rows are in the list by then;
+    // a window shows them as often as it likes); the search ended.
     std::function<void(int checked, int total)> OnStatus;
     std::function<void()> OnFinished;
     // A result list was packed (entries removed while records were freed).

@@ -21,6 +21,7 @@
 #include "mainwindow/MainToolbar.h"
 #include "mainwindow/MainWindowHooks.h"
 #include "platform/MessageService.h"
+#include "platform/Seams.h"
 #include "platform/gui/WindowPlaces.h"
 #include "results/ColumnsSetup.h"
 #include "results/ReportGenForm.h"
@@ -156,6 +157,11 @@ TSearchForm::TSearchForm(TMainForm* mainForm, QWidget* parent)
     for (TResultArea& area : m_areas)
         area.ListHeight = std::max(MinListHeight, int(listHeight));
     LayoutResultArea();
+    m_statusTimer = new QTimer(this);
+    m_statusTimer->setSingleShot(true);
+    connect(m_statusTimer, &QTimer::timeout, this, [this] {
+        if (Searching()) ShowSearchStatus(m_statusChecked, m_statusTotal);
+    });
     SearchEngine().OnStatus = [this](int checked, int total) { SearchStatus(checked, total); };
     SearchEngine().OnFinished = [this] { SearchThreadTerminate(); };
     SearchEngine().OnListPacked = [this](int slot) {
@@ -1018,6 +1024,21 @@ void TSearchForm::BtnCancelClick() {
 }
 
 void TSearchForm::SearchStatus(int checked, int total) {
+    m_statusChecked = checked;
+    m_statusTotal = total;
+    const bool firstRows = FoundList->ItemCount() == 0 && SearchEngine().CurrentList().Count() > 0;
+    const qint64 shownAgo =
+        m_statusShownAt.isValid() ? m_statusShownAt.msecsTo(Clock().Now()) : StatusRefreshMs;
+    if (!firstRows && shownAgo >= 0 && shownAgo < StatusRefreshMs) {
+        if (!m_statusTimer->isActive()) m_statusTimer->start(int(StatusRefreshMs - shownAgo));
+        return;
+    }
+    ShowSearchStatus(checked, total);
+}
+
+void TSearchForm::ShowSearchStatus(int checked, int total) {
+    m_statusTimer->stop();
+    m_statusShownAt = Clock().Now();
     ListChanged();
     if (m_fitOnFirstRows && FoundList->ItemCount() > 0) {
         FitColumns();
@@ -1044,6 +1065,8 @@ void TSearchForm::SearchStatus(int checked, int total) {
 }
 
 void TSearchForm::SearchThreadTerminate() {
+    m_statusTimer->stop();
+    m_statusShownAt = QDateTime();
     Animation->Stop();
     Animation->hide();
     delete Progress;

@@ -8,6 +8,7 @@
 #include "results/Duplicates.h"
 #include "results/SearchCriteria.h"
 
+#include <QDateTime>
 #include <QWidget>
 
 #include <functional>
@@ -32,6 +33,7 @@ class QSpinBox;
 class QStatusBar;
 class QTabWidget;
 class QTimeEdit;
+class QTimer;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -186,7 +188,10 @@ private:
     void NamePageChanged(int mode);
     void OtherPagesChanged();
     void LimitItemChanged(QTreeWidgetItem* item);
+    // The engine's status: refreshed at once for the first rows, then at
+    // most every StatusRefreshMs (the last one shown when the time is up).
     void SearchStatus(int checked, int total);
+    void ShowSearchStatus(int checked, int total);
     void SearchThreadTerminate();
     bool AskDisable(QWidget* page, QWidget* control, QCheckBox* group, const QString& field,
                     const QString& problem);
@@ -205,6 +210,12 @@ private:
     bool m_layingOut = false;
     // The search began with an empty list: its first rows fit the columns.
     bool m_fitOnFirstRows = false;
+    // A person reads a status no faster than this, and every new row count
+    // lays the whole list out again.
+    static constexpr int StatusRefreshMs = 250;
+    QDateTime m_statusShownAt; // by the program's clock; invalid: none shown yet
+    QTimer* m_statusTimer = nullptr;
+    int m_statusChecked = 0, m_statusTotal = 0;
     QWidget* m_verbsRow = nullptr;
     QString m_nameTexts[4];
     int m_lastNameMode = 0;

@@ -138,6 +138,79 @@ TEST_F(CatalogTreeTest, ChangeReportsTheSelectedNode) {
 
 } // namespace
 
+// Nodes added in a batch reach the view once: below a collapsed node they
+// cost no layout, only its expand button; below an expanded one one layout
+// for the whole batch, in which known rows keep their nodes (the selection)
+// and new expanded nodes open. A removal within a batch is told after what
+// the batch added.
+TEST_F(CatalogTreeTest, ABatchIsToldOnce) {
+    TTreeNode* cat = nodes.AddChild(nullptr, "Catalog");
+    TTreeNode* shown = nodes.AddChild(cat, "Shown");
+    TTreeNode* hidden = nodes.AddChild(cat, "Hidden");
+    TTreeNode* kept = nodes.AddChild(shown, "kept");
+    view.expand(model->IndexOf(cat));
+    view.expand(model->IndexOf(shown));
+    view.SetSelected(kept);
+    QCoreApplication::processEvents();
+    QSignalSpy inserted(model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy layouts(model, &QAbstractItemModel::layoutChanged);
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+
+    {
+        TTreeUpdate batch(nodes);
+        for (int i = 0; i < 100; ++i) {
+            TTreeNode* folder = nodes.AddChild(hidden, "folder " + std::to_string(i));
+            nodes.AddChild(folder, "sub");
+            folder->SetImageIndex(1);
+        }
+        EXPECT_EQ(changed.count(), 0);
+    }
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_EQ(layouts.count(), 0);
+    EXPECT_EQ(changed.count(), 1); // the expand button of "Hidden"
+    EXPECT_TRUE(model->hasChildren(model->IndexOf(hidden)));
+    view.expand(model->IndexOf(hidden));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->rowCount(model->IndexOf(hidden)), 100);
+    EXPECT_EQ(view.indexBelow(model->IndexOf(hidden->Item(98))), model->IndexOf(hidden->Item(99)));
+    view.collapse(model->IndexOf(hidden));
+
+    TTreeNode* first = nullptr;
+    TTreeNode* open = nullptr;
+    {
+        TTreeUpdate batch(nodes);
+        first = nodes.InsertChild(shown, 0, "first"); // before the selected node
+        open = nodes.AddChild(shown, "open");
+        nodes.AddChild(open, "inside");
+        open->SetExpanded(true);
+        TTreeUpdate inner(nodes); // nested: still one batch
+        nodes.AddChild(shown, "last");
+    }
+    EXPECT_EQ(inserted.count(), 0);
+    EXPECT_EQ(layouts.count(), 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.Selected(), kept);
+    EXPECT_EQ(view.indexBelow(model->IndexOf(first)), model->IndexOf(kept));
+    EXPECT_TRUE(view.isExpanded(model->IndexOf(open)));
+    EXPECT_EQ(view.indexBelow(model->IndexOf(open)), model->IndexOf(open->Item(0)));
+
+    {
+        TTreeUpdate batch(nodes);
+        TTreeNode* gone = nodes.AddChild(shown, "gone");
+        nodes.AddChild(shown, "stays");
+        nodes.Delete(gone);
+        EXPECT_EQ(layouts.count(), 2);
+        EXPECT_EQ(removed.count(), 1);
+    }
+    EXPECT_EQ(layouts.count(), 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->rowCount(model->IndexOf(shown)), 5);
+    EXPECT_EQ(TextAt(4, model->IndexOf(shown)), "stays");
+    EXPECT_EQ(view.indexBelow(model->IndexOf(shown->Item(3))), model->IndexOf(shown->Item(4)));
+    EXPECT_TRUE(nodes.IsConsistent());
+}
+
 TEST_F(CatalogTreeTest, AHeldDiskIsToldOnceWhenComplete) {
     TTreeNode* cat = nodes.AddChild(nullptr, "Catalog");
     TTreeNode* old = nodes.AddChild(cat, "Old disk");

@@ -4,6 +4,7 @@
 #include "MainFormTestSupport.h"
 
 #include "components/WaitForms.h"
+#include "core/CatalogTestSupport.h"
 #include "mainwindow/DiskCommandWiring.h"
 #include "mainwindow/IdleHandler.h"
 #include "platform/Seams.h"
@@ -20,6 +21,7 @@
 #include <QMouseEvent>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <cstdio>
@@ -75,6 +77,28 @@ QString WriteLargeCatalog(const QString& fileName, const std::string& name) {
     }
     WriteCatalogFile(catNode, fileName, false);
     DeleteCatalogNode(catNode);
+    CatalogHooks() = saved;
+    return fileName;
+}
+
+// A catalog of one disk of tops top folders, each holding subs subfolders
+// of two subfolders each, no files.
+QString WriteNestedCatalog(const QString& fileName, int tops, int subs) {
+    const TCatalogHooks saved = CatalogHooks();
+    {
+        TCatalogTree t;
+        TTreeNode* cat = t.NewCatalog("Nested");
+        TTreeNode* disk = t.AddDisk(cat, "Disk");
+        for (int i = 0; i < tops; ++i) {
+            TTreeNode* top = t.AddFolder(disk, "Top " + std::to_string(i));
+            for (int j = 0; j < subs; ++j) {
+                TTreeNode* sub = t.AddFolder(top, "Sub " + std::to_string(j));
+                t.AddFolder(sub, "a");
+                t.AddFolder(sub, "b");
+            }
+        }
+        WriteCatalogFile(cat, fileName, false);
+    }
     CatalogHooks() = saved;
     return fileName;
 }
@@ -367,4 +391,54 @@ TEST_F(TMainFormTest, TreeClicksWhileASortWatchesTheEscKeyLeaveTheListWhole) {
         EXPECT_TRUE(own);
     }
     EXPECT_EQ(form.ListView->DetailsView()->model()->rowCount(), int(items.size()));
+}
+
+// Numpad "*" on the disk of a catalog just opened opens every folder below
+// it: every level read at once behind one "Loading subfolders..." (under X
+// each status costs round trips to the display), the tree's view told of the
+// new folders once rather than folder by folder, and every folder shown.
+TEST_F(TMainFormTest, NumpadStarOpensEveryFolderOfADiskAtOnce) {
+    WriteRevisionMarker();
+    TRealWaitWindows waitWindows;
+    constexpr int Tops = 12, Subs = 8;
+    TMainForm& form = MakeForm({WriteNestedCatalog(m_dir.File("Nested.ctf"), Tops, Subs)});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    TTreeNode* disk = form.Nodes.Item(0)->Item(0);
+    ASSERT_EQ(disk->Count(), Tops);
+    ASSERT_EQ(disk->Item(0)->Count(), 0); // not read yet
+    form.DBTree->SetSelected(disk);
+    form.DBTree->setFocus();
+    QCoreApplication::processEvents();
+
+    int loadingShown = 0;
+    SetBusyStateHook([&](const QString& text, int) {
+        if (text == QStringLiteral("Loading subfolders...")) ++loadingShown;
+    });
+    QSignalSpy inserted(form.TreeModel, &QAbstractItemModel::rowsInserted);
+    QSignalSpy layouts(form.TreeModel, &QAbstractItemModel::layoutChanged);
+    QTest::keyClick(form.DBTree, Qt::Key_Asterisk, Qt::KeypadModifier);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(loadingShown, 1);
+    EXPECT_LE(inserted.count() + layouts.count(), 1);
+
+    EXPECT_TRUE(form.Nodes.IsConsistent());
+    EXPECT_EQ(form.Nodes.NodeCount(), size_t(2 + Tops + Tops * Subs * 3));
+    int expanded = 0;
+    std::vector<TTreeNode*> pending{disk};
+    while (!pending.empty()) {
+        TTreeNode* node = pending.back();
+        pending.pop_back();
+        if (node->HasChildren()) {
+            EXPECT_TRUE(node->Expanded()) << node->Text();
+            EXPECT_TRUE(form.DBTree->isExpanded(form.TreeModel->IndexOf(node))) << node->Text();
+            ++expanded;
+        }
+        pending.insert(pending.end(), node->Children().begin(), node->Children().end());
+    }
+    EXPECT_EQ(expanded, 1 + Tops + Tops * Subs);
+    // The deepest last folder is a row of the view.
+    TTreeNode* last = disk->Item(Tops - 1)->Item(Subs - 1)->Item(1);
+    form.DBTree->scrollTo(form.TreeModel->IndexOf(last));
+    EXPECT_TRUE(form.DBTree->visualRect(form.TreeModel->IndexOf(last)).isValid());
+    EXPECT_EQ(form.DBTree->indexBelow(form.TreeModel->IndexOf(last)), QModelIndex());
 }

@@ -250,6 +250,99 @@ TEST_F(SearchEngineTest, StatusNeverCountsMoreHitsThanItemsSearched) {
     }
 }
 
+// The total of every status is the number of items the walk visits, what
+// ever the disks' stored totals say: here they say nothing (the sample's
+// are zero), and a disk of more than 65535 folders stores 65535.
+TEST_F(SearchEngineTest, TheTotalIsWhatTheWalkVisits) {
+    TCriteriaInput filesOnly = Name("*"), foldersOnly = Name("*"), skipArchives = Name("*");
+    filesOnly.SearchFolders = filesOnly.SearchDisks = false;
+    foldersOnly.SearchFiles = false;
+    skipArchives.SkipArchiveContents = true;
+    TCriteriaInput described;
+    described.ByDescription = true;
+    described.DescMode = 1;
+    const struct {
+        const char* Label;
+        TCriteriaInput In;
+        int Items; // disks, folders (the archive with the files) and files
+    } cases[] = {
+        {"everything", Name("*"), 2 + 4 + 1 + 10},
+        {"files only", filesOnly, 1 + 10},
+        {"folders and disks only", foldersOnly, 2 + 4},
+        {"archive contents skipped", skipArchives, 2 + 4 + 1 + 8},
+        // Only B's files: the disks' lists are read, but hold no description.
+        {"described folders only", described, 2 + 4 + 1 + 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        TTreeNode* cat = OpenSample();
+        std::vector<int> totals;
+        Engine().OnStatus = [&](int, int total) { totals.push_back(total); };
+        Search(c.In);
+        EXPECT_EQ(Engine().ItemsChecked(), c.Items);
+        EXPECT_EQ(Engine().ItemsTotal(), c.Items);
+        ASSERT_FALSE(totals.empty());
+        for (const int total : totals)
+            EXPECT_EQ(total, c.Items);
+        Engine().OnStatus = nullptr;
+        Engine().NormalList.Clear();
+        DeleteCatalogNode(cat);
+    }
+
+    // 256 top folders of 256 subfolders each, one file in each subfolder.
+    TTreeNode* cat = T.NewCatalog("Wide");
+    TTreeNode* disk = T.AddDisk(cat, "Disk");
+    for (int i = 0; i < 256; ++i) {
+        TTreeNode* top = T.AddFolder(disk, Numbered("F", i));
+        for (int j = 0; j < 256; ++j)
+            TCatalogTree::AddFile(T.AddFolder(top, Numbered("S", j)), "f");
+    }
+    Disk(disk)->KindFlags |= kfInScope;
+    Disk(disk)->TotalFiles = 256 * 256;
+    Disk(disk)->TotalFolders = 65535; // the stored count saturates
+    const QString file = Dir.File("wide.ctf");
+    WriteCatalogFile(cat, file, false);
+    DeleteCatalogNode(cat);
+    OpenCatalogFile(T.Tree, file);
+    const int items = 1 + 256 + 256 * 256 + 256 * 256;
+    std::vector<int> totals;
+    Engine().OnStatus = [&](int, int total) { totals.push_back(total); };
+    Search(Name("*"));
+    EXPECT_EQ(Engine().HitCount(), items);
+    EXPECT_EQ(Engine().ItemsChecked(), items);
+    ASSERT_FALSE(totals.empty());
+    for (const int total : totals)
+        EXPECT_EQ(total, items);
+}
+
+// A catalog just opened (no folder level below the first, no file list in
+// memory) gives the same hits as after every level and list was read.
+TEST_F(SearchEngineTest, NeverBrowsedGivesTheHitsOfBrowsed) {
+    TCriteriaInput described;
+    described.ByDescription = true;
+    described.DescMode = 1;
+    TCriteriaInput filesOnly = Name("*.txt");
+    filesOnly.SearchFolders = filesOnly.SearchDisks = false;
+    for (const TCriteriaInput& in : {Name("*"), Name("a"), filesOnly, described}) {
+        SCOPED_TRACE(in.NameText.toStdString());
+        std::multiset<std::string> hits[2];
+        for (const bool browsed : {false, true}) {
+            TTreeNode* cat = OpenSample();
+            if (browsed)
+                for (TTreeNode* disk : cat->Children())
+                    LoadWholeSubtree(disk, true);
+            Search(in);
+            for (TItemHeader* rec : Engine().NormalList.Items())
+                hits[browsed].insert(GetItemPath(rec->Node, true, true) + "|" +
+                                     std::string(ItemName(rec)));
+            Engine().NormalList.Clear();
+            DeleteCatalogNode(cat);
+        }
+        EXPECT_FALSE(hits[0].empty());
+        EXPECT_EQ(hits[0], hits[1]);
+    }
+}
+
 TEST_F(SearchEngineTest, NoCriterionNoSearch) {
     OpenSample();
     TCriteriaInput in;

@@ -23,6 +23,7 @@
 #include "scanner/BrowseFolderForm.h"
 #include "scanner/DialogRunner.h"
 #include "settings/Settings.h"
+#include "support/FixedClock.h"
 #include "support/ShellDouble.h"
 #include "support/TestFiles.h"
 #include "support/WaitUntil.h"
@@ -502,6 +503,37 @@ TEST_F(SearchFormTest, ResultColumnsKeepTheirWidthsAndShowTheSort) {
     EXPECT_EQ(f.FoundList->ItemCount(), 0);
     EXPECT_EQ(f.FoundList->ColumnWidth(0), sorted);
     EXPECT_EQ(header->sortIndicatorSection(), -1);
+}
+
+// Statuses come at every hand-over of the search; the window shows its
+// texts and its row count (each new count lays the whole list out again) at
+// once for the first rows, then no more often than a person reads them: with
+// the clock standing still, only the first rows and the end.
+TEST_F(SearchFormTest, TheListAndItsStatusRefreshNoFasterThanTheyAreRead) {
+    MakeForm({WriteLongNamesCatalog(m_dir.File("long.ctf"))});
+    InstallSearchHooks();
+    InstallSearchWindow(m_form.get());
+    ShowSearchWindow();
+    TSearchForm& f = *SearchForm;
+    TFixedClock clock(QDateTime(QDate(2024, 5, 1), QTime(12, 0)));
+    int statuses = 0, refreshes = 0;
+    QAbstractItemModel* rows = f.FoundList->DetailsView()->model();
+    const auto counted = [&] { refreshes += f.Searching() ? 1 : 0; };
+    QObject::connect(rows, &QAbstractItemModel::modelReset, &f, counted);
+    QObject::connect(rows, &QAbstractItemModel::rowsInserted, &f, counted);
+    const auto windowStatus = SearchEngine().OnStatus;
+    SearchEngine().OnStatus = [&](int checked, int total) {
+        ++statuses;
+        windowStatus(checked, total);
+    };
+    f.ByNameCheck->setChecked(true);
+    f.NameEdit->setText("long");
+    Find(f);
+    SearchEngine().OnStatus = windowStatus;
+    EXPECT_GT(statuses, 2);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(f.FoundList->ItemCount(), 60000);
+    EXPECT_EQ(f.StatusPanels[0]->text(), QStringLiteral("Items in list: 60000"));
 }
 
 TEST_F(SearchFormTest, CategoryNamesOfAllCatalogsInOneList) {
