@@ -7,7 +7,8 @@
 // pages are produced, and after the preview is closed. Plain timing program
 // (runs offscreen):
 //   QT_QPA_PLATFORM=offscreen ./build-rel/bench/results/preview_bench [catalog.ctf]
-// Without a catalog it writes one of 1,000,000 files in 100,000 folders.
+// A catalog named that does not exist (or, without a name, a temporary one)
+// is written first: 1,000,000 files in 100,000 folders.
 #include "app/ProgramWindows.h"
 #include "components/ExtListView.h"
 #include "components/WaitForms.h"
@@ -59,7 +60,7 @@ std::string Description(long n) {
     return text + " run";
 }
 
-QString WriteCatalog(const QString& fileName) {
+void WriteCatalog(const QString& fileName) {
     TCatalogTree t;
     TTreeNode* catalog = t.NewCatalog("Bench");
     TTreeNode* disk = t.AddDisk(catalog, "Disk");
@@ -78,7 +79,6 @@ QString WriteCatalog(const QString& fileName) {
     }
     Disk(disk)->TotalFiles = int32_t(n);
     WriteCatalogFile(catalog, fileName, false);
-    return fileName;
 }
 
 // The process's resident memory now, in MiB.
@@ -102,8 +102,8 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     SetRegistryFile(dir.filePath("registry.conf"));
     qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")));
-    const QString catalog =
-        argc > 1 ? QString::fromLocal8Bit(argv[1]) : WriteCatalog(dir.filePath("bench.ctf"));
+    const QString catalog = argc > 1 ? QString::fromLocal8Bit(argv[1]) : dir.filePath("bench.ctf");
+    if (!QFile::exists(catalog)) WriteCatalog(catalog);
     InstallWaitWindows();
     {
         // Not a first run: no setup wizard.

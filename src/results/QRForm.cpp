@@ -272,6 +272,9 @@ void TQRForm::LayoutColumns() {
         FitColumnWidths(measured, int(QuickReport->PrintableRectPixels().width()));
     int x = 0;
     for (int i = 1; i <= ColumnCount; ++i) {
+        // Every cell was measured: only a column cut to fit the page has
+        // texts to wrap, so only its cells are laid out for wrapping.
+        DetailLabels[i]->WordWrap = widths[size_t(i - 1)] < ColumnWidth[i];
         DetailLabels[i]->Width = HeaderLabels[i]->Width = widths[size_t(i - 1)];
         DetailLabels[i]->Left = HeaderLabels[i]->Left = x;
         x += widths[size_t(i - 1)] + ColumnGap;
@@ -303,12 +306,11 @@ void TQRForm::PrepareLines() {
         return int(std::ceil(width)) + 5;
     };
     auto detail = [&detailWidths](const QString& text) {
-        double width = 0;
-        if (text.contains(u'\r') || text.contains(u'\n')) {
+        double width = detailWidths.Width(text);
+        if (std::isnan(width)) { // more than one line
+            width = 0;
             for (const QString& line : SplitCellLines(text))
                 width = std::max(width, detailWidths.Width(line));
-        } else {
-            width = detailWidths.Width(text);
         }
         return int(std::ceil(width)) + 5;
     };

@@ -307,6 +307,11 @@ bool TQuickRep::StartPage(TQRPageTarget& target, bool first) {
     if (!m_painter && target.Paints()) return false;
     if (m_painter) m_painter->setRenderHint(QPainter::TextAntialiasing);
     m_y = int(std::ceil(PrintableRectPixels().top()));
+    // Where the bands of a page begin below its headers (the title is on
+    // the first page only), for the bands to come on this page.
+    m_contentTop = m_y;
+    for (const TQRBand* band : {&PageHeaderBand, &ColHeaderBand})
+        if (band->Enabled) m_contentTop += band->NeededHeight(m_context);
     for (const TQRBand* band : {&PageHeaderBand, &TitleBand, &ColHeaderBand}) {
         if (!band->Enabled || (band == &TitleBand && !first)) continue;
         const int height = band->NeededHeight(m_context);
@@ -342,14 +347,10 @@ bool TQuickRep::PrintBand(TQRPageTarget& target, const TQRBand& band, int sliceT
     const int height = band.NeededHeight(m_context);
     const bool summary = &band == &SummaryBand;
     if (sliceTop == 0) {
-        const int pageTop = int(std::ceil(PrintableRectPixels().top()));
-        int contentTop = pageTop;
-        for (const TQRBand* b : {&PageHeaderBand, &ColHeaderBand})
-            if (b->Enabled) contentTop += b->NeededHeight(m_context);
         // A band that fits on a new page goes there whole; one taller than
         // any page starts here and goes on over the pages.
-        if (m_y + height > BottomLimit() && m_y > contentTop &&
-            contentTop + height <= BottomLimit()) {
+        if (m_y + height > BottomLimit() && m_y > m_contentTop &&
+            m_contentTop + height <= BottomLimit()) {
             if (!NextPage(target, summary, 0)) return false;
         }
         if (m_y + height <= BottomLimit()) {

@@ -283,6 +283,7 @@ private:
     // the ones being printed.
     qint64 m_dataMark = 0;
     int m_y = 0;
+    int m_contentTop = 0;
     int m_pageCount = 0;
     int m_onlyPage = 0;      // PrintPage: the page to paint; 0 while generating
     bool m_pageDone = false; // PrintPage: the page is painted

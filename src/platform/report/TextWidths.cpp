@@ -14,20 +14,15 @@ constexpr int MeasuredLimit = 4096;
 } // namespace
 
 TTextWidths::TTextWidths(const QFont& font) : m_font(font), m_metrics(font) {
-    m_advance.fill(Unknown);
+    for (int c = 0; c < Count; ++c)
+        m_advance[size_t(c)] = m_metrics.horizontalAdvance(QString(QChar(First + c)));
     m_kerning.fill(Unknown);
 }
 
-double TTextWidths::Advance(int c) {
-    double& advance = m_advance[size_t(c - First)];
-    if (advance == Unknown) advance = m_metrics.horizontalAdvance(QString(QChar(c)));
-    return advance;
-}
-
 double TTextWidths::Kerning(int a, int b) {
-    double& kerning = m_kerning[size_t((a - First) * Count + (b - First))];
+    double& kerning = m_kerning[size_t(a * Count + b)];
     if (kerning != Unknown) return kerning;
-    const QChar chars[2] = {QChar(a), QChar(b)};
+    const QChar chars[2] = {QChar(First + a), QChar(First + b)};
     const QString pair(chars, 2);
     QTextLayout layout(pair, m_font);
     layout.beginLayout();
@@ -36,12 +31,15 @@ double TTextWidths::Kerning(int a, int b) {
     qsizetype glyphs = 0;
     for (const QGlyphRun& run : layout.glyphRuns())
         glyphs += run.glyphIndexes().size();
-    kerning = glyphs == 2 ? m_metrics.horizontalAdvance(pair) - Advance(a) - Advance(b)
-                          : std::numeric_limits<double>::quiet_NaN();
+    kerning = glyphs == 2
+                  ? m_metrics.horizontalAdvance(pair) - m_advance[size_t(a)] - m_advance[size_t(b)]
+                  : std::numeric_limits<double>::quiet_NaN();
     return kerning;
 }
 
 double TTextWidths::Measured(const QString& text) {
+    if (text.contains(u'\r') || text.contains(u'\n'))
+        return std::numeric_limits<double>::quiet_NaN();
     if (const auto found = m_measured.constFind(text); found != m_measured.constEnd())
         return *found;
     if (m_measured.size() >= MeasuredLimit) m_measured.clear();
@@ -51,14 +49,16 @@ double TTextWidths::Measured(const QString& text) {
 }
 
 double TTextWidths::Width(const QString& text) {
+    const QChar* chars = text.constData();
     double width = 0;
-    int previous = -1;
-    for (const QChar ch : text) {
-        const int c = ch.unicode();
-        if (c < First || c >= First + Count) return Measured(text);
-        width += Advance(c);
-        if (previous >= 0) {
-            const double kerning = Kerning(previous, c);
+    unsigned previous = Count; // none yet
+    for (qsizetype i = 0, n = text.size(); i < n; ++i) {
+        const unsigned c = unsigned(chars[i].unicode()) - First;
+        if (c >= unsigned(Count)) return Measured(text);
+        width += m_advance[c];
+        if (previous < unsigned(Count)) {
+            double kerning = m_kerning[previous * Count + c];
+            if (kerning == Unknown) kerning = Kerning(int(previous), int(c));
             if (std::isnan(kerning)) return Measured(text);
             width += kerning;
         }
