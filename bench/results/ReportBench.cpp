@@ -1,6 +1,7 @@
-// Prints a report of many rows (default 100,000) to a PDF file, or produces
-// its pages as the preview keeps them, and prints the time taken and the
-// process's peak memory. Run it with two row counts to see how memory grows.
+// Prints a report of many rows (default 100,000) to a PDF file, or lays out
+// its pages as the preview keeps them (where each starts), and prints the
+// time taken and the process's peak memory. Run it with two row counts to
+// see how memory grows.
 #include "ReportBenchJob.h"
 #include "results/QRForm.h"
 
@@ -25,9 +26,9 @@ int main(int argc, char** argv) {
     int pages = 0;
     bool ok = true;
     if (preview) {
-        std::vector<TReportPage> kept;
-        TQRPictureTarget target;
-        target.PageReady = [&kept](int, const TReportPage& page) {
+        std::vector<TQRPageStart> kept;
+        TQRLayoutTarget target(*form.QuickReport);
+        target.PageReady = [&kept](const TQRPageStart& page) {
             kept.push_back(page);
             return true;
         };

@@ -8,6 +8,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -53,10 +54,24 @@ QString TrimLine(const QString& line) {
 
 // The date and time fields as they stand: the list shows the local time the
 // catalog recorded, with no time-zone conversion that could shift it.
+// A report or a sort reads the dates of a million files, which fall on a
+// few thousand days: the text of each day is made once, for the locale it is
+// shown in.
 QString DateText(uint32_t dosDateTime) {
     if (dosDateTime == 0 || !DosDateTimeValid(dosDateTime)) return {};
-    const TDosDateTime t = UnpackDosDateTime(dosDateTime);
-    return QLocale().toString(QDate(t.Year, t.Month, t.Day), QLocale::ShortFormat);
+    static QLocale shownIn;
+    static std::vector<QString> days;
+    const QLocale locale;
+    if (days.empty() || locale != shownIn) {
+        shownIn = locale;
+        days.assign(size_t(1) << 16, QString());
+    }
+    QString& text = days[dosDateTime >> 16];
+    if (text.isNull()) {
+        const TDosDateTime t = UnpackDosDateTime(dosDateTime);
+        text = locale.toString(QDate(t.Year, t.Month, t.Day), QLocale::ShortFormat);
+    }
+    return text;
 }
 
 QString TimeText(uint32_t dosDateTime) {

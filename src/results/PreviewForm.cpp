@@ -186,10 +186,10 @@ bool TPreviewForm::Generating() const {
     return Report && Report->Busy() && !m_finished;
 }
 
-void TPreviewForm::PageAvailable(int page, const TReportPage& picture) {
+void TPreviewForm::PageAvailable(const TQRPageStart& page) {
     if (m_released) return;
-    QRPreview->AddPage(picture);
-    if (page == 1 || PageCount == 0) {
+    QRPreview->AddPage(page);
+    if (page.PageNumber == 1 || PageCount == 0) {
         CloseWaitWindow();
         if (!m_closing) showMaximized();
     }

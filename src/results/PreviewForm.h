@@ -44,8 +44,8 @@ public:
     QLabel* StatusPanels[3];
     QTimer* CloseTimer;
 
-    // The report writer hands over page n.
-    void PageAvailable(int page, const TReportPage& picture);
+    // The report writer has laid out one more page.
+    void PageAvailable(const TQRPageStart& page);
     // Production ended (finished or cancelled).
     void GenerationFinished();
     bool Generating() const;

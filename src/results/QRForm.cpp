@@ -3,6 +3,7 @@
 #include "core/WaitWindow.h"
 #include "platform/MessageService.h"
 #include "platform/report/ReportOutput.h"
+#include "platform/report/TextWidths.h"
 #include "results/PreviewForm.h"
 #include "results/ReportGenForm.h"
 
@@ -107,6 +108,8 @@ TQRForm::TQRForm(QObject* parent) : QObject(parent) {
 
     ApplySettings(TReportSettings{});
     r.OnNeedData = [this] { return NeedData(); };
+    r.OnMark = [this] { return Mark(); };
+    r.OnSeek = [this](qint64 mark) { Seek(mark); };
     r.OnEndPage = [this](int page) {
         if (Printing)
             WaitUI().SetWaitText(QStringLiteral("Printing report, page ") + QString::number(page));
@@ -269,6 +272,9 @@ void TQRForm::LayoutColumns() {
         FitColumnWidths(measured, int(QuickReport->PrintableRectPixels().width()));
     int x = 0;
     for (int i = 1; i <= ColumnCount; ++i) {
+        // Every cell was measured: only a column cut to fit the page has
+        // texts to wrap, so only its cells are laid out for wrapping.
+        DetailLabels[i]->WordWrap = widths[size_t(i - 1)] < ColumnWidth[i];
         DetailLabels[i]->Width = HeaderLabels[i]->Width = widths[size_t(i - 1)];
         DetailLabels[i]->Left = HeaderLabels[i]->Left = x;
         x += widths[size_t(i - 1)] + ColumnGap;
@@ -284,38 +290,88 @@ void TQRForm::PrepareLines() {
     if (RecordIndex >= records) return;
     for (int i = 1; i <= ColumnCount; ++i)
         ColumnWidth[i] = 0;
-    std::vector<TReportColumn> columns(m_job.Columns.begin(), m_job.Columns.begin() + ColumnCount);
-    const QString title = LineIndex == 0 && RecordIndex == 0 ? QuickReport->ReportTitle : QString();
+    const std::vector<TReportColumn> columns(m_job.Columns.begin(),
+                                             m_job.Columns.begin() + ColumnCount);
+    m_lineTitle = LineIndex == 0 && RecordIndex == 0 ? QuickReport->ReportTitle : QString();
     // The captions are measured in the header's font, the cells in the
-    // detail font; a measured width leaves 5 pixels to spare.
-    const QFontMetricsF headerMetrics(m_headerFont), detailMetrics(m_detailFont);
-    auto measureWith = [](const QFontMetricsF& metrics) {
-        return [&metrics](const QString& text) {
-            double width = 0;
+    // detail font; a measured width leaves 5 pixels to spare. Every cell of
+    // the list is measured before the first page, so the cells go through
+    // the quick measure of one-line texts.
+    const QFontMetricsF headerMetrics(m_headerFont);
+    TTextWidths detailWidths(m_detailFont);
+    auto header = [&headerMetrics](const QString& text) {
+        double width = 0;
+        for (const QString& line : SplitCellLines(text))
+            width = std::max(width, headerMetrics.horizontalAdvance(line));
+        return int(std::ceil(width)) + 5;
+    };
+    auto detail = [&detailWidths](const QString& text) {
+        double width = detailWidths.Width(text);
+        if (std::isnan(width)) { // more than one line
+            width = 0;
             for (const QString& line : SplitCellLines(text))
-                width = std::max(width, metrics.horizontalAdvance(line));
-            return int(std::ceil(width)) + 5;
-        };
+                width = std::max(width, detailWidths.Width(line));
+        }
+        return int(std::ceil(width)) + 5;
     };
     TWaitProgressPacer pacer;
-    m_measures = MeasureReport(m_job.Data, columns, measureWith(detailMetrics),
-                               measureWith(headerMetrics), [this, &pacer] {
-                                   // The wait window's Cancel, seen at its next event pass.
-                                   if (!pacer.Step() && !Cancelled) CancelReport();
-                                   return !Cancelled;
-                               });
+    m_measures = MeasureReport(m_job.Data, columns, detail, header, [this, &pacer] {
+        // The wait window's Cancel, seen at its next event pass.
+        if (!pacer.Step() && !Cancelled) CancelReport();
+        return !Cancelled;
+    });
     pacer.Flush();
     RecordIndex = records;
     if (m_measures.Stopped) return;
+    StartLines();
+    if (m_previewing) m_pagePainter = MakePagePainter();
+}
+
+void TQRForm::StartLines() {
     for (int i = 1; i <= ColumnCount; ++i)
         ColumnWidth[i] = m_measures.Widths[size_t(i - 1)];
     LayoutColumns();
-    m_reader = std::make_unique<TReportLineReader>(m_job.Data, std::move(columns), title,
-                                                   m_measures.Records);
+    m_reader = std::make_unique<TReportLineReader>(
+        m_job.Data,
+        std::vector<TReportColumn>(m_job.Columns.begin(), m_job.Columns.begin() + ColumnCount),
+        m_lineTitle, m_measures.Records);
+    m_hasAhead = false;
+}
+
+qint64 TQRForm::Mark() const {
+    const int position = m_hasAhead ? m_aheadPosition : m_reader ? m_reader->Position() : 0;
+    return (qint64(LineIndex) << 32) | quint32(position);
+}
+
+void TQRForm::Seek(qint64 mark) {
+    if (m_reader) m_reader->Seek(int(quint32(mark)));
+    m_hasAhead = false;
+    LineIndex = int(mark >> 32);
+}
+
+std::unique_ptr<TQRForm> TQRForm::MakePagePainter() const {
+    auto painter = std::make_unique<TQRForm>();
+    painter->SetJob(m_job);
+    painter->QuickReport->Page = QuickReport->Page;
+    painter->BeforePrint();
+    painter->m_measures = m_measures;
+    painter->m_lineTitle = m_lineTitle;
+    painter->RecordIndex = RecordIndex;
+    painter->StartLines();
+    painter->m_paintedRun = QuickReport->LastRun();
+    return painter;
+}
+
+void TQRForm::PaintPage(QPainter& painter, const TQRPageStart& page) {
+    if (m_pagePainter)
+        m_pagePainter->QuickReport->PrintPage(m_pagePainter->m_paintedRun, page, painter);
 }
 
 const TReportLine* TQRForm::PeekLine() {
-    if (!m_hasAhead) m_hasAhead = m_reader && m_reader->Next(m_ahead);
+    if (!m_hasAhead && m_reader) {
+        m_aheadPosition = m_reader->Position();
+        m_hasAhead = m_reader->Next(m_ahead);
+    }
     return m_hasAhead ? &m_ahead : nullptr;
 }
 
@@ -462,20 +518,37 @@ bool TQRForm::PrintReport(QWidget* parent) {
     return true;
 }
 
-void TQRForm::Preview(TPreviewForm& form) {
+void TQRForm::ProducePages(TPreviewForm& form) {
     form.Report = this;
     form.QRPreview->SetPaperSize(QuickReport->PageSizePixels());
-    TQRPictureTarget target;
-    target.PageReady = [&form](int page, const TReportPage& picture) {
-        form.PageAvailable(page, picture);
+    form.QRPreview->PagePainter = [this](QPainter& painter, const TQRPageStart& page) {
+        PaintPage(painter, page);
+    };
+    TQRLayoutTarget target(*QuickReport);
+    target.PageReady = [&form](const TQRPageStart& page) {
+        form.PageAvailable(page);
         return true;
     };
+    m_previewing = true;
     Run(target);
+    m_previewing = false;
     form.GenerationFinished();
-    if (form.Released() || form.QRPreview->PageCount() == 0) return;
-    QEventLoop loop;
-    connect(&form, &TPreviewForm::ReleasedSignal, &loop, &QEventLoop::quit);
-    if (!form.Released()) loop.exec();
+}
+
+void TQRForm::ReleasePages(TPreviewForm& form) {
+    form.QRPreview->PagePainter = nullptr;
+    form.QRPreview->Clear();
+    m_pagePainter.reset();
+}
+
+void TQRForm::Preview(TPreviewForm& form) {
+    ProducePages(form);
+    if (!form.Released() && form.QRPreview->PageCount() > 0) {
+        QEventLoop loop;
+        connect(&form, &TPreviewForm::ReleasedSignal, &loop, &QEventLoop::quit);
+        if (!form.Released()) loop.exec();
+    }
+    ReleasePages(form);
 }
 
 void InstallReportWriter() {

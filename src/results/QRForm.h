@@ -4,6 +4,11 @@
 // the report's fonts (MeasureReport); then the lines are made one at a time
 // as the bands ask for them (TReportLineReader): the title and column header
 // first, one detail band per item line, the totals in the summary band.
+//
+// The preview keeps no page's drawing, only where each page starts (its
+// line); a second form with the same layout (the page painter) makes that
+// page's lines again and paints them whenever the page is shown, also while
+// this form is still producing the later pages.
 #pragma once
 
 #include "platform/report/ReportWriter.h"
@@ -14,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+class QPainter;
 class QWidget;
 class TPreviewForm;
 class TReportOutput;
@@ -58,6 +64,11 @@ public:
     // Produces the pages into the preview window; returns once the window
     // was closed.
     void Preview(TPreviewForm& form);
+    // Produces the pages into the preview window and returns when the last
+    // is made (or the window was closed); the window paints them through
+    // this form until ReleasePages. Preview runs both.
+    void ProducePages(TPreviewForm& form);
+    void ReleasePages(TPreviewForm& form);
     void CancelReport();
     // Printing or producing pages.
     bool Busy() const { return QuickReport->Running(); }
@@ -75,6 +86,13 @@ private:
     void AfterPrint();
     void CreateColumnLabels();
     void PrepareLines();
+    // The column layout and the line reader from the measures.
+    void StartLines();
+    // The line position of the next data request, and going back to one.
+    qint64 Mark() const;
+    void Seek(qint64 mark);
+    std::unique_ptr<TQRForm> MakePagePainter() const;
+    void PaintPage(QPainter& painter, const TQRPageStart& page);
     // The next line, made when first asked for; nullptr after the last.
     const TReportLine* PeekLine();
     bool NeedData();
@@ -88,8 +106,13 @@ private:
     // next of them once it was looked at.
     TReportMeasures m_measures;
     std::unique_ptr<TReportLineReader> m_reader;
+    QString m_lineTitle; // the title line the reader makes
     TReportLine m_ahead;
     bool m_hasAhead = false;
+    int m_aheadPosition = 0; // the reader's position before m_ahead
+    bool m_previewing = false;
+    std::unique_ptr<TQRForm> m_pagePainter;
+    TQRRun m_paintedRun; // the page painter's: the run the preview shows
     std::unique_ptr<TReportOutput> m_output;
     QFont m_detailFont, m_headerFont;
     qint64 m_lastPoll = 0;

@@ -100,6 +100,37 @@ TReportLineReader::TReportLineReader(TReportSourceData source, std::vector<TRepo
     if (m_records <= 0) m_step = TStep::Done;
 }
 
+// Positions count the steps in order: the title 0, the header 1, the item of
+// record r 2 + r, the summary 3 + records, the end 4 + records.
+int TReportLineReader::Position() const {
+    switch (m_step) {
+    case TStep::Title:
+        return 0;
+    case TStep::Header:
+        return 1;
+    case TStep::Items:
+        return 2 + m_record;
+    case TStep::Summary:
+        return 3 + m_records;
+    case TStep::Done:
+        break;
+    }
+    return 4 + m_records;
+}
+
+void TReportLineReader::Seek(int position) {
+    m_record = 0;
+    if (m_records <= 0 || position >= 4 + m_records)
+        m_step = TStep::Done;
+    else if (position >= 3 + m_records)
+        m_step = TStep::Summary;
+    else if (position >= 2) {
+        m_step = TStep::Items;
+        m_record = position - 2;
+    } else
+        m_step = position == 1 ? TStep::Header : TStep::Title;
+}
+
 bool TReportLineReader::Next(TReportLine& line) {
     line.Fields.clear();
     switch (m_step) {

@@ -97,6 +97,10 @@ public:
                       int records);
     // The next line; false after the last.
     bool Next(TReportLine& line);
+    // Where the next line comes from; Seek goes back (or on) there, so
+    // that a page can be made again from its first line.
+    int Position() const;
+    void Seek(int position);
 
 private:
     enum class TStep { Title, Header, Items, Summary, Done };

@@ -26,18 +26,12 @@ namespace {
 // A preview filled with a report's pages, as the report form hands them
 // over, without waiting for the window to be closed.
 struct TFilledPreview {
-    explicit TFilledPreview(int rows) {
-        report.SetJob(MakeReportJob(rows));
-        preview.Report = &report;
-        preview.QRPreview->SetPaperSize(report.QuickReport->PageSizePixels());
-        TQRPictureTarget target;
-        target.PageReady = [this](int page, const TReportPage& picture) {
-            preview.PageAvailable(page, picture);
-            return true;
-        };
-        report.Run(target);
-        preview.GenerationFinished();
+    explicit TFilledPreview(int rows) : TFilledPreview(MakeReportJob(rows)) {}
+    explicit TFilledPreview(const TReportJob& job) {
+        report.SetJob(job);
+        report.ProducePages(preview);
     }
+    ~TFilledPreview() { report.ReleasePages(preview); }
     TQRForm report;
     TPreviewForm preview;
 };
@@ -49,25 +43,45 @@ QString Enabled(const TPreviewForm& f) {
     return s;
 }
 
+// A white page image at a scale of report pixels, with the preview's hints.
+QImage BlankPage(QSize size) {
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    return image;
+}
+void SetUpPainter(QPainter& painter, double scale) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.scale(scale, scale);
+}
+
 // Paints each page straight onto an image, as a printer gets it.
 class TImageTarget final : public TQRPageTarget {
 public:
-    TImageTarget(QSize size, double scale) : Image(size, QImage::Format_ARGB32), m_scale(scale) {}
+    TImageTarget(QSize size, double scale) : m_size(size), m_scale(scale) {}
     QPainter* BeginPage(int) override {
-        Image.fill(Qt::white);
-        m_painter.begin(&Image);
-        m_painter.setRenderHint(QPainter::Antialiasing);
-        m_painter.setRenderHint(QPainter::TextAntialiasing);
-        m_painter.scale(m_scale, m_scale);
+        Images.push_back(BlankPage(m_size));
+        m_painter.begin(&Images.back());
+        SetUpPainter(m_painter, m_scale);
         return &m_painter;
     }
     bool EndPage(int) override { return m_painter.end(); }
-    QImage Image;
+    std::vector<QImage> Images;
 
 private:
+    QSize m_size;
     double m_scale;
     QPainter m_painter;
 };
+
+// The preview's page as its window paints it, at a scale of report pixels.
+QImage PreviewPage(const TQRPreview& preview, int page, QSize size, double scale) {
+    QImage image = BlankPage(size);
+    QPainter painter(&image);
+    SetUpPainter(painter, scale);
+    preview.PaintPage(painter, page);
+    return image;
+}
 
 // A character the report font lacks but another installed font has, so
 // that it is drawn in a fallback font; none when no font has one.
@@ -115,24 +129,31 @@ TEST(PreviewFormTest, PagesLookAsPrinted) {
         report.OnNeedData = [&requests] { return requests++ == 0; };
         TImageTarget printed(size, scale);
         ASSERT_EQ(report.Generate(printed), TQuickRep::TResult::Finished);
+        ASSERT_EQ(printed.Images.size(), 1u);
 
-        QImage previewed(size, QImage::Format_ARGB32);
+        // The preview lays the page out, and paints it again when shown.
         requests = 0;
-        TQRPictureTarget recorded;
-        recorded.PageReady = [&](int, const auto& page) {
-            previewed.fill(Qt::white);
-            QPainter painter(&previewed);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setRenderHint(QPainter::TextAntialiasing);
-            PlayPage(painter, page, ReportPixelsPerInchF * scale);
+        std::vector<TQRPageStart> pages;
+        TQRLayoutTarget laidOut(report);
+        laidOut.PageReady = [&](const TQRPageStart& page) {
+            pages.push_back(page);
             return true;
         };
-        ASSERT_EQ(report.Generate(recorded), TQuickRep::TResult::Finished);
+        ASSERT_EQ(report.Generate(laidOut), TQuickRep::TResult::Finished);
+        ASSERT_EQ(pages.size(), 1u);
+        requests = 0;
+        QImage previewed = BlankPage(size);
+        {
+            QPainter painter(&previewed);
+            SetUpPainter(painter, scale);
+            ASSERT_TRUE(report.PrintPage(report.LastRun(), pages[0], painter));
+        }
+        const QImage& paper = printed.Images[0];
         int differing = 0, inked = 0;
         for (int y = 0; y < size.height(); ++y)
             for (int x = 0; x < size.width(); ++x) {
-                differing += printed.Image.pixel(x, y) != previewed.pixel(x, y);
-                inked += printed.Image.pixel(x, y) != qRgb(255, 255, 255);
+                differing += paper.pixel(x, y) != previewed.pixel(x, y);
+                inked += paper.pixel(x, y) != qRgb(255, 255, 255);
             }
         ASSERT_GT(inked, 0) << scale;
         EXPECT_EQ(differing, 0) << "at " << scale;
@@ -357,4 +378,122 @@ TEST(PreviewFormTest, AModalWindowBelowLeavesThePreviewUsable) {
     below.exec();
     EXPECT_TRUE(topmost);
     EXPECT_TRUE(closed);
+}
+
+namespace {
+
+// A list whose rows 8, 48, 88, ... have a description of 120 lines, taller
+// than a page, with the number of cell texts asked for counted.
+TReportJob TallRowsJob(int rows, int* cellTexts) {
+    TReportJob job = MakeReportJob(rows);
+    const auto cell = job.Data.CellText;
+    job.Data.CellText = [cell, cellTexts](int record, int column) {
+        ++*cellTexts;
+        if (column != 6 || record % 40 != 7) return cell(record, column);
+        QStringList lines;
+        for (int i = 1; i <= 120; ++i)
+            lines << QStringLiteral("Line %1 of row %2").arg(i).arg(record + 1);
+        return lines.join(QStringLiteral("\r\n"));
+    };
+    return job;
+}
+
+// The report's pages as the printer gets them, at one report pixel a pixel.
+std::vector<QImage> PrintedPages(const TReportJob& job) {
+    TQRForm report;
+    report.SetJob(job);
+    TImageTarget printed(report.QuickReport->PageSizePixels().toSize(), 1);
+    EXPECT_EQ(report.Run(printed), TQuickRep::TResult::Finished);
+    return printed.Images;
+}
+
+} // namespace
+
+// The preview keeps where each page starts, not its drawing, and paints a
+// page again from its rows when it is shown: every page, shown in any order,
+// is the printed page (rows taller than a page go on over the pages; the
+// totals may open a page of their own), and showing one reads the list only
+// for the rows on it.
+TEST(PreviewFormTest, PagesArePaintedFromTheirRowsAsPrinted) {
+    TEnglishLocale locale;
+    const TFixedClock clock(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
+    int cellTexts = 0;
+    const TReportJob job = TallRowsJob(150, &cellTexts);
+    const std::vector<QImage> printed = PrintedPages(job);
+    TFilledPreview f(job);
+    const TQRPreview& preview = *f.preview.QRPreview;
+    ASSERT_EQ(size_t(preview.PageCount()), printed.size());
+    ASSERT_GE(preview.PageCount(), 8);
+    EXPECT_TRUE(std::any_of(preview.Pages().begin(), preview.Pages().end(),
+                            [](const TQRPageStart& page) { return page.SliceTop > 0; }));
+    const QSize size = printed[0].size();
+    std::vector<int> order;
+    for (int page = preview.PageCount(); page >= 1; --page)
+        order.push_back(page);
+    order.insert(order.end(), {2, 5, 3, 1, preview.PageCount()});
+    for (const int page : order)
+        EXPECT_TRUE(PreviewPage(preview, page, size, 1) == printed[size_t(page - 1)]) << page;
+
+    // Page 3 reads its own rows (a few dozen cells), not the list's 450.
+    cellTexts = 0;
+    PreviewPage(preview, 3, size, 1);
+    EXPECT_GT(cellTexts, 0);
+    EXPECT_LT(cellTexts, 3 * 60);
+
+    // A list whose totals do not fit on the page of its last row: they open
+    // a page of their own, as printed.
+    int count = 0;
+    for (int rows = 30; rows < 90; ++rows) {
+        TFilledPreview g(MakeReportJob(rows));
+        const TQRPreview& shown = *g.preview.QRPreview;
+        if (!shown.Pages().back().Summary) continue;
+        const std::vector<QImage> paper = PrintedPages(MakeReportJob(rows));
+        ASSERT_EQ(size_t(shown.PageCount()), paper.size());
+        for (int page = 1; page <= shown.PageCount(); ++page)
+            EXPECT_TRUE(PreviewPage(shown, page, size, 1) == paper[size_t(page - 1)]) << page;
+        ++count;
+        break;
+    }
+    EXPECT_EQ(count, 1);
+}
+
+// The first page shows while the rest is still being produced, painted as
+// printed; closing the preview gives back every page it kept.
+TEST(PreviewFormTest, FirstPageShowsWhileTheRestIsProducedAndClosingFreesThePages) {
+    TEnglishLocale locale;
+    TReportWriterInstalled writer;
+    TScriptedMessages messages;
+    const TFixedClock clock(QDateTime(QDate(2024, 5, 6), QTime(7, 8, 9)));
+    const TReportJob job = MakeReportJob(3000);
+    const std::vector<QImage> printed = PrintedPages(job);
+    TQRForm report;
+    bool shownWhileProducing = false;
+    int pagesAtFirst = 0;
+    QImage firstPage;
+    QObject::connect(report.QuickReport, &TQuickRep::PageFinished, [&](int page) {
+        if (page != 1 || !PreviewForm) return;
+        shownWhileProducing = PreviewForm->isVisible() && report.Busy();
+        pagesAtFirst = PreviewForm->PageCount;
+        firstPage = PreviewPage(*PreviewForm->QRPreview, 1, printed[0].size(), 1);
+    });
+    int pages = 0, keptAfterClose = -1;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (!PreviewForm || report.Busy() || !PreviewForm->isVisible()) return;
+        closer.stop();
+        pages = PreviewForm->PageCount;
+        TPreviewForm* form = PreviewForm;
+        QObject::connect(form, &TPreviewForm::ReleasedSignal,
+                         [&, form] { keptAfterClose = form->QRPreview->PageCount(); });
+        QTest::keyClick(form, Qt::Key_Escape);
+    });
+    closer.start(10);
+    ReportWriterHooks().PreviewReport(job);
+    EXPECT_TRUE(shownWhileProducing);
+    EXPECT_EQ(pagesAtFirst, 1);
+    EXPECT_TRUE(firstPage == printed[0]);
+    EXPECT_EQ(size_t(pages), printed.size());
+    EXPECT_GT(pages, 20);
+    EXPECT_EQ(keptAfterClose, 0);
+    EXPECT_EQ(PreviewForm, nullptr);
 }

@@ -216,7 +216,7 @@ TEST_F(QRFormTest, ColumnWidthsAreCutToThePage) {
 TEST_F(QRFormTest, HeaderLabelsStandAboveTheirColumns) {
     TQRForm form;
     form.SetJob(MakeReportJob(3));
-    TQRPictureTarget pages;
+    TQRLayoutTarget pages(*form.QuickReport);
     ASSERT_EQ(form.Run(pages), TQuickRep::TResult::Finished);
     ASSERT_EQ(form.ColumnCount, 3);
     for (int i = 1; i <= 3; ++i) {

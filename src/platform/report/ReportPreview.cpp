@@ -34,7 +34,8 @@ protected:
         p.setRenderHint(QPainter::Antialiasing);
         p.setRenderHint(QPainter::TextAntialiasing);
         p.setClipRect(paper);
-        PlayPage(p, m_preview->m_pages[size_t(page - 1)], ReportPixelsPerInchF * scale);
+        p.scale(scale, scale);
+        m_preview->PaintPage(p, page);
     }
     void mousePressEvent(QMouseEvent* event) override {
         if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton)
@@ -57,7 +58,7 @@ TQRPreview::TQRPreview(QWidget* parent) : QScrollArea(parent) {
 
 TQRPreview::~TQRPreview() = default;
 
-void TQRPreview::AddPage(const TReportPage& page) {
+void TQRPreview::AddPage(const TQRPageStart& page) {
     m_pages.push_back(page);
     if (m_page == 0) SetPageNumber(1);
 }
@@ -67,6 +68,11 @@ void TQRPreview::Clear() {
     m_pages.shrink_to_fit();
     m_page = 0;
     m_pageWidget->update();
+}
+
+void TQRPreview::PaintPage(QPainter& painter, int page) const {
+    if (page < 1 || page > PageCount() || !PagePainter) return;
+    PagePainter(painter, m_pages[size_t(page - 1)]);
 }
 
 void TQRPreview::SetPageNumber(int page) {

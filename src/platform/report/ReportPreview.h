@@ -1,12 +1,16 @@
-// The report writer's preview control: shows one recorded page at a zoom
-// (per cent, 100 = one report pixel per screen pixel), or fitted to the
-// whole page or the full width, on a grey desk with scroll bars. Pages are
-// added while the report is produced.
+// The report writer's preview control: shows one page at a zoom (per cent,
+// 100 = one report pixel per screen pixel), or fitted to the whole page or
+// the full width, on a grey desk with scroll bars. Pages are added while the
+// report is produced; the control keeps only where each starts and has the
+// page shown painted by PagePainter, so a report of any length costs a few
+// bytes a page.
 #pragma once
 
-#include "platform/report/ReportPage.h"
+#include "platform/report/ReportWriter.h"
+
 #include <QScrollArea>
 
+#include <functional>
 #include <vector>
 
 class TQRPreviewPage;
@@ -19,11 +23,15 @@ public:
 
     enum class TZoomMode { Percent, FitPage, FitWidth };
 
-    void AddPage(const TReportPage& page);
+    void AddPage(const TQRPageStart& page);
     // Forgets every page (the report is released).
     void Clear();
     int PageCount() const { return int(m_pages.size()); }
-    const std::vector<TReportPage>& Pages() const { return m_pages; }
+    const std::vector<TQRPageStart>& Pages() const { return m_pages; }
+    // Paints a page onto a painter set up in report pixels.
+    std::function<void(QPainter& painter, const TQRPageStart& page)> PagePainter;
+    // Paints page (1-based) through PagePainter; nothing when there is none.
+    void PaintPage(QPainter& painter, int page) const;
 
     // The page shown, 1-based; 0 while there is none.
     int PageNumber() const { return m_page; }
@@ -53,7 +61,7 @@ private:
     friend class TQRPreviewPage;
     void UpdatePageWidget();
 
-    std::vector<TReportPage> m_pages;
+    std::vector<TQRPageStart> m_pages;
     QSizeF m_paper{794, 1123}; // A4 portrait
     int m_page = 0;
     int m_zoom = 100;

@@ -211,30 +211,37 @@ bool TQRDeviceTarget::Finish() {
     return !m_failed;
 }
 
-TQRPictureTarget::TQRPictureTarget() = default;
-TQRPictureTarget::~TQRPictureTarget() = default;
-
-QPainter* TQRPictureTarget::BeginPage(int pageNumber) {
+QPainter* TQRLayoutTarget::BeginPage(int pageNumber) {
     (void)pageNumber;
-    m_recorder.Take();
-    m_painter = std::make_unique<QPainter>();
-    if (!m_painter->begin(&m_recorder)) return nullptr;
-    return m_painter.get();
+    return nullptr;
 }
 
-bool TQRPictureTarget::EndPage(int pageNumber) {
-    if (m_painter) m_painter->end();
-    m_painter.reset();
-    const TReportPage page = m_recorder.Take();
-    return !PageReady || PageReady(pageNumber, page);
+bool TQRLayoutTarget::EndPage(int pageNumber) {
+    (void)pageNumber;
+    return !PageReady || PageReady(m_report.PageStart());
 }
 
-void PlayPage(QPainter& painter, const TReportPage& page, double deviceDpi) {
-    painter.save();
-    painter.scale(deviceDpi / ReportPixelsPerInchF, deviceDpi / ReportPixelsPerInchF);
-    page.Play(painter);
-    painter.restore();
-}
+namespace {
+
+// One page painted onto a painter the caller set up; its state is the
+// caller's again afterwards.
+class TQROnePageTarget final : public TQRPageTarget {
+public:
+    explicit TQROnePageTarget(QPainter& painter) : m_painter(painter) {}
+    QPainter* BeginPage(int) override {
+        m_painter.save();
+        return &m_painter;
+    }
+    bool EndPage(int) override {
+        m_painter.restore();
+        return true;
+    }
+
+private:
+    QPainter& m_painter;
+};
+
+} // namespace
 
 // ---- The report ----
 
@@ -267,6 +274,7 @@ int TQuickRep::BottomLimit() const {
 }
 
 void TQuickRep::PaintBand(const TQRBand& band, int top, int height, int sliceTop, int sliceHeight) {
+    if (!m_painter) return; // laid out only
     const QRectF area = PrintableRectPixels();
     const int width = int(area.width());
     QPainter& p = *m_painter;
@@ -296,9 +304,14 @@ bool TQuickRep::StartPage(TQRPageTarget& target, bool first) {
     ++m_pageCount;
     m_context.PageNumber = m_pageCount;
     m_painter = target.BeginPage(m_pageCount);
-    if (!m_painter) return false;
-    m_painter->setRenderHint(QPainter::TextAntialiasing);
+    if (!m_painter && target.Paints()) return false;
+    if (m_painter) m_painter->setRenderHint(QPainter::TextAntialiasing);
     m_y = int(std::ceil(PrintableRectPixels().top()));
+    // Where the bands of a page begin below its headers (the title is on
+    // the first page only), for the bands to come on this page.
+    m_contentTop = m_y;
+    for (const TQRBand* band : {&PageHeaderBand, &ColHeaderBand})
+        if (band->Enabled) m_contentTop += band->NeededHeight(m_context);
     for (const TQRBand* band : {&PageHeaderBand, &TitleBand, &ColHeaderBand}) {
         if (!band->Enabled || (band == &TitleBand && !first)) continue;
         const int height = band->NeededHeight(m_context);
@@ -315,33 +328,42 @@ bool TQuickRep::FinishPage(TQRPageTarget& target) {
     }
     m_painter = nullptr;
     if (!target.EndPage(m_pageCount)) return false;
+    if (m_onlyPage) {
+        m_pageDone = true;
+        return true;
+    }
     emit PageFinished(m_pageCount);
     if (OnEndPage) OnEndPage(m_pageCount);
     return true;
 }
 
-bool TQuickRep::PrintBand(TQRPageTarget& target, const TQRBand& band, bool breakable) {
-    (void)breakable;
+bool TQuickRep::NextPage(TQRPageTarget& target, bool summary, int sliceTop) {
+    if (!FinishPage(target) || m_cancelled || m_pageDone) return false;
+    m_pageStart = TQRPageStart{m_pageCount + 1, m_dataMark, summary, sliceTop};
+    return StartPage(target, false);
+}
+
+bool TQuickRep::PrintBand(TQRPageTarget& target, const TQRBand& band, int sliceTop) {
     const int height = band.NeededHeight(m_context);
-    const int pageTop = int(std::ceil(PrintableRectPixels().top()));
-    int contentTop = pageTop;
-    for (const TQRBand* b : {&PageHeaderBand, &ColHeaderBand})
-        if (b->Enabled) contentTop += b->NeededHeight(m_context);
-    // A band that fits on a new page goes there whole; one taller than any
-    // page starts here and goes on over the pages.
-    if (m_y + height > BottomLimit() && m_y > contentTop && contentTop + height <= BottomLimit()) {
-        if (!FinishPage(target) || m_cancelled || !StartPage(target, false)) return false;
-    }
-    if (m_y + height <= BottomLimit()) {
-        PaintBand(band, m_y, height, 0, height);
-        m_y += height;
-        return true;
+    const bool summary = &band == &SummaryBand;
+    if (sliceTop == 0) {
+        // A band that fits on a new page goes there whole; one taller than
+        // any page starts here and goes on over the pages.
+        if (m_y + height > BottomLimit() && m_y > m_contentTop &&
+            m_contentTop + height <= BottomLimit()) {
+            if (!NextPage(target, summary, 0)) return false;
+        }
+        if (m_y + height <= BottomLimit()) {
+            PaintBand(band, m_y, height, 0, height);
+            m_y += height;
+            return true;
+        }
     }
     // Taller than a page: printed in slices that end between text lines.
     std::vector<std::pair<int, int>> spans;
     for (const auto& item : band.Items)
         if (item->Enabled) item->LineSpans(spans, m_context);
-    int done = 0;
+    int done = sliceTop;
     while (done < height) {
         const int room = std::max(1, BottomLimit() - m_y);
         int cut = std::min(room, height - done);
@@ -362,39 +384,83 @@ bool TQuickRep::PrintBand(TQRPageTarget& target, const TQRBand& band, bool break
         PaintBand(band, m_y, height, done, cut);
         m_y += cut;
         done += cut;
-        if (done < height) {
-            if (!FinishPage(target) || m_cancelled || !StartPage(target, false)) return false;
-        }
+        if (done < height && !NextPage(target, summary, done)) return false;
     }
     return true;
 }
 
-TQuickRep::TResult TQuickRep::Generate(TQRPageTarget& target) {
+bool TQuickRep::NeedData() {
+    const qint64 mark = OnMark ? OnMark() : 0;
+    const bool more = OnNeedData ? OnNeedData() : false;
+    if (more) m_dataMark = mark;
+    return more;
+}
+
+TQuickRep::TResult TQuickRep::Produce(TQRPageTarget& target, const TQRRun& run,
+                                      const TQRPageStart* page) {
     m_running = true;
     m_cancelled = false;
     m_failed = false;
-    m_pageCount = 0;
-    m_context = TQRPrintContext{1, Clock().Now()};
+    m_pageDone = false;
+    m_onlyPage = page ? page->PageNumber : 0;
+    m_pageCount = page ? page->PageNumber - 1 : 0;
+    m_context = TQRPrintContext{m_pageCount + 1, run.Started};
     auto finish = [this](TResult result) {
         m_running = false;
         m_painter = nullptr;
+        m_onlyPage = 0;
         return result;
     };
-    bool more = OnNeedData ? OnNeedData() : false;
+    // Stopped inside a band: the one page painted, cancelled, or failed.
+    auto stopped = [&] {
+        return finish(m_pageDone    ? TResult::Finished
+                      : m_cancelled ? TResult::Cancelled
+                                    : TResult::Failed);
+    };
+    // The first data request fills what every page shows (the title and the
+    // column header), so a page painted again makes it too.
+    if (page && OnSeek) OnSeek(run.StartMark);
+    m_dataMark = run.StartMark;
+    bool more = NeedData();
     if (m_cancelled) return finish(TResult::Cancelled);
-    if (!StartPage(target, true)) return finish(TResult::Failed);
-    while (more && !m_cancelled) {
-        if (!PrintBand(target, DetailBand, true))
-            return finish(m_cancelled ? TResult::Cancelled : TResult::Failed);
-        if (OnProgress) OnProgress();
-        if (m_cancelled) break;
-        more = OnNeedData ? OnNeedData() : false;
+    const bool first = !page || page->PageNumber == 1;
+    bool summaryFirst = false;
+    int slice = 0;
+    if (!first) {
+        OnSeek(page->Mark);
+        m_dataMark = page->Mark;
+        more = NeedData();
+        summaryFirst = page->Summary;
+        slice = page->SliceTop;
     }
-    if (m_cancelled) return finish(TResult::Cancelled);
-    if (SummaryBand.Enabled && !PrintBand(target, SummaryBand, true))
-        return finish(m_cancelled ? TResult::Cancelled : TResult::Failed);
+    m_pageStart = TQRPageStart{m_pageCount + 1, m_dataMark, summaryFirst, slice};
+    if (!StartPage(target, first)) return finish(TResult::Failed);
+    if (!summaryFirst) {
+        while (more && !m_cancelled) {
+            if (!PrintBand(target, DetailBand, slice)) return stopped();
+            slice = 0;
+            // Painting a page again happens inside a paint event: no events.
+            if (OnProgress && !m_onlyPage) OnProgress();
+            if (m_cancelled) break;
+            more = NeedData();
+        }
+        if (m_cancelled) return finish(TResult::Cancelled);
+    }
+    if (SummaryBand.Enabled && !PrintBand(target, SummaryBand, summaryFirst ? slice : 0))
+        return stopped();
     if (!FinishPage(target)) return finish(TResult::Failed);
     return finish(TResult::Finished);
+}
+
+TQuickRep::TResult TQuickRep::Generate(TQRPageTarget& target) {
+    m_run = TQRRun{OnMark ? OnMark() : 0, Clock().Now()};
+    return Produce(target, m_run, nullptr);
+}
+
+bool TQuickRep::PrintPage(const TQRRun& run, const TQRPageStart& page, QPainter& painter) {
+    if (m_running || page.PageNumber < 1 || (page.PageNumber > 1 && !OnSeek)) return false;
+    TQROnePageTarget target(painter);
+    return Produce(target, run, &page) == TResult::Finished;
 }
 
 // ---- Fonts ----

@@ -7,9 +7,10 @@
 // summary at the end.
 //
 // Everything is laid out in report pixels (96 per inch) and painted through
-// a page target: a paged device (a printer or a PDF file), or one recorded
-// page (TReportPage) per page for the preview. Nothing here is kept per detail row, so a report
-// of any length costs the memory of one page (plus the pictures, where kept).
+// a page target: a paged device (a printer or a PDF file), or no device at
+// all for the preview, which keeps only where each page starts and has the
+// page painted again whenever it is shown (PrintPage). Nothing is kept per
+// detail row, so a report of any length costs the memory of one page.
 #pragma once
 
 #include <QColor>
@@ -19,8 +20,6 @@
 #include <QPageLayout>
 #include <QString>
 #include <QStringList>
-
-#include "platform/report/ReportPage.h"
 
 #include <functional>
 #include <limits>
@@ -141,13 +140,33 @@ public:
     int NeededHeight(const TQRPrintContext& context) const;
 };
 
+// Where a page begins, enough to paint it again without keeping its
+// drawing: the owner's data position (OnMark) before the data request that
+// filled the band the page opens with, that band, and how much of it
+// earlier pages took (a band taller than a page goes on over the pages).
+struct TQRPageStart {
+    int PageNumber = 0;
+    qint64 Mark = 0;
+    bool Summary = false; // the page opens with the summary band, else a detail band
+    int SliceTop = 0;
+};
+
+// What painting a page again needs besides its start: where the report's
+// data began, and the time the report was started (its system data).
+struct TQRRun {
+    qint64 StartMark = 0;
+    QDateTime Started;
+};
+
 // Where the pages go. BeginPage gives the painter for the next page, set
-// up in report pixels; EndPage finishes it (false: the output failed).
+// up in report pixels; EndPage finishes it (false: the output failed). A
+// target that does not paint gives no painter: the pages are laid out only.
 class TQRPageTarget {
 public:
     virtual ~TQRPageTarget() = default;
     virtual QPainter* BeginPage(int pageNumber) = 0;
     virtual bool EndPage(int pageNumber) = 0;
+    virtual bool Paints() const { return true; }
 };
 
 // Pages straight onto a paged device (a printer or a PDF writer).
@@ -167,24 +186,22 @@ private:
     bool m_failed = false;
 };
 
-// Each page recorded in report pixels, handed to PageReady.
-class TQRPictureTarget final : public TQRPageTarget {
+class TQuickRep;
+
+// The pages laid out and not painted: each page's start is handed to
+// PageReady (false stops the report), for a preview that paints a page when
+// it is shown.
+class TQRLayoutTarget final : public TQRPageTarget {
 public:
-    TQRPictureTarget();
-    ~TQRPictureTarget() override;
-    std::function<bool(int pageNumber, const TReportPage& page)> PageReady;
+    explicit TQRLayoutTarget(const TQuickRep& report) : m_report(report) {}
+    std::function<bool(const TQRPageStart& page)> PageReady;
     QPainter* BeginPage(int pageNumber) override;
     bool EndPage(int pageNumber) override;
+    bool Paints() const override { return false; }
 
 private:
-    TReportPageRecorder m_recorder;
-    std::unique_ptr<QPainter> m_painter;
+    const TQuickRep& m_report;
 };
-
-// Plays a recorded page onto a painter of a screen device with the given
-// resolution, so that report pixels become the device's pixels. Printing
-// runs the report onto the printer instead.
-void PlayPage(QPainter& painter, const TReportPage& page, double deviceDpi);
 
 class TQuickRep : public QObject {
     Q_OBJECT
@@ -210,11 +227,27 @@ public:
     std::function<void(int pageNumber)> OnEndPage;
     // Called between detail bands, so a long report can process events.
     std::function<void()> OnProgress;
+    // The owner's data position: OnMark tells where the next data request
+    // starts, OnSeek goes back there, so that a page can be painted again
+    // from its start (PrintPage). Without them a report starts at 0 and
+    // PrintPage cannot go back.
+    std::function<qint64()> OnMark;
+    std::function<void(qint64 mark)> OnSeek;
 
     enum class TResult { Finished, Cancelled, Failed };
     // Runs the report onto target. The first data request comes before the
     // first page begins, so the title and header labels are filled first.
     TResult Generate(TQRPageTarget& target);
+    // The run of the last Generate, and the start of the page being made.
+    const TQRRun& LastRun() const { return m_run; }
+    const TQRPageStart& PageStart() const { return m_pageStart; }
+    // Paints page again onto painter (set up in report pixels) as Generate
+    // painted it, for a report laid out with the same bands, labels and data
+    // as the run's: the data requests go back to the report's start (which
+    // fills what every page shows) and then to the page's start, and the
+    // bands follow until the page ends. False when the report is running
+    // or the page could not be painted.
+    bool PrintPage(const TQRRun& run, const TQRPageStart& page, QPainter& painter);
     // Stops a running Generate after the band being printed.
     void Cancel() { m_cancelled = true; }
     bool Cancelled() const { return m_cancelled; }
@@ -229,16 +262,31 @@ signals:
     void PageFinished(int pageNumber);
 
 private:
+    // Runs the bands onto target: from the report's start, or (page set)
+    // only that page from its start.
+    TResult Produce(TQRPageTarget& target, const TQRRun& run, const TQRPageStart* page);
+    bool NeedData();
     bool StartPage(TQRPageTarget& target, bool first);
     bool FinishPage(TQRPageTarget& target);
-    bool PrintBand(TQRPageTarget& target, const TQRBand& band, bool breakable);
+    bool PrintBand(TQRPageTarget& target, const TQRBand& band, int sliceTop = 0);
+    // Ends the page and starts the next, which opens with the summary band
+    // or a detail band, of which sliceTop went on earlier pages.
+    bool NextPage(TQRPageTarget& target, bool summary, int sliceTop);
     void PaintBand(const TQRBand& band, int top, int height, int sliceTop, int sliceHeight);
     int BottomLimit() const;
 
     QPainter* m_painter = nullptr;
     TQRPrintContext m_context;
+    TQRRun m_run;
+    TQRPageStart m_pageStart;
+    // The position of the last data request that gave data: its labels are
+    // the ones being printed.
+    qint64 m_dataMark = 0;
     int m_y = 0;
+    int m_contentTop = 0;
     int m_pageCount = 0;
+    int m_onlyPage = 0;      // PrintPage: the page to paint; 0 while generating
+    bool m_pageDone = false; // PrintPage: the page is painted
     bool m_cancelled = false;
     bool m_running = false;
     bool m_failed = false;
