@@ -232,8 +232,9 @@ void TMediaCompare::LoadDiskIntoBuckets(TTreeNode* node) {
 // The order of the check's buckets: by name with letters folded and, where
 // case tells names apart, names equal but for case by their bytes, so that
 // the records of one name are one run, and those equal to it but for case
-// one run around it.
-int TMediaCompare::CheckNameOrder(std::string_view a, std::string_view b) const {
+// one run around it. Inline: the bucket sort and the searches call it once
+// per comparison.
+inline int TMediaCompare::CheckNameOrder(std::string_view a, std::string_view b) const {
     return IgnoreCase ? scan::CompareFolded(a, b) : scan::CompareFoldedThenBytes(a, b);
 }
 
