@@ -79,6 +79,24 @@ struct TMatchKey {
     auto operator<=>(const TMatchKey&) const = default;
 };
 
+// The key of a record as the check compares it.
+TMatchKey RecordKey(const TMediaCompare& check, const TItemHeader* record) {
+    TMatchKey key;
+    if (ItemKind(record->KindFlags) == ikFile) {
+        const auto* file = static_cast<const TFileRecord*>(record);
+        if (check.SameSize) key.Size = int64_t(file->FileSize());
+        if (check.SameDate) key.Time = file->Modified;
+        if (check.SameAttr) key.Attributes = file->Attributes;
+    } else {
+        const auto* folder = static_cast<const TFolderRecord*>(record);
+        key.Archive = 1;
+        if (check.SameSize) key.Size = folder->Size;
+        if (check.SameDate) key.Time = folder->Modified;
+        if (check.SameAttr) key.Attributes = folder->Attributes;
+    }
+    return key;
+}
+
 // The bits of TBucketEntry::Group on the first entry of a name.
 constexpr uint8_t GroupSorted = 1;
 // Per kind of record (file 0, archive 1), two bits from this shift on: 0
@@ -86,6 +104,16 @@ constexpr uint8_t GroupSorted = 1;
 // several keys.
 int GroupShift(int archive) {
     return 1 + 2 * archive;
+}
+
+// The marks of TBucketEntry::Result with files: bit (1 << list) set by the
+// real files of the record's very name, bit (1 << (list + FoldedMarks)) by
+// those that no record names exactly. Each kind of file keeps its own, as
+// each classifies the records by what it alone has marked.
+constexpr int ExactMarks = 0;
+constexpr int FoldedMarks = 3;
+unsigned ListMarks(int list) {
+    return (1u << (list + ExactMarks)) | (1u << (list + FoldedMarks));
 }
 
 } // namespace
@@ -123,6 +151,7 @@ void TMediaCompare::Clear() {
     for (auto& bucket : m_buckets)
         bucket.clear();
     m_foundNames.clear();
+    m_foldedGroups.clear();
     BucketCount = 0;
 }
 
@@ -142,7 +171,7 @@ void TMediaCompare::CheckCancel() {
 }
 
 void TMediaCompare::AddToCompareBucket(TItemHeader* record, std::string_view name) {
-    m_buckets[size_t(CompareBucketOf(name))].push_back({name, record, OwnerNode(record), 0, 0});
+    m_buckets[size_t(CompareBucketOf(name))].push_back({name, record, OwnerNode(record), 0, 0, 0});
 }
 
 // Reads one folder to its end: the files to handle now and the sub-folders
@@ -202,8 +231,10 @@ void TMediaCompare::LoadDiskIntoBuckets(TTreeNode* node) {
 
 // The order of the check's buckets: by name with letters folded and, where
 // case tells names apart, names equal but for case by their bytes, so that
-// the records of one name are one run.
-int TMediaCompare::CheckNameOrder(std::string_view a, std::string_view b) const {
+// the records of one name are one run, and those equal to it but for case
+// one run around it. Inline: the bucket sort and the searches call it once
+// per comparison.
+inline int TMediaCompare::CheckNameOrder(std::string_view a, std::string_view b) const {
     return IgnoreCase ? scan::CompareFolded(a, b) : scan::CompareFoldedThenBytes(a, b);
 }
 
@@ -241,14 +272,14 @@ void TMediaCompare::SortLists() {
         auto& out = Lists[size_t(list)];
         out.clear();
         out.reserve(size_t(Tally[list]));
-        const unsigned bit = 1u << list;
+        const unsigned marks = ListMarks(list);
         for (size_t group = 0; group < m_foundNames.size();) {
             const size_t from = out.size();
             const std::string_view name = m_foundNames[group].first->Name;
             do {
                 const auto& [first, end] = m_foundNames[group];
                 for (const TBucketEntry* e = first; e != end; ++e)
-                    if (e->Result & bit) out.push_back(e->Record);
+                    if (e->Result & marks) out.push_back(e->Record);
             } while (++group < m_foundNames.size() &&
                      scan::EqualsFolded(m_foundNames[group].first->Name, name));
             std::sort(out.begin() + std::ptrdiff_t(from), out.end(),
@@ -381,6 +412,7 @@ void TMediaCompare::CompareFilesToCatalog(const std::vector<TTreeNode*>& nodes,
     CheckCancel();
     if (SetStatus) SetStatus(QStringLiteral("Sorting lists, please wait..."));
     SortLists();
+    m_foldedGroups.clear();
     for (auto& bucket : m_buckets)
         bucket.clear();
 }
@@ -400,15 +432,31 @@ void TMediaCompare::ScanFilesToCatalog(int folderFd, std::string& relativePath,
             return CheckNameOrder(e.Name, name) < 0;
         };
         auto it = std::lower_bound(bucket.begin(), bucket.end(), entry.Name, byName);
-        if (it == bucket.end() || CheckNameOrder(it->Name, entry.Name) != 0) {
-            NewFiles.push_back({entry.Attributes, time, entry.Size, -1, entry.Name, relativePath});
+        if (it != bucket.end() && CheckNameOrder(it->Name, entry.Name) == 0) {
+            auto end = std::upper_bound(it, bucket.end(), entry.Name,
+                                        [this](const std::string& name, const TBucketEntry& e) {
+                                            return CheckNameOrder(name, e.Name) < 0;
+                                        });
+            ClassifyFoundFile(&*it, &*it + (end - it), entry, time);
             continue;
         }
-        auto end = std::upper_bound(it, bucket.end(), entry.Name,
-                                    [this](const std::string& name, const TBucketEntry& e) {
-                                        return CheckNameOrder(name, e.Name) < 0;
-                                    });
-        ClassifyFoundFile(&*it, &*it + (end - it), entry, time);
+        if (!IgnoreCase) {
+            // No record of this very name: those equal to it but for case,
+            // as a scan that re-cased names may have recorded it.
+            auto from = std::lower_bound(bucket.begin(), bucket.end(), entry.Name,
+                                         [](const TBucketEntry& e, const std::string& name) {
+                                             return scan::CompareFolded(e.Name, name) < 0;
+                                         });
+            auto to = std::upper_bound(from, bucket.end(), entry.Name,
+                                       [](const std::string& name, const TBucketEntry& e) {
+                                           return scan::CompareFolded(name, e.Name) < 0;
+                                       });
+            if (from != to) {
+                ClassifyFoldedName(&*from, &*from + (to - from), entry, time);
+                continue;
+            }
+        }
+        NewFiles.push_back({entry.Attributes, time, entry.Size, -1, entry.Name, relativePath});
     }
     files.clear();
     files.shrink_to_fit();
@@ -426,61 +474,57 @@ void TMediaCompare::ScanFilesToCatalog(int folderFd, std::string& relativePath,
     }
 }
 
-void TMediaCompare::AddFound(TBucketEntry& entry, int list) {
-    const uint8_t bit = uint8_t(1u << list);
+void TMediaCompare::AddFound(TBucketEntry& entry, int list, int marks) {
+    const uint8_t bit = uint8_t(1u << (list + marks));
     if (entry.Result & bit) return;
+    if (!(entry.Result & ListMarks(list))) ++Tally[list];
     entry.Result |= bit;
-    ++Tally[list];
 }
 
-// The records of one name, [first, end), against one real file of that
-// name. A record lands in "Found" when some real file of its name matches
-// it and in "Found, but changed" when some real file of its name does not,
-// each at most once. On the first real file the records are sorted by
-// their key, so those that match a file are one run found by a binary
-// search. A record fails to match some real file unless every real file
-// seen has its key: after the first file all records but its run are
-// changed; once a file of another key comes, all of them are. So each
-// record is visited a bounded number of times, however many real files
-// share its name.
-void TMediaCompare::ClassifyFoundFile(TBucketEntry* first, TBucketEntry* end,
-                                      const TDirEntry& entry, uint32_t time) {
-    auto recordKey = [this](const TItemHeader* record) {
-        TMatchKey key;
-        if (ItemKind(record->KindFlags) == ikFile) {
-            const auto* file = static_cast<const TFileRecord*>(record);
-            if (SameSize) key.Size = int64_t(file->FileSize());
-            if (SameDate) key.Time = file->Modified;
-            if (SameAttr) key.Attributes = file->Attributes;
-        } else {
-            const auto* folder = static_cast<const TFolderRecord*>(record);
-            key.Archive = 1;
-            if (SameSize) key.Size = folder->Size;
-            if (SameDate) key.Time = folder->Modified;
-            if (SameAttr) key.Attributes = folder->Attributes;
-        }
-        return key;
+// Sorts the records of one name by their key, once, where they lie: those
+// that match a real file are then one run found by a binary search.
+void TMediaCompare::SortByKey(TBucketEntry* first, TBucketEntry* end) {
+    if (first->Group & GroupSorted) return;
+    // Keys are taken once per record, not once per comparison.
+    std::vector<std::pair<TMatchKey, TBucketEntry>> keyed;
+    keyed.reserve(size_t(end - first));
+    for (TBucketEntry* e = first; e != end; ++e)
+        keyed.emplace_back(RecordKey(*this, e->Record), *e);
+    std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first < b.first;
+        return std::less<const TItemHeader*>()(a.second.Record, b.second.Record);
+    });
+    for (size_t k = 0; k < keyed.size(); ++k)
+        first[k] = keyed[k].second;
+    first->Group = GroupSorted;
+    m_foundNames.emplace_back(first, end);
+}
+
+// The records of one name, [first, end) sorted by key, against one real
+// file of that name; group keeps how far they are classified and marks
+// says whose marks are read and set. A record lands in "Found" when some
+// real file of its name matches it and in "Found, but changed" when some
+// real file of its name does not, each at most once. Those that match a
+// file are one run found by a binary search. A record fails to match some
+// real file unless every real file seen has its key: after the first file
+// all records but its run are changed; once a file of another key comes,
+// all of them are. So each record is visited a bounded number of times,
+// however many real files share its name.
+template <class It>
+void TMediaCompare::MarkFoundRecords(It first, It end, uint8_t& group, int marks,
+                                     const TDirEntry& entry, uint32_t time) {
+    const unsigned same = 1u << (clSame + marks), changed = 1u << (clChanged + marks);
+    auto keyLess = [this](const auto& e, const TMatchKey& k) {
+        return RecordKey(*this, At(e).Record) < k;
     };
-    if (!(first->Group & GroupSorted)) {
-        // Keys are taken once per record, not once per comparison.
-        std::vector<std::pair<TMatchKey, TBucketEntry>> keyed;
-        keyed.reserve(size_t(end - first));
-        for (TBucketEntry* e = first; e != end; ++e)
-            keyed.emplace_back(recordKey(e->Record), *e);
-        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-            if (a.first != b.first) return a.first < b.first;
-            return std::less<const TItemHeader*>()(a.second.Record, b.second.Record);
-        });
-        for (size_t k = 0; k < keyed.size(); ++k)
-            first[k] = keyed[k].second;
-        first->Group = GroupSorted;
-        m_foundNames.emplace_back(first, end);
-    }
-    auto isFile = [](const TBucketEntry& e) { return ItemKind(e.Record->KindFlags) == ikFile; };
-    TBucketEntry* archives = std::partition_point(first, end, isFile);
+    auto lessKey = [this](const TMatchKey& k, const auto& e) {
+        return k < RecordKey(*this, At(e).Record);
+    };
+    auto isFile = [](const auto& e) { return ItemKind(At(e).Record->KindFlags) == ikFile; };
+    It archives = std::partition_point(first, end, isFile);
     for (int archive = 0; archive < 2; ++archive) {
-        TBucketEntry* kindBegin = archive ? archives : first;
-        TBucketEntry* kindEnd = archive ? end : archives;
+        It kindBegin = archive ? archives : first;
+        It kindEnd = archive ? end : archives;
         if (kindBegin == kindEnd) continue;
         // The file's key as records of this kind keep it: a file record
         // saturates at 4 GiB, an archive keeps its size scaled.
@@ -489,28 +533,66 @@ void TMediaCompare::ClassifyFoundFile(TBucketEntry* first, TBucketEntry* end,
         if (SameSize) key.Size = archive ? ScaledSize(entry.Size) : int64_t(StoredSize(entry.Size));
         if (SameDate) key.Time = time;
         if (SameAttr) key.Attributes = entry.Attributes;
-        TBucketEntry* runBegin = std::lower_bound(
-            kindBegin, kindEnd, key,
-            [&](const TBucketEntry& e, const TMatchKey& k) { return recordKey(e.Record) < k; });
-        TBucketEntry* runEnd = std::upper_bound(
-            runBegin, kindEnd, key,
-            [&](const TMatchKey& k, const TBucketEntry& e) { return k < recordKey(e.Record); });
-        if (runBegin != runEnd && !(runBegin->Result & (1u << clSame)))
-            for (TBucketEntry* e = runBegin; e != runEnd; ++e)
-                AddFound(*e, clSame);
+        It runBegin = std::lower_bound(kindBegin, kindEnd, key, keyLess);
+        It runEnd = std::upper_bound(runBegin, kindEnd, key, lessKey);
+        if (runBegin != runEnd && !(At(*runBegin).Result & same))
+            for (It e = runBegin; e != runEnd; ++e)
+                AddFound(At(*e), clSame, marks);
         const int shift = GroupShift(archive);
-        int state = (first->Group >> shift) & 3;
+        int state = (group >> shift) & 3;
         if (state == 0) {
-            for (TBucketEntry* e = kindBegin; e != kindEnd; ++e)
-                if (e < runBegin || e >= runEnd) AddFound(*e, clChanged);
+            for (It e = kindBegin; e != kindEnd; ++e)
+                if (e < runBegin || e >= runEnd) AddFound(At(*e), clChanged, marks);
             state = 1;
-        } else if (state == 1 && (runBegin == runEnd || (runBegin->Result & (1u << clChanged)))) {
+        } else if (state == 1 && (runBegin == runEnd || (At(*runBegin).Result & changed))) {
             // Only the first key's run is not changed yet: this file's key
             // is another one.
-            for (TBucketEntry* e = kindBegin; e != kindEnd; ++e)
-                AddFound(*e, clChanged);
+            for (It e = kindBegin; e != kindEnd; ++e)
+                AddFound(At(*e), clChanged, marks);
             state = 2;
         }
-        first->Group = uint8_t((first->Group & ~(3u << shift)) | (unsigned(state) << shift));
+        group = uint8_t((group & ~(3u << shift)) | (unsigned(state) << shift));
     }
+}
+
+// The records of one name, [first, end), against one real file of that
+// name.
+void TMediaCompare::ClassifyFoundFile(TBucketEntry* first, TBucketEntry* end,
+                                      const TDirEntry& entry, uint32_t time) {
+    SortByKey(first, end);
+    MarkFoundRecords(first, end, first->Group, ExactMarks, entry, time);
+}
+
+// The records of names equal but for case, [first, end), against a real
+// file that no record names exactly. Each name's records are sorted where
+// they lie first, so that they stay there; then all of them by key once,
+// as pointers, so that such a file costs a binary search like any other.
+void TMediaCompare::ClassifyFoldedName(TBucketEntry* first, TBucketEntry* end,
+                                       const TDirEntry& entry, uint32_t time) {
+    if (first->Folded == 0) {
+        for (TBucketEntry* name = first; name != end;) {
+            TBucketEntry* next = name + 1;
+            while (next != end && next->Name == name->Name)
+                ++next;
+            SortByKey(name, next);
+            name = next;
+        }
+        std::vector<std::pair<TMatchKey, TBucketEntry*>> keyed;
+        keyed.reserve(size_t(end - first));
+        for (TBucketEntry* e = first; e != end; ++e)
+            keyed.emplace_back(RecordKey(*this, e->Record), e);
+        std::sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+            if (a.first != b.first) return a.first < b.first;
+            return std::less<const TItemHeader*>()(a.second->Record, b.second->Record);
+        });
+        TFoldedGroup group;
+        group.ByKey.reserve(keyed.size());
+        for (const auto& k : keyed)
+            group.ByKey.push_back(k.second);
+        m_foldedGroups.push_back(std::move(group));
+        first->Folded = uint32_t(m_foldedGroups.size());
+    }
+    TFoldedGroup& group = m_foldedGroups[first->Folded - 1];
+    MarkFoundRecords(group.ByKey.data(), group.ByKey.data() + group.ByKey.size(), group.Group,
+                     FoldedMarks, entry, time);
 }

@@ -8,9 +8,11 @@
 // search in a small list. Names are ordered with ASCII letters folded, as
 // the scan orders them; two names are one only when they are equal, or
 // equal but for case on a volume that ignores case (IgnoreCase). Checking
-// files puts each catalog record into each list at most once, however many
-// real files share its name, so the cost follows the files checked and the
-// records found, not their product.
+// files, a real file whose very name no record has finds the records equal
+// to it but for case: a scan of a volume that ignores case may have
+// re-cased them. Checking files puts each catalog record into each list at
+// most once, however many real files share its name, so the cost follows
+// the files checked and the records found, not their product.
 // Both walks leave out what the scan leaves out (Skips).
 #pragma once
 
@@ -89,7 +91,8 @@ public:
     bool FatAttributes = false;
     // Whether the medium's file system ignores the case of names: there a
     // name differing only in case is the same file (and the scan may have
-    // re-cased it); elsewhere it is another file.
+    // re-cased it); elsewhere it is another file, though a checked file
+    // that no record names exactly finds the records equal but for case.
     bool IgnoreCase = false;
 
     // 0 compare with the medium, 1 files with the catalog.
@@ -124,11 +127,24 @@ private:
         TItemHeader* Record;
         const TTreeNode* Owner; // the folder or disk it lies in
         // With the medium: 0 unclaimed, else the list of the real file that
-        // claimed it. With files: a bit (1 << list) for each list it is in.
+        // claimed it. With files: the marks of the lists it is in, set by
+        // real files of its very name and by those equal to it but for
+        // case, each kind apart (see ListMarks).
         uint8_t Result;
         // With files, on the first entry of each name: how far the records
-        // of that name are sorted and classified (see ClassifyFoundFile).
+        // of that name are sorted and classified (see MarkFoundRecords).
         uint8_t Group;
+        // With files where case tells names apart, on the first entry of
+        // names equal but for case: 1 + the index of their TFoldedGroup,
+        // once a real file that no record names exactly found them; else 0.
+        uint32_t Folded;
+    };
+    // The records of names equal but for case, by key, as the real files
+    // that no record names exactly see them, and how far they are
+    // classified; the records stay where they lie in their bucket.
+    struct TFoldedGroup {
+        std::vector<TBucketEntry*> ByKey;
+        uint8_t Group = 0;
     };
 
     void Clear();
@@ -141,10 +157,22 @@ private:
     void ScanMediaFolder(int folderFd, const TTreeNode* folderNode, std::string& catalogPath,
                          uint64_t rootDevice);
     void ScanFilesToCatalog(int folderFd, std::string& relativePath, uint64_t rootDevice);
+    void SortByKey(TBucketEntry* first, TBucketEntry* end);
     void ClassifyFoundFile(TBucketEntry* first, TBucketEntry* end, const TDirEntry& entry,
                            uint32_t time);
-    // Marks entry as in list (once); the lists are made from the marks.
-    void AddFound(TBucketEntry& entry, int list);
+    void ClassifyFoldedName(TBucketEntry* first, TBucketEntry* end, const TDirEntry& entry,
+                            uint32_t time);
+    template <class It>
+    void MarkFoundRecords(It first, It end, uint8_t& group, int marks, const TDirEntry& entry,
+                          uint32_t time);
+    // The entry an iterator over a name's records gives: the records
+    // where they lie, or pointers to them.
+    static TBucketEntry& At(TBucketEntry& e) { return e; }
+    static const TBucketEntry& At(const TBucketEntry& e) { return e; }
+    static TBucketEntry& At(TBucketEntry* e) { return *e; }
+    // Marks entry as in list (once for each kind of marks, the exact name's
+    // or the folded name's); the lists are made from the marks.
+    void AddFound(TBucketEntry& entry, int list, int marks);
     bool ReadWholeFolder(int fd, uint64_t rootDevice, std::vector<TDirEntry>& files,
                          std::vector<TDirEntry>& folders, uint64_t* device) const;
     void SortLists();
@@ -153,6 +181,7 @@ private:
     // With files: the records of each name some real file found, as
     // [first, end) of its bucket; their bits say which lists they are in.
     std::vector<std::pair<TBucketEntry*, TBucketEntry*>> m_foundNames;
+    std::vector<TFoldedGroup> m_foldedGroups;
     struct TTimeConverter;
     std::unique_ptr<TTimeConverter> m_time;
     int64_t m_lastEvents = 0;

@@ -361,10 +361,15 @@ void ReferenceWalk(const std::string& folder, const std::string& relative,
             continue;
         }
         const uint32_t modified = time.Convert(e.Modified);
+        // Where case tells names apart, the records of exactly the file's
+        // name; with none of them, those equal to it but for case.
+        const bool exact =
+            !options.IgnoreCase && std::any_of(records.begin(), records.end(),
+                                               [&](auto* r) { return CompareNameOf(r) == e.Name; });
         bool named = false;
         for (TItemHeader* r : records) {
             const std::string_view name = CompareNameOf(r);
-            if (options.IgnoreCase ? !scan::EqualsFolded(name, e.Name) : name != e.Name) continue;
+            if (exact ? name != e.Name : !scan::EqualsFolded(name, e.Name)) continue;
             named = true;
             int64_t size, realSize;
             uint32_t date;
@@ -408,7 +413,9 @@ TReferenceCheck ReferenceCheck(TTreeNode* catalog, const std::string& folder,
 TEST_F(CompareTest, ManySameNamedFilesGiveThePlainListsOnce) {
     // Three names in 24 folders, with sizes and dates that repeat in cycles,
     // an archive of a shared name, and a second disk of the same names;
-    // names that differ only in case are one name or two by IgnoreCase.
+    // names that differ only in case are one name or two by IgnoreCase, and
+    // where they are two, a real file whose spelling no record has finds
+    // those equal to it but for case.
     for (int d = 0; d < 24; ++d) {
         const QString folder = QStringLiteral("many/p%1/").arg(d);
         m_dir.Write(folder + "__init__.py", QByteArray(d % 3, 'i'));
@@ -420,6 +427,12 @@ TEST_F(CompareTest, ManySameNamedFilesGiveThePlainListsOnce) {
     // One real file of its name left, against records of several sizes.
     m_dir.Write("many/p7/Makefile", "1");
     m_dir.Write("many/p8/Makefile", "22");
+    // Records of one key under two spellings: one of them found by a real
+    // file of its very name, then both by a file that no record names (in
+    // a folder below, so walked after it), whichever lies first in memory.
+    m_dir.Write("many/p1/makefile", "1");
+    m_dir.Write("many/p1/Notes", "1");
+    m_dir.Write("many/p7/notes", "1");
     Sh("for d in many/p*; do n=${d#many/p}; touch -d \"2020-01-0$((n % 3 + 1)) 10:00\" $d/*; done"
        " && mkdir -p z && echo zipped > z/m.txt && (cd z && zip -q ../many/p1/pack.zip m.txt)"
        " && cp many/p1/pack.zip many/p2/pack.zip && touch -d '2020-01-01 10:00' many/p*/pack.zip"
@@ -433,7 +446,10 @@ TEST_F(CompareTest, ManySameNamedFilesGiveThePlainListsOnce) {
        " && chmod a-w many/p5/__init__.py && mkdir many/q && echo x > many/q/README"
        " && echo y > many/q/SETUP.CFG"
        " && printf abcdef > many/p2/pack.zip && touch -d '2020-01-01 10:00' many/p2/pack.zip"
-       " && touch many/p6/unknown.txt && rm many/p8/Makefile",
+       " && touch many/p6/unknown.txt && rm many/p8/Makefile"
+       " && rm many/p1/makefile many/p7/notes && mkdir many/p1/x many/p7/x"
+       " && printf 1 > many/p1/x/NOTES && printf 1 > many/p7/x/MAKEFILE"
+       " && touch -d '2020-01-02 10:00' many/p1/x/NOTES many/p7/x/MAKEFILE",
        m_dir.Path());
     m_catalog = OpenCatalogFile(m_tree, m_dir.File("c.ctf"));
     ASSERT_EQ(m_catalog->Count(), 2);
@@ -483,7 +499,8 @@ TEST_F(CompareTest, NamesApartByCaseOnlyWhereTheVolumeKeepsCase) {
     // Pair: two files whose names differ only in case, as a system's
     // manual pages hold them: an archive and a link to it (a volume that
     // ignores case cannot hold them). Renamed: a file and a folder given
-    // other capitals after the scan.
+    // other capitals after the scan; the catalog then holds Readme.txt as
+    // a scan of a FAT disk records README.TXT with the names re-cased.
     struct TCase {
         const char* FsType;
         bool Pair, Renamed, Files;
@@ -492,7 +509,9 @@ TEST_F(CompareTest, NamesApartByCaseOnlyWhereTheVolumeKeepsCase) {
         {"ext4", true, false, false, 0, 0}, // the pair, each file its own record
         {"ext4", true, false, true, 0, 0},  // each file finds its own record only
         {"ext4", false, true, false, 2, 2}, // README.TXT, DOCS/guide.txt
-        {"ext4", false, true, true, 1, 0},  // README.TXT; folders are not looked at
+        // No record is named README.TXT: it finds Readme.txt, unchanged.
+        {"ext4", false, true, true, 0, 0},
+        {"ext4", true, true, true, 0, 0},   // both rules in one check
         {"vfat", false, true, false, 0, 0}, // as before: the same files
         {"vfat", false, true, true, 0, 0},  // as before: found
     };
