@@ -7,7 +7,6 @@
 #include "results/PreviewForm.h"
 #include "results/ReportGenForm.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -575,9 +574,12 @@ void InstallReportWriter() {
         ShowWaitWindow(QStringLiteral("Preparing report preview, please wait..."), false, false);
         ProcessMessages();
         auto preview = std::make_unique<TPreviewForm>();
-        // Over a modal window (the comparison window), the preview is modal
-        // too, or the window below would keep its input.
-        if (QApplication::activeModalWidget()) preview->setWindowModality(Qt::ApplicationModal);
+        // The report dialog steps aside for the preview and so stops being
+        // modal: the preview takes its place as the one window with input,
+        // over the main window, the result windows and a modal comparison
+        // window alike, so that no list changes under the pages it paints
+        // from the list's rows.
+        preview->setWindowModality(Qt::ApplicationModal);
         form->SetJob(job);
         form->Preview(*preview);
         CloseWaitWindow();

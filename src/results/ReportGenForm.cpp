@@ -9,6 +9,7 @@
 #include "platform/Registry.h"
 #include "platform/Seams.h"
 #include "platform/gui/WindowPlaces.h"
+#include "results/PreviewForm.h"
 #include "results/QRForm.h"
 #include "results/RepSettingsForm.h"
 #include "results/TextExport.h"
@@ -489,9 +490,15 @@ void TReportGenForm::PrintOrExport() {
 
 void TReportGenForm::PreviewClick() {
     if (!ReportWriterHooks().PreviewReport || ReportColumns().empty()) return;
+    // A preview closed while its pages were made waits for the writer to
+    // stop: it only comes to the front again, above this dialog.
+    if (PreviewForm) {
+        ReportWriterHooks().PreviewReport(MakeJob());
+        return;
+    }
     // Out of sight but still running: hiding a dialog the usual way would
     // end its modal loop, and the dialog would be gone after the preview.
-    // Hidden, it stops being modal, so the preview takes input.
+    // Hidden, it stops being modal; the preview is modal in its place.
     QWidget::setVisible(false);
     ReportWriterHooks().PreviewReport(MakeJob());
     show();

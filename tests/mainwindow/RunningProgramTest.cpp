@@ -11,6 +11,7 @@
 #include "platform/gui/WidgetMessages.h"
 #include "support/EventCounter.h"
 #include "support/PrivateTemp.h"
+#include "support/RealWaitWindows.h"
 #include "support/WaitUntil.h"
 
 #include <QDialog>
@@ -29,14 +30,6 @@
 #include <set>
 
 namespace {
-
-// Installs the program's progress windows for a test, as main() does: they
-// pass pending events on while the program works.
-class TRealWaitWindows {
-public:
-    TRealWaitWindows() { InstallWaitWindows(); }
-    ~TRealWaitWindows() { SetWaitUI(nullptr); }
-};
 
 // The Esc key read from the events, as main() installs it.
 class TRealKeyState {

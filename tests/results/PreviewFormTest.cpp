@@ -43,46 +43,6 @@ QString Enabled(const TPreviewForm& f) {
     return s;
 }
 
-// A white page image at a scale of report pixels, with the preview's hints.
-QImage BlankPage(QSize size) {
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(Qt::white);
-    return image;
-}
-void SetUpPainter(QPainter& painter, double scale) {
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.scale(scale, scale);
-}
-
-// Paints each page straight onto an image, as a printer gets it.
-class TImageTarget final : public TQRPageTarget {
-public:
-    TImageTarget(QSize size, double scale) : m_size(size), m_scale(scale) {}
-    QPainter* BeginPage(int) override {
-        Images.push_back(BlankPage(m_size));
-        m_painter.begin(&Images.back());
-        SetUpPainter(m_painter, m_scale);
-        return &m_painter;
-    }
-    bool EndPage(int) override { return m_painter.end(); }
-    std::vector<QImage> Images;
-
-private:
-    QSize m_size;
-    double m_scale;
-    QPainter m_painter;
-};
-
-// The preview's page as its window paints it, at a scale of report pixels.
-QImage PreviewPage(const TQRPreview& preview, int page, QSize size, double scale) {
-    QImage image = BlankPage(size);
-    QPainter painter(&image);
-    SetUpPainter(painter, scale);
-    preview.PaintPage(painter, page);
-    return image;
-}
-
 // A character the report font lacks but another installed font has, so
 // that it is drawn in a fallback font; none when no font has one.
 QString FallbackText(const QFont& font) {
@@ -396,15 +356,6 @@ TReportJob TallRowsJob(int rows, int* cellTexts) {
         return lines.join(QStringLiteral("\r\n"));
     };
     return job;
-}
-
-// The report's pages as the printer gets them, at one report pixel a pixel.
-std::vector<QImage> PrintedPages(const TReportJob& job) {
-    TQRForm report;
-    report.SetJob(job);
-    TImageTarget printed(report.QuickReport->PageSizePixels().toSize(), 1);
-    EXPECT_EQ(report.Run(printed), TQuickRep::TResult::Finished);
-    return printed.Images;
 }
 
 } // namespace

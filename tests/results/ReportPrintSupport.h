@@ -1,17 +1,21 @@
 // Printed reports in tests: a generated list of any length, the print
 // dialog answered with a PDF file, and the PDF read back with the poppler
-// tools.
+// tools; pages painted onto images, as printed and as the preview shows them.
 #pragma once
 
+#include "platform/report/ReportPreview.h"
 #include "platform/report/ReportWriter.h"
 #include "results/QRForm.h"
 #include "results/ReportSources.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStringList>
+
+#include <vector>
 
 // Rows "file0001.txt" with sizes and short descriptions; row 0 may be the
 // ".." entry (skipped by the totals and the items).
@@ -112,6 +116,56 @@ inline QString PdfInfo(const QString& fileName, const QString& field) {
     const QRegularExpression line(QStringLiteral("^") + field + QStringLiteral(":\\s*(.*)$"),
                                   QRegularExpression::MultilineOption);
     return line.match(info).captured(1).trimmed();
+}
+
+// A white page image at a scale of report pixels, with the preview's hints.
+inline QImage BlankPage(QSize size) {
+    QImage image(size, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    return image;
+}
+inline void SetUpPainter(QPainter& painter, double scale) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.scale(scale, scale);
+}
+
+// Paints each page straight onto an image, as a printer gets it.
+class TImageTarget final : public TQRPageTarget {
+public:
+    TImageTarget(QSize size, double scale) : m_size(size), m_scale(scale) {}
+    QPainter* BeginPage(int) override {
+        Images.push_back(BlankPage(m_size));
+        m_painter.begin(&Images.back());
+        SetUpPainter(m_painter, m_scale);
+        return &m_painter;
+    }
+    bool EndPage(int) override { return m_painter.end(); }
+    std::vector<QImage> Images;
+
+private:
+    QSize m_size;
+    double m_scale;
+    QPainter m_painter;
+};
+
+// The preview's page as its window paints it, at a scale of report pixels.
+inline QImage PreviewPage(const TQRPreview& preview, int page, QSize size, double scale) {
+    QImage image = BlankPage(size);
+    QPainter painter(&image);
+    SetUpPainter(painter, scale);
+    preview.PaintPage(painter, page);
+    return image;
+}
+
+// The report's pages as the printer gets them, at one report pixel a pixel;
+// none when the report did not run to its end.
+inline std::vector<QImage> PrintedPages(const TReportJob& job) {
+    TQRForm report;
+    report.SetJob(job);
+    TImageTarget printed(report.QuickReport->PageSizePixels().toSize(), 1);
+    if (report.Run(printed) != TQuickRep::TResult::Finished) return {};
+    return printed.Images;
 }
 
 // Keeps the report writer's hooks for a scope, restoring them after.
