@@ -50,9 +50,10 @@ void THETreeView::SetTreeModel(TCatalogTreeModel* model) {
         TTreeNode* node = m_model->NodeOf(index);
         if (!node) return;
         // Qt has no signal before an expansion; children added now are
-        // inserted into the open branch.
-        if (OnExpanding && !m_expandingAll) OnExpanding(node);
+        // inserted into the open branch, which the node must already call
+        // open: the model tells the view only of rows in open branches.
         node->SetExpanded(true);
+        if (OnExpanding && !m_expandingAll) OnExpanding(node);
     });
     connect(this, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
         if (TTreeNode* node = m_model->NodeOf(index)) node->SetExpanded(false);

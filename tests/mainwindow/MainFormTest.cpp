@@ -64,6 +64,31 @@ TEST_F(TMainFormTest, CommandLineCatalogIsBrowsedLazily) {
     EXPECT_TRUE(m_messages.Shown().empty());
 }
 
+// A click on the expand button of a folder whose subfolders were never
+// read opens it with them shown, as soon as they are read.
+TEST_F(TMainFormTest, ExpandingAnUnreadFolderShowsItsSubfolders) {
+    WriteRevisionMarker();
+    TMainForm& form = MakeForm({WriteSampleCatalog(m_dir.File("Sample.ctf"))});
+    form.show();
+    TTreeNode* disk = form.Nodes.Item(0)->Item(0);
+    form.DBTree->expand(form.TreeModel->IndexOf(disk));
+    QApplication::processEvents();
+    TTreeNode* alpha = Child(disk, "Alpha");
+    ASSERT_TRUE(alpha && alpha->Count() == 0 && alpha->HasChildren());
+    const QModelIndex at = form.TreeModel->IndexOf(alpha);
+    const QRect row = form.DBTree->visualRect(at);
+    ASSERT_TRUE(row.isValid());
+    // The expand button stands left of the row's text.
+    QTest::mouseClick(form.DBTree->viewport(), Qt::LeftButton, {},
+                      QPoint(row.left() - form.DBTree->indentation() / 2, row.center().y()));
+    QApplication::processEvents();
+    ASSERT_EQ(alpha->Count(), 2);
+    EXPECT_TRUE(form.DBTree->isExpanded(at));
+    EXPECT_TRUE(alpha->Expanded());
+    EXPECT_EQ(form.DBTree->indexBelow(at), form.TreeModel->IndexOf(alpha->Item(0)));
+    EXPECT_TRUE(form.DBTree->visualRect(form.TreeModel->IndexOf(alpha->Item(1))).isValid());
+}
+
 TEST_F(TMainFormTest, BackspaceInTheListGoesBackAndFocusesTheFolder) {
     WriteRevisionMarker();
     TMainForm& form = MakeForm({WriteSampleCatalog(m_dir.File("Sample.ctf"))});
