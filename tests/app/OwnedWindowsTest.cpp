@@ -52,14 +52,8 @@ protected:
 };
 
 TEST_F(OwnedWindowsTest, DialogsStayAboveTheWindowTheyWereOpenedFrom) {
-    Prepare(List);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
-    ASSERT_TRUE(SearchForm && SearchForm->isVisible());
-    SearchForm->ByNameCheck->setChecked(true);
-    SearchForm->NameEdit->setText("b");
-    SearchForm->BtnFindClick();
-    SearchEngine().WaitForEnd();
-    ASSERT_TRUE(WaitUntil([] { return RowOf(SearchForm->FoundList, "b2") >= 0; }, 5000));
+    SearchForB2(List);
+    if (HasFatalFailure()) return;
 
     // Each dialog as it shows, and the window it must stay above.
     QStringList seen;

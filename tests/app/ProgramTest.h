@@ -103,11 +103,12 @@ protected:
         CatalogHooks() = TCatalogHooks{};
     }
 
-    // The search window opened with Ctrl+F from the tree, showing the
-    // results of a search by name for "b", the file b2 among them.
-    void SearchForB2() {
-        Prepare(Tree);
-        QTest::keyClick(m_form->DBTree, Qt::Key_F, Qt::ControlModifier);
+    // The search window opened with Ctrl+F from the tree (or where focus
+    // puts it), showing the results of a search by name for "b", the file
+    // b2 among them.
+    void SearchForB2(TFocus focus = Tree) {
+        Prepare(focus);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F, Qt::ControlModifier);
         ASSERT_TRUE(SearchForm && SearchForm->isVisible());
         SearchForm->ByNameCheck->setChecked(true);
         SearchForm->NameEdit->setText("b");
