@@ -4,6 +4,7 @@
 #include "mainwindow/MainForm.h"
 #include "mainwindow/MainWindowHooks.h"
 #include "platform/MessageService.h"
+#include "platform/Seams.h"
 #include "platform/Shell.h"
 #include "platform/gui/WindowPlaces.h"
 #include "resources/ProgramImages.h"
@@ -455,7 +456,7 @@ void TAboutDlg::UpdateMemoryFigures() {
     const int percent = memory.Total > 0 ? int(memory.Available * 100 / memory.Total) : 0;
     FreePhysical->setText(FormatSize(memory.Available) + QStringLiteral(" (%1%)").arg(percent));
     PageFile->setText(FormatSize(std::max(0.0, memory.SwapTotal - memory.SwapFree)));
-    MyUsage->setText(FormatSize(double(ProgramDataBytes())));
+    MyUsage->setText(FormatSize(double(HeapMeter().BytesInUse())));
 }
 
 void TAboutDlg::showEvent(QShowEvent* event) {

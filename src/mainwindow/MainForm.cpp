@@ -5,7 +5,6 @@
 #include "core/CatalogClose.h"
 #include "core/CatalogFormat.h"
 #include "core/CatalogHooks.h"
-#include "core/CatalogMemory.h"
 #include "core/CatalogReader.h"
 #include "core/CatalogWriter.h"
 #include "core/Utils.h"
@@ -18,6 +17,7 @@
 #include "platform/FileType.h"
 #include "platform/MessageService.h"
 #include "platform/Registry.h"
+#include "platform/Seams.h"
 #include "platform/gui/WindowPlaces.h"
 #include "resources/ProgramImages.h"
 #include "settings/Settings.h"
@@ -667,19 +667,8 @@ bool TMainForm::FormCloseQuery() {
     return true;
 }
 
-size_t TMainForm::DataBytesInUse() const {
-    size_t bytes = CatalogMemoryBytes(Nodes) + ListItems.capacity() * sizeof(TItemHeader*);
-    for (const auto& [view, list] : m_lists)
-        bytes += list.List ? list.List->capacity() * sizeof(TItemHeader*) : 0;
-    return bytes;
-}
-
 bool TMainForm::ShutdownNoticeNeeded() const {
-    return DataBytesInUse() > ShutdownNoticeBytes;
-}
-
-size_t ProgramDataBytes() {
-    return MainForm ? MainForm->DataBytesInUse() : 0;
+    return HeapMeter().BytesInUse() > ShutdownNoticeBytes;
 }
 
 void TMainForm::FormClose() {

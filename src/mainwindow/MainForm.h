@@ -158,10 +158,8 @@ public:
     // What the sort commands need of the window (list, selection, tree).
     TSortHooks SortHooks();
     TTreeNode* SelectedNode() const;
-    // The memory the open catalogs and the record lists (the main list, the
-    // search results, the user list, the disk chooser) hold.
-    size_t DataBytesInUse() const;
-    // Closing shows the shutting-down notice: they hold more than 600 kB.
+    // Closing shows the shutting-down notice: the program's heap holds more
+    // than 600 kB.
     bool ShutdownNoticeNeeded() const;
     // Number of list fills so far (tests follow the deferred refill with it).
     int FillCount() const { return m_fillCount; }
@@ -210,8 +208,6 @@ private:
 
 // The program's main window.
 extern TMainForm* MainForm;
-// Its DataBytesInUse, 0 while there is no main window.
-size_t ProgramDataBytes();
 
 // List-view routines every window uses.
 int GetFocusedListIndex(const TExtListView* view); // -1 when none

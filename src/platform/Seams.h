@@ -1,7 +1,10 @@
-// Seams for what tests must control: the clock and the Esc key state.
+// Seams for what tests must control: the clock, the Esc key state and the
+// heap figure.
 #pragma once
 
 #include <QDateTime>
+
+#include <cstddef>
 
 class TClock {
 public:
@@ -19,8 +22,21 @@ public:
     virtual bool EscapeDown() { return false; }
 };
 
+// The bytes of heap the process has in use: what the C library's allocator
+// has handed out and not had back, from its main arenas and its mapped
+// blocks alike. 0 where the allocator keeps no such figure (the address
+// sanitizer's).
+class THeapMeter {
+public:
+    virtual ~THeapMeter() = default;
+    virtual size_t BytesInUse() const;
+};
+
 TClock& Clock();
 void SetClock(TClock* clock); // not owned; nullptr restores the system clock
 
 TKeyState& KeyState();
 void SetKeyState(TKeyState* state); // not owned; nullptr restores "never down"
+
+THeapMeter& HeapMeter();
+void SetHeapMeter(THeapMeter* meter); // not owned; nullptr restores the allocator's figure

@@ -1,21 +1,25 @@
 // The shutting-down notice and the about box's "Used by" figure count the
-// memory the catalogs and the record lists hold, not the process's heap:
-// the notice shows only when closing has much to give back, and then stays
-// painted until the exit is over.
+// heap the process has in use: the notice shows once more than 600 kB are
+// in use, and then stays painted until the exit is over.
 #include "MainFormTestSupport.h"
-#include "core/CatalogMemory.h"
-#include "core/CatalogReader.h"
 #include "core/Utils.h"
 #include "mainwindow/AboutForms.h"
+#include "platform/Seams.h"
 
 #include <QLabel>
 #include <QWindow>
 
-#include <malloc.h>
-
-#include <vector>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
+
+// A heap figure the test sets.
+class TFixedHeap : public THeapMeter {
+public:
+    size_t BytesInUse() const override { return Bytes; }
+    size_t Bytes = 0;
+};
 
 class ShutdownNoticeTest : public TMainFormTest {
 protected:
@@ -23,75 +27,61 @@ protected:
         TMainFormTest::SetUp();
         WriteRevisionMarker();
         MakeForm({WriteSampleCatalog(m_dir.File("Sample.ctf"))});
-        m_disk = m_form->Nodes.Item(0)->Item(0);
-        LoadFileList(m_disk);
+        SetHeapMeter(&m_heap);
     }
     void TearDown() override {
+        SetHeapMeter(nullptr);
         FreeCloseAppForm();
         TMainFormTest::TearDown();
-        // The disk's list was read as one block, which frees only itself:
-        // the records added after it are the test's own.
-        for (TFileRecord* file : m_added)
-            FreeFileRecord(file);
     }
-    // Files added to the disk's list as a scan leaves them.
-    void AddFiles(int count, const std::string& description = {}) {
-        TFileRecord** link = &m_disk->Data->Next;
-        while (*link)
-            link = &(*link)->Next;
-        for (int i = 0; i < count; ++i) {
-            TFileRecord* file = NewFileRecord("file" + std::to_string(100000 + i) + ".txt");
-            file->Node = m_disk;
-            if (!description.empty()) file->Description = NewRecordText(description);
-            *link = file;
-            link = &file->Next;
-            m_added.push_back(file);
-        }
-    }
-    TTreeNode* m_disk = nullptr;
-    std::vector<TFileRecord*> m_added;
+    TFixedHeap m_heap;
 };
 
-TEST_F(ShutdownNoticeTest, TheCountIsWhatTheCatalogsHold) {
-    const size_t before = CatalogMemoryBytes(m_form->Nodes);
-    AddFiles(1000, "a description");
-    EXPECT_EQ(CatalogMemoryBytes(m_form->Nodes) - before,
-              1000 * (FileRecordBytes(strlen("file100000.txt")) + strlen("a description") + 1));
-
-    // The sample catalog holds far less than the threshold, while the
-    // process's heap (mostly the toolkit's and the windows' own) is far above.
-    EXPECT_LT(m_form->DataBytesInUse(), 614400u);
-    // (The address sanitizer's allocator reports no heap figure.)
-    if (const size_t heap = mallinfo2().uordblks; heap != 0) {
-        EXPECT_GT(heap, 614400u);
-    }
+TEST_F(ShutdownNoticeTest, TheHeapFigureFollowsWhatTheProgramAllocates) {
+    SetHeapMeter(nullptr);
+    const size_t before = HeapMeter().BytesInUse();
+    // (The address sanitizer's allocator keeps no figure.)
+    if (before == 0) GTEST_SKIP() << "the allocator reports no heap figure";
+    // A process with windows holds far more than the threshold of its own.
+    EXPECT_GT(before, 614400u);
+    // Blocks above the mapping threshold and small ones both count.
+    constexpr size_t big = 8 << 20, small = 64, smallCount = 20000;
+    char* block = static_cast<char*>(malloc(big));
+    ASSERT_NE(block, nullptr);
+    memset(block, 1, big);
+    std::vector<void*> smalls;
+    for (size_t i = 0; i < smallCount; ++i)
+        smalls.push_back(malloc(small));
+    const size_t during = HeapMeter().BytesInUse();
+    EXPECT_GE(during, before + big + smallCount * small - (1 << 20));
+    free(block);
+    for (void* p : smalls)
+        free(p);
+    EXPECT_LT(HeapMeter().BytesInUse(), during - big / 2);
 }
 
 TEST_F(ShutdownNoticeTest, TheNoticeShowsAboveTheThresholdOnly) {
-    int notices = 0;
-    MainWindowHooks().ShowShuttingDownNotice = [&notices] { ++notices; };
-    // Files up to the threshold, then one more.
-    const size_t perFile = FileRecordBytes(strlen("file100000.txt"));
-    const size_t room = 614400 - m_form->DataBytesInUse();
-    AddFiles(int(room / perFile));
-    EXPECT_LE(m_form->DataBytesInUse(), 614400u);
-    EXPECT_FALSE(m_form->ShutdownNoticeNeeded());
-    AddFiles(1);
-    EXPECT_TRUE(m_form->ShutdownNoticeNeeded());
-    m_form->close();
-    EXPECT_EQ(notices, 1);
-}
-
-TEST_F(ShutdownNoticeTest, ASmallCatalogClosesWithoutTheNotice) {
-    int notices = 0;
-    MainWindowHooks().ShowShuttingDownNotice = [&notices] { ++notices; };
-    m_form->close();
-    EXPECT_EQ(notices, 0);
+    struct Case {
+        size_t heap;
+        int notices;
+    };
+    for (const Case c : {Case{614400, 0}, Case{614401, 1}, Case{64 << 20, 1}}) {
+        SCOPED_TRACE(c.heap);
+        if (!m_form) MakeForm({WriteSampleCatalog(m_dir.File("Sample.ctf"))});
+        int notices = 0;
+        MainWindowHooks().ShowShuttingDownNotice = [&notices] { ++notices; };
+        m_heap.Bytes = c.heap;
+        EXPECT_EQ(m_form->ShutdownNoticeNeeded(), c.notices == 1);
+        m_form->close();
+        EXPECT_EQ(notices, c.notices);
+        MainWindowHooks().ShowShuttingDownNotice = nullptr;
+        m_form.reset();
+    }
 }
 
 TEST_F(ShutdownNoticeTest, TheNoticeIsShownBeforeTheCatalogsCloseAndStaysUp) {
     InstallAboutWindows();
-    AddFiles(10000);
+    m_heap.Bytes = 32 << 20;
     // Seen as the notice's showing ends, before anything is freed.
     bool shown = false;
     const auto show = MainWindowHooks().ShowShuttingDownNotice;
@@ -107,11 +97,15 @@ TEST_F(ShutdownNoticeTest, TheNoticeIsShownBeforeTheCatalogsCloseAndStaysUp) {
     EXPECT_TRUE(CloseAppForm->isVisible()); // until the program frees it, last of all
 }
 
-TEST_F(ShutdownNoticeTest, TheAboutBoxShowsTheSameCount) {
-    AddFiles(2000);
+TEST_F(ShutdownNoticeTest, TheAboutBoxShowsTheHeapFigureAndFollowsIt) {
+    m_heap.Bytes = 3 << 20;
     TAboutDlg about(m_form.get());
     about.show();
-    EXPECT_EQ(about.MyUsage->text(), FormatSize(double(m_form->DataBytesInUse())));
+    EXPECT_EQ(about.MyUsage->text(), FormatSize(double(3 << 20)));
+    // The figure is read again at every tick of the about box's timer.
+    m_heap.Bytes = 5 << 20;
+    about.UpdateMemoryFigures();
+    EXPECT_EQ(about.MyUsage->text(), FormatSize(double(5 << 20)));
 }
 
 } // namespace
