@@ -42,6 +42,13 @@ void SetStayOnTop(QWidget* window, bool on) {
     handle->setFlags(flags);
 }
 
+void BringToFront(QWidget* window) {
+    if (!window || !window->isVisible()) return;
+    if (window->isMinimized()) window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->raise();
+    window->activateWindow();
+}
+
 TWindowOwners::TWindowOwners(QObject* parent) : QObject(parent) {
     qApp->installEventFilter(this);
 }

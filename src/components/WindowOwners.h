@@ -49,3 +49,9 @@ Qt::WindowFlags OwnedWindowFlags();
 // Puts window above all windows that are not on top, or back among them
 // ("Stay On Top"), without hiding, moving or activating it.
 void SetStayOnTop(QWidget* window, bool on);
+
+// Shows window in front of the program's other windows and activates it,
+// restored first when it is minimized: a command that shows its result
+// there (Locate in Catalog) from another window leaves it where the user
+// sees it.
+void BringToFront(QWidget* window);

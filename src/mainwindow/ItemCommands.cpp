@@ -6,6 +6,7 @@
 #include "components/ExtListView.h"
 #include "components/MediaForm.h"
 #include "components/WidgetUtils.h"
+#include "components/WindowOwners.h"
 #include "core/ArchiveKinds.h"
 #include "core/CatalogFormat.h"
 #include "core/CatalogReader.h"
@@ -337,13 +338,19 @@ void TItemCommands::GoToItem(TItemHeader* record) {
     m.DBTree->SetSelected(node);
     if (m.ListedNode != node) m.DBTreeChange(nullptr, node);
     ProcessMessages();
-    if (KindOf(record) != ikFile) return;
-    m.ListView->ClearSelection();
-    const auto it = std::find(m.ListItems.begin(), m.ListItems.end(), record);
-    if (it == m.ListItems.end()) return;
-    const int row = int(it - m.ListItems.begin());
-    m.ListView->FocusItem(row, false);
-    m.ListView->MakeVisible(row);
+    if (KindOf(record) == ikFile) {
+        m.ListView->ClearSelection();
+        const auto it = std::find(m.ListItems.begin(), m.ListItems.end(), record);
+        if (it != m.ListItems.end()) {
+            const int row = int(it - m.ListItems.begin());
+            m.ListView->FocusItem(row, false);
+            m.ListView->MakeVisible(row);
+        }
+    }
+    // Asked from another window (the user list, the comparison): the main
+    // window comes in front of it, so that the user sees what was found. A
+    // modal window stays above the main window and keeps the input anyway.
+    if (!QApplication::activeModalWidget()) BringToFront(&m);
 }
 
 // ---------------------------------------------------------------------------

@@ -88,6 +88,11 @@ TViewerForm::TViewerForm(QWidget* parent) : QMainWindow(parent) {
     RichEdit = new QTextEdit(this);
     RichEdit->setObjectName(QStringLiteral("RichEdit"));
     RichEdit->setReadOnly(true);
+    // Read-only, but with a caret that the keys move as in any editor:
+    // Ctrl+End and Ctrl+Home go to the end and the start of the text. Without
+    // it only the scroll bar moves, and End stops where the layout of a long
+    // text, which goes on in the background, has got to.
+    RichEdit->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     RichEdit->setLineWrapMode(QTextEdit::NoWrap);
     RichEdit->setAcceptRichText(true);
     RichEdit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -1297,7 +1297,7 @@ void TSearchForm::LocateFocused() {
         hooks::SelectNode(node);
         hooks::RefillMainList();
     }
-    m_main->activateWindow();
+    BringToFront(m_main);
 }
 
 void TSearchForm::RemoveSelected(bool ask) {

@@ -121,12 +121,9 @@ bool WriteReport(const std::function<void(const QString&)>& sink, const TReportS
         case rlHeader: {
             out +=
                 WriteTextRow(line.Fields, false, measures.Widths, columns, separator, replacement);
-            // The underline has as many fields as the rows below it.
-            const int k = int(measures.Widths.size());
-            for (int i = 0; i < k; ++i) {
-                out += StringOfCharN(u'-', measures.Widths[size_t(i)]);
-                if (separator == u' ' || i < k - 1) out += separator;
-            }
+            // Every column's dashes end in the separator, the last one's too.
+            for (const int width : measures.Widths)
+                out += StringOfCharN(u'-', width) + separator;
             out += CrLf;
             break;
         }

@@ -102,10 +102,11 @@ TEST_F(OwnedWindowsTest, DialogsStayAboveTheWindowTheyWereOpenedFrom) {
 }
 
 // The search window and the user list, each over the main window: Locate in
-// Catalog (Ctrl+T) shows the record in the main window, which, activated,
-// comes in front of them; with "Stay On Top" down a window stays above it,
-// with the button up again it does not; a dialog opened from the window is
-// above it either way, and brings it up with itself.
+// Catalog (Ctrl+T) shows the record in the main window and brings that in
+// front of them, so that the located row is seen; with "Stay On Top" down a
+// window stays above the activated main window, with the button up again it
+// does not; a dialog opened from the window is above it either way, and
+// brings it up with itself.
 TEST_F(OwnedWindowsTest, TheMainWindowComesInFrontOfTheResultWindowsUnlessTheyStayOnTop) {
     ASSERT_NO_FATAL_FAILURE(MakeResultWindows());
     struct TResultWindow {
@@ -125,17 +126,18 @@ TEST_F(OwnedWindowsTest, TheMainWindowComesInFrontOfTheResultWindowsUnlessTheySt
         ASSERT_TRUE(onTop) << name;
         ASSERT_FALSE(onTop->isChecked()) << name;
 
-        // Locate in Catalog, then the main window activated (by the command
-        // or by the user's click on it).
+        // Locate in Catalog: the record shown in the main window, which the
+        // command activates.
         QWidget* view = FocusRow(row.List, "b2");
         row.Refresh();
+        ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == window; }, 300)) << name;
         TItemHeader* b2 = GetListItemRecord(row.List, -1);
         ASSERT_NE(b2, nullptr) << name;
         QTest::keyClick(view, Qt::Key_T, Qt::ControlModifier);
         EXPECT_TRUE(WaitUntil([&] { return GetListItemRecord(main->ListView, -1) == b2; }, 1000))
             << name << ": Ctrl+T did not locate b2 in the main list";
-        QApplication::setActiveWindow(main);
-        EXPECT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == main; }, 300)) << name;
+        EXPECT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == main; }, 1000))
+            << name << ": Locate in Catalog left the main window behind";
         EXPECT_TRUE(window->isVisible()) << name;
         EXPECT_FALSE(KeptAbove(window, main)) << name << " still covers the activated main window";
 

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -107,6 +108,44 @@ TEST_F(ViewerTest, LargeFilesLoadWholeUpToTheLimitAndInPartAfterAsking) {
     EXPECT_TRUE(shown.startsWith(QString(1000, QLatin1Char('y')) + "\n[Only the first "))
         << shown.left(1100).toStdString();
     EXPECT_EQ(messages.Shown().size(), 2u);
+}
+
+// The keys every editor has move through the text, read-only as it is: on
+// a text file of many lines and on a binary file of long lines, Ctrl+End
+// goes to the end of the last line and shows it, Ctrl+Home back to the
+// start; PageDown leaves the start.
+TEST_F(ViewerTest, CtrlEndAndCtrlHomeGoToTheEndAndTheStart) {
+    QByteArray text;
+    for (int i = 1; i <= 5000; ++i)
+        text += "line " + QByteArray::number(i) + '\n';
+    QByteArray binary;
+    for (int i = 0; i < 200000; ++i)
+        binary += char((i * 7919) % 256);
+    for (const auto& [name, bytes] : {std::pair{"many.txt", text}, std::pair{"prog.bin", binary}}) {
+        SCOPED_TRACE(name);
+        TViewerForm viewer;
+        ASSERT_TRUE(viewer.ViewFile(dir.Write(name, bytes)));
+        viewer.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+        QTextEdit* edit = viewer.RichEdit;
+        edit->setFocus();
+        const int end = edit->document()->characterCount() - 1;
+        auto shown = [edit] { return edit->viewport()->rect().contains(edit->cursorRect()); };
+
+        QTest::keyClick(edit, Qt::Key_PageDown);
+        EXPECT_GT(edit->verticalScrollBar()->value(), 0);
+        QTest::keyClick(edit, Qt::Key_End, Qt::ControlModifier);
+        EXPECT_EQ(edit->textCursor().position(), end);
+        EXPECT_TRUE(shown()) << "the end is not in view";
+        EXPECT_GT(edit->verticalScrollBar()->value(), 0);
+
+        QTest::keyClick(edit, Qt::Key_Home, Qt::ControlModifier);
+        EXPECT_EQ(edit->textCursor().position(), 0);
+        EXPECT_TRUE(shown()) << "the start is not in view";
+        EXPECT_EQ(edit->horizontalScrollBar()->value(), 0);
+        EXPECT_TRUE(edit->isReadOnly());
+        viewer.close();
+    }
 }
 
 TEST_F(ViewerTest, AChangedFontPersists) {

@@ -4,16 +4,22 @@
 #include "ReportPrintSupport.h"
 #include "ReportTestSupport.h"
 #include "platform/Registry.h"
+#include "platform/gui/WidgetMessages.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFiles.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDialog>
+#include <QFontInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -161,6 +167,34 @@ TEST_F(ReportSettingsTest, CancelRestoresTheStoredFonts) {
     EXPECT_EQ(again.Settings.Fonts[4].Name, QStringLiteral("Courier"));
     EXPECT_EQ(again.Band(4).Height, 27); // a 20-pixel detail font
     EXPECT_EQ(again.Band(4).LabelTop, 3);
+}
+
+// The title's font, stored as a face that is not installed here, changed
+// only in size in the real font dialog: the dialog opens on the bold face
+// drawn for it at 28 points, and the slot keeps its face and Bold.
+TEST_F(ReportSettingsTest, AFontChangedOnlyInSizeKeepsItsFaceAndStyle) {
+    TWidgetMessages dialogs;
+    SetMessageService(&dialogs);
+    const auto restore = qScopeGuard([] { SetMessageService(nullptr); });
+    TRepSettingsForm form;
+    ASSERT_EQ(form.FontLabels[2]->text(), QStringLiteral("Times New Roman, 28 pt, Bold"));
+    QFont shown;
+    QTimer::singleShot(0, [&shown] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QFontDialog*>(top); dialog && dialog->isVisible()) {
+                shown = dialog->currentFont();
+                QFont font = shown;
+                font.setPointSize(20);
+                dialog->setCurrentFont(font);
+                dialog->accept();
+            }
+    });
+    QTest::mouseClick(form.FontButtons[2], Qt::LeftButton);
+    EXPECT_EQ(shown.pointSize(), 28);
+    EXPECT_TRUE(shown.bold()) << shown.toString().toStdString();
+    EXPECT_EQ(shown.family(), QFontInfo(QFont(QStringLiteral("Times New Roman"))).family());
+    EXPECT_EQ(form.FontLabels[2]->text(), QStringLiteral("Times New Roman, 20 pt, Bold"));
+    EXPECT_EQ(form.Settings.Fonts[2], (TReportFont{0, 20, rfBold, "Times New Roman"}));
 }
 
 // The colour chosen beside a font is kept in the settings and printed: the

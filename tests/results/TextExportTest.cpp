@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 const QString DataDir = QStringLiteral(CARTOVANE_SOURCE_DIR "/tests/results/data/");
@@ -26,6 +28,9 @@ struct TExportCase {
     QChar separator;
     QString title;
     bool empty;
+    // The line under the column header: each column's width of "-", each
+    // followed by the separator, the last one too.
+    QByteArray underline;
 };
 
 class TextExport : public ::testing::TestWithParam<TExportCase> {
@@ -50,6 +55,17 @@ TEST_P(TextExport, MatchesGoldenFile) {
                                Options(c.separator, c.title))
                   .Result,
               TTextExportResult::Written);
+    // The underline, the line after the column header.
+    const QList<QByteArray> lines = ReadAll(file).split('\n');
+    const auto header = std::find_if(
+        lines.begin(), lines.end(), [](const QByteArray& line) { return line.startsWith("Name"); });
+    if (c.empty) {
+        EXPECT_EQ(header, lines.end());
+    } else {
+        ASSERT_LT(header + 1, lines.end());
+        EXPECT_EQ(*(header + 1), c.underline + '\r');
+    }
+
     const QString golden = DataDir + QLatin1String(c.golden);
     if (qEnvironmentVariableIsSet("CARTOVANE_WRITE_GOLDEN")) {
         QFile::remove(golden);
@@ -69,13 +85,15 @@ TEST_P(TextExport, MatchesGoldenFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Reports, TextExport,
-    ::testing::Values(TExportCase{"spaces.txt", u' ', QStringLiteral("Docs"), false},
+    ::testing::Values(TExportCase{"spaces.txt", u' ', QStringLiteral("Docs"), false,
+                                  "------- --------- ----------- "},
                       TExportCase{"tabs.txt", u'\t',
                                   QStringLiteral("A title that is longer than the eighty "
                                                  "characters of the frame around the whole report"),
-                                  false},
-                      TExportCase{"commas.txt", u',', QString(), false},
-                      TExportCase{"empty.txt", u' ', QStringLiteral("Nothing here"), true}),
+                                  false, "-------\t---------\t-----------\t"},
+                      TExportCase{"commas.txt", u',', QString(), false,
+                                  "-------,---------,-----------,"},
+                      TExportCase{"empty.txt", u' ', QStringLiteral("Nothing here"), true, {}}),
     [](const auto& info) {
         return QString::fromLatin1(info.param.golden).section(u'.', 0, 0).toStdString();
     });
@@ -123,8 +141,10 @@ TEST(TextExportWide, ColumnsLineUpOnAMonospacedDisplay) {
     EXPECT_EQ(text.toUtf8(), ReadAll(golden));
 }
 
-// The comma rows between the underline and the totals read back as CSV
-// records with one field per column, and the comma inside a name is gone.
+// The comma rows from the header to the totals read back as CSV records
+// with one field per column, and the comma inside a name is gone; the
+// underline ends each column with a comma, the last one too, so it reads
+// back with an empty field after them.
 TEST(TextExportCsv, CommaRowsReadBackByPythonCsv) {
     const QString script = QStringLiteral(
         "import csv,sys\n"
@@ -140,9 +160,11 @@ TEST(TextExportCsv, CommaRowsReadBackByPythonCsv) {
     const QStringList rows =
         QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
     ASSERT_EQ(rows.size(), 7); // header, underline, old.zip, a_b.txt, big.bin (2 rows), notes
-    for (const QString& row : rows)
-        EXPECT_TRUE(row.startsWith(QStringLiteral("3 "))) << row.toStdString();
-    EXPECT_EQ(rows[1], QStringLiteral("3 -------|---------|-----------"));
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (i == 1) continue; // the underline
+        EXPECT_TRUE(rows[i].startsWith(QStringLiteral("3 "))) << rows[i].toStdString();
+    }
+    EXPECT_EQ(rows[1], QStringLiteral("4 -------|---------|-----------|"));
     EXPECT_TRUE(rows.contains(QStringLiteral("3 a_b.txt|5|"))) << rows.join(u'\n').toStdString();
     EXPECT_TRUE(rows.contains(QStringLiteral("3 ||Second line")));
 }

@@ -210,21 +210,38 @@ bool TEventKeyState::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool TWidgetMessages::ShowFontDialog(TFontDialogRequest& request) {
-    QFont initial;
-    if (!request.Name.isEmpty()) initial.setFamily(request.Name);
-    if (request.Height < 0) initial.setPixelSize(-request.Height);
-    initial.setBold(request.Style & 1);
-    initial.setItalic(request.Style & 2);
-    initial.setUnderline(request.Style & 4);
-    initial.setStrikeOut(request.Style & 8);
-    bool ok = false;
-    const QFont font = QFontDialog::getFont(&ok, initial, DialogParent(), request.Title);
-    if (!ok) return false;
-    request.Name = font.family();
-    const int pixels = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
-    request.Height = -pixels;
-    request.Style = (font.bold() ? 1u : 0u) | (font.italic() ? 2u : 0u) |
-                    (font.underline() ? 4u : 0u) | (font.strikeOut() ? 8u : 0u);
+    QFont asked;
+    if (!request.Name.isEmpty()) asked.setFamily(request.Name);
+    if (request.Height < 0) asked.setPixelSize(-request.Height);
+    asked.setBold(request.Style & 1);
+    asked.setItalic(request.Style & 2);
+    asked.setUnderline(request.Style & 4);
+    asked.setStrikeOut(request.Style & 8);
+    // The dialog lists installed faces only and opens any other name as the
+    // program's default face, plain: it starts instead on the face that is
+    // drawn for the name (one of the same measures where there is one), in
+    // the style asked for where that face has it.
+    const QFontInfo drawn(asked);
+    QFont initial = asked;
+    initial.setFamily(drawn.family());
+    QFontDialog dialog(DialogParent());
+    dialog.setWindowTitle(request.Title);
+    dialog.setCurrentFont(initial);
+    const QFont shown = dialog.currentFont();
+    if (dialog.exec() != QDialog::Accepted) return false;
+    const QFont font = dialog.selectedFont();
+    // What the user left as the dialog showed it keeps the value asked for,
+    // so that a font that is not installed, or a style that its stand-in
+    // lacks, is not lost when only the size changes.
+    if (request.Name.isEmpty() || font.family() != shown.family()) request.Name = font.family();
+    if (request.Height >= 0 || font.pointSize() != shown.pointSize()) {
+        const int pixels = font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+        request.Height = -pixels;
+    }
+    unsigned style = request.Style & 3u;
+    if (font.bold() != shown.bold()) style = (style & ~1u) | (font.bold() ? 1u : 0u);
+    if (font.italic() != shown.italic()) style = (style & ~2u) | (font.italic() ? 2u : 0u);
+    request.Style = style | (font.underline() ? 4u : 0u) | (font.strikeOut() ? 8u : 0u);
     return true;
 }
 
