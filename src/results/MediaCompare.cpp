@@ -175,8 +175,10 @@ void TMediaCompare::AddToCompareBucket(TItemHeader* record, std::string_view nam
 }
 
 // Reads one folder to its end: the files to handle now and the sub-folders
-// to enter after the listing is closed; what the scan leaves out is left
-// out here too.
+// to enter after the listing is closed. Every entry is taken, also those
+// today's settings would have the scan leave out: the scan that made the
+// catalog may have kept them, so they are matched to their records and
+// only kept out of "New files" (LeftOut).
 bool TMediaCompare::ReadWholeFolder(int fd, uint64_t rootDevice, std::vector<TDirEntry>& files,
                                     std::vector<TDirEntry>& folders, uint64_t* device) const {
     TDirReader reader;
@@ -184,7 +186,6 @@ bool TMediaCompare::ReadWholeFolder(int fd, uint64_t rootDevice, std::vector<TDi
     if (device) *device = reader.Device();
     TDirEntry entry;
     while (reader.Next(entry)) {
-        if (Skips.Skips(entry)) continue;
         if (entry.Type == TEntryType::Folder) {
             // Another file system mounted inside is not part of this medium,
             // as the scan does not enter it.
@@ -305,7 +306,7 @@ void TMediaCompare::CompareToMedia(TTreeNode* node, const std::string& realFolde
     if (catalogPath == "/") catalogPath.clear();
     const int fd = OpenFolderAt(AT_FDCWD, realFolder.empty() ? std::string("/") : realFolder);
     if (fd >= 0) {
-        ScanMediaFolder(fd, node, catalogPath, 0);
+        ScanMediaFolder(fd, node, catalogPath, 0, false);
         ::close(fd);
     }
     CheckCancel();
@@ -327,63 +328,77 @@ void TMediaCompare::CompareToMedia(TTreeNode* node, const std::string& realFolde
 }
 
 void TMediaCompare::ScanMediaFolder(int folderFd, const TTreeNode* folderNode,
-                                    std::string& catalogPath, uint64_t rootDevice) {
+                                    std::string& catalogPath, uint64_t rootDevice, bool leftOut) {
     std::vector<TDirEntry> files, folders;
     uint64_t device = 0;
     if (!ReadWholeFolder(folderFd, rootDevice, files, folders, &device)) return;
     if (rootDevice == 0) rootDevice = device;
     const std::string folderPath = catalogPath.empty() ? std::string("/") : catalogPath;
 
-    for (const TDirEntry& entry : files) {
-        Poll();
-        CheckCancel();
-        const uint32_t time = m_time->Time.Convert(entry.Modified);
+    // The first unclaimed record in this very folder whose name is the
+    // file's: its very name, or, with exact false, the same but for case.
+    auto findRecord = [this, folderNode](const TDirEntry& entry, bool exact) -> TBucketEntry* {
+        if (!folderNode) return nullptr;
         auto& bucket = m_buckets[size_t(CompareBucketOf(entry.Name))];
-        // The first unclaimed record of that name in this very folder;
-        // where case tells names apart, of that very name.
         auto it = std::lower_bound(bucket.begin(), bucket.end(), entry.Name,
                                    [folderNode](const TBucketEntry& e, const std::string& name) {
                                        const int c = scan::CompareFolded(e.Name, name);
                                        if (c != 0) return c < 0;
                                        return std::less<const TTreeNode*>()(e.Owner, folderNode);
                                    });
-        TBucketEntry* taken = nullptr;
-        for (; folderNode && it != bucket.end() && it->Owner == folderNode &&
+        for (; it != bucket.end() && it->Owner == folderNode &&
                scan::EqualsFolded(it->Name, entry.Name);
              ++it)
-            if (it->Result == 0 && (IgnoreCase || it->Name == entry.Name)) {
-                taken = &*it;
-                break;
-            }
-        if (!taken) {
-            NewFiles.push_back({entry.Attributes, time, entry.Size, -1, entry.Name, folderPath});
-            ++Tally[clNew];
-            continue;
-        }
+            if (it->Result == 0 && (!exact || it->Name == entry.Name)) return &*it;
+        return nullptr;
+    };
+    auto classify = [this](TBucketEntry& taken, const TDirEntry& entry, uint32_t time) {
         bool same;
-        if (ItemKind(taken->Record->KindFlags) == ikFile) {
-            const auto* file = static_cast<const TFileRecord*>(taken->Record);
+        if (ItemKind(taken.Record->KindFlags) == ikFile) {
+            const auto* file = static_cast<const TFileRecord*>(taken.Record);
             // A file of 4 GiB or more is kept saturated: it compares by that.
             same = file->FileSize() == StoredSize(entry.Size) && file->Modified == time;
         } else {
-            const auto* folder = static_cast<const TFolderRecord*>(taken->Record);
+            const auto* folder = static_cast<const TFolderRecord*>(taken.Record);
             same = folder->Size == ScaledSize(entry.Size) && folder->Modified == time;
         }
-        taken->Result = same ? clSame : clChanged;
-        ++Tally[taken->Result];
+        taken.Result = same ? clSame : clChanged;
+        ++Tally[taken.Result];
+    };
+    // A file that no record claims is new, unless today's settings would
+    // have the scan leave it out.
+    auto unclaimed = [&](const TDirEntry& entry, uint32_t time) {
+        if (leftOut || Skips.Skips(entry)) return;
+        NewFiles.push_back({entry.Attributes, time, entry.Size, -1, entry.Name, folderPath});
+        ++Tally[clNew];
+    };
+
+    for (const TDirEntry& entry : files) {
+        Poll();
+        CheckCancel();
+        const uint32_t time = m_time->Time.Convert(entry.Modified);
+        // Where case tells names apart, only a record of that very name.
+        if (TBucketEntry* taken = findRecord(entry, !IgnoreCase))
+            classify(*taken, entry, time);
+        else
+            unclaimed(entry, time);
     }
     files.clear();
     files.shrink_to_fit();
 
     for (const TDirEntry& sub : folders) {
         CheckCancel();
+        TTreeNode* subNode = CatalogSubfolder(folderNode, sub.Name, IgnoreCase);
+        const bool subLeftOut = leftOut || Skips.Skips(sub);
+        // A folder the settings leave out that the catalog does not hold
+        // has nothing to match and nothing new.
+        if (subLeftOut && !subNode) continue;
         const int fd = OpenFolderAt(folderFd, sub.Name);
         if (fd < 0) continue;
         const size_t length = catalogPath.size();
         catalogPath += '/';
         catalogPath += sub.Name;
-        ScanMediaFolder(fd, CatalogSubfolder(folderNode, sub.Name, IgnoreCase), catalogPath,
-                        rootDevice);
+        ScanMediaFolder(fd, subNode, catalogPath, rootDevice, subLeftOut);
         catalogPath.resize(length);
         ::close(fd);
     }
@@ -406,7 +421,7 @@ void TMediaCompare::CompareFilesToCatalog(const std::vector<TTreeNode*>& nodes,
     const int fd = OpenFolderAt(AT_FDCWD, realFolder.empty() ? std::string("/") : realFolder);
     if (fd >= 0) {
         std::string relativePath;
-        ScanFilesToCatalog(fd, relativePath, 0);
+        ScanFilesToCatalog(fd, relativePath, 0, false);
         ::close(fd);
     }
     CheckCancel();
@@ -417,8 +432,8 @@ void TMediaCompare::CompareFilesToCatalog(const std::vector<TTreeNode*>& nodes,
         bucket.clear();
 }
 
-void TMediaCompare::ScanFilesToCatalog(int folderFd, std::string& relativePath,
-                                       uint64_t rootDevice) {
+void TMediaCompare::ScanFilesToCatalog(int folderFd, std::string& relativePath, uint64_t rootDevice,
+                                       bool leftOut) {
     std::vector<TDirEntry> files, folders;
     uint64_t device = 0;
     if (!ReadWholeFolder(folderFd, rootDevice, files, folders, &device)) return;
@@ -456,7 +471,10 @@ void TMediaCompare::ScanFilesToCatalog(int folderFd, std::string& relativePath,
                 continue;
             }
         }
-        NewFiles.push_back({entry.Attributes, time, entry.Size, -1, entry.Name, relativePath});
+        // Not in the catalog: new, unless today's settings would have the
+        // scan leave it out.
+        if (!leftOut && !Skips.Skips(entry))
+            NewFiles.push_back({entry.Attributes, time, entry.Size, -1, entry.Name, relativePath});
     }
     files.clear();
     files.shrink_to_fit();
@@ -468,7 +486,8 @@ void TMediaCompare::ScanFilesToCatalog(int folderFd, std::string& relativePath,
         const size_t length = relativePath.size();
         relativePath += '/';
         relativePath += sub.Name;
-        ScanFilesToCatalog(fd, relativePath, rootDevice);
+        // What the settings leave out may still be catalogued somewhere.
+        ScanFilesToCatalog(fd, relativePath, rootDevice, leftOut || Skips.Skips(sub));
         relativePath.resize(length);
         ::close(fd);
     }

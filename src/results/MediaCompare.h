@@ -13,7 +13,8 @@
 // re-cased them. Checking files puts each catalog record into each list at
 // most once, however many real files share its name, so the cost follows
 // the files checked and the records found, not their product.
-// Both walks leave out what the scan leaves out (Skips).
+// Both walks take every entry, and keep out of "New files" what the scan
+// would leave out by today's settings (Skips).
 #pragma once
 
 #include "core/ItemRecords.h"
@@ -84,9 +85,10 @@ public:
     bool SameAttr = false;
     bool IncludeSubfolders = true;
 
-    // The entries of the medium or folder left out, as the scan leaves them
-    // out (the settings' skip options), and whether the medium's attribute
-    // byte is read as the scan reads it there.
+    // The entries of the medium or folder that the scan would leave out by
+    // the settings' skip options: never new, but matched to their records,
+    // as the catalog may come from a scan that kept them. And whether the
+    // medium's attribute byte is read as the scan reads it there.
     TScanSkips Skips;
     bool FatAttributes = false;
     // Whether the medium's file system ignores the case of names: there a
@@ -154,9 +156,11 @@ private:
     void SortBuckets(bool withProgress);
     void Poll();
     void CheckCancel();
+    // leftOut: the folder lies in one that today's settings leave out.
     void ScanMediaFolder(int folderFd, const TTreeNode* folderNode, std::string& catalogPath,
-                         uint64_t rootDevice);
-    void ScanFilesToCatalog(int folderFd, std::string& relativePath, uint64_t rootDevice);
+                         uint64_t rootDevice, bool leftOut);
+    void ScanFilesToCatalog(int folderFd, std::string& relativePath, uint64_t rootDevice,
+                            bool leftOut);
     void SortByKey(TBucketEntry* first, TBucketEntry* end);
     void ClassifyFoundFile(TBucketEntry* first, TBucketEntry* end, const TDirEntry& entry,
                            uint32_t time);

@@ -306,22 +306,46 @@ TEST_F(CompareTest, OnlyFilesAddedSinceTheScanAreNew) {
     m_dir.Write("media/dir1/.cache/blob.bin", "in a dot-folder");
     m_dir.Write("media/$RECYCLE.BIN/thrown.txt", "thrown away");
     CatalogHooks().Tree = &m_tree;
-    for (bool skip : {true, false})
+    // The catalog does not keep the settings of its scan: the user may
+    // switch the skip options between the scan and the comparison. What
+    // today's settings skip only stays out of "New files"; a file that has
+    // a record is matched to it whatever they say.
+    struct TCase {
+        bool ScanSkips, CompareSkips;
+    } cases[] = {{true, true}, {false, false}, {false, true}, {true, false}};
+    for (const TCase& c : cases)
         for (bool files : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "skip " << skip << " files " << files);
+            SCOPED_TRACE(testing::Message() << "scan skips " << c.ScanSkips << " compare skips "
+                                            << c.CompareSkips << " files " << files);
             TSettingsStore store(ToolSettingsFile());
-            UseSkipSettings(store, skip);
+            UseSkipSettings(store, c.ScanSkips);
             Recatalogue();
             QFile::remove(m_dir.File("media/added.txt"));
+            QFile::remove(m_dir.File("media/dir1/.cache/fresh.bin"));
+            m_dir.Write("media/dir1/.cache/blob.bin", "in a dot-folder");
+            Sh("touch -d '2020-03-04 05:06:08' media/dir1/.cache/blob.bin", m_dir.Path());
             TTreeNode* disk = Catalogue();
+            // After the scan: a new file, a new one in the dot-folder, and
+            // the one already in it rewritten.
             m_dir.Write("media/added.txt", "new");
+            m_dir.Write("media/dir1/.cache/fresh.bin", "new in a dot-folder");
+            m_dir.Write("media/dir1/.cache/blob.bin", "rewritten in a dot-folder");
+            UseSkipSettings(store, c.CompareSkips);
             TCompareForm form;
             CompareAsTheUser(form, disk, files);
+            std::set<std::string> added{"added.txt"};
+            if (!c.CompareSkips) {
+                added.insert("dir1/.cache/fresh.bin");
+                if (c.ScanSkips)
+                    added.insert(
+                        {".coveragerc", "dir1/.cache/blob.bin", "$RECYCLE.BIN/thrown.txt"});
+            }
+            const int changed = c.ScanSkips ? 0 : 1;
             EXPECT_EQ(form.Compare.Count(clDeleted), 0);
-            EXPECT_EQ(NewPaths(form.Compare.NewFiles), std::set<std::string>{"added.txt"});
-            EXPECT_EQ(form.Compare.Count(clChanged), 0);
+            EXPECT_EQ(NewPaths(form.Compare.NewFiles), added);
+            EXPECT_EQ(form.Compare.Count(clChanged), changed);
             EXPECT_EQ(form.Compare.Count(clSame),
-                      static_cast<TDiskRecord*>(disk->Data)->TotalFiles);
+                      static_cast<TDiskRecord*>(disk->Data)->TotalFiles - changed);
             SetSettingsStore(nullptr);
         }
     CatalogHooks().Tree = nullptr;
@@ -348,16 +372,17 @@ void CollectRecords(TTreeNode* node, std::vector<TItemHeader*>& out) {
         CollectRecords(node->Item(i), out);
 }
 
+// leftOut: the settings' skip options leave the folder out, so nothing in
+// it is new, though what is catalogued is found.
 void ReferenceWalk(const std::string& folder, const std::string& relative,
                    const std::vector<TItemHeader*>& records, const TMediaCompare& options,
-                   TLocalDosTime& time, TReferenceCheck& out) {
+                   TLocalDosTime& time, TReferenceCheck& out, bool leftOut = false) {
     std::vector<TDirEntry> entries;
     ASSERT_TRUE(ReadFolder(folder, entries));
     for (const TDirEntry& e : entries) {
-        if (options.Skips.Skips(e)) continue;
         if (e.Type == TEntryType::Folder) {
             ReferenceWalk(folder + "/" + e.Name, relative + "/" + e.Name, records, options, time,
-                          out);
+                          out, leftOut || options.Skips.Skips(e));
             continue;
         }
         const uint32_t modified = time.Convert(e.Modified);
@@ -392,7 +417,8 @@ void ReferenceWalk(const std::string& folder, const std::string& relative,
                                  (!options.SameAttr || attributes == e.Attributes);
             (matches ? out.Found : out.Changed).push_back(r);
         }
-        if (!named) out.New.insert((relative + "/" + e.Name).substr(1));
+        if (!named && !leftOut && !options.Skips.Skips(e))
+            out.New.insert((relative + "/" + e.Name).substr(1));
     }
 }
 
