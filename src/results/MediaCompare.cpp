@@ -52,9 +52,9 @@ const TTreeNode* OwnerNode(const TItemHeader* item) {
     return owner;
 }
 
-// The catalogued folder of a real sub-folder: the same name, else, where
-// the volume ignores case, the same name but for the case of its letters
-// (archives are files, never folders).
+// The catalogued folder of a real sub-folder by name: the same name, else,
+// where the volume ignores case, the same name but for the case of its
+// letters (archives are files, never folders).
 TTreeNode* CatalogSubfolder(const TTreeNode* node, std::string_view name, bool ignoreCase) {
     if (!node) return nullptr;
     TTreeNode* folded = nullptr;
@@ -66,6 +66,35 @@ TTreeNode* CatalogSubfolder(const TTreeNode* node, std::string_view name, bool i
         if (ignoreCase && !folded && scan::EqualsFolded(child->Text(), name)) folded = child;
     }
     return folded;
+}
+
+// The catalogued folders of a folder's real sub-folders, in their order.
+// Where case tells names apart, each takes the folder of exactly its name
+// first; then those left over take the folders left over of the same name
+// but for case, as a folder renamed only in case is still that folder.
+std::vector<TTreeNode*> CatalogSubfolders(const TTreeNode* node,
+                                          const std::vector<TDirEntry>& folders, bool ignoreCase) {
+    std::vector<TTreeNode*> out(folders.size(), nullptr);
+    if (!node) return out;
+    bool leftOver = false;
+    for (size_t i = 0; i < folders.size(); ++i) {
+        out[i] = CatalogSubfolder(node, folders[i].Name, ignoreCase);
+        leftOver = leftOver || !out[i];
+    }
+    if (ignoreCase || !leftOver) return out;
+    for (size_t i = 0; i < folders.size(); ++i) {
+        if (out[i]) continue;
+        for (TTreeNode* child : node->Children()) {
+            if (!child->Data || ItemKind(child->Data->KindFlags) != ikFolder ||
+                (child->Data->KindFlags & kfArchive) ||
+                !scan::EqualsFolded(child->Text(), folders[i].Name))
+                continue;
+            if (std::find(out.begin(), out.end(), child) != out.end()) continue;
+            out[i] = child;
+            break;
+        }
+    }
+    return out;
 }
 
 // What decides whether a record is found by a real file of its name: the
@@ -373,32 +402,48 @@ void TMediaCompare::ScanMediaFolder(int folderFd, const TTreeNode* folderNode,
         ++Tally[clNew];
     };
 
+    // Where case tells names apart, every file takes the record of exactly
+    // its name first; the files left over then take the records left over
+    // of the same name but for case, so that a pair of names apart by case
+    // each finds its own record and a file renamed only in case its old
+    // one. Where case is ignored, any record of the name will do.
+    std::vector<std::pair<const TDirEntry*, uint32_t>> leftOver;
     for (const TDirEntry& entry : files) {
         Poll();
         CheckCancel();
         const uint32_t time = m_time->Time.Convert(entry.Modified);
-        // Where case tells names apart, only a record of that very name.
         if (TBucketEntry* taken = findRecord(entry, !IgnoreCase))
             classify(*taken, entry, time);
-        else
+        else if (IgnoreCase)
             unclaimed(entry, time);
+        else
+            leftOver.emplace_back(&entry, time);
     }
+    for (const auto& [entry, time] : leftOver) {
+        CheckCancel();
+        if (TBucketEntry* taken = findRecord(*entry, false))
+            classify(*taken, *entry, time);
+        else
+            unclaimed(*entry, time);
+    }
+    leftOver.clear();
     files.clear();
     files.shrink_to_fit();
 
-    for (const TDirEntry& sub : folders) {
+    const std::vector<TTreeNode*> subNodes = CatalogSubfolders(folderNode, folders, IgnoreCase);
+    for (size_t i = 0; i < folders.size(); ++i) {
         CheckCancel();
-        TTreeNode* subNode = CatalogSubfolder(folderNode, sub.Name, IgnoreCase);
+        const TDirEntry& sub = folders[i];
         const bool subLeftOut = leftOut || Skips.Skips(sub);
         // A folder the settings leave out that the catalog does not hold
         // has nothing to match and nothing new.
-        if (subLeftOut && !subNode) continue;
+        if (subLeftOut && !subNodes[i]) continue;
         const int fd = OpenFolderAt(folderFd, sub.Name);
         if (fd < 0) continue;
         const size_t length = catalogPath.size();
         catalogPath += '/';
         catalogPath += sub.Name;
-        ScanMediaFolder(fd, subNode, catalogPath, rootDevice, subLeftOut);
+        ScanMediaFolder(fd, subNodes[i], catalogPath, rootDevice, subLeftOut);
         catalogPath.resize(length);
         ::close(fd);
     }

@@ -6,13 +6,16 @@
 // Catalog records are split into 28 buckets by the folded first letter of
 // their name and each bucket is sorted once, so a real file costs one binary
 // search in a small list. Names are ordered with ASCII letters folded, as
-// the scan orders them; two names are one only when they are equal, or
-// equal but for case on a volume that ignores case (IgnoreCase). Checking
-// files, a real file whose very name no record has finds the records equal
-// to it but for case: a scan of a volume that ignores case may have
-// re-cased them. Checking files puts each catalog record into each list at
-// most once, however many real files share its name, so the cost follows
-// the files checked and the records found, not their product.
+// the scan orders them. On a volume that ignores case (IgnoreCase) names
+// equal but for case are one name. Where case tells names apart, a real
+// file takes the record of exactly its name first; against the medium the
+// files of a folder left over then take the records left over there that
+// are equal to them but for case (a file renamed only in case), and
+// checking files, a real file whose very name no record has finds the
+// records equal to it but for case: a scan of a volume that ignores case
+// may have re-cased them. Checking files puts each catalog record into
+// each list at most once, however many real files share its name, so the
+// cost follows the files checked and the records found, not their product.
 // Both walks take every entry, and keep out of "New files" what the scan
 // would leave out by today's settings (Skips).
 #pragma once
@@ -93,8 +96,8 @@ public:
     bool FatAttributes = false;
     // Whether the medium's file system ignores the case of names: there a
     // name differing only in case is the same file (and the scan may have
-    // re-cased it); elsewhere it is another file, though a checked file
-    // that no record names exactly finds the records equal but for case.
+    // re-cased it); elsewhere a file takes the record of its very name
+    // first, and only then one equal to it but for case.
     bool IgnoreCase = false;
 
     // 0 compare with the medium, 1 files with the catalog.

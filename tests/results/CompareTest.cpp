@@ -6,6 +6,7 @@
 #include "core/CatalogHooks.h"
 #include "core/CatalogReader.h"
 #include "core/CatalogTestSupport.h"
+#include "core/CatalogWriter.h"
 #include "core/Media.h"
 #include "core/TreeNode.h"
 #include "core/Utils.h"
@@ -534,7 +535,11 @@ TEST_F(CompareTest, NamesApartByCaseOnlyWhereTheVolumeKeepsCase) {
     } cases[] = {
         {"ext4", true, false, false, 0, 0}, // the pair, each file its own record
         {"ext4", true, false, true, 0, 0},  // each file finds its own record only
-        {"ext4", false, true, false, 2, 2}, // README.TXT, DOCS/guide.txt
+        // Names that differ only in case are one name: the renamed file
+        // and the files of the renamed folder are their old records.
+        {"ext4", false, true, false, 0, 0},
+        // Each file of the pair its own record, README.TXT the one left.
+        {"ext4", true, true, false, 0, 0},
         // No record is named README.TXT: it finds Readme.txt, unchanged.
         {"ext4", false, true, true, 0, 0},
         {"ext4", true, true, true, 0, 0},   // both rules in one check
@@ -625,6 +630,48 @@ TEST_F(CompareTest, BigFilesCompareBySaturatedSize) {
         compare.CompareToMedia(disk, root);
         EXPECT_TRUE(RecordPaths(compare.Lists[c.Expected]).count("big.img")) << c.Script;
         EXPECT_EQ(compare.Count(clNew), 0) << c.Script;
+    }
+}
+
+// A file renamed only in case beside one that kept the name: the file the
+// medium lists first stands for the renamed one (catalogued as AB.txt), and
+// the record of the other's name lies first in memory or last (a file list
+// read from the catalog lies in one block, in its stored order). The
+// renamed file still takes the record left over, not the first one equal
+// to it but for case.
+TEST(CompareCaseTest, RenamedInCaseTakesTheRecordLeftOver) {
+    TTestDir dir;
+    dir.Write("m/ab.txt", "one");
+    dir.Write("m/Ab.txt", "three");
+    std::vector<TDirEntry> listed;
+    ASSERT_TRUE(ReadFolder(dir.StdFile("m"), listed));
+    ASSERT_EQ(listed.size(), 2u);
+    const TDirEntry& renamed = listed[0];
+    const TDirEntry& kept = listed[1];
+    TLocalDosTime time;
+    for (bool keptFirst : {true, false}) {
+        SCOPED_TRACE(keptFirst);
+        const QString file = dir.File(keptFirst ? "kept-first.ctf" : "renamed-first.ctf");
+        {
+            TCatalogTree t;
+            TTreeNode* catalog = t.NewCatalog("c");
+            TTreeNode* disk = t.AddDisk(catalog, "m", true);
+            for (bool keptNow : {keptFirst, !keptFirst}) {
+                const TDirEntry& e = keptNow ? kept : renamed;
+                TFileRecord* f =
+                    TCatalogTree::AddFile(disk, keptNow ? e.Name : "AB.txt", {}, int32_t(e.Size));
+                f->Modified = time.Convert(e.Modified);
+            }
+            WriteCatalogFile(catalog, file, false);
+        }
+        TTreeNodes tree;
+        TTreeNode* catalog = OpenCatalogFile(tree, file);
+        ASSERT_TRUE(catalog);
+        TMediaCompare compare;
+        compare.CompareToMedia(catalog->Item(0), dir.StdFile("m"));
+        EXPECT_EQ(compare.Count(clSame), 2);
+        EXPECT_EQ(compare.Count(clNew) + compare.Count(clChanged) + compare.Count(clDeleted), 0);
+        CloseCatalog(catalog, false);
     }
 }
 
