@@ -74,9 +74,9 @@ QString DateText(uint32_t value) {
     return value == 0 ? QString() : FileDateToText(value);
 }
 
-// The walk leaves out what a scan of the folder's volume would leave out,
-// with the attributes that scan would read, and tells names apart by case
-// where that volume does.
+// The walk keeps out of "New files" what a scan of the folder's volume
+// would leave out, with the attributes that scan would read, and tells
+// names apart by case where that volume does.
 void ReadAsTheScan(TMediaCompare& compare, const std::optional<TDrive>& drive) {
     compare.Skips = ScanSkipsFromSettings(Settings());
     compare.FatAttributes = drive && FileSystemKeepsFatAttributes(drive->FsType);

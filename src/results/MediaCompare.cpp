@@ -52,9 +52,9 @@ const TTreeNode* OwnerNode(const TItemHeader* item) {
     return owner;
 }
 
-// The catalogued folder of a real sub-folder: the same name, else, where
-// the volume ignores case, the same name but for the case of its letters
-// (archives are files, never folders).
+// The catalogued folder of a real sub-folder by name: the same name, else,
+// where the volume ignores case, the same name but for the case of its
+// letters (archives are files, never folders).
 TTreeNode* CatalogSubfolder(const TTreeNode* node, std::string_view name, bool ignoreCase) {
     if (!node) return nullptr;
     TTreeNode* folded = nullptr;
@@ -66,6 +66,35 @@ TTreeNode* CatalogSubfolder(const TTreeNode* node, std::string_view name, bool i
         if (ignoreCase && !folded && scan::EqualsFolded(child->Text(), name)) folded = child;
     }
     return folded;
+}
+
+// The catalogued folders of a folder's real sub-folders, in their order.
+// Where case tells names apart, each takes the folder of exactly its name
+// first; then those left over take the folders left over of the same name
+// but for case, as a folder renamed only in case is still that folder.
+std::vector<TTreeNode*> CatalogSubfolders(const TTreeNode* node,
+                                          const std::vector<TDirEntry>& folders, bool ignoreCase) {
+    std::vector<TTreeNode*> out(folders.size(), nullptr);
+    if (!node) return out;
+    bool leftOver = false;
+    for (size_t i = 0; i < folders.size(); ++i) {
+        out[i] = CatalogSubfolder(node, folders[i].Name, ignoreCase);
+        leftOver = leftOver || !out[i];
+    }
+    if (ignoreCase || !leftOver) return out;
+    for (size_t i = 0; i < folders.size(); ++i) {
+        if (out[i]) continue;
+        for (TTreeNode* child : node->Children()) {
+            if (!child->Data || ItemKind(child->Data->KindFlags) != ikFolder ||
+                (child->Data->KindFlags & kfArchive) ||
+                !scan::EqualsFolded(child->Text(), folders[i].Name))
+                continue;
+            if (std::find(out.begin(), out.end(), child) != out.end()) continue;
+            out[i] = child;
+            break;
+        }
+    }
+    return out;
 }
 
 // What decides whether a record is found by a real file of its name: the
@@ -175,8 +204,10 @@ void TMediaCompare::AddToCompareBucket(TItemHeader* record, std::string_view nam
 }
 
 // Reads one folder to its end: the files to handle now and the sub-folders
-// to enter after the listing is closed; what the scan leaves out is left
-// out here too.
+// to enter after the listing is closed. Every entry is taken, also those
+// today's settings would have the scan leave out: the scan that made the
+// catalog may have kept them, so they are matched to their records and
+// only kept out of "New files" (LeftOut).
 bool TMediaCompare::ReadWholeFolder(int fd, uint64_t rootDevice, std::vector<TDirEntry>& files,
                                     std::vector<TDirEntry>& folders, uint64_t* device) const {
     TDirReader reader;
@@ -184,7 +215,6 @@ bool TMediaCompare::ReadWholeFolder(int fd, uint64_t rootDevice, std::vector<TDi
     if (device) *device = reader.Device();
     TDirEntry entry;
     while (reader.Next(entry)) {
-        if (Skips.Skips(entry)) continue;
         if (entry.Type == TEntryType::Folder) {
             // Another file system mounted inside is not part of this medium,
             // as the scan does not enter it.
@@ -305,7 +335,7 @@ void TMediaCompare::CompareToMedia(TTreeNode* node, const std::string& realFolde
     if (catalogPath == "/") catalogPath.clear();
     const int fd = OpenFolderAt(AT_FDCWD, realFolder.empty() ? std::string("/") : realFolder);
     if (fd >= 0) {
-        ScanMediaFolder(fd, node, catalogPath, 0);
+        ScanMediaFolder(fd, node, catalogPath, 0, false);
         ::close(fd);
     }
     CheckCancel();
@@ -327,63 +357,93 @@ void TMediaCompare::CompareToMedia(TTreeNode* node, const std::string& realFolde
 }
 
 void TMediaCompare::ScanMediaFolder(int folderFd, const TTreeNode* folderNode,
-                                    std::string& catalogPath, uint64_t rootDevice) {
+                                    std::string& catalogPath, uint64_t rootDevice, bool leftOut) {
     std::vector<TDirEntry> files, folders;
     uint64_t device = 0;
     if (!ReadWholeFolder(folderFd, rootDevice, files, folders, &device)) return;
     if (rootDevice == 0) rootDevice = device;
     const std::string folderPath = catalogPath.empty() ? std::string("/") : catalogPath;
 
-    for (const TDirEntry& entry : files) {
-        Poll();
-        CheckCancel();
-        const uint32_t time = m_time->Time.Convert(entry.Modified);
+    // The first unclaimed record in this very folder whose name is the
+    // file's: its very name, or, with exact false, the same but for case.
+    auto findRecord = [this, folderNode](const TDirEntry& entry, bool exact) -> TBucketEntry* {
+        if (!folderNode) return nullptr;
         auto& bucket = m_buckets[size_t(CompareBucketOf(entry.Name))];
-        // The first unclaimed record of that name in this very folder;
-        // where case tells names apart, of that very name.
         auto it = std::lower_bound(bucket.begin(), bucket.end(), entry.Name,
                                    [folderNode](const TBucketEntry& e, const std::string& name) {
                                        const int c = scan::CompareFolded(e.Name, name);
                                        if (c != 0) return c < 0;
                                        return std::less<const TTreeNode*>()(e.Owner, folderNode);
                                    });
-        TBucketEntry* taken = nullptr;
-        for (; folderNode && it != bucket.end() && it->Owner == folderNode &&
+        for (; it != bucket.end() && it->Owner == folderNode &&
                scan::EqualsFolded(it->Name, entry.Name);
              ++it)
-            if (it->Result == 0 && (IgnoreCase || it->Name == entry.Name)) {
-                taken = &*it;
-                break;
-            }
-        if (!taken) {
-            NewFiles.push_back({entry.Attributes, time, entry.Size, -1, entry.Name, folderPath});
-            ++Tally[clNew];
-            continue;
-        }
+            if (it->Result == 0 && (!exact || it->Name == entry.Name)) return &*it;
+        return nullptr;
+    };
+    auto classify = [this](TBucketEntry& taken, const TDirEntry& entry, uint32_t time) {
         bool same;
-        if (ItemKind(taken->Record->KindFlags) == ikFile) {
-            const auto* file = static_cast<const TFileRecord*>(taken->Record);
+        if (ItemKind(taken.Record->KindFlags) == ikFile) {
+            const auto* file = static_cast<const TFileRecord*>(taken.Record);
             // A file of 4 GiB or more is kept saturated: it compares by that.
             same = file->FileSize() == StoredSize(entry.Size) && file->Modified == time;
         } else {
-            const auto* folder = static_cast<const TFolderRecord*>(taken->Record);
+            const auto* folder = static_cast<const TFolderRecord*>(taken.Record);
             same = folder->Size == ScaledSize(entry.Size) && folder->Modified == time;
         }
-        taken->Result = same ? clSame : clChanged;
-        ++Tally[taken->Result];
+        taken.Result = same ? clSame : clChanged;
+        ++Tally[taken.Result];
+    };
+    // A file that no record claims is new, unless today's settings would
+    // have the scan leave it out.
+    auto unclaimed = [&](const TDirEntry& entry, uint32_t time) {
+        if (leftOut || Skips.Skips(entry)) return;
+        NewFiles.push_back({entry.Attributes, time, entry.Size, -1, entry.Name, folderPath});
+        ++Tally[clNew];
+    };
+
+    // Where case tells names apart, every file takes the record of exactly
+    // its name first; the files left over then take the records left over
+    // of the same name but for case, so that a pair of names apart by case
+    // each finds its own record and a file renamed only in case its old
+    // one. Where case is ignored, any record of the name will do.
+    std::vector<std::pair<const TDirEntry*, uint32_t>> leftOver;
+    for (const TDirEntry& entry : files) {
+        Poll();
+        CheckCancel();
+        const uint32_t time = m_time->Time.Convert(entry.Modified);
+        if (TBucketEntry* taken = findRecord(entry, !IgnoreCase))
+            classify(*taken, entry, time);
+        else if (IgnoreCase)
+            unclaimed(entry, time);
+        else
+            leftOver.emplace_back(&entry, time);
     }
+    for (const auto& [entry, time] : leftOver) {
+        CheckCancel();
+        if (TBucketEntry* taken = findRecord(*entry, false))
+            classify(*taken, *entry, time);
+        else
+            unclaimed(*entry, time);
+    }
+    leftOver.clear();
     files.clear();
     files.shrink_to_fit();
 
-    for (const TDirEntry& sub : folders) {
+    const std::vector<TTreeNode*> subNodes = CatalogSubfolders(folderNode, folders, IgnoreCase);
+    for (size_t i = 0; i < folders.size(); ++i) {
         CheckCancel();
+        const TDirEntry& sub = folders[i];
+        const bool subLeftOut = leftOut || Skips.Skips(sub);
+        // A folder the settings leave out that the catalog does not hold
+        // has nothing to match and nothing new.
+        if (subLeftOut && !subNodes[i]) continue;
         const int fd = OpenFolderAt(folderFd, sub.Name);
         if (fd < 0) continue;
         const size_t length = catalogPath.size();
         catalogPath += '/';
         catalogPath += sub.Name;
-        ScanMediaFolder(fd, CatalogSubfolder(folderNode, sub.Name, IgnoreCase), catalogPath,
-                        rootDevice);
+        ScanMediaFolder(fd, subNodes[i], catalogPath, rootDevice, subLeftOut);
         catalogPath.resize(length);
         ::close(fd);
     }
@@ -406,7 +466,7 @@ void TMediaCompare::CompareFilesToCatalog(const std::vector<TTreeNode*>& nodes,
     const int fd = OpenFolderAt(AT_FDCWD, realFolder.empty() ? std::string("/") : realFolder);
     if (fd >= 0) {
         std::string relativePath;
-        ScanFilesToCatalog(fd, relativePath, 0);
+        ScanFilesToCatalog(fd, relativePath, 0, false);
         ::close(fd);
     }
     CheckCancel();
@@ -417,8 +477,8 @@ void TMediaCompare::CompareFilesToCatalog(const std::vector<TTreeNode*>& nodes,
         bucket.clear();
 }
 
-void TMediaCompare::ScanFilesToCatalog(int folderFd, std::string& relativePath,
-                                       uint64_t rootDevice) {
+void TMediaCompare::ScanFilesToCatalog(int folderFd, std::string& relativePath, uint64_t rootDevice,
+                                       bool leftOut) {
     std::vector<TDirEntry> files, folders;
     uint64_t device = 0;
     if (!ReadWholeFolder(folderFd, rootDevice, files, folders, &device)) return;
@@ -456,7 +516,10 @@ void TMediaCompare::ScanFilesToCatalog(int folderFd, std::string& relativePath,
                 continue;
             }
         }
-        NewFiles.push_back({entry.Attributes, time, entry.Size, -1, entry.Name, relativePath});
+        // Not in the catalog: new, unless today's settings would have the
+        // scan leave it out.
+        if (!leftOut && !Skips.Skips(entry))
+            NewFiles.push_back({entry.Attributes, time, entry.Size, -1, entry.Name, relativePath});
     }
     files.clear();
     files.shrink_to_fit();
@@ -468,7 +531,8 @@ void TMediaCompare::ScanFilesToCatalog(int folderFd, std::string& relativePath,
         const size_t length = relativePath.size();
         relativePath += '/';
         relativePath += sub.Name;
-        ScanFilesToCatalog(fd, relativePath, rootDevice);
+        // What the settings leave out may still be catalogued somewhere.
+        ScanFilesToCatalog(fd, relativePath, rootDevice, leftOut || Skips.Skips(sub));
         relativePath.resize(length);
         ::close(fd);
     }

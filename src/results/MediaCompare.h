@@ -6,14 +6,18 @@
 // Catalog records are split into 28 buckets by the folded first letter of
 // their name and each bucket is sorted once, so a real file costs one binary
 // search in a small list. Names are ordered with ASCII letters folded, as
-// the scan orders them; two names are one only when they are equal, or
-// equal but for case on a volume that ignores case (IgnoreCase). Checking
-// files, a real file whose very name no record has finds the records equal
-// to it but for case: a scan of a volume that ignores case may have
-// re-cased them. Checking files puts each catalog record into each list at
-// most once, however many real files share its name, so the cost follows
-// the files checked and the records found, not their product.
-// Both walks leave out what the scan leaves out (Skips).
+// the scan orders them. On a volume that ignores case (IgnoreCase) names
+// equal but for case are one name. Where case tells names apart, a real
+// file takes the record of exactly its name first; against the medium the
+// files of a folder left over then take the records left over there that
+// are equal to them but for case (a file renamed only in case), and
+// checking files, a real file whose very name no record has finds the
+// records equal to it but for case: a scan of a volume that ignores case
+// may have re-cased them. Checking files puts each catalog record into
+// each list at most once, however many real files share its name, so the
+// cost follows the files checked and the records found, not their product.
+// Both walks take every entry, and keep out of "New files" what the scan
+// would leave out by today's settings (Skips).
 #pragma once
 
 #include "core/ItemRecords.h"
@@ -84,15 +88,16 @@ public:
     bool SameAttr = false;
     bool IncludeSubfolders = true;
 
-    // The entries of the medium or folder left out, as the scan leaves them
-    // out (the settings' skip options), and whether the medium's attribute
-    // byte is read as the scan reads it there.
+    // The entries of the medium or folder that the scan would leave out by
+    // the settings' skip options: never new, but matched to their records,
+    // as the catalog may come from a scan that kept them. And whether the
+    // medium's attribute byte is read as the scan reads it there.
     TScanSkips Skips;
     bool FatAttributes = false;
     // Whether the medium's file system ignores the case of names: there a
     // name differing only in case is the same file (and the scan may have
-    // re-cased it); elsewhere it is another file, though a checked file
-    // that no record names exactly finds the records equal but for case.
+    // re-cased it); elsewhere a file takes the record of its very name
+    // first, and only then one equal to it but for case.
     bool IgnoreCase = false;
 
     // 0 compare with the medium, 1 files with the catalog.
@@ -154,9 +159,11 @@ private:
     void SortBuckets(bool withProgress);
     void Poll();
     void CheckCancel();
+    // leftOut: the folder lies in one that today's settings leave out.
     void ScanMediaFolder(int folderFd, const TTreeNode* folderNode, std::string& catalogPath,
-                         uint64_t rootDevice);
-    void ScanFilesToCatalog(int folderFd, std::string& relativePath, uint64_t rootDevice);
+                         uint64_t rootDevice, bool leftOut);
+    void ScanFilesToCatalog(int folderFd, std::string& relativePath, uint64_t rootDevice,
+                            bool leftOut);
     void SortByKey(TBucketEntry* first, TBucketEntry* end);
     void ClassifyFoundFile(TBucketEntry* first, TBucketEntry* end, const TDirEntry& entry,
                            uint32_t time);

@@ -6,6 +6,7 @@
 #include "core/CatalogHooks.h"
 #include "core/CatalogReader.h"
 #include "core/CatalogTestSupport.h"
+#include "core/CatalogWriter.h"
 #include "core/Media.h"
 #include "core/TreeNode.h"
 #include "core/Utils.h"
@@ -306,22 +307,46 @@ TEST_F(CompareTest, OnlyFilesAddedSinceTheScanAreNew) {
     m_dir.Write("media/dir1/.cache/blob.bin", "in a dot-folder");
     m_dir.Write("media/$RECYCLE.BIN/thrown.txt", "thrown away");
     CatalogHooks().Tree = &m_tree;
-    for (bool skip : {true, false})
+    // The catalog does not keep the settings of its scan: the user may
+    // switch the skip options between the scan and the comparison. What
+    // today's settings skip only stays out of "New files"; a file that has
+    // a record is matched to it whatever they say.
+    struct TCase {
+        bool ScanSkips, CompareSkips;
+    } cases[] = {{true, true}, {false, false}, {false, true}, {true, false}};
+    for (const TCase& c : cases)
         for (bool files : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "skip " << skip << " files " << files);
+            SCOPED_TRACE(testing::Message() << "scan skips " << c.ScanSkips << " compare skips "
+                                            << c.CompareSkips << " files " << files);
             TSettingsStore store(ToolSettingsFile());
-            UseSkipSettings(store, skip);
+            UseSkipSettings(store, c.ScanSkips);
             Recatalogue();
             QFile::remove(m_dir.File("media/added.txt"));
+            QFile::remove(m_dir.File("media/dir1/.cache/fresh.bin"));
+            m_dir.Write("media/dir1/.cache/blob.bin", "in a dot-folder");
+            Sh("touch -d '2020-03-04 05:06:08' media/dir1/.cache/blob.bin", m_dir.Path());
             TTreeNode* disk = Catalogue();
+            // After the scan: a new file, a new one in the dot-folder, and
+            // the one already in it rewritten.
             m_dir.Write("media/added.txt", "new");
+            m_dir.Write("media/dir1/.cache/fresh.bin", "new in a dot-folder");
+            m_dir.Write("media/dir1/.cache/blob.bin", "rewritten in a dot-folder");
+            UseSkipSettings(store, c.CompareSkips);
             TCompareForm form;
             CompareAsTheUser(form, disk, files);
+            std::set<std::string> added{"added.txt"};
+            if (!c.CompareSkips) {
+                added.insert("dir1/.cache/fresh.bin");
+                if (c.ScanSkips)
+                    added.insert(
+                        {".coveragerc", "dir1/.cache/blob.bin", "$RECYCLE.BIN/thrown.txt"});
+            }
+            const int changed = c.ScanSkips ? 0 : 1;
             EXPECT_EQ(form.Compare.Count(clDeleted), 0);
-            EXPECT_EQ(NewPaths(form.Compare.NewFiles), std::set<std::string>{"added.txt"});
-            EXPECT_EQ(form.Compare.Count(clChanged), 0);
+            EXPECT_EQ(NewPaths(form.Compare.NewFiles), added);
+            EXPECT_EQ(form.Compare.Count(clChanged), changed);
             EXPECT_EQ(form.Compare.Count(clSame),
-                      static_cast<TDiskRecord*>(disk->Data)->TotalFiles);
+                      static_cast<TDiskRecord*>(disk->Data)->TotalFiles - changed);
             SetSettingsStore(nullptr);
         }
     CatalogHooks().Tree = nullptr;
@@ -348,16 +373,17 @@ void CollectRecords(TTreeNode* node, std::vector<TItemHeader*>& out) {
         CollectRecords(node->Item(i), out);
 }
 
+// leftOut: the settings' skip options leave the folder out, so nothing in
+// it is new, though what is catalogued is found.
 void ReferenceWalk(const std::string& folder, const std::string& relative,
                    const std::vector<TItemHeader*>& records, const TMediaCompare& options,
-                   TLocalDosTime& time, TReferenceCheck& out) {
+                   TLocalDosTime& time, TReferenceCheck& out, bool leftOut = false) {
     std::vector<TDirEntry> entries;
     ASSERT_TRUE(ReadFolder(folder, entries));
     for (const TDirEntry& e : entries) {
-        if (options.Skips.Skips(e)) continue;
         if (e.Type == TEntryType::Folder) {
             ReferenceWalk(folder + "/" + e.Name, relative + "/" + e.Name, records, options, time,
-                          out);
+                          out, leftOut || options.Skips.Skips(e));
             continue;
         }
         const uint32_t modified = time.Convert(e.Modified);
@@ -392,7 +418,8 @@ void ReferenceWalk(const std::string& folder, const std::string& relative,
                                  (!options.SameAttr || attributes == e.Attributes);
             (matches ? out.Found : out.Changed).push_back(r);
         }
-        if (!named) out.New.insert((relative + "/" + e.Name).substr(1));
+        if (!named && !leftOut && !options.Skips.Skips(e))
+            out.New.insert((relative + "/" + e.Name).substr(1));
     }
 }
 
@@ -508,7 +535,11 @@ TEST_F(CompareTest, NamesApartByCaseOnlyWhereTheVolumeKeepsCase) {
     } cases[] = {
         {"ext4", true, false, false, 0, 0}, // the pair, each file its own record
         {"ext4", true, false, true, 0, 0},  // each file finds its own record only
-        {"ext4", false, true, false, 2, 2}, // README.TXT, DOCS/guide.txt
+        // Names that differ only in case are one name: the renamed file
+        // and the files of the renamed folder are their old records.
+        {"ext4", false, true, false, 0, 0},
+        // Each file of the pair its own record, README.TXT the one left.
+        {"ext4", true, true, false, 0, 0},
         // No record is named README.TXT: it finds Readme.txt, unchanged.
         {"ext4", false, true, true, 0, 0},
         {"ext4", true, true, true, 0, 0},   // both rules in one check
@@ -599,6 +630,48 @@ TEST_F(CompareTest, BigFilesCompareBySaturatedSize) {
         compare.CompareToMedia(disk, root);
         EXPECT_TRUE(RecordPaths(compare.Lists[c.Expected]).count("big.img")) << c.Script;
         EXPECT_EQ(compare.Count(clNew), 0) << c.Script;
+    }
+}
+
+// A file renamed only in case beside one that kept the name: the file the
+// medium lists first stands for the renamed one (catalogued as AB.txt), and
+// the record of the other's name lies first in memory or last (a file list
+// read from the catalog lies in one block, in its stored order). The
+// renamed file still takes the record left over, not the first one equal
+// to it but for case.
+TEST(CompareCaseTest, RenamedInCaseTakesTheRecordLeftOver) {
+    TTestDir dir;
+    dir.Write("m/ab.txt", "one");
+    dir.Write("m/Ab.txt", "three");
+    std::vector<TDirEntry> listed;
+    ASSERT_TRUE(ReadFolder(dir.StdFile("m"), listed));
+    ASSERT_EQ(listed.size(), 2u);
+    const TDirEntry& renamed = listed[0];
+    const TDirEntry& kept = listed[1];
+    TLocalDosTime time;
+    for (bool keptFirst : {true, false}) {
+        SCOPED_TRACE(keptFirst);
+        const QString file = dir.File(keptFirst ? "kept-first.ctf" : "renamed-first.ctf");
+        {
+            TCatalogTree t;
+            TTreeNode* catalog = t.NewCatalog("c");
+            TTreeNode* disk = t.AddDisk(catalog, "m", true);
+            for (bool keptNow : {keptFirst, !keptFirst}) {
+                const TDirEntry& e = keptNow ? kept : renamed;
+                TFileRecord* f =
+                    TCatalogTree::AddFile(disk, keptNow ? e.Name : "AB.txt", {}, int32_t(e.Size));
+                f->Modified = time.Convert(e.Modified);
+            }
+            WriteCatalogFile(catalog, file, false);
+        }
+        TTreeNodes tree;
+        TTreeNode* catalog = OpenCatalogFile(tree, file);
+        ASSERT_TRUE(catalog);
+        TMediaCompare compare;
+        compare.CompareToMedia(catalog->Item(0), dir.StdFile("m"));
+        EXPECT_EQ(compare.Count(clSame), 2);
+        EXPECT_EQ(compare.Count(clNew) + compare.Count(clChanged) + compare.Count(clDeleted), 0);
+        CloseCatalog(catalog, false);
     }
 }
 
