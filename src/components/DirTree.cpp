@@ -2,11 +2,13 @@
 
 #include "core/ItemCompare.h"
 #include "platform/DirScan.h"
+#include "platform/MediaNames.h"
 
 #include <QApplication>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace {
 // A drive root as the tree stores paths: with a trailing "/".
@@ -24,7 +26,9 @@ struct TBusyCursor {
 bool TFolderSource::ReadFolders(const QString& path, std::vector<TFolderEntry>& folders) {
     folders.clear();
     TDirReader reader;
-    if (!reader.Open(path.toStdString())) return false;
+    // Folders named in Windows-1252 are shown as the catalog shows them and
+    // found again by those bytes.
+    if (!reader.Open(MediaPathBytes(path))) return false;
     TDirEntry entry;
     while (reader.Next(entry))
         if (entry.Type == TEntryType::Folder)
@@ -34,8 +38,9 @@ bool TFolderSource::ReadFolders(const QString& path, std::vector<TFolderEntry>& 
 }
 
 bool TFolderSource::FolderExists(const QString& path) {
-    const QFileInfo info(path);
-    return info.isDir() && !info.isSymLink();
+    struct stat st;
+    return !path.isEmpty() && ::lstat(MediaPathBytes(path).c_str(), &st) == 0 &&
+           S_ISDIR(st.st_mode);
 }
 
 TDirTree::TDirTree(QWidget* parent) : QTreeView(parent) {

@@ -18,17 +18,6 @@ const char* const MsgStringTooLong = "String data too long!";
 
 namespace {
 
-// Windows-1252 0x80-0x9F; the five unassigned bytes map to the C1 controls.
-const uint16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-uint16_t Cp1252(uint8_t c) {
-    return c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : c;
-}
-
 size_t Utf8Bytes(uint16_t u) {
     return u < 0x80 ? 1 : u < 0x800 ? 2 : 3;
 }
@@ -41,49 +30,11 @@ bool AllAscii(std::string_view s) {
 
 } // namespace
 
-bool IsValidUtf8(std::string_view s) {
-    const auto* p = reinterpret_cast<const uint8_t*>(s.data());
-    const size_t n = s.size();
-    size_t i = 0;
-    while (i < n) {
-        const uint8_t c = p[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t len;
-        uint32_t cp;
-        if ((c & 0xE0) == 0xC0) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if ((c & 0xF0) == 0xE0) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if ((c & 0xF8) == 0xF0) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > n) return false;
-        for (size_t k = 1; k < len; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (p[i + k] & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-        if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) ||
-            cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += len;
-    }
-    return true;
-}
-
 size_t DecodedTextLength(std::string_view stored, size_t maxBytes) {
     if (AllAscii(stored) || IsValidUtf8(stored)) return CutAtCharBoundary(stored, maxBytes).size();
     size_t total = 0;
     for (char c : stored) {
-        const size_t n = Utf8Bytes(Cp1252(uint8_t(c)));
+        const size_t n = Utf8Bytes(Windows1252Char(uint8_t(c)));
         if (total + n > maxBytes) break;
         total += n;
     }
@@ -97,7 +48,7 @@ void DecodeStoredText(std::string_view stored, size_t maxBytes, std::string& out
         return;
     }
     for (char c : stored) {
-        const uint16_t u = Cp1252(uint8_t(c));
+        const uint16_t u = Windows1252Char(uint8_t(c));
         const size_t n = Utf8Bytes(u);
         if (out.size() + n > maxBytes) break;
         if (n == 1) {

@@ -14,6 +14,8 @@
 //                 description LongStr
 #pragma once
 
+#include "platform/MediaNames.h"
+
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -55,7 +57,6 @@ public:
 void DecodeStoredText(std::string_view stored, size_t maxBytes, std::string& out);
 // Length DecodeStoredText would give, without building the text.
 size_t DecodedTextLength(std::string_view stored, size_t maxBytes);
-bool IsValidUtf8(std::string_view text);
 
 // Finding things in the catalog tree.
 class TTreeNode;

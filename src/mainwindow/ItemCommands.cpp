@@ -21,6 +21,7 @@
 #include "mainwindow/MainToolbar.h"
 #include "mainwindow/MainWindowHooks.h"
 #include "mainwindow/ViewerForm.h"
+#include "platform/MediaNames.h"
 #include "platform/MessageService.h"
 #include "platform/Shell.h"
 #include "scanner/ArchiveExtract.h"
@@ -383,13 +384,13 @@ void TItemCommands::MenuOpenExplorerClick(QObject* sender) {
     FindMediaDrive(node, drive, false, true);
     if (drive.isEmpty()) return;
     const QString path = MediaFolderPath(node, drive);
-    if (!QFileInfo(path).isDir()) {
+    if (!MediaFolderExists(path)) {
         MessageBox(QStringLiteral("Sorry, this folder does not exist any more on the media.\r"
                                   "Please update data for this media."),
                    QStringLiteral("Folder not found"), TMsgIcon::Information);
         return;
     }
-    if (!ShellService().OpenTarget(path))
+    if (!ShellService().OpenLocalPath(MediaPathBytes(path)))
         MessageBox(QStringLiteral("No file manager could be started to show the folder \"") + path +
                        QStringLiteral("\"."),
                    QStringLiteral("Can't open folder"), TMsgIcon::Information);
@@ -410,7 +411,7 @@ QString TItemCommands::ExtractToTemp(TTreeNode* archiveNode, const QString& arch
     // folder of the archive or with wildcards in its name, is never the one
     // delivered.
     const std::vector<std::string> chosen = {member};
-    if (!ExtractFromArchive(type, archivePath.toStdString(), WithSlash(sub.path()).toStdString(),
+    if (!ExtractFromArchive(type, MediaPathBytes(archivePath), WithSlash(sub.path()).toStdString(),
                             false, false, true, &chosen, "*.*"))
         return {};
     // Where it was written: under its stored name, of which the catalog may
@@ -440,7 +441,7 @@ bool TItemCommands::ExtractWholeArchive(TTreeNode* archiveNode, const QString& a
     if (targetFolder.isEmpty() || targetFolder == u"?") return false;
     const int type = GetArchiveType(archiveNode->Text());
     TReplaceQuestion askBeforeReplacing; // a folder the user chose
-    return ExtractFromArchive(type, archivePath.toStdString(),
+    return ExtractFromArchive(type, MediaPathBytes(archivePath),
                               WithSlash(targetFolder).toStdString(), true, keepFolders, false,
                               nullptr, "*.*");
 }
@@ -455,7 +456,7 @@ QString TItemCommands::LocalFileOf(TFileRecord* file, bool launching) {
     const QString name = QString::fromUtf8(file->Name());
     if (!archive) {
         const QString path = QDir(MediaFolderPath(folder, drive)).filePath(name);
-        if (!QFileInfo::exists(path)) {
+        if (!MediaPathExists(path)) {
             MessageBox(FileGoneText, QStringLiteral("File not found"), TMsgIcon::Information);
             return {};
         }
@@ -466,7 +467,7 @@ QString TItemCommands::LocalFileOf(TFileRecord* file, bool launching) {
     const QString archivePath = MediaFolderPath(archive, drive);
     // The member's stored name, with the folders inside the archive.
     const QString member = QString::fromStdString(MemberPathOf(file, archive));
-    if (!QFileInfo::exists(archivePath)) {
+    if (!MediaPathExists(archivePath)) {
         MessageBox(FileGoneText, QStringLiteral("File not found"), TMsgIcon::Information);
         return {};
     }
@@ -516,14 +517,14 @@ void TItemCommands::MenuLaunchClick(QObject* sender) {
         FindMediaDrive(record->Node, drive, false, true);
         if (drive.isEmpty()) return;
         path = MediaFolderPath(record->Node, drive);
-        if (!QFileInfo::exists(path)) {
+        if (!MediaPathExists(path)) {
             MessageBox(FileGoneText, QStringLiteral("File not found"), TMsgIcon::Information);
             return;
         }
     }
     if (path.isEmpty()) return;
     // The path goes to the desktop as a file, never through a shell.
-    if (!ShellService().OpenTarget(path))
+    if (!ShellService().OpenLocalPath(MediaPathBytes(path)))
         MessageBox(QStringLiteral("No program is associated with this file type (") +
                        GetExtNoDot(path) + QStringLiteral(")."),
                    QStringLiteral("Can't launch file"), TMsgIcon::Information);
@@ -534,14 +535,14 @@ void TItemCommands::MenuViewClick(QObject* sender) {
     if (KindOf(record) != ikFile) return;
     const QString path = LocalFileOf(static_cast<TFileRecord*>(record), false);
     if (path.isEmpty()) return;
-    if (!QFileInfo::exists(path)) {
+    if (!MediaPathExists(path)) {
         MessageBox(FileGoneText, QStringLiteral("File not found"), TMsgIcon::Information);
         return;
     }
     const TSettings& s = Settings();
     // One argument, the file's full name: no shell sees it.
     if (s.UseExternalViewer && !s.ExternalViewer.isEmpty() &&
-        ShellService().StartProgram(s.ExternalViewer, {path}))
+        ShellService().StartProgramWithFile(s.ExternalViewer, MediaPathBytes(path)))
         return;
     if (const auto& viewer = ItemWindowHooks().ShowTextViewer)
         viewer(path);
@@ -646,7 +647,7 @@ void TItemCommands::MenuExtractToClick(QObject* sender) {
     for (const TExtraction& e : extractions) {
         if (e.Archive && IsArchiveFile(e.Archive->Text())) {
             if (!ExtractFromArchive(GetArchiveType(e.Archive->Text()),
-                                    MediaFolderPath(e.Archive, drive).toStdString(), targetDir,
+                                    MediaPathBytes(MediaFolderPath(e.Archive, drive)), targetDir,
                                     false, keep, false, e.Members.empty() ? nullptr : &e.Members,
                                     "*.*") ||
                 ExtractError != 0)
@@ -781,8 +782,8 @@ void TItemCommands::MenuExportDescClick() {
     if (drive.isEmpty()) return;
     // The medium must take a file: a temporary one is made at its root.
     TTreeNode* disk = DiskNodeOf(node);
-    QTemporaryFile probe(
-        QDir(MediaFolderPath(disk ? disk : node, drive)).filePath(QStringLiteral("DSCXXXXXX.TMP")));
+    const TMediaFolder root(MediaFolderPath(disk ? disk : node, drive));
+    QTemporaryFile probe(QDir(root.Path()).filePath(QStringLiteral("DSCXXXXXX.TMP")));
     if (!probe.open()) {
         MessageBox(QStringLiteral("This media seems to be read-only, writing has failed.\r\n"
                                   "Descriptions can not be exported to this media."),

@@ -7,6 +7,7 @@
 #include "core/WaitWindow.h"
 #include "mainwindow/MainWindowHooks.h"
 #include "mainwindow/RtfReader.h"
+#include "platform/MediaNames.h"
 #include "platform/MessageService.h"
 #include "settings/Settings.h"
 #include "settings/SettingsHooks.h"
@@ -22,6 +23,12 @@
 #include <QStringDecoder>
 #include <QTextCursor>
 #include <QTextEdit>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 TViewerForm* ViewerForm = nullptr;
 qint64 TViewerForm::SizeLimit = qint64(64) << 20;
@@ -131,18 +138,21 @@ void TViewerForm::ApplyViewerFont() {
 
 bool TViewerForm::ViewFile(const QString& path) {
     RichEdit->clear();
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink()) {
+    // Opened by the bytes the medium names it by, which need not be UTF-8.
+    const std::string bytes = MediaPathBytes(path);
+    struct stat st;
+    if (::lstat(bytes.c_str(), &st) != 0) {
         MessageBox(QStringLiteral("Sorry, selected file does not exist any more on the media.\r"
                                   "Please update data for this media."),
                    QStringLiteral("File not found"), TMsgIcon::Warning);
         return false;
     }
     qint64 limit = -1;
-    if (info.size() > SizeLimit) {
+    const qint64 size = ::stat(bytes.c_str(), &st) == 0 ? qint64(st.st_size) : 0;
+    if (size > SizeLimit) {
         const int answer =
             MessageBox(QStringLiteral("The file is %1 large.\rShow only its first %2?")
-                           .arg(MegaBytes(info.size()), MegaBytes(SizeLimit)),
+                           .arg(MegaBytes(size), MegaBytes(SizeLimit)),
                        QStringLiteral("Large file"), TMsgIcon::Question, mbYesNo);
         if (answer != mrYes) return false;
         limit = SizeLimit;
@@ -151,25 +161,30 @@ bool TViewerForm::ViewFile(const QString& path) {
     setWindowTitle(QStringLiteral("ASCII Viewer - ") + path);
     TWaitWindowGuard wait(QStringLiteral("Opening file to view..."), false, false);
     SetBusyState(QStringLiteral("Opening file in ASCII viewer, please wait"), 3);
-    QFile file(path);
-    QByteArray bytes;
-    bool readOk = file.open(QIODevice::ReadOnly);
+    QFile file;
+    QByteArray content;
+    const int fd = ::open(bytes.c_str(), O_RDONLY | O_CLOEXEC);
+    bool readOk = fd >= 0 && file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle);
+    const QString openError = fd < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QString();
+    if (fd >= 0 && !readOk) ::close(fd);
     if (readOk) {
-        bytes = limit >= 0 ? file.read(limit) : file.readAll();
+        content = limit >= 0 ? file.read(limit) : file.readAll();
         readOk = file.error() == QFileDevice::NoError;
     }
     if (!readOk) {
         SetBusyState(QString(), 0);
-        MessageBox(QStringLiteral("Cannot read %1:\r%2").arg(path, file.errorString()),
+        MessageBox(QStringLiteral("Cannot read %1:\r%2")
+                       .arg(path, openError.isEmpty() ? file.errorString() : openError),
                    QStringLiteral("File not found"), TMsgIcon::Warning);
         return false;
     }
-    const bool rtf = info.suffix().compare(QLatin1String("RTF"), Qt::CaseInsensitive) == 0;
+    const bool rtf =
+        QFileInfo(path).suffix().compare(QLatin1String("RTF"), Qt::CaseInsensitive) == 0;
     RichEdit->setUpdatesEnabled(false);
     if (rtf) {
-        FillRichText(RichEdit, ReadRtf(bytes));
+        FillRichText(RichEdit, ReadRtf(content));
     } else {
-        QString text = ViewerPlainText(bytes, path);
+        QString text = ViewerPlainText(content, path);
         RichEdit->setPlainText(text);
     }
     if (limit >= 0) {
@@ -177,7 +192,7 @@ bool TViewerForm::ViewFile(const QString& path) {
         cursor.movePosition(QTextCursor::End);
         cursor.insertBlock();
         cursor.insertText(QStringLiteral("[Only the first %1 of %2 are shown.]")
-                              .arg(MegaBytes(limit), MegaBytes(info.size())));
+                              .arg(MegaBytes(limit), MegaBytes(size)));
     }
     RichEdit->moveCursor(QTextCursor::Start);
     RichEdit->setUpdatesEnabled(true);

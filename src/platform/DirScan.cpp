@@ -1,5 +1,7 @@
 #include "platform/DirScan.h"
 
+#include "platform/MediaNames.h"
+
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -21,6 +23,12 @@ TDirFaultFn g_fault = nullptr;
 // Raw entries read at once by ListHandle, as much as the C library's own
 // folder streams read.
 constexpr size_t BlockSize = 32 * 1024;
+
+bool HighBytes(const char* name, size_t length) {
+    for (size_t i = 0; i < length; ++i)
+        if (uint8_t(name[i]) & 0x80) return true;
+    return false;
+}
 
 int InjectedFault(TDirFault kind, const char* name) {
     if (!g_fault) return 0;
@@ -181,7 +189,15 @@ bool TDirReader::ReadEntry(const char* name, TDirEntry& entry) {
         if ((fault ? fault : errno) != ENOENT) ++m_unreadable;
         return false;
     }
-    entry.Name.assign(name);
+    // Most names are ASCII: a look at their bytes is all they cost.
+    const size_t length = std::strlen(name);
+    if (!HighBytes(name, length) || IsValidUtf8({name, length})) {
+        entry.Name.assign(name, length);
+        entry.Bytes.clear();
+    } else {
+        entry.Bytes.assign(name, length);
+        entry.Name = MediaNameText(entry.Bytes);
+    }
     entry.Size = 0;
     entry.Mode = st.stx_mode;
     entry.Modified = st.stx_mtime.tv_sec;

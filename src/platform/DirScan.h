@@ -15,7 +15,13 @@
 enum class TEntryType : uint8_t { File, Folder, Link, Other };
 
 struct TDirEntry {
+    // The name as the catalog keeps it (MediaNameText): the bytes on the
+    // medium where they are UTF-8, else read as Windows-1252.
     std::string Name;
+    // The bytes on the medium where they differ from Name; else empty.
+    std::string Bytes;
+    // What opens the entry on the medium.
+    const std::string& MediaName() const { return Bytes.empty() ? Name : Bytes; }
     TEntryType Type = TEntryType::Other;
     uint64_t Size = 0;
     // Seconds since the Unix epoch; Created is the birth time where the file
@@ -89,6 +95,10 @@ private:
 // is a path), never through a link; -1 with errno on failure. The caller
 // closes it.
 int OpenFolderAt(int parentFd, const std::string& name);
+// The same for a folder listed in parentFd.
+inline int OpenFolderAt(int parentFd, const TDirEntry& entry) {
+    return OpenFolderAt(parentFd, entry.MediaName());
+}
 
 // A handle of the regular file at path, opened for reading without
 // blocking on a FIFO that took the name since its folder was listed, and

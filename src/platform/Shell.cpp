@@ -6,6 +6,8 @@ class TNoShell final : public TShellService {
 public:
     bool OpenTarget(const QString&) override { return false; }
     bool StartProgram(const QString&, const QStringList&) override { return false; }
+    bool OpenLocalPath(const std::string&) override { return false; }
+    bool StartProgramWithFile(const QString&, const std::string&) override { return false; }
 };
 
 TNoShell g_noShell;

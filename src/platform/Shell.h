@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+
 class TShellService {
 public:
     virtual ~TShellService() = default;
@@ -16,6 +18,12 @@ public:
     // A program started detached with its arguments as they are: no shell
     // ever sees them, so names with spaces, "-" or quotes stay one argument.
     virtual bool StartProgram(const QString& program, const QStringList& arguments) = 0;
+    // A file or folder of a medium, named by its bytes as the medium keeps
+    // them (not always UTF-8), opened by the desktop's default handler.
+    virtual bool OpenLocalPath(const std::string& path) = 0;
+    // A program started detached with one file of a medium, named by its
+    // bytes, as its only argument.
+    virtual bool StartProgramWithFile(const QString& program, const std::string& file) = 0;
 };
 
 // The installed service; without one every call answers false.

@@ -4,6 +4,7 @@
 #include "core/TreeNode.h"
 #include "core/Utils.h"
 #include "platform/DirScan.h"
+#include "platform/MediaNames.h"
 #include "scanner/FoldedNames.h"
 #include "scanner/LocalDosTime.h"
 
@@ -333,7 +334,7 @@ void TMediaCompare::CompareToMedia(TTreeNode* node, const std::string& realFolde
     Phase = 1;
     std::string catalogPath = GetItemPath(node, true, false);
     if (catalogPath == "/") catalogPath.clear();
-    const int fd = OpenFolderAt(AT_FDCWD, realFolder.empty() ? std::string("/") : realFolder);
+    const int fd = OpenFolderAt(AT_FDCWD, MediaPathBytes(realFolder.empty() ? "/" : realFolder));
     if (fd >= 0) {
         ScanMediaFolder(fd, node, catalogPath, 0, false);
         ::close(fd);
@@ -438,7 +439,7 @@ void TMediaCompare::ScanMediaFolder(int folderFd, const TTreeNode* folderNode,
         // A folder the settings leave out that the catalog does not hold
         // has nothing to match and nothing new.
         if (subLeftOut && !subNodes[i]) continue;
-        const int fd = OpenFolderAt(folderFd, sub.Name);
+        const int fd = OpenFolderAt(folderFd, sub);
         if (fd < 0) continue;
         const size_t length = catalogPath.size();
         catalogPath += '/';
@@ -463,7 +464,7 @@ void TMediaCompare::CompareFilesToCatalog(const std::vector<TTreeNode*>& nodes,
 
     if (SetStatus) SetStatus(QStringLiteral("Searching for files, please wait..."));
     Phase = 1;
-    const int fd = OpenFolderAt(AT_FDCWD, realFolder.empty() ? std::string("/") : realFolder);
+    const int fd = OpenFolderAt(AT_FDCWD, MediaPathBytes(realFolder.empty() ? "/" : realFolder));
     if (fd >= 0) {
         std::string relativePath;
         ScanFilesToCatalog(fd, relativePath, 0, false);
@@ -526,7 +527,7 @@ void TMediaCompare::ScanFilesToCatalog(int folderFd, std::string& relativePath, 
     if (!IncludeSubfolders) return;
     for (const TDirEntry& sub : folders) {
         CheckCancel();
-        const int fd = OpenFolderAt(folderFd, sub.Name);
+        const int fd = OpenFolderAt(folderFd, sub);
         if (fd < 0) continue;
         const size_t length = relativePath.size();
         relativePath += '/';

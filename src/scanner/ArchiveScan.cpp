@@ -8,6 +8,7 @@
 #include "core/ItemRecords.h"
 #include "core/TreeNode.h"
 #include "core/Utils.h"
+#include "platform/MediaNames.h"
 #include "scanner/ArchiveExtract.h"
 #include "scanner/CatalogAccess.h"
 #include "scanner/FoldedNames.h"
@@ -92,7 +93,9 @@ bool ReadEntry(const std::string& path, TDirEntry& entry) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     entry = TDirEntry();
-    entry.Name = FileNameOf(path);
+    entry.Bytes = FileNameOf(path);
+    entry.Name = MediaNameText(entry.Bytes);
+    if (entry.Name == entry.Bytes) entry.Bytes.clear();
     entry.Type = TEntryType::File;
     entry.Size = uint64_t(st.st_size);
     entry.Created = st.st_mtime;
@@ -169,7 +172,7 @@ bool TArchiveScan::ScanArchive(TScanEngine& engine, TFolderVisit& visit, const s
 
     // A later file of a cabinet set recorded with an earlier one.
     if (visit.MemberNames.count(path)) return true;
-    SetScanDirText(std::string_view(path));
+    SetScanDirText(std::string_view(MediaPathText(path)));
     if (engine.CurrentDiskNode != m_timeDisk) {
         // A new scan: this run's time zone, and its own notices.
         m_time = TLocalDosTime();
@@ -184,7 +187,7 @@ bool TArchiveScan::ScanArchive(TScanEngine& engine, TFolderVisit& visit, const s
         ReuseOldArchive(path, entry))
         return true;
     if (volumeOfListedSet) {
-        SetScanDirText(std::string_view(path).substr(0, path.find_last_of('/') + 1));
+        SetScanDirText(std::string_view(MediaPathText(path.substr(0, path.find_last_of('/') + 1))));
         m_engine = nullptr;
         m_visit = nullptr;
         return false;
@@ -217,10 +220,11 @@ bool TArchiveScan::ScanArchive(TScanEngine& engine, TFolderVisit& visit, const s
         // The rest of the set was recorded with its first file.
     } catch (const E_RAISE& e) {
         m_listingFailed = true;
-        if (!(type == aeEXE && HoldsNoArchive(tv))) Notices.push_back(path + ": " + e.what());
+        if (!(type == aeEXE && HoldsNoArchive(tv)))
+            Notices.push_back(MediaPathText(path) + ": " + e.what());
     } catch (const std::exception& e) {
         m_listingFailed = true;
-        Notices.push_back(path + ": " + e.what());
+        Notices.push_back(MediaPathText(path) + ": " + e.what());
     }
 
     if (m_listingFailed && !m_made.empty()) {
@@ -232,7 +236,8 @@ bool TArchiveScan::ScanArchive(TScanEngine& engine, TFolderVisit& visit, const s
         m_folder = nullptr;
         m_archiveFolderNode = visit.Node;
     }
-    SetScanDirText(std::string_view(path).substr(0, slash == std::string::npos ? 0 : slash + 1));
+    SetScanDirText(std::string_view(
+        MediaPathText(path.substr(0, slash == std::string::npos ? 0 : slash + 1))));
 
     const bool recorded = !m_listingFailed && m_memberCount > 0 && !m_made.empty();
     if (recorded) RecordFolderCounters();
@@ -335,7 +340,7 @@ void TArchiveScan::ZipViewRead(TZipTV& tv) {
     if (scan::EqualsFolded(name, "Descript.ion") && m_ionMember.empty()) m_ionMember = stored;
 
     if (!(m_memberCount > 0 && m_folder &&
-          scan::EqualsFolded(FileNameOf(current), m_archiveFolderNode->Text())))
+          scan::EqualsFolded(MediaNameText(FileNameOf(current)), m_archiveFolderNode->Text())))
         NewArchiveFolder(tv);
     ++m_memberCount;
 
@@ -377,10 +382,10 @@ void TArchiveScan::NewArchiveFolder(TZipTV& tv) {
         for (TFileRecord* f = m_folder->Next; f; f = f->Next)
             m_previousNames.insert(std::string(f->Name()));
         TDirEntry next;
-        if (!ReadEntry(m_currentFile, next)) next.Name = FileNameOf(m_currentFile);
+        if (!ReadEntry(m_currentFile, next)) next.Name = MediaNameText(FileNameOf(m_currentFile));
         if (engine.RecasesNames()) next.Name = FixedCase(next.Name);
         m_searchRec = next;
-        SetScanDirText(std::string_view(m_currentFile));
+        SetScanDirText(std::string_view(MediaPathText(m_currentFile)));
         parent = m_archiveFolderNode->Parent();
         file = m_currentFile;
     }

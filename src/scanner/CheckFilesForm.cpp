@@ -4,6 +4,7 @@
 #include "core/CatalogHooks.h"
 #include "core/ItemRecords.h"
 #include "core/TreeNode.h"
+#include "platform/MediaNames.h"
 #include "platform/MessageService.h"
 #include "scanner/BrowseFolderForm.h"
 #include "scanner/DialogRunner.h"
@@ -202,7 +203,7 @@ bool TCheckFilesForm::ValidateSourceDir() {
         dir += QLatin1Char('/');
         SourceDir->setText(dir);
     }
-    if (dir.isEmpty() || !QDir(dir).exists()) {
+    if (dir.isEmpty() || !MediaFolderExists(dir)) {
         MessageBox(QStringLiteral("Folder \"") + dir + QStringLiteral("\" does not exist!"),
                    QStringLiteral("Invalid folder"), TMsgIcon::Warning);
         return false;
@@ -212,7 +213,7 @@ bool TCheckFilesForm::ValidateSourceDir() {
 
 void TCheckFilesForm::BrowseBtnClick() {
     const QString dir = SourceDir->text();
-    if (dir.isEmpty() || !QDir(dir).exists()) SourceDir->setText(ProgramFolder());
+    if (dir.isEmpty() || !MediaFolderExists(dir)) SourceDir->setText(ProgramFolder());
     TBrowseFolderForm& browser = GetBrowseFolderForm();
     browser.setWindowTitle(QStringLiteral("Select location of files to check:"));
     browser.ReadOnlyMode = true;

@@ -9,6 +9,7 @@
 #include "core/TreeNode.h"
 #include "core/Utils.h"
 #include "platform/DirScan.h"
+#include "platform/MediaNames.h"
 #include "scanner/ArchiveExtract.h"
 #include "scanner/DescExport.h"
 
@@ -95,7 +96,7 @@ QString ReadDescFileText(const QString& path, bool convert) {
     // Never waiting on a FIFO that took the name; only the bytes shown are
     // read, however large the file. A link is shown as its target, as the
     // user who looks at it expects.
-    const int fd = OpenRegularFile(QFile::encodeName(path).toStdString(), true);
+    const int fd = OpenRegularFile(MediaPathBytes(path), true);
     if (fd < 0) return DescAssistReadError;
     QByteArray bytes(kMaxDescFileBytes, '\0');
     qsizetype got = 0;
@@ -160,7 +161,7 @@ QString LoadDescFileText(const TFileRecord* file, const QString& driveRoot, bool
     const bool quiet = ExtractQuiet;
     ExtractQuiet = true; // the failure is told inside the assistant
     const std::vector<std::string> chosen = {source.Member.toStdString()};
-    const bool ok = ExtractFromArchive(source.ArchiveType, source.Path.toStdString(),
+    const bool ok = ExtractFromArchive(source.ArchiveType, MediaPathBytes(source.Path),
                                        dir.Path() + "/", false, false, false, &chosen, "*.*");
     ExtractQuiet = quiet;
     if (!ok) return DescAssistExtractError;

@@ -7,6 +7,7 @@
 #include "core/TreeNode.h"
 #include "core/Utils.h"
 #include "platform/FatAttributes.h"
+#include "platform/MediaNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -233,12 +234,24 @@ void TDescExporter::ExportNode(TTreeNode* node) {
     if (kind != ikDisk && kind != ikFolder) return;
     // An archive and the folders inside it are no folders of the medium.
     if (kind == ikFolder && (node->Data->KindFlags & kfArchive)) return;
-    const QString folder = MediaFolderPath(node, TargetDrive);
+    const QString shown = MediaFolderPath(node, TargetDrive);
+    // The folder may be named on the medium in Windows-1252, which Qt's
+    // file classes cannot name: they reach it through a handle.
+    const TMediaFolder media(shown);
+    const QString folder = media.Path().isEmpty() ? shown : media.Path();
+    const qsizetype failed = FailedFiles.size(), skipped = SkippedNames.size();
     LoadSubfolders(node, false, false);
     if (Options.Format == TExportFormat::FileIdDiz)
         ExportFileIdDiz(node, folder);
     else
         ExportListFile(node, folder);
+    if (folder != shown) {
+        // Problems are told by the folder's own path.
+        for (qsizetype i = failed; i < FailedFiles.size(); ++i)
+            FailedFiles[i].replace(0, folder.size(), shown);
+        for (qsizetype i = skipped; i < SkippedNames.size(); ++i)
+            SkippedNames[i].replace(0, folder.size(), shown);
+    }
     if (Options.Subfolders)
         for (TTreeNode* child : node->Children())
             ExportNode(child);

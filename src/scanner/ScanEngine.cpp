@@ -12,6 +12,7 @@
 #include "core/WaitWindow.h"
 #include "platform/DirScan.h"
 #include "platform/Drives.h"
+#include "platform/MediaNames.h"
 #include "scanner/CatalogAccess.h"
 #include "scanner/FoldedNames.h"
 #include "scanner/ScanHooks.h"
@@ -160,7 +161,8 @@ void TScanEngine::RecordFile(TTreeNode* node, TItemHeader*& first, TItemHeader*&
 struct TScanEngine::TWalk {
     TTreeNode* Node = nullptr;
     TTreeNode* OldNode = nullptr;
-    std::string Path; // as shown and stored: the folder's absolute path
+    std::string Path;  // as shown and stored: the folder's absolute path
+    std::string Bytes; // the same as the medium names it, to open files by
     int Handle = -1;  // the folder's handle while its sub-folders are walked
     int Level = 0;    // the disk 0, its folders 1, ...
     TItemHeader* First = nullptr;
@@ -183,7 +185,7 @@ struct TScanEngine::TWalk {
     // A path that opens files of this folder: the folder's own while it
     // fits the system's limit, else one through its handle.
     std::string OpenPath() const {
-        if (Path.size() + NAME_MAX + 2 < PATH_MAX || Handle < 0) return Path;
+        if (Bytes.size() + NAME_MAX + 2 < PATH_MAX || Handle < 0) return Bytes;
         return "/proc/self/fd/" + std::to_string(Handle);
     }
 };
@@ -229,7 +231,8 @@ void TScanEngine::ReadFolder(TWalk& w, bool isRoot) {
             ScanHooks().ScanArchive) {
             const int type = GetArchiveType(entry.Name);
             if (type != aeNone && Options.ArchiveSupportEnabled[size_t(type - 1)] &&
-                ScanHooks().ScanArchive(*this, w.Visit, w.OpenPath() + "/" + entry.Name, entry))
+                ScanHooks().ScanArchive(*this, w.Visit, w.OpenPath() + "/" + entry.MediaName(),
+                                        entry))
                 continue;
         }
         RecordFile(w.Node, w.First, w.Last, entry, entry.Name, w.Clusters);
@@ -237,11 +240,11 @@ void TScanEngine::ReadFolder(TWalk& w, bool isRoot) {
         // device of that name would block or never end.
         if (entry.Type == TEntryType::File) {
             if (scan::EqualsFolded(entry.Name, "FILES.BBS"))
-                w.BbsName = entry.Name;
+                w.BbsName = entry.MediaName();
             else if (scan::EqualsFolded(entry.Name, "DESCRIPT.ION"))
-                w.IonName = entry.Name;
+                w.IonName = entry.MediaName();
             else if (scan::EqualsFolded(entry.Name, "FILE_ID.DIZ"))
-                w.DizName = entry.Name;
+                w.DizName = entry.MediaName();
         }
     }
     // Archives recorded as folders count towards this folder's clusters;
@@ -291,7 +294,10 @@ void TScanEngine::ScanTree(TTreeNode* rootNode, TTreeNode* oldRoot, bool& descri
     root->Node = rootNode;
     root->OldNode = oldRoot;
     root->Path = rootPath;
-    root->Handle = OpenFolderAt(AT_FDCWD, rootPath.empty() ? std::string("/") : rootPath);
+    // The root as the user chose it, which may name a folder of the medium
+    // in Windows-1252.
+    root->Bytes = MediaPathBytes(std::string_view(rootPath));
+    root->Handle = OpenFolderAt(AT_FDCWD, root->Bytes.empty() ? std::string("/") : root->Bytes);
     if (root->Handle < 0) {
         const int error = errno;
         ++m_folderVisits;
@@ -350,10 +356,11 @@ void TScanEngine::ScanTree(TTreeNode* rootNode, TTreeNode* oldRoot, bool& descri
         next->Node = child;
         next->OldNode = oldChild;
         next->Path = w.Path + "/" + sub.Name;
+        next->Bytes = w.Bytes + "/" + sub.MediaName();
         next->Level = w.Level + 1;
         // Another file system's folder is recorded, not entered.
         if (!sub.OtherDevice) {
-            next->Handle = OpenFolderAt(w.Handle, sub.Name);
+            next->Handle = OpenFolderAt(w.Handle, sub);
             if (next->Handle < 0) ++UnreadableFolders; // it stays empty
         }
         ReadFolder(*next, false);

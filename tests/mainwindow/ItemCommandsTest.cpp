@@ -18,6 +18,7 @@
 #include "mainwindow/DiskCommandWiring.h"
 #include "mainwindow/MainFormCommands.h"
 #include "mainwindow/StatusBar.h"
+#include "mainwindow/ViewerForm.h"
 #include "platform/FakeDrives.h"
 #include "platform/gui/HelpWindow.h"
 #include "platform/gui/WidgetMessages.h"
@@ -26,6 +27,7 @@
 #include "scanner/DialogRunner.h"
 #include "scanner/ScanEngine.h"
 #include "scanner/ScanHooks.h"
+#include "support/ByteNames.h"
 #include "support/ShellDouble.h"
 #include "support/TestZip.h"
 
@@ -1181,5 +1183,81 @@ TEST_F(ItemCommandsTest, AMemberOverItsOwnArchiveIsRefusedWithTheTrueMessageOnly
         EXPECT_TRUE(shown.contains("Extracting file(s) was NOT completed successfully!"));
         EXPECT_EQ(ReadAll(m_media.File("self.zip")), self);
         EXPECT_EQ(QFileInfo::exists(m_media.File("a.txt")), c.Selected.size() > 1);
+    }
+}
+
+// Files whose names on the medium are not UTF-8 are found again from the
+// names the catalog shows: the shell and the viewer get the bytes of the
+// existing file, and an archive so named is extracted.
+TEST_F(ItemCommandsTest, NamesNotInUtf8ReachTheirFiles) {
+    TByteNames media(m_media.Path());
+    const auto exists = [](const std::string& path) { return TByteNames::Exists(path); };
+    const auto content = [](const std::string& path) {
+        QFile file;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            return QByteArray("(cannot open)");
+        return file.readAll();
+    };
+    QString viewedText;
+    ItemWindowHooks().ShowTextViewer = [&](const QString& path) {
+        TViewerForm viewer;
+        const bool shown = viewer.ViewFile(path);
+        viewedText = viewer.RichEdit->toPlainText();
+        return shown;
+    };
+    for (const TByteNamedCase& c : ByteNamedCases) {
+        SCOPED_TRACE(c.Title);
+        const std::string bytes = c.MediaPath, shown = c.CatalogPath;
+        const size_t slash = shown.find('/');
+        TTreeNode* owner = m_disk;
+        if (slash != std::string::npos) owner = AddFolder(m_disk, shown.substr(0, slash));
+        const std::string name = shown.substr(slash == std::string::npos ? 0 : slash + 1);
+        const bool archive = name.find(".zip") != std::string::npos;
+        TFileRecord* file = nullptr;
+        if (archive) {
+            ASSERT_TRUE(media.File(bytes, StoredZip({{"inside.txt", "inside"}})));
+            owner = AddFolder(owner, name, kfArchive);
+            file = AddFile(owner, "inside.txt", 6, kfArchive);
+        } else {
+            ASSERT_TRUE(media.File(bytes, "content"));
+            file = AddFile(owner, name, 7);
+        }
+        const QByteArray expected = archive ? "inside" : "content";
+        FocusRow(owner, file);
+        m_messages.Clear();
+        m_shell.OpenedPaths.clear();
+
+        m_commands->MenuLaunchClick(ListSender("ListMenuLaunchFile"));
+        ASSERT_EQ(m_shell.OpenedPaths.size(), 1u);
+        EXPECT_EQ(content(m_shell.OpenedPaths[0]), expected);
+
+        SettingsStore().Edit().UseExternalViewer = true;
+        SettingsStore().Edit().ExternalViewer = "/usr/bin/some-viewer";
+        m_shell.StartedWithFile.clear();
+        m_commands->MenuViewClick(ListSender("ListMenuViewFile"));
+        ASSERT_EQ(m_shell.StartedWithFile.size(), 1u);
+        EXPECT_EQ(content(m_shell.StartedWithFile[0].second), expected);
+        SettingsStore().Edit().UseExternalViewer = false;
+        viewedText.clear();
+        m_commands->MenuViewClick(ListSender("ListMenuViewFile"));
+        EXPECT_EQ(viewedText, QString::fromLatin1(expected));
+
+        // The folder of a file; for a member, the archive's folder.
+        m_shell.OpenedPaths.clear();
+        m_commands->MenuOpenExplorerClick(ListSender("ListMenuOpenExplorer"));
+        ASSERT_EQ(m_shell.OpenedPaths.size(), 1u);
+        const std::string folder = slash == std::string::npos
+                                       ? m_media.Path().toStdString()
+                                       : media.Path(bytes.substr(0, bytes.find('/')));
+        EXPECT_EQ(m_shell.OpenedPaths[0], folder);
+        EXPECT_TRUE(exists(m_shell.OpenedPaths[0]));
+
+        if (archive) {
+            const QString target = ChooseTargetFolder();
+            m_commands->MenuExtractToClick(ListSender("ListMenuExtractTo"));
+            EXPECT_EQ(ReadAll(target + "/inside.txt"), "inside");
+        }
+        EXPECT_TRUE(m_messages.Shown().empty()) << m_messages.Texts().join("|").toStdString();
     }
 }

@@ -3,7 +3,9 @@
 // success that nobody sees.
 #include "platform/gui/DesktopShell.h"
 
+#include "support/ByteNames.h"
 #include "support/TestFiles.h"
+#include "support/WaitUntil.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -59,6 +61,30 @@ TEST(DesktopShell, TheOpenersAnswerIsTheCommandsAnswer) {
     QFile log(opener.Log());
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(log.readAll().trimmed(), QUrl::fromLocalFile(file).toString().toUtf8());
+}
+
+// A name that is not UTF-8 reaches the opener as its bytes inside the URL,
+// and a program as its bytes, its only argument.
+TEST(DesktopShell, LocalPathsOfAnyBytesAreHandedOverWhole) {
+    TTestDir media;
+    TByteNames names(media.Path());
+    ASSERT_TRUE(names.File("lat\xE9 1%.txt", "latin"));
+    const std::string path = names.Path("lat\xE9 1%.txt");
+    {
+        TFakeOpener opener("echo \"$1\" > \"$(dirname \"$0\")/log\"; exit 0");
+        EXPECT_TRUE(TDesktopShell().OpenLocalPath(path));
+        const QByteArray url = ReadAll(opener.Log()).trimmed();
+        ASSERT_TRUE(url.startsWith("file:///"));
+        EXPECT_EQ(QByteArray::fromPercentEncoding(url.mid(7)).toStdString(), path);
+    }
+    TTestDir bin;
+    const QString viewer =
+        bin.Write(QStringLiteral("viewer"), "#!/bin/sh\ncat \"$1\" > \"$(dirname \"$0\")/seen\"\n");
+    QFile::setPermissions(viewer, QFile::permissions(viewer) | QFile::ExeOwner);
+    EXPECT_TRUE(TDesktopShell().StartProgramWithFile(viewer, path));
+    EXPECT_TRUE(
+        WaitUntil([&] { return ReadAll(bin.File(QStringLiteral("seen"))) == "latin"; }, 20000));
+    EXPECT_FALSE(TDesktopShell().StartProgramWithFile(bin.File(QStringLiteral("none")), path));
 }
 
 } // namespace

@@ -21,8 +21,10 @@
 #include "scanner/FoldedNames.h"
 #include "scanner/LocalDosTime.h"
 #include "settings/Settings.h"
+#include "support/ByteNames.h"
 #include "support/ScriptedMessages.h"
 #include "support/TestFiles.h"
+#include "support/TestZip.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -349,6 +351,33 @@ TEST_F(CompareTest, OnlyFilesAddedSinceTheScanAreNew) {
                       static_cast<TDiskRecord*>(disk->Data)->TotalFiles - changed);
             SetSettingsStore(nullptr);
         }
+    CatalogHooks().Tree = nullptr;
+}
+
+// Names on the medium that are not UTF-8 are compared as the catalog keeps
+// them: a file named in Latin-1, a Latin-1 folder holding a UTF-8 name, an
+// archive named in Latin-1. Nothing changed, so nothing is new or gone.
+TEST_F(CompareTest, NamesNotInUtf8MatchTheirRecords) {
+    TByteNames media(m_root);
+    for (const TByteNamedCase& c : ByteNamedCases) {
+        const std::string name = c.MediaPath;
+        ASSERT_TRUE(media.File(name, name.find(".zip") != std::string::npos
+                                         ? MakeTestZipBytes({{"inside.txt", "inside"}})
+                                         : QByteArray("content")));
+    }
+    CatalogHooks().Tree = &m_tree;
+    TTreeNode* disk = Catalogue();
+    for (bool files : {false, true}) {
+        SCOPED_TRACE(files ? "check files" : "compare with media");
+        TCompareForm form;
+        CompareAsTheUser(form, disk, files);
+        EXPECT_EQ(NewPaths(form.Compare.NewFiles), std::set<std::string>{});
+        EXPECT_EQ(form.Compare.Count(clChanged), 0);
+        EXPECT_EQ(form.Compare.Count(clDeleted), 0);
+        const std::set<std::string> same = RecordPaths(form.Compare.Lists[clSame]);
+        for (const TByteNamedCase& c : ByteNamedCases)
+            EXPECT_TRUE(same.count(c.CatalogPath)) << c.Title;
+    }
     CatalogHooks().Tree = nullptr;
 }
 

@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -21,7 +22,20 @@ public:
         Started.push_back({program, arguments});
         return true;
     }
+    // Local paths are recorded as bytes, as they were handed over.
+    bool OpenLocalPath(const std::string& path) override {
+        OpenedPaths.push_back(path);
+        Opened << QString::fromStdString(path);
+        return OpenResult;
+    }
+    bool StartProgramWithFile(const QString& program, const std::string& file) override {
+        StartedWithFile.push_back({program, file});
+        Started.push_back({program, {QString::fromStdString(file)}});
+        return true;
+    }
     QStringList Opened;
+    std::vector<std::string> OpenedPaths;
+    std::vector<std::pair<QString, std::string>> StartedWithFile;
     std::vector<std::pair<QString, QStringList>> Started;
     bool OpenResult = true; // false: no program for the type
 };
