@@ -223,22 +223,31 @@ bool TUnBase::ChosenMembersFound() const {
 }
 
 bool TUnBase::WantMember(const std::string& storedName, uint32_t attributes) {
+    return WantMember(storedName, attributes, storedName);
+}
+
+bool TUnBase::WantMember(const std::string& storedName, uint32_t attributes,
+                         const std::string& listedName) {
     MemberName = storedName;
     if (attributes & 0x18) return false;
+    const bool listedApart = listedName != storedName;
     const std::string text = MemberNameText(storedName);
     if (MakeOutputName(text).empty()) return false;
     // A user's mask: the name as the catalog shows it, or its very bytes.
     if (!MatchesFileSpec(text, FileSpec()) &&
-        (text == storedName || !MatchesFileSpec(storedName, FileSpec())))
+        (text == storedName || !MatchesFileSpec(storedName, FileSpec())) &&
+        (!listedApart || !MatchesFileSpec(MemberNameText(listedName), FileSpec())))
         return false;
     if (ExtractFileList.empty()) return true;
     if (m_chosenRank.size() != ExtractFileList.size()) ResetChoice();
     bool chosen = false;
-    m_choices.Rank(storedName, m_archiveFolder, [&](size_t i, int rank) {
-        if (rank < m_chosenRank[i]) return;
-        m_chosenRank[i] = rank;
+    auto rank = [&](size_t i, int r) {
+        if (r < m_chosenRank[i]) return;
+        m_chosenRank[i] = r;
         chosen = true;
-    });
+    };
+    m_choices.Rank(storedName, m_archiveFolder, rank);
+    if (listedApart) m_choices.Rank(listedName, m_archiveFolder, rank);
     return chosen;
 }
 

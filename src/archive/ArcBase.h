@@ -223,6 +223,11 @@ protected:
     // matches FileSpec, read as text or as its stored bytes, and that is one
     // of ExtractFileList when that is given.
     bool WantMember(const std::string& storedName, uint32_t attributes);
+    // The same for a member that the lister reports under listedName, not
+    // its stored name (TAR trims the spaces that pad a name): the catalog
+    // shows that name, so a chosen path or a mask may give either.
+    bool WantMember(const std::string& storedName, uint32_t attributes,
+                    const std::string& listedName);
     // True once every member of ExtractFileList was met by its stored path
     // itself: no later member can be a better choice.
     bool ChosenMembersFound() const;

@@ -1183,3 +1183,77 @@ TEST_F(ItemCommandsTest, AMemberOverItsOwnArchiveIsRefusedWithTheTrueMessageOnly
         EXPECT_EQ(QFileInfo::exists(m_media.File("a.txt")), c.Selected.size() > 1);
     }
 }
+
+// TAR members named with spaces, through the real scan: "trailspace.txt "
+// is catalogued without its padding and comes out by that name, alone or
+// with every row; a member named with spaces alone is passed over and
+// the members after it are still catalogued.
+TEST_F(ItemCommandsTest, TarMembersNamedWithSpacesAreCataloguedAndComeOutByThoseNames) {
+    const QString dir = m_media.File("spaces");
+    QDir().mkpath(dir);
+    QProcess tar;
+    tar.setWorkingDirectory(dir);
+    tar.start("bash", {"-c", "printf before > before.txt && printf trailing > 'trailspace.txt ' && "
+                             "printf spaces > '   ' && printf after > after.txt && "
+                             "tar cf s.tar before.txt 'trailspace.txt ' '   ' after.txt && "
+                             "rm before.txt 'trailspace.txt ' '   ' after.txt"});
+    ASSERT_TRUE(tar.waitForFinished(30000) && tar.exitCode() == 0)
+        << tar.readAllStandardError().toStdString();
+
+    InstallArchiveScan();
+    {
+        TScanEngine engine;
+        engine.Options.EjectMediaCheck = false;
+        engine.CatalogNode = m_catalog;
+        engine.DiskName = "Scanned";
+        ASSERT_TRUE(engine.ScanDisk(m_media.Path(), QString()));
+    }
+    ScanHooks().ScanArchive = nullptr;
+    TTreeNode* scanned = m_catalog->Item(m_catalog->Count() - 1);
+    auto child = [](TTreeNode* node, const char* text) -> TTreeNode* {
+        for (int i = 0; node && i < node->Count(); ++i)
+            if (node->Item(i)->Text() == text) return node->Item(i);
+        return nullptr;
+    };
+    TTreeNode* archive = child(child(scanned, "spaces"), "s.tar");
+    ASSERT_NE(archive, nullptr);
+    std::vector<TFileRecord*> rows;
+    QStringList catalogued;
+    for (TFileRecord* f = static_cast<TFileRecord*>(archive->Data->Next); f;
+         f = static_cast<TFileRecord*>(f->Next)) {
+        rows.push_back(f);
+        catalogued << QString::fromStdString(std::string(f->Name()));
+    }
+    ASSERT_EQ(catalogued, (QStringList{"before.txt", "trailspace.txt", "after.txt"}));
+
+    const QString target = ChooseTargetFolder();
+    const struct {
+        const char* Rows;
+        std::vector<TItemHeader*> Selected;
+        QStringList Written;
+    } cases[] = {
+        {"trailspace.txt alone", {rows[1]}, {"trailspace.txt "}},
+        {"every row", {rows[0], rows[1], rows[2]}, {"after.txt", "before.txt", "trailspace.txt "}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Rows);
+        for (const QString& file : QDir(target).entryList(QDir::Files))
+            QFile::remove(target + "/" + file);
+        FocusRow(archive, c.Selected[0]);
+        SelectRows(c.Selected);
+        m_messages.Clear();
+        m_commands->MenuExtractToClick(ListSender("ListMenuExtractTo"));
+        EXPECT_TRUE(m_messages.Shown().empty()) << m_messages.Texts().join('|').toStdString();
+        EXPECT_EQ(QDir(target).entryList(QDir::Files), c.Written);
+    }
+    EXPECT_EQ(ReadAll(target + "/trailspace.txt "), "trailing");
+
+    QByteArray viewed;
+    ItemWindowHooks().ShowTextViewer = [&](const QString& path) {
+        viewed = ReadAll(path);
+        return true;
+    };
+    FocusRow(archive, rows[1]);
+    m_commands->MenuViewClick(ListSender("ListMenuViewFile"));
+    EXPECT_EQ(viewed, "trailing");
+}
