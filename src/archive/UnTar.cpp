@@ -221,7 +221,9 @@ void TUnTAR::ExtractFiles() {
     BeginExtraction(ArcType() == TArcType::TAR);
     const std::string archive = ArchiveFile();
     const int64_t fileSize = InFile.Size();
-    const bool singleFile = FileSpec().find('*') == std::string::npos;
+    // A mask without '*' names one member; members chosen by name may be
+    // several, and the walk looks for each.
+    const bool singleFile = ExtractFileList.empty() && FileSpec().find('*') == std::string::npos;
     std::string base = ExtractDir();
     if (base.empty()) base = MakeOutputName("x").substr(0, OutputName.size() - 1);
     std::vector<uint8_t> buffer;
@@ -434,6 +436,8 @@ void TUnTAR::ExtractFiles() {
         // Devices and named pipes are not made: a notice says which.
         const bool special = type == '3' || type == '4' || type == '6';
         if (special && WantMember(name, 0, listed)) DoError(OutputName, "0", ArcErr::SkippedFile);
+        // A folder carries no data; it is still the folder a user may choose.
+        if (type == '5') WantMember(name, 0x10, listed);
         if ((regular || type == '1' || type == '2') && WantMember(name, 0, listed)) {
             const bool extract = BeginMember();
             if (extract && regular) {
