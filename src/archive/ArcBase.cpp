@@ -47,6 +47,18 @@ std::vector<std::string> SafeComponents(const std::string& stored) {
     return parts;
 }
 
+// Where a chosen path would lie below dir with its folders kept: how a
+// member the archive does not hold is named in its report.
+std::string ChosenPathBelow(const std::string& dir, const std::string& chosen) {
+    std::string path = dir;
+    const std::vector<std::string> parts = SafeComponents(chosen);
+    for (size_t i = 0; i < parts.size(); ++i)
+        path += (i ? "/" : "") + parts[i];
+    const char last = chosen.empty() ? '\0' : chosen.back();
+    if (!parts.empty() && (last == '/' || last == '\\')) path += '/';
+    return path;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------- TZipCommon
@@ -223,23 +235,43 @@ bool TUnBase::ChosenMembersFound() const {
 }
 
 bool TUnBase::WantMember(const std::string& storedName, uint32_t attributes) {
+    return WantMember(storedName, attributes, storedName);
+}
+
+bool TUnBase::WantMember(const std::string& storedName, uint32_t attributes,
+                         const std::string& listedName) {
     MemberName = storedName;
+    if (m_chosenRank.size() != ExtractFileList.size()) ResetChoice();
+    const bool listedApart = listedName != storedName;
+    const char last = storedName.empty() ? '\0' : storedName.back();
+    if ((attributes & 0x10) || last == '/' || last == '\\') {
+        NoteFolderEntry(storedName);
+        if (listedApart) NoteFolderEntry(listedName);
+    }
     if (attributes & 0x18) return false;
     const std::string text = MemberNameText(storedName);
     if (MakeOutputName(text).empty()) return false;
     // A user's mask: the name as the catalog shows it, or its very bytes.
     if (!MatchesFileSpec(text, FileSpec()) &&
-        (text == storedName || !MatchesFileSpec(storedName, FileSpec())))
+        (text == storedName || !MatchesFileSpec(storedName, FileSpec())) &&
+        (!listedApart || !MatchesFileSpec(MemberNameText(listedName), FileSpec())))
         return false;
     if (ExtractFileList.empty()) return true;
-    if (m_chosenRank.size() != ExtractFileList.size()) ResetChoice();
     bool chosen = false;
-    m_choices.Rank(storedName, m_archiveFolder, [&](size_t i, int rank) {
-        if (rank < m_chosenRank[i]) return;
-        m_chosenRank[i] = rank;
+    auto rank = [&](size_t i, int r) {
+        if (r < m_chosenRank[i]) return;
+        m_chosenRank[i] = r;
         chosen = true;
-    });
+    };
+    m_choices.Rank(storedName, m_archiveFolder, rank);
+    if (listedApart) m_choices.Rank(listedName, m_archiveFolder, rank);
     return chosen;
+}
+
+void TUnBase::NoteFolderEntry(const std::string& storedName) {
+    for (size_t i = 0; i < m_chosenRank.size(); ++i)
+        if (m_chosenRank[i] == ChoiceNone && IsChosenFolder(storedName, ExtractFileList[i]))
+            m_chosenRank[i] = ChoiceBelow;
 }
 
 bool TUnBase::BeginMember() {
@@ -418,8 +450,19 @@ void TUnBase::ReportProgress(bool force, int64_t total, int64_t done) {
         OnProgress(*this, OutputName, static_cast<uint8_t>(LastPercent));
 }
 
+void TUnBase::ReportChosenNotFound() {
+    if (Cancel || ExtractFileList.empty()) return;
+    if (m_chosenRank.size() != ExtractFileList.size()) ResetChoice();
+    SysError = 0;
+    ErrorReason.clear();
+    for (size_t i = 0; i < ExtractFileList.size(); ++i)
+        if (m_chosenRank[i] == ChoiceNone)
+            DoError(ChosenPathBelow(m_extractDir, ExtractFileList[i]), "0", ArcErr::FileNotFound);
+}
+
 void TUnBase::FinishExtraction() {
     SysError = 0;
+    ReportChosenNotFound();
     if (NothingExtracted) {
         CloseArchiveFile();
         RaiseError(ArchiveFile(), "0", ArcErr::NothingToDo);

@@ -170,6 +170,10 @@ public:
     // be one chosen path, the better ranked wins: one ranked lower that
     // comes after it is passed over (one ranked higher is written after
     // it, in its place when the output has one place).
+    // A chosen path that no member of the archive answers to is reported
+    // once the walk is through: the notice 25132 "File not found", its FN
+    // the path below ExtractDir (folders kept), so that the user learns
+    // which rows the archive no longer holds while the rest comes out.
     std::vector<std::string> ExtractFileList;
 
     TOnProgress OnProgress;
@@ -223,6 +227,11 @@ protected:
     // matches FileSpec, read as text or as its stored bytes, and that is one
     // of ExtractFileList when that is given.
     bool WantMember(const std::string& storedName, uint32_t attributes);
+    // The same for a member that the lister reports under listedName, not
+    // its stored name (TAR trims the spaces that pad a name): the catalog
+    // shows that name, so a chosen path or a mask may give either.
+    bool WantMember(const std::string& storedName, uint32_t attributes,
+                    const std::string& listedName);
     // True once every member of ExtractFileList was met by its stored path
     // itself: no later member can be a better choice.
     bool ChosenMembersFound() const;
@@ -259,7 +268,12 @@ protected:
     void CloseMemberOutput(uint32_t dosDateTime);
     // Fires OnProgress when ProgressDue says so.
     void ReportProgress(bool force, int64_t total, int64_t done);
-    // Raises 26999 when nothing was extracted; closes; fires OnDeactivate.
+    // Reports each path of ExtractFileList that no member answered to
+    // (notice 25132), unless the walk was cancelled. FinishExtraction does
+    // it; an extractor with a loop of its own calls it at the end.
+    void ReportChosenNotFound();
+    // Reports the chosen paths not found, raises 26999 when nothing was
+    // extracted; closes; fires OnDeactivate.
     void FinishExtraction();
 
     // Closes and removes the output of a member that did not end.
@@ -289,6 +303,8 @@ private:
     bool m_captureFull = false;
     int64_t m_captureLimit = 0;
     std::string m_openName; // the file OutFd writes
+    // Marks the chosen folders that a folder entry is as met.
+    void NoteFolderEntry(const std::string& storedName);
     // Per entry of ExtractFileList: the best rank met so far in this run.
     std::vector<int> m_chosenRank;
     TMemberChoices m_choices;    // ExtractFileList, looked up by name

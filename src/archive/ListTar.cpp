@@ -55,14 +55,18 @@ public:
         uint8_t b[512];
         if (!f.ReadExact(pos, b, 512)) return Truncated();
         std::string name = Field(b, 100);
+        const bool noName = name.empty();
         // Trimmed: trailing spaces are padding.
         while (!name.empty() && name.back() == ' ')
             name.pop_back();
-        if (name.empty() && m_longName.empty()) return EndWalk();
+        if (noName && m_longName.empty()) return EndWalk();
         if (!ChecksumOk(b)) {
             tv.DoError(tv.ArchiveFile(), "0", ArcErr::HeaderCrcError);
             return EndWalk();
         }
+        // A name of spaces alone leaves nothing to list, yet it is a member
+        // like any other, not the end of the archive: passed over (below).
+        const bool spacesOnly = name.empty() && m_longName.empty();
         int64_t size = TarNumber(b + 124, 12);
         if (size < 0) {
             EndWalk();
@@ -93,7 +97,11 @@ public:
         m_longName.clear();
         m_paxSize = -1;
 
-        if (type == 0 || type == '0' || type == '1') {
+        if (spacesOnly) {
+            if (type == 0 || type == '0' || type == '1')
+                tv.DoError(tv.ArchiveFile(), "0", ArcErr::SkippedFile);
+            tv.CurrentPos = next;
+        } else if (type == 0 || type == '0' || type == '1') {
             tv.FileName = SlashToBackslash(name);
             tv.PackedSize = tv.UnpackedSize = static_cast<uint64_t>(size);
             tv.DateTime = UnixTimeToDateTime(TarNumber(b + 136, 12));

@@ -231,6 +231,15 @@ int MemberChoiceRank(const std::string& stored, const std::string& chosen,
     return same;
 }
 
+bool IsChosenFolder(const std::string& stored, const std::string& chosen) {
+    const std::string want = RootRelative(chosen);
+    if (want.empty() || !EndsInSeparator(want)) return false;
+    std::string path = RootRelative(stored);
+    if (path.empty()) return false;
+    if (!EndsInSeparator(path)) path += '\\';
+    return SameBytesNoCase(path, want) || Folded(MemberNameText(path)) == Folded(want);
+}
+
 TMemberChoices::TMemberChoices(const std::vector<std::string>& chosen) : m_chosen(chosen) {
     for (size_t i = 0; i < m_chosen.size(); ++i) {
         const std::string& c = m_chosen[i];

@@ -52,6 +52,12 @@ inline constexpr int ChoiceBelow = INT_MAX - 2;
 int MemberChoiceRank(const std::string& stored, const std::string& chosen,
                      const std::string& archiveFolder);
 
+// True when chosen names a folder (it ends in "\" or "/") and stored, the
+// path of a folder entry (with or without its closing separator), is that
+// folder, compared as MemberChoiceRank compares: an empty folder is in the
+// archive though no member lies below it.
+bool IsChosenFolder(const std::string& stored, const std::string& chosen);
+
 // The chosen paths of one extraction, looked up by the name they give, so
 // that each member of the archive is ranked against the few paths that may
 // name it rather than against every one: thousands of members chosen from

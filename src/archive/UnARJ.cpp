@@ -117,7 +117,9 @@ void TUnARJ::ExtractFiles() {
     THeader main;
     if (!FindMainHeader(StartOffset - 1, main)) RaiseError(archive, "0", ArcErr::InvalidArchive);
     int64_t pos = main.DataStart;
-    const bool single = !HasWildcard(FileSpec());
+    // A mask without wildcards names one member; members chosen by name
+    // may be several, and the walk looks for each.
+    const bool single = ExtractFileList.empty() && !HasWildcard(FileSpec());
     while (!Cancel) {
         THeader h;
         const int rc = ReadHeader(pos, h);
@@ -132,6 +134,8 @@ void TUnARJ::ExtractFiles() {
         };
         const uint8_t type = h.FileType();
         if (type == TypeFolder || type == TypeLabel || MakeOutputName(h.Name).empty()) {
+            // A folder is still the folder a user may choose.
+            if (type == TypeFolder) WantMember(h.Name, 0x10);
             skip();
             continue;
         }

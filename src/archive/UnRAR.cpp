@@ -236,7 +236,9 @@ void TUnRAR::Extract() {
         if (ChosenMembersFound()) break;
         if (singleFile && extract) break;
     }
-    // As every kind: a run that wrote nothing (no member matched, or none
-    // came out) is no success.
+    // As every kind: a chosen member the archive does not hold is named,
+    // and a run that wrote nothing (no member matched, or none came out)
+    // is no success.
+    ReportChosenNotFound();
     if (NothingExtracted) RaiseError(archive, "0", ArcErr::NothingToDo);
 }

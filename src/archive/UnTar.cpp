@@ -221,7 +221,9 @@ void TUnTAR::ExtractFiles() {
     BeginExtraction(ArcType() == TArcType::TAR);
     const std::string archive = ArchiveFile();
     const int64_t fileSize = InFile.Size();
-    const bool singleFile = FileSpec().find('*') == std::string::npos;
+    // A mask without '*' names one member; members chosen by name may be
+    // several, and the walk looks for each.
+    const bool singleFile = ExtractFileList.empty() && FileSpec().find('*') == std::string::npos;
     std::string base = ExtractDir();
     if (base.empty()) base = MakeOutputName("x").substr(0, OutputName.size() - 1);
     std::vector<uint8_t> buffer;
@@ -310,13 +312,20 @@ void TUnTAR::ExtractFiles() {
 
         // The member's own description, completed by what came before.
         std::string name = Field(h, 100);
+        // The lister reports the name field without the spaces that pad
+        // it, and the catalog shows that: a member is chosen by it too.
+        std::string listed = name.substr(0, name.find_last_not_of(' ') + 1);
         const bool posix = std::memcmp(h + 257, "ustar", 6) == 0;
-        if (posix && h[345] != 0) name = Field(h + 345, 155) + "/" + name;
-        if (!pending.LongName.empty()) name = pending.LongName;
+        if (posix && h[345] != 0) {
+            const std::string prefix = Field(h + 345, 155) + "/";
+            name = prefix + name;
+            listed = prefix + listed;
+        }
+        if (!pending.LongName.empty()) name = listed = pending.LongName;
         std::string link = Field(h + 157, 100);
         if (!pending.LongLink.empty()) link = pending.LongLink;
         int64_t mtime = TarNumber(h + 136, 12);
-        if (const std::string* v = pending.PaxValue("path")) name = *v;
+        if (const std::string* v = pending.PaxValue("path")) name = listed = *v;
         if (const std::string* v = pending.PaxValue("linkpath")) link = *v;
         // A link names a member by its stored name: read as text as the
         // member's own name is, so that it leads to the file written.
@@ -426,8 +435,10 @@ void TUnTAR::ExtractFiles() {
         const bool regular = type == '0' || type == 0 || type == '7' || type == 'S';
         // Devices and named pipes are not made: a notice says which.
         const bool special = type == '3' || type == '4' || type == '6';
-        if (special && WantMember(name, 0)) DoError(OutputName, "0", ArcErr::SkippedFile);
-        if ((regular || type == '1' || type == '2') && WantMember(name, 0)) {
+        if (special && WantMember(name, 0, listed)) DoError(OutputName, "0", ArcErr::SkippedFile);
+        // A folder carries no data; it is still the folder a user may choose.
+        if (type == '5') WantMember(name, 0x10, listed);
+        if ((regular || type == '1' || type == '2') && WantMember(name, 0, listed)) {
             const bool extract = BeginMember();
             if (extract && regular) {
                 // The framework's output: what is there is replaced (never

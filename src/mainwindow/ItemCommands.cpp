@@ -639,9 +639,10 @@ void TItemCommands::MenuExtractToClick(QObject* sender) {
     // The folder is the user's: a file there is replaced only when the
     // user says so, once for all rows with "Yes to all".
     TReplaceQuestion askBeforeReplacing;
-    // One row reports its own failure once, in the closing message.
+    // The failure is told once, in the closing message, for one row as for
+    // several: which members failed or are no longer in the archive, and why.
     const bool wasQuiet = ExtractQuiet;
-    ExtractQuiet = !several;
+    ExtractQuiet = true;
     size_t done = 0;
     ExtractError = 0;
     for (const TExtraction& e : extractions) {
@@ -661,10 +662,9 @@ void TItemCommands::MenuExtractToClick(QObject* sender) {
         CloseWaitWindow();
         SetBusyState(QString(), 0);
     }
-    // A row that failed quietly says here which member failed and why.
     if (done < records.size() && ExtractError != ExtractErrorCancelled)
-        MessageBox(QStringLiteral("Extracting file(s) was NOT completed successfully!") +
-                       (several ? QString() : QStringLiteral("\r\r") + ExtractFailureText()),
+        MessageBox(QStringLiteral("Extracting file(s) was NOT completed successfully!\r\r") +
+                       ExtractFailureText(),
                    QStringLiteral("Extract Error"), TMsgIcon::Warning);
 }
 

@@ -332,30 +332,47 @@ const std::vector<TExtractFailure>& ExtractFailures() {
 
 QString ExtractFailureText() {
     QString head = ExtractErrorText(ExtractError);
-    QStringList lines;
-    bool allLeftOut = true, allOverArchive = true, anyFailure = false;
+    bool allLeftOut = true, allOverArchive = true, allNotFound = true, anyFailure = false;
     for (const TExtractFailure& f : Failures) {
-        // "Nothing to do" after the chosen members were left out says no
-        // more than their own reports.
+        // "Nothing to do" after the chosen members were left out or not
+        // found says no more than their own reports.
         if (f.Code == ArcErr::NothingToDo && f.Member.empty()) continue;
         anyFailure = true;
         allLeftOut = allLeftOut && !f.Member.empty() &&
-                     (f.Code == ArcErr::OpenError || f.Code == ArcErr::SkippedFile);
+                     (f.Code == ArcErr::OpenError || f.Code == ArcErr::SkippedFile ||
+                      f.Code == ArcErr::FileNotFound);
         allOverArchive = allOverArchive && f.Reason == OverArchiveReason;
-        if (f.Member.empty() && f.Reason.empty()) continue; // the head says it
-        // Names come from the archive: escaped, so that none forges a line.
-        QString line = QString::fromStdString(ArcErrorMessage(f.Code));
-        if (!f.Member.empty())
-            line += QStringLiteral(": ") + QString::fromStdString(EscapedText(f.Member));
-        if (!f.Reason.empty()) line += QStringLiteral(": ") + QString::fromStdString(f.Reason);
-        if (!lines.contains(line)) lines << line;
+        allNotFound = allNotFound && !f.Member.empty() && f.Code == ArcErr::FileNotFound;
     }
     // Members passed over while the rest came out: what was left out, not
-    // an error in the archive.
+    // an error in the archive. Members the archive no longer holds: the
+    // catalog is older than the archive.
     if (anyFailure && allOverArchive)
         head = QStringLiteral("An archive cannot be extracted over itself.");
+    else if (anyFailure && allNotFound)
+        head = ExtractErrorText(ArcErr::FileNotFound);
     else if (anyFailure && allLeftOut)
         head = QStringLiteral("These files were not extracted:");
+    QStringList lines;
+    for (const TExtractFailure& f : Failures) {
+        if (f.Code == ArcErr::NothingToDo && f.Member.empty()) continue;
+        if (f.Member.empty() && f.Reason.empty()) continue; // the head says it
+        // Names come from the archive: escaped, so that none forges a line.
+        const QString member = QString::fromStdString(EscapedText(f.Member));
+        QString line;
+        if (f.Reason == OverArchiveReason) {
+            // No file failed to open: the member was refused, which the
+            // head says when it is all that went wrong.
+            line = allOverArchive
+                       ? member
+                       : member + QStringLiteral(": ") + QLatin1String(OverArchiveReason);
+        } else {
+            line = QString::fromStdString(ArcErrorMessage(f.Code));
+            if (!f.Member.empty()) line += QStringLiteral(": ") + member;
+            if (!f.Reason.empty()) line += QStringLiteral(": ") + QString::fromStdString(f.Reason);
+        }
+        if (!lines.contains(line)) lines << line;
+    }
     constexpr int MaxLines = 10;
     if (lines.size() > MaxLines) {
         const qsizetype more = lines.size() - MaxLines;

@@ -180,6 +180,71 @@ TEST(MemberChoice, ArcextractTakesTheStoredPath) {
     EXPECT_EQ(ReadFileBytes(dir.File("o/readme.txt")), "the one in docs");
 }
 
+// Members chosen from a catalog older than the archive: those the archive
+// still holds come out, and each one it no longer holds (a file, a folder,
+// a file in a folder that is there) is named, in every kind and in the
+// tool, which fails its run. Only when nothing at all came out is there
+// "Nothing to do" as well.
+TEST(MemberChoice, ChosenMembersTheArchiveDoesNotHoldAreNamed) {
+    const std::vector<TStoredMember> members = {{"keep.txt", "kept"},
+                                                {"sub/also.txt", "also kept"}};
+    const std::vector<std::string> chosen = {"keep.txt", "gone.txt", "sub\\", "old\\",
+                                             "sub\\gone.txt"};
+    const QString names = "-n keep.txt -n gone.txt -n 'sub\\' -n 'old\\' -n 'sub\\gone.txt'";
+    const QString notFound = "notice 25132 File not found: gone.txt\n"
+                             "notice 25132 File not found: old/\n"
+                             "notice 25132 File not found: sub/gone.txt\n";
+    int made = 0;
+    for (const TKind& kind : KindsWithFolders()) {
+        SCOPED_TRACE(kind.Ext);
+        TTestDir dir;
+        const QString name = QStringLiteral("x.") + kind.Ext;
+        if (!kind.Make(dir, name, members)) continue;
+        ++made;
+        const TExtractEvents ev = ExtractFlat(dir.StdFile(name), dir.StdFile("out"), "*.*", chosen);
+        EXPECT_EQ(ev.Raised, 0);
+        EXPECT_EQ(ev.Notices, std::vector<int>(3, ArcErr::FileNotFound));
+        EXPECT_EQ(FilesBelow(dir.StdFile("out")),
+                  (std::vector<std::string>{"also.txt", "keep.txt"}));
+        if (!ToolsBuilt()) continue;
+
+        TShellRun r = ToolShell("\"$ARCEXTRACT\" -d t " + names + " " + name, dir.Path());
+        EXPECT_EQ(r.Exit, 1);
+        EXPECT_EQ(r.Err, notFound);
+        EXPECT_EQ(FilesBelow(dir.StdFile("t")), (std::vector<std::string>{"also.txt", "keep.txt"}));
+        r = ToolShell("\"$ARCEXTRACT\" -d none -n gone.txt " + name, dir.Path());
+        EXPECT_EQ(r.Exit, 1);
+        // (ARJ names the members it passes over before.)
+        EXPECT_TRUE(
+            r.Err.endsWith("notice 25132 File not found: gone.txt\nerror 26999 Nothing to do\n"))
+            << r.Err.toStdString();
+    }
+    EXPECT_GE(made, 4) << "too few archivers to make the kinds";
+
+    // A folder the archive holds empty is there, though nothing lies below.
+    made = 0;
+    TTestDir dir;
+    QDir().mkpath(dir.File("src/empty"));
+    dir.Write("src/keep.txt", "kept");
+    const struct {
+        const char* Archive;
+        const char* Command;
+    } withEmpty[] = {{"e.tar", "tar cf ../e.tar keep.txt empty"},
+                     {"e.zip", "zip -q -r ../e.zip keep.txt empty"},
+                     {"e.arj", "arj a -y -r -a1 ../e.arj '*' >/dev/null"}};
+    for (const auto& [archive, command] : withEmpty) {
+        SCOPED_TRACE(archive);
+        if (ToolShell(QString("cd src && ") + command, dir.Path()).Exit != 0) continue;
+        ++made;
+        const TExtractEvents ev =
+            ExtractFlat(dir.StdFile(archive), dir.StdFile(QString("e-") + archive), "*.*",
+                        {"keep.txt", "empty\\"});
+        EXPECT_EQ(ev.Raised, 0);
+        EXPECT_TRUE(ev.Notices.empty());
+    }
+    EXPECT_GE(made, 2) << "too few archivers to make the kinds";
+}
+
 // An archive named like one of its members, extracted into its own folder:
 // the member is refused by name, the archive stays whole, the rest comes
 // out. A hard link in the target to a file outside it is replaced, never

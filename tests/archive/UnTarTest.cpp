@@ -8,8 +8,11 @@
 #include "InflateTestTools.h"
 #include "support/TestFiles.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -78,7 +81,92 @@ std::vector<std::pair<int64_t, std::string>> DataExtents(const std::string& path
     return out;
 }
 
+// One ustar member of stored data: its header block, the name field and
+// the prefix as given (spaces kept), then the data padded to a block.
+std::string UstarMember(const std::string& name, const std::string& data,
+                        const std::string& prefix = {}) {
+    std::string h(512, '\0');
+    h.replace(0, name.size(), name);
+    h.replace(100, 7, "0000644");
+    char size[12];
+    std::snprintf(size, sizeof size, "%011o", unsigned(data.size()));
+    h.replace(124, 11, size);
+    h.replace(136, 11, "14000000000");
+    h[156] = '0';
+    h.replace(257, 6, std::string("ustar\0", 6));
+    h.replace(263, 2, "00");
+    h.replace(345, prefix.size(), prefix);
+    unsigned sum = 0;
+    for (size_t i = 0; i < 512; ++i)
+        sum += (i >= 148 && i < 156) ? 0x20 : uint8_t(h[i]);
+    char chk[8];
+    std::snprintf(chk, sizeof chk, "%06o", sum);
+    h.replace(148, 7, std::string(chk, 7));
+    return h + data + std::string((512 - data.size() % 512) % 512, '\0');
+}
+
 } // namespace
+
+// Names padded with spaces. The lister trims them, and a member whose name
+// is nothing but spaces is passed over with a notice, not taken for the end
+// of the archive (that is the zero block): the members after it are listed.
+// The extractor finds each member by the trimmed name the catalog shows,
+// and writes it under its stored name.
+TEST(UnTarTest, NamesPaddedWithSpacesAreListedAndChosenAsTheCatalogShowsThem) {
+    TTestDir dir;
+    const std::string archive = dir.StdFile("spaces.tar");
+    WriteFileBytes(QString::fromStdString(archive),
+                   UstarMember("before.txt", "b") + UstarMember("trailspace.txt ", "t") +
+                       UstarMember("   ", "only spaces") + UstarMember("inner.txt  ", "i", "dir") +
+                       UstarMember("after.txt", "a") + std::string(1024, '\0'));
+
+    const TListing listing = ListArchive(archive);
+    std::vector<std::string> names;
+    for (const TListed& m : listing.Members)
+        names.push_back(m.Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"before.txt", "trailspace.txt", "dir\\inner.txt",
+                                               "after.txt"}));
+    EXPECT_EQ(listing.Notices, std::vector<int>{ArcErr::SkippedFile});
+    EXPECT_EQ(listing.RaisedCode, 0);
+    EXPECT_EQ(listing.Totals, 4);
+
+    const bool tool = QFileInfo::exists(ArcToolPath("arcextract"));
+    const struct {
+        const char* Chosen; // as the catalog shows it
+        const char* Written;
+        const char* Data;
+    } cases[] = {
+        {"trailspace.txt", "trailspace.txt ", "t"},
+        {"TRAILSPACE.TXT", "trailspace.txt ", "t"},
+        {"dir\\inner.txt", "inner.txt  ", "i"},
+        {"after.txt", "after.txt", "a"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Chosen);
+        const std::string out = dir.StdFile(QString("out%1").arg(n++));
+        const TExtractEvents ev = RunExtractor<TUnTAR>(
+            archive, out, false, [&](TUnTAR& x) { x.ExtractFileList = {c.Chosen}; });
+        EXPECT_EQ(ev.Raised, 0);
+        EXPECT_TRUE(ev.Notices.empty());
+        ASSERT_EQ(ev.Ended.size(), 1u);
+        EXPECT_EQ(ev.Ended[0].first, out + "/" + c.Written);
+        EXPECT_EQ(ReadFileBytes(QString::fromStdString(out + "/" + c.Written)), c.Data);
+        if (tool) {
+            const TShellRun r =
+                ToolShell(QString("\"$ARCEXTRACT\" -d t%1 -n '%2' spaces.tar").arg(n).arg(c.Chosen),
+                          dir.Path());
+            EXPECT_EQ(r.Exit, 0) << r.Err.toStdString();
+            EXPECT_EQ(ReadFileBytes(dir.File(QString("t%1/").arg(n)) + c.Written), c.Data);
+        }
+    }
+    // The whole archive: every member under its stored name, that of spaces
+    // too.
+    const TExtractEvents all = RunExtractor<TUnTAR>(archive, dir.StdFile("all"), false);
+    EXPECT_EQ(all.Raised, 0);
+    EXPECT_EQ(all.Ended.size(), 5u);
+    EXPECT_EQ(ReadFileBytes(dir.File("all/   ")), "only spaces");
+}
 
 TEST(UnTarTest, GnuAndPaxArchivesMatchTar) {
     if (!HaveTool("tar")) GTEST_SKIP() << "tar is not installed";

@@ -949,7 +949,8 @@ TEST_F(ItemCommandsTest, AMemberTheArchiveDoesNotHoldStopsViewLaunchAndExtractTo
     const QString target = ChooseTargetFolder();
     bool viewed = false;
     ItemWindowHooks().ShowTextViewer = [&viewed](const QString&) { return viewed = true; };
-    const QString failed = "Unknown error has occurred while uncompressing file(s).";
+    const QString failed = "Sorry, selected file does not exist any more on the media.\r"
+                           "Please update data for this media.\r\rFile not found: no/such.txt";
     for (const char* name : {"pack.zip", "old.rar", "new.rar"}) {
         SCOPED_TRACE(name);
         TTreeNode* archive =
@@ -1014,8 +1015,7 @@ TEST_F(ItemCommandsTest, AFailedExtractionNamesTheMemberAndItsReason) {
         {"self.zip",
          true,
          {"Extracting file(s) was NOT completed successfully!",
-          "An archive cannot be extracted over itself.",
-          "Error opening file: self.zip: an archive cannot be extracted over itself"},
+          "An archive cannot be extracted over itself.", "self.zip"},
          "a.txt"},
         {"links.tar",
          false,
@@ -1150,8 +1150,9 @@ TEST_F(ItemCommandsTest, SeveralRowsOfATarAreReadInOnePass) {
 }
 
 // Extract To of a member named like its archive, into the archive's own
-// folder: refused, and the message says only that (not that the file is
-// gone from the media); the other row still comes out.
+// folder: refused, and one message says so once (not that the file is gone
+// from the media, nor that a file failed to open), for the row alone as
+// with another row, which still comes out.
 TEST_F(ItemCommandsTest, AMemberOverItsOwnArchiveIsRefusedWithTheTrueMessageOnly) {
     const QByteArray self = StoredZip({{"self.zip", "an inner archive"}, {"a.txt", "beside"}});
     Put(m_media.File("self.zip"), self);
@@ -1174,13 +1175,10 @@ TEST_F(ItemCommandsTest, AMemberOverItsOwnArchiveIsRefusedWithTheTrueMessageOnly
         SelectRows(c.Selected);
         m_messages.Clear();
         m_commands->MenuExtractToClick(ListSender("ListMenuExtractTo"));
-        const QString shown = m_messages.Texts().join(u'|');
-        EXPECT_FALSE(shown.contains("does not exist any more")) << shown.toStdString();
-        EXPECT_TRUE(shown.contains("An archive cannot be extracted over itself.\r\r"
-                                   "Error opening file: self.zip: an archive cannot be "
-                                   "extracted over itself"))
-            << shown.toStdString();
-        EXPECT_TRUE(shown.contains("Extracting file(s) was NOT completed successfully!"));
+        EXPECT_EQ(m_messages.Texts(),
+                  QStringList{"Extracting file(s) was NOT completed successfully!\r\r"
+                              "An archive cannot be extracted over itself.\r\rself.zip"});
+        EXPECT_EQ(m_messages.Shown()[0].Caption, "Extract Error");
         EXPECT_EQ(ReadAll(m_media.File("self.zip")), self);
         EXPECT_EQ(QFileInfo::exists(m_media.File("a.txt")), c.Selected.size() > 1);
     }
@@ -1260,4 +1258,139 @@ TEST_F(ItemCommandsTest, NamesNotInUtf8ReachTheirFiles) {
         }
         EXPECT_TRUE(m_messages.Shown().empty()) << m_messages.Texts().join("|").toStdString();
     }
+}
+
+// Rows of an archive that changed since it was catalogued: the members it
+// still holds are written, and one message names each row it no longer
+// holds (a file, a folder, a file of a folder that is there), as the
+// catalog shows them, telling the user to update the catalog.
+TEST_F(ItemCommandsTest, RowsTheArchiveNoLongerHoldsAreNamedWhileTheRestComesOut) {
+    const QString src = m_media.File("changed-src");
+    QDir().mkpath(src + "/sub");
+    Put(src + "/keep.txt", "kept");
+    Put(src + "/sub/also.txt", "also kept");
+    Put(m_media.File("changed.zip"),
+        StoredZip({{"keep.txt", "kept"}, {"sub/also.txt", "also kept"}}));
+    QProcess tar;
+    tar.setWorkingDirectory(src);
+    tar.start("tar", {"cf", m_media.File("changed.tar"), "keep.txt", "sub/also.txt"});
+    ASSERT_TRUE(tar.waitForFinished() && tar.exitCode() == 0);
+    const QString target = ChooseTargetFolder();
+    m_messages.Fallback = [](const TMessageRequest&) { return int(mrOk); };
+    for (const char* name : {"changed.zip", "changed.tar"}) {
+        SCOPED_TRACE(name);
+        // As catalogued before gone.txt, old\x.txt and sub\gone.txt left it.
+        TTreeNode* archive = AddFolder(m_disk, name, kfArchive);
+        TFileRecord* keep = AddFile(archive, "keep.txt", 4, kfArchive);
+        TFileRecord* gone = AddFile(archive, "gone.txt", 4, kfArchive);
+        TTreeNode* sub = AddFolder(archive, "sub", kfArchive);
+        AddFile(sub, "also.txt", 9, kfArchive);
+        TFileRecord* goneInSub = AddFile(sub, "gone.txt", 4, kfArchive);
+        TTreeNode* old = AddFolder(archive, "old", kfArchive);
+        AddFile(old, "x.txt", 1, kfArchive);
+        for (const QString& file : QDir(target).entryList(QDir::Files))
+            QFile::remove(target + "/" + file);
+
+        FocusRow(archive, keep);
+        SelectRows({keep, gone, sub->Data, old->Data});
+        m_messages.Clear();
+        m_commands->MenuExtractToClick(ListSender("ListMenuExtractTo"));
+        EXPECT_EQ(QDir(target).entryList(QDir::Files), (QStringList{"also.txt", "keep.txt"}));
+        EXPECT_EQ(ReadAll(target + "/keep.txt"), "kept");
+        ASSERT_EQ(m_messages.Shown().size(), 1u) << m_messages.Texts().join('|').toStdString();
+        EXPECT_EQ(m_messages.Shown()[0].Caption, "Extract Error");
+        QStringList lines = m_messages.Shown()[0].Text.split("\r\r");
+        ASSERT_EQ(lines.size(), 3) << lines.join('|').toStdString();
+        EXPECT_EQ(lines[0], "Extracting file(s) was NOT completed successfully!");
+        EXPECT_EQ(lines[1], "Sorry, selected file does not exist any more on the media.\r"
+                            "Please update data for this media.");
+        lines = lines[2].split('\r');
+        lines.sort();
+        EXPECT_EQ(lines, (QStringList{"File not found: gone.txt", "File not found: old/"}));
+
+        // A row of the folder that is there, alone.
+        FocusRow(sub, goneInSub);
+        SelectRows({goneInSub});
+        m_messages.Clear();
+        m_commands->MenuExtractToClick(ListSender("ListMenuExtractTo"));
+        EXPECT_EQ(m_messages.Texts(),
+                  QStringList{"Extracting file(s) was NOT completed successfully!\r\r"
+                              "Sorry, selected file does not exist any more on the media.\r"
+                              "Please update data for this media.\r\r"
+                              "File not found: sub/gone.txt"});
+    }
+}
+
+// TAR members named with spaces, through the real scan: "trailspace.txt "
+// is catalogued without its padding and comes out by that name, alone or
+// with every row; a member named with spaces alone is passed over and
+// the members after it are still catalogued.
+TEST_F(ItemCommandsTest, TarMembersNamedWithSpacesAreCataloguedAndComeOutByThoseNames) {
+    const QString dir = m_media.File("spaces");
+    QDir().mkpath(dir);
+    QProcess tar;
+    tar.setWorkingDirectory(dir);
+    tar.start("bash", {"-c", "printf before > before.txt && printf trailing > 'trailspace.txt ' && "
+                             "printf spaces > '   ' && printf after > after.txt && "
+                             "tar cf s.tar before.txt 'trailspace.txt ' '   ' after.txt && "
+                             "rm before.txt 'trailspace.txt ' '   ' after.txt"});
+    ASSERT_TRUE(tar.waitForFinished(30000) && tar.exitCode() == 0)
+        << tar.readAllStandardError().toStdString();
+
+    InstallArchiveScan();
+    {
+        TScanEngine engine;
+        engine.Options.EjectMediaCheck = false;
+        engine.CatalogNode = m_catalog;
+        engine.DiskName = "Scanned";
+        ASSERT_TRUE(engine.ScanDisk(m_media.Path(), QString()));
+    }
+    ScanHooks().ScanArchive = nullptr;
+    TTreeNode* scanned = m_catalog->Item(m_catalog->Count() - 1);
+    auto child = [](TTreeNode* node, const char* text) -> TTreeNode* {
+        for (int i = 0; node && i < node->Count(); ++i)
+            if (node->Item(i)->Text() == text) return node->Item(i);
+        return nullptr;
+    };
+    TTreeNode* archive = child(child(scanned, "spaces"), "s.tar");
+    ASSERT_NE(archive, nullptr);
+    std::vector<TFileRecord*> rows;
+    QStringList catalogued;
+    for (TFileRecord* f = static_cast<TFileRecord*>(archive->Data->Next); f;
+         f = static_cast<TFileRecord*>(f->Next)) {
+        rows.push_back(f);
+        catalogued << QString::fromStdString(std::string(f->Name()));
+    }
+    ASSERT_EQ(catalogued, (QStringList{"before.txt", "trailspace.txt", "after.txt"}));
+
+    const QString target = ChooseTargetFolder();
+    const struct {
+        const char* Rows;
+        std::vector<TItemHeader*> Selected;
+        QStringList Written;
+    } cases[] = {
+        {"trailspace.txt alone", {rows[1]}, {"trailspace.txt "}},
+        {"every row", {rows[0], rows[1], rows[2]}, {"after.txt", "before.txt", "trailspace.txt "}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Rows);
+        for (const QString& file : QDir(target).entryList(QDir::Files))
+            QFile::remove(target + "/" + file);
+        FocusRow(archive, c.Selected[0]);
+        SelectRows(c.Selected);
+        m_messages.Clear();
+        m_commands->MenuExtractToClick(ListSender("ListMenuExtractTo"));
+        EXPECT_TRUE(m_messages.Shown().empty()) << m_messages.Texts().join('|').toStdString();
+        EXPECT_EQ(QDir(target).entryList(QDir::Files), c.Written);
+    }
+    EXPECT_EQ(ReadAll(target + "/trailspace.txt "), "trailing");
+
+    QByteArray viewed;
+    ItemWindowHooks().ShowTextViewer = [&](const QString& path) {
+        viewed = ReadAll(path);
+        return true;
+    };
+    FocusRow(archive, rows[1]);
+    m_commands->MenuViewClick(ListSender("ListMenuViewFile"));
+    EXPECT_EQ(viewed, "trailing");
 }

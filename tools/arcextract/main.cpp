@@ -7,10 +7,13 @@
 // names that one member. -n names one member as the program asks for one a
 // user chose: by the path a catalog shows for it, literally ("*" and "?"
 // are characters of the name), its stored bytes or the name read as text,
-// in any case; given more than once, each of them. Errors and notices go to
-// standard error as "error CODE TEXT" or "notice CODE TEXT"; a report about
-// one member adds ": MEMBER" (its path below DIR, escaped as arclist escapes
-// names) and, when the system or the extractor gave one, ": REASON".
+// in any case; given more than once, each of them. A NAME the archive does
+// not hold gets "notice 25132 File not found: NAME" (as a path below DIR)
+// and fails the run; the names it holds are still extracted.
+// Errors and notices go to standard error as "error CODE TEXT" or
+// "notice CODE TEXT"; a report about one member adds ": MEMBER" (its path
+// below DIR, escaped as arclist escapes names) and, when the system or the
+// extractor gave one, ": REASON".
 // Every member that fails is named: a member left out, one that fails its
 // CRC check (and is removed), and the one whose error ends the run.
 // A member that cannot be written is reported as an error and skipped; the
