@@ -57,6 +57,12 @@ public:
     bool ExportReport(const QString& fileName);
     void PreviewClick();
     void ReportSetupClick();
+    // The dialog steps aside for the preview: out of sight, its modal loop
+    // still running.
+    void StepAside();
+    // Back in sight, unless it was closed meanwhile (while the preview of a
+    // closing report waited for the writer to stop).
+    void ComeBack();
 
     // Controls (names as the rest of the program knows them).
     QRadioButton* Sources[ReportSourceCount] = {};
@@ -79,9 +85,13 @@ public:
     QPushButton* SetupButton = nullptr;
     QPushButton* CloseButton = nullptr;
 
+protected:
+    void done(int result) override;
+
 private:
     const TReportSource& Current() const;
     bool m_filling = false;
+    bool m_closed = false;
 };
 
 // The dialog while it is shown (it lives for one Report command).
