@@ -503,6 +503,7 @@ void TReportGenForm::PreviewClick() {
 
 void TReportGenForm::StepAside() {
     if (!isVisible()) return;
+    m_place = geometry();
     // Hiding a dialog the usual way would end its modal loop, and the
     // dialog would be gone after the preview. Hidden, it stops being modal;
     // the preview is modal in its place.
@@ -515,6 +516,10 @@ void TReportGenForm::ComeBack() {
     // and the toolkit would go on holding the other windows' mouse input
     // after it has gone.
     if (m_closed || isVisible()) return;
+    // Shown again, a dialog is centred anew on its parent, and under a
+    // window manager its frame is counted twice (a title bar lower each
+    // time): it takes the place it left, in the window's own coordinates.
+    if (m_place.isValid()) setGeometry(m_place);
     show();
 }
 

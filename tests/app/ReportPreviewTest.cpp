@@ -331,3 +331,40 @@ TEST_F(ReportPreviewTest, ThePreviewAndTheDialogClosedAtOnceLeaveTheWindowsTakin
         ExpectTheWindowsTakeClicks();
     }
 }
+
+// Moved by the user, the report dialog stands where it was left each time
+// it comes back from a preview, also when it comes back while the preview
+// of a closing report waits for the writer to stop.
+TEST_F(ReportPreviewTest, TheDialogComesBackWhereItStood) {
+    const auto inDialog = [&](TReportGenForm& dialog) {
+        // The window manager moves it, as a drag on its title bar does.
+        const QRect place = dialog.geometry().translated(0, 23);
+        dialog.windowHandle()->setPosition(place.topLeft());
+        ASSERT_TRUE(WaitUntil([&] { return dialog.geometry() == place; }, 2000));
+        for (int round = 1; round <= 2; ++round) {
+            SCOPED_TRACE(round);
+            QTimer user;
+            QObject::connect(&user, &QTimer::timeout, [&] {
+                if (!PreviewForm || !PreviewForm->isVisible() || QRForm->Busy()) return;
+                user.stop();
+                QTest::keyClick(PreviewForm->windowHandle(), Qt::Key_Escape);
+            });
+            user.start(5);
+            dialog.PreviewButton->click();
+            EXPECT_TRUE(dialog.isVisible());
+            EXPECT_EQ(dialog.geometry(), place);
+        }
+        QRect whileStopping;
+        const QMetaObject::Connection pages =
+            QObject::connect(QRForm->QuickReport, &TQuickRep::PageFinished, [&](int page) {
+                if (page != 1 || !PreviewForm || !PreviewForm->isVisible()) return;
+                QTest::keyClick(PreviewForm->windowHandle(), Qt::Key_Escape);
+                if (dialog.isVisible()) whileStopping = dialog.geometry();
+            });
+        dialog.PreviewButton->click();
+        QObject::disconnect(pages);
+        EXPECT_EQ(whileStopping, place);
+        EXPECT_EQ(dialog.geometry(), place);
+    };
+    InReportDialog([this] { ReportFromMainWindow(); }, inDialog);
+}
