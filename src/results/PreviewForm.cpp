@@ -285,7 +285,7 @@ void TPreviewForm::CloseClick() {
         // once the report writer has let go.
         if (Report) Report->CancelReport();
         CloseTimer->start();
-        if (ReportGenForm) ReportGenForm->show();
+        if (ReportGenForm) ReportGenForm->ComeBack();
         m_closing = true;
         hide();
         return;

@@ -496,12 +496,38 @@ void TReportGenForm::PreviewClick() {
         ReportWriterHooks().PreviewReport(MakeJob());
         return;
     }
-    // Out of sight but still running: hiding a dialog the usual way would
-    // end its modal loop, and the dialog would be gone after the preview.
-    // Hidden, it stops being modal; the preview is modal in its place.
-    QWidget::setVisible(false);
+    StepAside();
     ReportWriterHooks().PreviewReport(MakeJob());
+    ComeBack();
+}
+
+void TReportGenForm::StepAside() {
+    if (!isVisible()) return;
+    m_place = geometry();
+    // Hiding a dialog the usual way would end its modal loop, and the
+    // dialog would be gone after the preview. Hidden, it stops being modal;
+    // the preview is modal in its place.
+    QWidget::setVisible(false);
+}
+
+void TReportGenForm::ComeBack() {
+    // Closed while the preview's close waited, the dialog is on its way out:
+    // shown again, it would be modal once more just as its modal loop ends,
+    // and the toolkit would go on holding the other windows' mouse input
+    // after it has gone.
+    if (m_closed || isVisible()) return;
+    // Shown again, a dialog is centred anew on its parent, and under a
+    // window manager its frame is counted twice (a title bar lower each
+    // time): it takes the place it left, in the window's own coordinates.
+    if (m_place.isValid()) setGeometry(m_place);
     show();
+}
+
+void TReportGenForm::done(int result) {
+    // Out of sight (stepped aside) the toolkit would not end the modal loop
+    // of a dialog closed by the program: that one comes back as before.
+    if (isVisible()) m_closed = true;
+    QDialog::done(result);
 }
 
 void TReportGenForm::ReportSetupClick() {

@@ -9,6 +9,7 @@
 #include "results/ReportSources.h"
 
 #include <QDialog>
+#include <QRect>
 
 #include <cstdint>
 
@@ -57,6 +58,13 @@ public:
     bool ExportReport(const QString& fileName);
     void PreviewClick();
     void ReportSetupClick();
+    // The dialog steps aside for the preview: out of sight, its modal loop
+    // still running.
+    void StepAside();
+    // Back where it stood when it stepped aside, unless it was closed
+    // meanwhile (while the preview of a closing report waited for the
+    // writer to stop).
+    void ComeBack();
 
     // Controls (names as the rest of the program knows them).
     QRadioButton* Sources[ReportSourceCount] = {};
@@ -79,9 +87,14 @@ public:
     QPushButton* SetupButton = nullptr;
     QPushButton* CloseButton = nullptr;
 
+protected:
+    void done(int result) override;
+
 private:
     const TReportSource& Current() const;
     bool m_filling = false;
+    bool m_closed = false;
+    QRect m_place; // where it stood when it stepped aside
 };
 
 // The dialog while it is shown (it lives for one Report command).
