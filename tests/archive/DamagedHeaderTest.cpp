@@ -2,12 +2,14 @@
 // scan and the extraction each say so, instead of passing off what came
 // before as the whole archive. Damaged copies of a real RAR 5 archive and of
 // stored RAR 5 and RAR 2.9 ones: a spoiled header CRC, and a flags or size
-// byte changed with the CRC made right again.
+// byte changed with the CRC made right again; then one damaged header of
+// each other kind whose walk used to end without a word.
 #include "ArcTestSupport.h"
 
 #include "InflateTestTools.h"
 #include "archive/Crc.h"
 #include "support/TestFiles.h"
+#include "support/TestZip.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -15,6 +17,7 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 
 namespace {
@@ -283,4 +286,122 @@ TEST(DamagedHeaderTest, RarHeadersListScanAndExtractAsDamaged) {
             }
         }
     }
+}
+
+namespace {
+
+QByteArray Le(uint32_t v, int bytes) {
+    QByteArray b;
+    for (int i = 0; i < bytes; ++i)
+        b += char(v >> (8 * i));
+    return b;
+}
+
+// ARC member: 1A, method, name (13), packed, date, time, CRC-16, unpacked.
+QByteArray ArcMember(const char* name, const QByteArray& data) {
+    QByteArray h = Bytes({0x1A, 8});
+    h += QByteArray(name).leftJustified(13, '\0', true);
+    h += Le(uint32_t(data.size()), 4) + Le(0x5A8C, 2) + Le(0x6000, 2) + Le(0x1234, 2) +
+         Le(uint32_t(data.size()), 4);
+    return h + data;
+}
+
+} // namespace
+
+// The other kinds whose walk could end at a damaged header without a word:
+// the listing (and, for ZIP, the extraction) now gives a notice. The
+// members before the damage are still listed.
+TEST(DamagedHeaderTest, OtherKindsGiveANoticeWhereTheirWalkEnds) {
+    TTestDir dir;
+    struct TCase {
+        const char* What;
+        const char* File;
+        std::function<QByteArray()> Make;
+        std::vector<std::string> Listed;
+        int Notice; // of the listing
+        int Raised; // by the listing
+    };
+    const QByteArray data(40, 'd');
+    const TCase cases[] = {
+        // The second ARC header does not begin with 1A.
+        {"ARC id",
+         "t.arc",
+         [&] {
+             QByteArray b = ArcMember("ONE.TXT", data) + ArcMember("TWO.TXT", data) +
+                            ArcMember("THREE.TXT", data) + Bytes({0x1A, 0});
+             b[29 + 40] = 'X';
+             return b;
+         },
+         {"ONE.TXT"},
+         ArcErr::BadFileHeader,
+         0},
+        // A ZOO archive cut inside its archive header.
+        {"ZOO cut",
+         "t.zoo",
+         [] {
+             QByteArray b = QByteArray("ZOO 2.10 Archive.\x1A", 18).leftJustified(20, '\0');
+             return b + Le(0xFDC4A7DC, 4) + Le(58, 4) + Le(uint32_t(-58), 4);
+         },
+         {},
+         ArcErr::ReadError,
+         0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        const std::string path = dir.Write(c.File, c.Make()).toStdString();
+        const TListing l = ListArchive(path);
+        std::vector<std::string> listed;
+        for (const TListed& m : l.Members)
+            listed.push_back(m.Name);
+        EXPECT_EQ(listed, c.Listed);
+        EXPECT_EQ(l.Notices, std::vector<int>{c.Notice});
+        EXPECT_EQ(l.RaisedCode, c.Raised);
+    }
+}
+
+// ARJ, made by the archiver: the second member's header id damaged.
+TEST(DamagedHeaderTest, ArjHeaderWithoutItsIdEndsWithANotice) {
+    SKIP_WITHOUT_TOOL("arj");
+    TTestDir dir;
+    dir.Write("src/one.txt", "the first member");
+    dir.Write("src/two.txt", "the second member");
+    int rc = -1;
+    RunCommand("cd " + ShellQuote(dir.StdFile("src")) + " && arj a -y ../t.arj one.txt two.txt",
+               &rc);
+    ASSERT_EQ(rc, 0);
+    std::string b = ReadFileBytes(dir.File("t.arj"));
+    const size_t first = b.find("one.txt");
+    const size_t second = b.find("two.txt");
+    ASSERT_NE(second, std::string::npos);
+    // The name follows the fixed part of the header (its size at offset 4).
+    const size_t at = b.rfind("\x60\xEA", second);
+    ASSERT_GT(at, first);
+    b[at + 1] = 'X';
+    WriteFileBytes(dir.File("bad.arj"), b);
+    const TListing l = ListArchive(dir.StdFile("bad.arj"));
+    ASSERT_EQ(l.Members.size(), 1u);
+    EXPECT_EQ(l.Members[0].Name, "one.txt");
+    EXPECT_EQ(l.Notices, std::vector<int>{ArcErr::BadFileHeader});
+    EXPECT_EQ(l.RaisedCode, 0);
+}
+
+// A ZIP whose second central header lost its signature: the lister ends
+// with an error, and the extraction, which used to stop there and exit 0
+// after writing the first member, says so too.
+TEST(DamagedHeaderTest, ZipExtractionStopsAtADamagedCentralHeaderWithANotice) {
+    if (!QFileInfo::exists(ArcToolPath("arcextract"))) GTEST_SKIP() << "the tools are not built";
+    TTestDir dir;
+    std::string zip = MakeTestZip({{"a.txt", "one"}, {"b.txt", "two"}, {"c.txt", "three"}});
+    const size_t first = zip.find("PK\x01\x02");
+    const size_t second = zip.find("PK\x01\x02", first + 1);
+    ASSERT_NE(second, std::string::npos);
+    zip[second + 3] = 0x09;
+    WriteFileBytes(dir.File("t.zip"), zip);
+    const TListing l = ListArchive(dir.StdFile("t.zip"));
+    EXPECT_EQ(l.RaisedCode, ArcErr::BadFileHeader);
+
+    const TShellRun x = ToolShell("\"$ARCEXTRACT\" -d out t.zip", dir.Path());
+    EXPECT_EQ(x.Exit, 1);
+    EXPECT_TRUE(x.Err.contains("25108 Bad file header\n")) << x.Err.toStdString();
+    EXPECT_EQ(QDir(dir.File("out")).entryList(QDir::Files), QStringList{"a.txt"});
 }
