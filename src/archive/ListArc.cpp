@@ -21,7 +21,13 @@ public:
         const int64_t pos = tv.CurrentPos;
         uint8_t h[29] = {};
         const size_t got = f.ReadAt(pos, h, sizeof h);
-        if (got < 2 || h[0] != 0x1A || h[1] == 0) return EndWalk();
+        // 1A 00 ends the archive; a header that is none ends the walk early.
+        if (got < 2) return Truncated();
+        if (h[0] != 0x1A) {
+            tv.DoError(tv.ArchiveFile(), "0", ArcErr::BadFileHeader);
+            return EndWalk();
+        }
+        if (h[1] == 0) return EndWalk();
         const uint8_t method = h[1];
         const int64_t headerLen = method == 1 ? 25 : 29;
         if (got < static_cast<size_t>(headerLen)) return Truncated();

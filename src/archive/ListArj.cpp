@@ -37,7 +37,7 @@ public:
     void InitRead() override {
         m_volume = VolumeNumberOf(tv.ArchiveFile());
         TArjHeader main;
-        if (!ReadHeader(tv.CurrentPos, main)) return EndWalk();
+        if (const int rc = ReadHeader(tv.CurrentPos, main)) return Damaged(rc);
         tv.ZipComment = main.Comment;
         tv.CurrentPos = main.DataStart;
     }
@@ -45,7 +45,8 @@ public:
     void ProcessHeader() override {
         const int64_t pos = tv.CurrentPos;
         TArjHeader h;
-        if (!ReadHeader(pos, h) || h.End) return EndWalk();
+        if (const int rc = ReadHeader(pos, h)) return Damaged(rc);
+        if (h.End) return EndWalk();
         const uint8_t* b = h.Basic.data();
         tv.FileName = SlashToBackslash(h.Name);
         tv.FileComment = h.Comment;
@@ -83,23 +84,31 @@ public:
     }
 
 private:
-    // Reads the header at pos; false when there is none (wrong id, short).
-    bool ReadHeader(int64_t pos, TArjHeader& h) {
+    // A header that is none, or one cut short, ends the walk with a notice.
+    void Damaged(int code) {
+        tv.DoError(tv.ArchiveFile(), "0", code);
+        EndWalk();
+    }
+
+    // Reads the header at pos: 0, or the code of what is wrong with it
+    // (25108 no header there, 25135 cut short).
+    int ReadHeader(int64_t pos, TArjHeader& h) {
         TArcFile& f = tv.Input();
         uint8_t id[4];
-        if (!f.ReadExact(pos, id, 4) || id[0] != 0x60 || id[1] != 0xEA) return false;
+        if (!f.ReadExact(pos, id, 4)) return ArcErr::ReadError;
+        if (id[0] != 0x60 || id[1] != 0xEA) return ArcErr::BadFileHeader;
         h.Pos = pos;
         const size_t basicSize = GetU16(id + 2);
         if (basicSize == 0) {
             h.End = true;
-            return true;
+            return 0;
         }
-        if (basicSize > MaxBasicHeader || basicSize < 30) return false;
+        if (basicSize > MaxBasicHeader || basicSize < 30) return ArcErr::BadFileHeader;
         const size_t total = 4 + basicSize;
         h.Basic.resize(total);
-        if (!f.ReadExact(pos, h.Basic.data(), total)) return false;
+        if (!f.ReadExact(pos, h.Basic.data(), total)) return ArcErr::ReadError;
         const size_t first = h.Basic[4];
-        if (first < 30 || first > basicSize) return false;
+        if (first < 30 || first > basicSize) return ArcErr::BadFileHeader;
         size_t p = 4 + first;
         auto zstring = [&](std::string& out) {
             while (p < total && h.Basic[p] != 0)
@@ -112,14 +121,14 @@ private:
         int64_t q = pos + 4 + static_cast<int64_t>(basicSize) + 4;
         for (int i = 0; i < 64; ++i) {
             uint8_t s[2];
-            if (!f.ReadExact(q, s, 2)) return false;
+            if (!f.ReadExact(q, s, 2)) return ArcErr::ReadError;
             q += 2;
             const uint16_t extSize = GetU16(s);
             if (extSize == 0) break;
             q += extSize + 4;
         }
         h.DataStart = q;
-        return true;
+        return 0;
     }
 
     void ContinueInVolumes(int64_t& next) {
@@ -135,7 +144,8 @@ private:
             }
             if (!tv.OpenVolume(volume)) tv.RaiseError(volume, "0", ArcErr::ReadError);
             TArjHeader main, part;
-            if (!ReadHeader(0, main) || main.End || !ReadHeader(main.DataStart, part) || part.End)
+            if (ReadHeader(0, main) != 0 || main.End || ReadHeader(main.DataStart, part) != 0 ||
+                part.End)
                 tv.RaiseError(volume, "0", ArcErr::BadFileHeader);
             const uint8_t* b = part.Basic.data();
             tv.PackedSize += GetU32(b + 16);

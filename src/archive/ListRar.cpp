@@ -18,6 +18,7 @@
 namespace {
 
 constexpr uint8_t FileHead = 0x74;
+constexpr uint8_t NewSub = 0x7A; // service header, laid out as a file header
 constexpr uint8_t EndArchive = 0x7B;
 
 void AppendUtf8(std::string& out, uint32_t c) {
@@ -131,24 +132,31 @@ public:
         const uint8_t type = b[2];
         const uint16_t flags = GetU16(b + 3);
         const uint16_t size = GetU16(b + 5);
-        if (size < 7 || type == EndArchive || type < 0x72 || type > 0x7B) return EndWalk();
+        // Block types run from the marker (0x72) to the end (0x7B): any
+        // other byte there is no header, and the walk cannot go on.
+        if (size < 7 || type < 0x72 || type > 0x7B) return BadHeader();
         std::vector<uint8_t> h(size);
         if (!f.ReadExact(pos, h.data(), size)) return Truncated();
+        // File and service headers and the end block: their CRC covers the
+        // whole header.
+        const bool fileLike = type == FileHead || type == NewSub;
+        if ((fileLike || type == EndArchive) &&
+            (Crc32(h.data() + 2, size - 2) & 0xFFFF) != GetU16(h.data())) {
+            tv.DoError(tv.ArchiveFile(), "0", ArcErr::HeaderCrcError);
+            return EndWalk();
+        }
+        if (type == EndArchive) return EndWalk();
+        // A file header always says how much data follows it.
+        if ((fileLike && size < 32) || (type == FileHead && !(flags & 0x8000))) return BadHeader();
         uint64_t data = 0;
         if ((flags & 0x8000) && size >= 11) data = GetU32(h.data() + 7);
-        if (type == FileHead && size >= 32) {
-            if (flags & 0x100) {
-                if (size < 40) return BadHeader();
-                data |= uint64_t(GetU32(h.data() + 32)) << 32;
-            }
-            if ((Crc32(h.data() + 2, size - 2) & 0xFFFF) != GetU16(h.data())) {
-                tv.DoError(tv.ArchiveFile(), "0", ArcErr::HeaderCrcError);
-                return EndWalk();
-            }
+        if (fileLike && (flags & 0x100)) {
+            if (size < 40) return BadHeader();
+            data |= uint64_t(GetU32(h.data() + 32)) << 32;
         }
         const int64_t next = pos + size + static_cast<int64_t>(data);
         tv.CurrentPos = next;
-        if (type == FileHead && size >= 32) ReportFile(pos, h, flags, data);
+        if (type == FileHead) ReportFile(pos, h, flags, data);
         if (next > f.Size()) Truncated();
     }
 
@@ -216,6 +224,23 @@ private:
         tv.FileComment = text;
     }
 
+    // The notice for what the library found ending the walk, as the walk
+    // of RAR 2-4 archives gives it; 0 for other results.
+    static int DamageCode(int result) {
+        switch (result) {
+        case ERAR_BAD_DATA:
+            return ArcErr::HeaderCrcError;
+        case ERAR_BAD_ARCHIVE:
+            return ArcErr::BadFileHeader;
+        case ERAR_EREAD:
+            return ArcErr::ReadError;
+        case ERAR_MISSING_PASSWORD:
+            return ArcErr::PasswordProtected;
+        default:
+            return 0;
+        }
+    }
+
     void ListThroughLibrary() {
         RAROpenArchiveData open;
         const std::string name = tv.ArchiveFile();
@@ -225,7 +250,12 @@ private:
         open.CmtBuf = comment.data();
         open.CmtBufSize = static_cast<unsigned>(comment.size());
         RARHandle handle = RAROpenArchive(&open);
-        if (!handle) tv.RaiseError(name, "0", ArcErr::ReadError);
+        if (!handle) {
+            // Damaged before its first member: a notice, as for RAR 2-4.
+            const int damage = DamageCode(static_cast<int>(open.OpenResult));
+            if (damage == 0) tv.RaiseError(name, "0", ArcErr::ReadError);
+            return tv.DoError(name, "0", damage);
+        }
         if (open.CmtState == 1 && open.CmtSize > 0)
             tv.ZipComment.assign(comment.data(), strnlen(comment.data(), open.CmtSize));
         struct TClose {
@@ -238,7 +268,8 @@ private:
             const int rc = RARReadHeader(handle, &hd);
             if (rc == ERAR_END_ARCHIVE) return;
             if (rc != ERAR_SUCCESS) {
-                tv.DoError(name, "0", ArcErr::InvalidArchive);
+                const int damage = DamageCode(rc);
+                tv.DoError(name, "0", damage ? damage : ArcErr::InvalidArchive);
                 return;
             }
             tv.FileName = SlashToBackslash(hd.FileName);

@@ -31,7 +31,7 @@ public:
         TArcFile& f = tv.Input();
         uint8_t h[58];
         const int64_t base = tv.CurrentPos;
-        if (!f.ReadExact(base, h, sizeof h)) return EndWalk();
+        if (!f.ReadExact(base, h, sizeof h)) return Truncated();
         const uint32_t first = GetU32(h + 24), minus = GetU32(h + 28);
         if (GetU32(h + 20) != ZooTag || first + minus != 0) {
             tv.DoError(tv.ArchiveFile(), "0", ArcErr::BadFileHeader);

@@ -108,6 +108,19 @@ int TUnRAR::RarErrorCode(int result) {
     }
 }
 
+int TUnRAR::HeaderDamageCode(int result) {
+    switch (result) {
+    case ERAR_BAD_DATA:
+        return ArcErr::HeaderCrcError;
+    case ERAR_BAD_ARCHIVE:
+        return ArcErr::BadFileHeader;
+    case ERAR_EREAD:
+        return ArcErr::ReadError;
+    default:
+        return 0;
+    }
+}
+
 void TUnRAR::CheckRarError(int result) {
     const int code = RarErrorCode(result);
     if (code == 0) return;
@@ -132,7 +145,12 @@ void TUnRAR::Extract() {
     open.ArcName = archive.c_str();
     open.OpenMode = RAR_OM_EXTRACT;
     RARHandle handle = RAROpenArchive(&open);
-    if (!handle) CheckRarError(open.OpenResult ? int(open.OpenResult) : ERAR_EOPEN);
+    if (!handle) {
+        const int result = open.OpenResult ? int(open.OpenResult) : ERAR_EOPEN;
+        // Damaged before its first member: as a damaged header later on.
+        if (HeaderDamageCode(result)) RaiseError(archive, "0", HeaderDamageCode(result));
+        CheckRarError(result);
+    }
     TRarRun run;
     run.Owner = this;
     struct TClose {
@@ -155,9 +173,18 @@ void TUnRAR::Extract() {
         const int rc = RARReadHeader(handle, &hd);
         if (run.Thrown) std::rethrow_exception(run.Thrown);
         if (rc != ERAR_SUCCESS) {
-            // Encrypted headers or damage end with their code, not silently.
-            if (rc != ERAR_END_ARCHIVE) CheckRarError(rc);
-            break;
+            if (rc == ERAR_END_ARCHIVE) break;
+            // A damaged header ends the walk: an error with the code the
+            // listing gives, naming the member it held where it still can;
+            // encrypted headers end with their own code.
+            const int damage = HeaderDamageCode(rc);
+            if (damage == 0) {
+                CheckRarError(rc);
+                break;
+            }
+            const std::string lost = hd.FileName;
+            RaiseError(!lost.empty() && !MakeOutputName(lost).empty() ? OutputName : archive, "0",
+                       damage);
         }
         if (hd.UnpVer < 20) {
             if (OnError) {

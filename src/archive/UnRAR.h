@@ -20,8 +20,10 @@ public:
 
     // Extracts the wanted members. Errors of the archive fire
     // OnError("RAR Error") and throw E_RAISE, those of one member name its
-    // output; the component's Cancel flag, set while a member is written
-    // (from OnProgress), stops it. A run that wrote nothing raises 26999
+    // output; a damaged header that ends the walk raises its own code,
+    // naming the member it held where that can still be read. The
+    // component's Cancel flag, set while a member is written (from
+    // OnProgress), stops it. A run that wrote nothing raises 26999
     // "Nothing to do", as with every kind.
     void Extract();
     // The generic entry of the extractors runs Extract.
@@ -29,6 +31,10 @@ public:
 
     // Maps a library result to the archive error code, or 0 when it passes.
     static int RarErrorCode(int result);
+    // The code of a damaged header that ended the library's walk (a header
+    // CRC error, a header that is none, an archive cut short), as the
+    // listing gives it; 0 for other results.
+    static int HeaderDamageCode(int result);
 
 private:
     void CheckRarError(int result);

@@ -21,8 +21,10 @@ constexpr size_t EndSize = 22;
 constexpr size_t EndDirSize = 12;
 constexpr size_t EndDirOffset = 16;
 
-// Central header (46 bytes).
+// Central header (46 bytes). The directory may end in a digital signature
+// ("PK" 05 05) before the end records.
 constexpr uint32_t CentralSignature = 0x02014B50;
+constexpr uint32_t DigitalSignature = 0x05054B50;
 constexpr size_t CentralSize = 46;
 constexpr size_t CenVersionMade = 5; // high byte: the system that made it (3 = Unix)
 constexpr size_t CenFlags = 8;
@@ -243,7 +245,19 @@ void TUnZIP::ExtractFiles() {
 
     std::vector<uint8_t> nameBuf;
     while (pos < size && !Cancel) {
-        if (!InFile.ReadExact(pos, cen, CentralSize) || GetU32(cen) != CentralSignature) break;
+        // The directory ends where a signature or the end records begin;
+        // anything else there is a damaged header, past which no member
+        // can be reached.
+        uint8_t sig[4] = {};
+        InFile.ReadAt(pos, sig, sizeof sig);
+        const uint32_t signature = GetU32(sig);
+        if (signature == EndSignature || signature == End64Signature ||
+            signature == DigitalSignature)
+            break;
+        if (signature != CentralSignature || !InFile.ReadExact(pos, cen, CentralSize)) {
+            DoError(archive, "0", ArcErr::BadFileHeader);
+            break;
+        }
         const size_t nameLength = GetU16(cen + CenNameLength);
         const size_t extraLength = GetU16(cen + CenExtraLength);
         nameBuf.resize(nameLength + extraLength);

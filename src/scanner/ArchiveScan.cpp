@@ -135,6 +135,15 @@ void InstallArchiveScan() {
 TArchiveScan::TArchiveScan() : m_lister(std::make_unique<TZipTV>()) {
     m_lister->Loaded(); // every member: "*.*"
     m_lister->OnRead = [this](TZipTV& tv, int64_t, int) { ZipViewRead(tv); };
+    // A notice of damage (a header that fails its check or is none, an
+    // archive cut short) means the walk ended early: what was listed is
+    // kept, and the archive is named as one that could not be listed
+    // whole. Errors are caught where the listing runs; a volume notice
+    // tells of no damage.
+    m_lister->OnError = [this](TZipCommon& sender, const std::string&, const std::string&,
+                               int code) {
+        if (!sender.ErrorIsFatal && code != ArcErr::NextVolume && m_damage == 0) m_damage = code;
+    };
 }
 
 TArchiveScan::~TArchiveScan() = default;
@@ -206,6 +215,7 @@ bool TArchiveScan::ScanArchive(TScanEngine& engine, TFolderVisit& visit, const s
     m_searchRec = entry;
     m_memberCount = 0;
     m_listingFailed = false;
+    m_damage = 0;
     m_made.clear();
     m_currentFile = path;
     m_skipCurrentFile = false;
@@ -226,6 +236,8 @@ bool TArchiveScan::ScanArchive(TScanEngine& engine, TFolderVisit& visit, const s
         m_listingFailed = true;
         Notices.push_back(MediaPathText(path) + ": " + e.what());
     }
+    if (!m_listingFailed && m_damage != 0)
+        Notices.push_back(path + ": " + ArcErrorMessage(m_damage));
 
     if (m_listingFailed && !m_made.empty()) {
         for (auto it = m_made.rbegin(); it != m_made.rend(); ++it) {

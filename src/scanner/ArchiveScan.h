@@ -41,7 +41,8 @@ public:
     // the quick scan on opens none).
     int ArchivesListed = 0;
     // One line per archive of the last scan that could not be listed and
-    // was recorded as a plain file: "PATH: reason".
+    // was recorded as a plain file, or whose listing ended early on damage
+    // (recorded with the members listed before it): "PATH: reason".
     std::vector<std::string> Notices;
 
     // The comment of the archive being listed (when it is to be read).
@@ -75,6 +76,7 @@ private:
     TItemHeader* m_last = nullptr;
     int m_memberCount = 0;
     bool m_listingFailed = false;
+    int m_damage = 0; // the first notice of damage the lister gave, 0 when none
     bool m_commentCp437 = false;
     // Folders made for this archive (several for a cabinet set) with their
     // files' sizes.

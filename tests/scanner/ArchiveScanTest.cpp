@@ -577,13 +577,14 @@ TEST_F(ArchiveScanTest, DamagedAndHostileArchives) {
     }
     // Named as plain files: those that are no archive to the lister (an
     // end record alone is not taken for a ZIP) and those cut short; no
-    // program that holds no archive.
+    // program that holds no archive. Named too, with its member kept:
+    // huge.tar, whose member's data run past the end of the file.
     std::vector<std::string> noticed;
     for (const std::string& n : ArchiveScanner().Notices)
         noticed.push_back(n.substr(n.find_last_of('/') + 1, n.find(':') - n.find_last_of('/') - 1));
     std::sort(noticed.begin(), noticed.end());
-    EXPECT_EQ(noticed,
-              (std::vector<std::string>{"cut-sfx.exe", "cut.zip", "empty.zip", "text.zip"}));
+    EXPECT_EQ(noticed, (std::vector<std::string>{"cut-sfx.exe", "cut.zip", "empty.zip", "huge.tar",
+                                                 "text.zip"}));
 
     ASSERT_TRUE(items.Folders.count("hostile.zip"));
     EXPECT_EQ(items.Folders.at("hostile.zip")->FileCount, 4);

@@ -9,7 +9,9 @@
 // when there is one; otherwise the disk is added. Nothing is ejected. Any
 // message the program would show goes to standard error and ends the run
 // with exit code 1. An archive that could not be listed is catalogued as a
-// plain file and named on standard output ("notice: PATH: reason"). What
+// plain file and named on standard output ("notice: PATH: reason"), and so
+// is one whose listing ended early on damage, catalogued with the members
+// listed before it. What
 // the scan could not read ("3 folders could not be read") is said on
 // standard error without failing. The catalog is locked from reading to
 // saving; a catalog another program changed meanwhile is not overwritten

@@ -308,7 +308,10 @@ struct TSet {
     bool Rar5 = false;
     bool Solid = false;
     bool HeadersEncrypted = false;
-    bool Damaged = false;
+    // ERAR_SUCCESS, or what ended the walk early (see MarkDamaged), with
+    // the name the damaged header still gives, when it does.
+    int Damage = ERAR_SUCCESS;
+    std::string DamagedName;
     std::vector<std::string> Volumes;
     std::vector<TMember> Members;
     std::string Comment;
@@ -404,123 +407,189 @@ int64_t FindMarker(TFile& f, bool& rar5) {
     return -1;
 }
 
-// One RAR 5 volume. Block: CRC-32 (4), header size (vint), type, flags
-// [, extra size] [, data size]. Flags 0x08/0x10: the data continue from
-// the previous / in the next volume. File header (type 2): file flags
+// The fields of a RAR 5 file or service header after its block fields.
+struct TRar5File {
+    uint64_t FileFlags = 0; // 0x01 folder, 0x02 mtime, 0x04 CRC-32 present
+    uint64_t Unpacked = 0;
+    uint64_t Comp = 0;
+    uint64_t Host = 0;
+    uint32_t Crc = 0;
+    std::string Name;
+    bool Encrypted = false;
+    std::optional<int64_t> MTime;
+};
+
+// Reads them from r up to the extra area, which fills the last extra bytes
+// of the header h. False when they do not fit as the format lays them out:
+// the name ends where the extra area begins, and the area's records (size,
+// type, data) fill it exactly. An extra record of type 1 marks encryption,
+// one of type 3 holds the file times.
+bool ReadRar5File(TVintReader& r, const std::vector<uint8_t>& h, uint64_t extra, TRar5File& f) {
+    if (extra > h.size()) return false;
+    const size_t extraAt = h.size() - size_t(extra);
+    uint64_t attr = 0, nameLen = 0;
+    uint32_t mtime = 0;
+    if (!r.Vint(f.FileFlags) || !r.Vint(f.Unpacked) || !r.Vint(attr)) return false;
+    if ((f.FileFlags & 2) && !r.U32v(mtime)) return false;
+    if ((f.FileFlags & 4) && !r.U32v(f.Crc)) return false;
+    if (!r.Vint(f.Comp) || !r.Vint(f.Host) || !r.Vint(nameLen)) return false;
+    if (r.Pos() > extraAt || nameLen != extraAt - r.Pos()) return false;
+    f.Name.assign(reinterpret_cast<const char*>(h.data() + r.Pos()), size_t(nameLen));
+    if (f.FileFlags & 2) f.MTime = mtime;
+    TVintReader x(h, extraAt);
+    while (x.Pos() < h.size()) {
+        uint64_t recSize = 0, recType = 0;
+        if (!x.Vint(recSize) || recSize == 0 || recSize > h.size() - x.Pos()) return false;
+        const size_t recStart = x.Pos();
+        if (!x.Vint(recType) || x.Pos() > recStart + recSize) return false;
+        if (recType == 1) f.Encrypted = true;
+        if (recType == 3) {
+            const std::optional<int64_t> t = Rar5RecordMTime(x);
+            if (t) f.MTime = t;
+        }
+        x.SetPos(recStart + size_t(recSize));
+    }
+    return true;
+}
+
+// Ends the walk of a set on damage: code is ERAR_BAD_DATA for a header
+// that fails its CRC, ERAR_BAD_ARCHIVE for one that cannot be read as its
+// kind, ERAR_EREAD for an archive cut short. The first damage found stands.
+void MarkDamaged(TSet& set, int code, const std::string& name = std::string()) {
+    if (set.Damage != ERAR_SUCCESS) return;
+    set.Damage = code;
+    set.DamagedName = name;
+}
+
+// One RAR 5 volume. Block: CRC-32 (4) of the rest of the header, header
+// size (vint), type, flags [, extra size] [, data size]; the extra area is
+// the header's last bytes. Flags 0x08/0x10: the data continue from the
+// previous / in the next volume. Types: 1 main (archive flags, 0x04
+// solid), 2 file, 3 service, 4 archive encryption, 5 end (flags, 0x01 more
+// volumes); others are skipped. File and service headers: file flags
 // (0x01 folder), unpacked size, attributes [, mtime] [, CRC-32],
-// compression info, host OS, name length, name; an extra record of type 1
-// marks encryption, one of type 3 holds the file times. Returns whether
-// more volumes follow.
+// compression info, host OS, name length, name. Every header's CRC is
+// checked, and one that fails it or cannot be read ends the walk as
+// damage, as does a volume that ends before its end header. Returns
+// whether more volumes follow.
 bool ScanRar5Volume(TFile& f, int64_t pos, size_t volume, TSet& set) {
     bool more = false;
+    const int64_t fileSize = f.Size();
     for (int blocks = 0; blocks < 1000000; ++blocks) {
         std::vector<uint8_t> pre(7);
         pre.resize(f.Read(pos, pre.data(), pre.size()));
+        if (pre.size() < 5) {
+            MarkDamaged(set, ERAR_EREAD); // no end header
+            break;
+        }
         TVintReader r0(pre, 4);
         uint64_t headSize = 0;
-        if (pre.size() < 5 || !r0.Vint(headSize) || headSize == 0 || headSize > 2 * 1024 * 1024)
+        if (!r0.Vint(headSize) || headSize == 0 || headSize > 2 * 1024 * 1024) {
+            MarkDamaged(set, ERAR_BAD_ARCHIVE);
             break;
+        }
         const int64_t headStart = pos + int64_t(r0.Pos());
         std::vector<uint8_t> h(static_cast<size_t>(headSize));
         if (f.Read(headStart, h.data(), h.size()) != h.size()) {
-            set.Damaged = true;
+            MarkDamaged(set, ERAR_EREAD);
             break;
         }
+        uint32_t crc = Crc32Update(0xFFFFFFFFu, pre.data() + 4, r0.Pos() - 4);
+        crc = Crc32Update(crc, h.data(), h.size()) ^ 0xFFFFFFFFu;
         TVintReader r(h, 0);
         uint64_t type = 0, flags = 0, extra = 0, data = 0;
-        if (!r.Vint(type) || !r.Vint(flags)) break;
-        if ((flags & 1) && !r.Vint(extra)) break;
-        if ((flags & 2) && !r.Vint(data)) break;
+        const bool blockRead = r.Vint(type) && r.Vint(flags) && (!(flags & 1) || r.Vint(extra)) &&
+                               (!(flags & 2) || r.Vint(data)) && extra <= h.size() - r.Pos() &&
+                               data <= (uint64_t(1) << 62);
+        if (crc != U32(pre.data())) {
+            // Its name, where the rest of the header still reads as one,
+            // tells the user which member was lost.
+            TRar5File file;
+            if (blockRead && type == 2 && ReadRar5File(r, h, extra, file))
+                MarkDamaged(set, ERAR_BAD_DATA, file.Name);
+            else
+                MarkDamaged(set, ERAR_BAD_DATA);
+            break;
+        }
+        if (!blockRead) {
+            MarkDamaged(set, ERAR_BAD_ARCHIVE);
+            break;
+        }
+        const size_t extraAt = h.size() - size_t(extra);
         if (type == 4) { // archive encryption: all further headers are encrypted
             set.HeadersEncrypted = true;
             break;
         }
-        if (type == 1) {
-            uint64_t archiveFlags = 0;
-            if (r.Vint(archiveFlags) && (archiveFlags & 0x04)) set.Solid = true;
-        }
-        if (type == 5) {
-            uint64_t endFlags = 0;
-            more = r.Vint(endFlags) && (endFlags & 1);
-            break;
-        }
-        if (type == 3 && volume == 0 && set.Comment.empty()) {
-            // Service header "CMT": the archive comment, readable when stored.
-            uint64_t fileFlags = 0, unpacked = 0, attr = 0, comp = 0, host = 0, nameLen = 0;
-            uint32_t skip = 0;
-            if (r.Vint(fileFlags) && r.Vint(unpacked) && r.Vint(attr) &&
-                (!(fileFlags & 2) || r.U32v(skip)) && (!(fileFlags & 4) || r.U32v(skip)) &&
-                r.Vint(comp) && r.Vint(host) && r.Vint(nameLen) && nameLen == 3 &&
-                r.Pos() + 3 <= h.size() && std::memcmp(h.data() + r.Pos(), "CMT", 3) == 0 &&
-                ((comp >> 7) & 7) == 0 && data == unpacked && data <= 65536) {
-                std::string text(size_t(data), '\0');
-                if (f.Read(headStart + int64_t(headSize), text.data(), text.size()) == text.size())
-                    set.Comment = text;
+        if (type == 1 || type == 5) {
+            uint64_t blockFlags = 0, volumeNumber = 0;
+            if (!r.Vint(blockFlags) ||
+                (type == 1 && (blockFlags & 0x02) && !r.Vint(volumeNumber)) || r.Pos() > extraAt) {
+                MarkDamaged(set, ERAR_BAD_ARCHIVE);
+                break;
+            }
+            if (type == 1 && (blockFlags & 0x04)) set.Solid = true;
+            if (type == 5) {
+                more = (blockFlags & 1) != 0;
+                break;
             }
         }
-        if (type == 2) {
-            uint64_t fileFlags = 0, unpacked = 0, attr = 0, comp = 0, host = 0, nameLen = 0;
-            uint32_t mtime = 0, crc = 0;
-            if (!r.Vint(fileFlags) || !r.Vint(unpacked) || !r.Vint(attr)) break;
-            if ((fileFlags & 2) && !r.U32v(mtime)) break;
-            if ((fileFlags & 4) && !r.U32v(crc)) break;
-            if (!r.Vint(comp) || !r.Vint(host) || !r.Vint(nameLen) || nameLen > h.size() - r.Pos())
+        if (type == 2 || type == 3) {
+            TRar5File file;
+            if (!ReadRar5File(r, h, extra, file)) {
+                MarkDamaged(set, ERAR_BAD_ARCHIVE);
                 break;
-            std::string name(reinterpret_cast<const char*>(h.data() + r.Pos()), size_t(nameLen));
-            bool encrypted = false;
-            std::optional<int64_t> mtimeStored;
-            if (fileFlags & 2) mtimeStored = mtime;
-            if (extra > 0 && extra <= h.size()) {
-                TVintReader x(h, h.size() - size_t(extra));
-                uint64_t recSize = 0, recType = 0;
-                while (x.Pos() < h.size() && x.Vint(recSize) && recSize > 0) {
-                    const size_t recStart = x.Pos();
-                    if (!x.Vint(recType)) break;
-                    if (recType == 1) encrypted = true;
-                    if (recSize > h.size() - recStart) break;
-                    if (recType == 3) {
-                        const std::optional<int64_t> t = Rar5RecordMTime(x);
-                        if (t) mtimeStored = t;
-                    }
-                    x.SetPos(recStart + size_t(recSize));
-                }
             }
             const int64_t dataPos = headStart + int64_t(headSize);
-            if ((flags & 0x08) && !set.Members.empty() && set.Members.back().SplitAfter) {
+            if (type == 3) {
+                // Service header "CMT": the archive comment, readable when stored.
+                if (volume == 0 && set.Comment.empty() && file.Name == "CMT" &&
+                    ((file.Comp >> 7) & 7) == 0 && data == file.Unpacked && data <= 65536) {
+                    std::string text(size_t(data), '\0');
+                    if (f.Read(dataPos, text.data(), text.size()) == text.size())
+                        set.Comment = text;
+                }
+            } else if ((flags & 0x08) && !set.Members.empty() && set.Members.back().SplitAfter) {
                 TMember& m = set.Members.back();
                 m.Parts.push_back({volume, dataPos, data});
                 m.Packed += data;
-                if (fileFlags & 4) {
-                    m.Crc = crc;
+                if (file.FileFlags & 4) {
+                    m.Crc = file.Crc;
                     m.CrcKnown = true;
                 }
                 m.SplitAfter = (flags & 0x10) != 0;
             } else {
                 TMember m;
-                m.Name = name;
-                m.Dir = (fileFlags & 1) != 0;
-                m.Encrypted = encrypted;
-                m.UnpSize = unpacked;
+                m.Name = file.Name;
+                m.Dir = (file.FileFlags & 1) != 0;
+                m.Encrypted = file.Encrypted;
+                m.UnpSize = file.Unpacked;
                 m.Packed = data;
-                m.Crc = crc;
-                m.CrcKnown = (fileFlags & 4) != 0 && !m.Dir;
-                m.Method = '0' + unsigned((comp >> 7) & 7);
+                m.Crc = file.Crc;
+                m.CrcKnown = (file.FileFlags & 4) != 0 && !m.Dir;
+                m.Method = '0' + unsigned((file.Comp >> 7) & 7);
                 m.UnpVer = 50;
-                m.HostOS = unsigned(host);
-                m.UnixTime = mtimeStored;
-                m.DosTime = UnixToDos(time_t(mtimeStored.value_or(0)));
+                m.HostOS = unsigned(file.Host);
+                m.UnixTime = file.MTime;
+                m.DosTime = UnixToDos(time_t(file.MTime.value_or(0)));
                 m.Attr = m.Dir ? 0x10 : 0x20;
                 m.SplitAfter = (flags & 0x10) != 0;
                 m.Parts.push_back({volume, dataPos, data});
                 set.Members.push_back(std::move(m));
             }
         }
-        if (data > (uint64_t(1) << 62)) break;
         const int64_t next = headStart + int64_t(headSize) + int64_t(data);
-        if (next <= pos) break;
+        if (next <= pos) {
+            MarkDamaged(set, ERAR_BAD_ARCHIVE);
+            break;
+        }
+        if (next > fileSize) {
+            MarkDamaged(set, ERAR_EREAD); // the data run past the end
+            break;
+        }
         pos = next;
     }
-    return more || (!set.Members.empty() && set.Members.back().SplitAfter);
+    return set.Damage == ERAR_SUCCESS &&
+           (more || (!set.Members.empty() && set.Members.back().SplitAfter));
 }
 
 // One RAR 2-4 volume (layout in the lister). Returns whether more volumes
@@ -529,7 +598,7 @@ bool ScanRar4Volume(TFile& f, int64_t marker, size_t volume, TSet& set, bool& ne
                     bool& volumeSet) {
     uint8_t m[13];
     if (f.Read(marker + 7, m, sizeof m) != sizeof m || m[2] != 0x73 || U16(m + 5) < 13) {
-        set.Damaged = true;
+        MarkDamaged(set, ERAR_BAD_ARCHIVE);
         return false;
     }
     const uint16_t mainFlags = U16(m + 3);
@@ -539,7 +608,7 @@ bool ScanRar4Volume(TFile& f, int64_t marker, size_t volume, TSet& set, bool& ne
         set.Solid = (mainFlags & 0x0008) != 0;
         set.Marker.resize(7 + U16(m + 5));
         if (f.Read(marker, set.Marker.data(), set.Marker.size()) != set.Marker.size())
-            set.Damaged = true;
+            MarkDamaged(set, ERAR_EREAD);
     }
     if (mainFlags & 0x0080) {
         set.HeadersEncrypted = true;
@@ -554,17 +623,40 @@ bool ScanRar4Volume(TFile& f, int64_t marker, size_t volume, TSet& set, bool& ne
         const uint8_t type = b[2];
         const uint16_t flags = U16(b + 3);
         const uint16_t hsize = U16(b + 5);
-        if (hsize < 7) {
-            set.Damaged = true;
+        // Block types run from the marker (0x72) to the end (0x7B): any
+        // other byte there is no header.
+        if (hsize < 7 || type < 0x72 || type > 0x7B) {
+            MarkDamaged(set, ERAR_BAD_ARCHIVE);
             break;
         }
         std::vector<uint8_t> h(hsize);
         if (f.Read(pos, h.data(), hsize) != hsize) {
-            set.Damaged = true;
+            MarkDamaged(set, ERAR_EREAD);
+            break;
+        }
+        // File and service headers and the end block: their CRC covers the
+        // whole header. A file header that fails it still names its member
+        // where it can.
+        const bool fileLike = type == 0x74 || type == 0x7A;
+        if ((fileLike || type == 0x7B) &&
+            (Crc32Update(0xFFFFFFFFu, h.data() + 2, hsize - 2) ^ 0xFFFFFFFFu) % 65536 !=
+                U16(h.data())) {
+            std::string name;
+            const size_t nameAt = (flags & 0x100) ? 40 : 32;
+            if (type == 0x74 && hsize >= nameAt && nameAt + U16(h.data() + 26) <= hsize) {
+                name.assign(reinterpret_cast<const char*>(h.data() + nameAt), U16(h.data() + 26));
+                name.resize(strnlen(name.c_str(), name.size()));
+            }
+            MarkDamaged(set, ERAR_BAD_DATA, name);
             break;
         }
         if (type == 0x7B) {
             endSaysMore = (flags & 0x0001) != 0;
+            break;
+        }
+        // A file header always says how much data follows it.
+        if ((fileLike && hsize < 32) || (type == 0x74 && !(flags & 0x8000))) {
+            MarkDamaged(set, ERAR_BAD_ARCHIVE);
             break;
         }
         uint64_t data = 0;
@@ -572,15 +664,10 @@ bool ScanRar4Volume(TFile& f, int64_t marker, size_t volume, TSet& set, bool& ne
         if (type == 0x74 && hsize >= 32) {
             if (flags & 0x100) {
                 if (hsize < 40) {
-                    set.Damaged = true;
+                    MarkDamaged(set, ERAR_BAD_ARCHIVE);
                     break;
                 }
                 data |= uint64_t(U32(h.data() + 32)) << 32;
-            }
-            if ((Crc32Update(0xFFFFFFFFu, h.data() + 2, hsize - 2) ^ 0xFFFFFFFFu) % 65536 !=
-                U16(h.data())) {
-                set.Damaged = true;
-                break;
             }
             const int64_t dataPos = pos + hsize;
             if ((flags & 0x01) && !set.Members.empty() && set.Members.back().SplitAfter) {
@@ -594,7 +681,7 @@ bool ScanRar4Volume(TFile& f, int64_t marker, size_t volume, TSet& set, bool& ne
                 const size_t nameLen = U16(h.data() + 26);
                 const size_t nameAt = (flags & 0x100) ? 40 : 32;
                 if (nameAt + nameLen > h.size()) {
-                    set.Damaged = true;
+                    MarkDamaged(set, ERAR_BAD_ARCHIVE);
                     break;
                 }
                 mem.Name.assign(reinterpret_cast<const char*>(h.data() + nameAt), nameLen);
@@ -630,9 +717,14 @@ bool ScanRar4Volume(TFile& f, int64_t marker, size_t volume, TSet& set, bool& ne
         }
         const int64_t next = pos + hsize + int64_t(data);
         if (next <= pos) break;
+        if (next > size) {
+            MarkDamaged(set, ERAR_EREAD); // the data run past the end
+            break;
+        }
         pos = next;
     }
-    return volumeSet && (endSaysMore || (!set.Members.empty() && set.Members.back().SplitAfter));
+    return set.Damage == ERAR_SUCCESS && volumeSet &&
+           (endSaysMore || (!set.Members.empty() && set.Members.back().SplitAfter));
 }
 
 // Walks the whole set from its first volume, asking for missing ones.
@@ -645,7 +737,7 @@ void ScanSet(const std::string& first, TSet& set, RARChangeVolProc volProc) {
         bool rar5 = false;
         const int64_t marker = f ? FindMarker(f, rar5) : -1;
         if (marker < 0) {
-            set.Damaged = volume == 0;
+            if (volume == 0) MarkDamaged(set, ERAR_BAD_ARCHIVE);
             break;
         }
         if (volume == 0) set.Rar5 = rar5;
@@ -658,7 +750,7 @@ void ScanSet(const std::string& first, TSet& set, RARChangeVolProc volProc) {
             more = ScanRar4Volume(f, marker, volume, set, newNaming, volumeSet);
             newNaming = newNaming || (volume == 0 && PartNumber(name, at, width));
         }
-        if (!more || set.HeadersEncrypted) break;
+        if (!more || set.HeadersEncrypted || set.Damage != ERAR_SUCCESS) break;
         const std::string next = NextVolume(name, newNaming);
         bool found = !next.empty() && Exists(next);
         if (!found && !next.empty() && volProc) {
@@ -962,8 +1054,8 @@ RARHandle RAROpenArchive(RAROpenArchiveData* data) {
         else
             ScanRar4Volume(f, marker, 0, first, a, b);
         first.Rar5 = rar5;
-        if (first.Damaged && first.Members.empty() && !first.HeadersEncrypted) {
-            data->OpenResult = ERAR_BAD_ARCHIVE;
+        if (first.Damage != ERAR_SUCCESS && first.Members.empty() && !first.HeadersEncrypted) {
+            data->OpenResult = static_cast<unsigned>(first.Damage);
             return nullptr;
         }
     }
@@ -1011,8 +1103,15 @@ int RARReadHeader(RARHandle handle, RARHeaderData* header) {
         if (!b->Set.Members.empty() && !b->Start()) b->Broken = true;
     }
     if (b->Set.HeadersEncrypted) return ERAR_MISSING_PASSWORD;
-    if (b->Next >= b->Set.Members.size())
-        return b->Set.Damaged ? ERAR_BAD_ARCHIVE : ERAR_END_ARCHIVE;
+    if (b->Next >= b->Set.Members.size()) {
+        if (b->Set.Damage == ERAR_SUCCESS) return ERAR_END_ARCHIVE;
+        // The damage that ended the walk, after every member before it.
+        std::string name = b->Set.DamagedName;
+        std::replace(name.begin(), name.end(), '\\', '/');
+        CopyName(header->ArcName, b->ArcName.c_str());
+        CopyName(header->FileName, name.c_str());
+        return b->Set.Damage;
+    }
     TMember& m = b->Set.Members[b->Next];
     b->Current = long(b->Next);
     ++b->Next;

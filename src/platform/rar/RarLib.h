@@ -76,7 +76,15 @@ using RARProcessDataProc = int (*)(unsigned char* address, int size);
 // archives with encrypted headers give ERAR_MISSING_PASSWORD: neither
 // library decrypts RAR data.
 //
-// Opens an archive; nullptr on failure with OpenResult set.
+// Every header's CRC is checked. A header that fails it, one that cannot
+// be read as its kind, and a volume that ends early end the walk: the
+// members before it are reported, then RARReadHeader gives ERAR_BAD_DATA
+// (a header CRC error; FileName holds the member's name where the rest of
+// the header still gives it, else ""), ERAR_BAD_ARCHIVE (a header that is
+// none) or ERAR_EREAD (cut short), again on every later call.
+//
+// Opens an archive; nullptr on failure with OpenResult set (to one of the
+// codes above when the first volume is damaged before its first member).
 RARHandle RAROpenArchive(RAROpenArchiveData* data);
 int RARCloseArchive(RARHandle handle);
 // 0 while headers remain, ERAR_END_ARCHIVE at the end, else an error.
