@@ -183,10 +183,9 @@ bool TArchiveScan::ScanArchive(TScanEngine& engine, TFolderVisit& visit, const s
     if (visit.MemberNames.count(path)) return true;
     SetScanDirText(std::string_view(MediaPathText(path)));
     if (engine.CurrentDiskNode != m_timeDisk) {
-        // A new scan: this run's time zone, and its own notices.
+        // A new scan: this run's time zone.
         m_time = TLocalDosTime();
         m_timeDisk = engine.CurrentDiskNode;
-        Notices.clear();
     }
     m_engine = &engine;
     m_visit = &visit;
@@ -231,13 +230,13 @@ bool TArchiveScan::ScanArchive(TScanEngine& engine, TFolderVisit& visit, const s
     } catch (const E_RAISE& e) {
         m_listingFailed = true;
         if (!(type == aeEXE && HoldsNoArchive(tv)))
-            Notices.push_back(MediaPathText(path) + ": " + e.what());
+            engine.ArchiveNotices.push_back(MediaPathText(path) + ": " + e.what());
     } catch (const std::exception& e) {
         m_listingFailed = true;
-        Notices.push_back(MediaPathText(path) + ": " + e.what());
+        engine.ArchiveNotices.push_back(MediaPathText(path) + ": " + e.what());
     }
     if (!m_listingFailed && m_damage != 0)
-        Notices.push_back(path + ": " + ArcErrorMessage(m_damage));
+        engine.ArchiveNotices.push_back(MediaPathText(path) + ": " + ArcErrorMessage(m_damage));
 
     if (m_listingFailed && !m_made.empty()) {
         for (auto it = m_made.rbegin(); it != m_made.rend(); ++it) {

@@ -40,10 +40,6 @@ public:
     // Archives the lister opened so far (an update of an unchanged disk with
     // the quick scan on opens none).
     int ArchivesListed = 0;
-    // One line per archive of the last scan that could not be listed and
-    // was recorded as a plain file, or whose listing ended early on damage
-    // (recorded with the members listed before it): "PATH: reason".
-    std::vector<std::string> Notices;
 
     // The comment of the archive being listed (when it is to be read).
     std::string ArchiveComment;

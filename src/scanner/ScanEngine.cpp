@@ -423,6 +423,7 @@ bool TScanEngine::ScanDisk(const QString& root, const QString& virtualRoot) {
     FoldersCutOff = 0;
     UnreadableDescFiles = 0;
     DescFilesCut = 0;
+    ArchiveNotices.clear();
     ScanError.clear();
     try {
         // The disk's name, unique among the catalog's disks (the disk being
@@ -554,7 +555,7 @@ bool TScanEngine::ScanDisk(const QString& root, const QString& virtualRoot) {
     return ScanCompleted;
 }
 
-QStringList TScanEngine::ScanNotes() const {
+QStringList TScanEngine::ScanNotes(bool withArchives) const {
     QStringList notes;
     auto count = [&](uint32_t n, const char* one, const char* many) {
         if (n == 1) notes << QString::fromLatin1(one);
@@ -574,6 +575,20 @@ QStringList TScanEngine::ScanNotes() const {
         notes << QStringLiteral("%1 description files were read only as far as their first %2 MB")
                      .arg(DescFilesCut)
                      .arg(cap);
+    if (withArchives && !ArchiveNotices.empty()) {
+        // Named in the order of their paths, so that the user can find
+        // them; a long list is cut short.
+        constexpr size_t named = 10;
+        std::vector<std::string> sorted = ArchiveNotices;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t n = sorted.size();
+        QString note = n == 1 ? QStringLiteral("1 archive could not be read whole:")
+                              : QStringLiteral("%1 archives could not be read whole:").arg(n);
+        for (size_t i = 0; i < std::min(n, named); ++i)
+            note += QLatin1Char('\r') + QString::fromStdString(sorted[i]);
+        if (n > named) note += QStringLiteral("\r... and %1 more").arg(n - named);
+        notes << note;
+    }
     return notes;
 }
 

@@ -116,9 +116,14 @@ public:
     // (kMaxDescListFileBytes).
     uint32_t UnreadableDescFiles = 0;
     uint32_t DescFilesCut = 0;
+    // One line per archive that could not be listed (recorded as a plain
+    // file) or whose listing ended early on damage (recorded with the
+    // members listed before it): "PATH: reason".
+    std::vector<std::string> ArchiveNotices;
     // The counts above as sentences for the user ("3 folders could not be
-    // read"), one per line; empty when everything was read.
-    QStringList ScanNotes() const;
+    // read"), one per line, and with withArchives the archives that could
+    // not be read whole, named; empty when everything was read.
+    QStringList ScanNotes(bool withArchives = true) const;
     // Why the last scan stopped on an error: the path and the system's
     // reason; empty when it did not.
     std::string ScanError;

@@ -182,7 +182,6 @@ protected:
         InstallArchiveScan();
         m_savedTemp = Settings().TempFolder;
         SettingsStore().Edit().TempFolder = Temp.Path() + "/";
-        ArchiveScanner().Notices.clear();
     }
     void TearDown() override {
         ScanHooks().ScanArchive = nullptr;
@@ -505,8 +504,8 @@ TEST_F(ArchiveScanTest, CabinetSetsAndLoops) {
     EXPECT_EQ(items.Files.size(), 4u + 1u);
     EXPECT_EQ(fx.DiskRecord()->TotalFiles, 4);
     EXPECT_EQ(fx.DiskRecord()->ArchiveFiles, 4);
-    ASSERT_EQ(ArchiveScanner().Notices.size(), 1u);
-    EXPECT_NE(ArchiveScanner().Notices[0].find("loop.cab"), std::string::npos);
+    ASSERT_EQ(fx.ArchiveNotices.size(), 1u);
+    EXPECT_NE(fx.ArchiveNotices[0].find("loop.cab"), std::string::npos);
 
     // An update whose first cabinet changed: the unchanged ones are reused,
     // the changed one is listed, and no cabinet gets two folders, whichever
@@ -580,7 +579,7 @@ TEST_F(ArchiveScanTest, DamagedAndHostileArchives) {
     // program that holds no archive. Named too, with its member kept:
     // huge.tar, whose member's data run past the end of the file.
     std::vector<std::string> noticed;
-    for (const std::string& n : ArchiveScanner().Notices)
+    for (const std::string& n : fx.ArchiveNotices)
         noticed.push_back(n.substr(n.find_last_of('/') + 1, n.find(':') - n.find_last_of('/') - 1));
     std::sort(noticed.begin(), noticed.end());
     EXPECT_EQ(noticed, (std::vector<std::string>{"cut-sfx.exe", "cut.zip", "empty.zip", "huge.tar",

@@ -5,6 +5,7 @@
 #include "ScanTestSupport.h"
 #include "ToolRun.h"
 
+#include "archive/ArcErrors.h"
 #include "components/DirTree.h"
 #include "core/CatalogClose.h"
 #include "core/CatalogHooks.h"
@@ -13,6 +14,7 @@
 #include "platform/DirScan.h"
 #include "scanner/AddDiskForm.h"
 #include "scanner/AddDiskHooks.h"
+#include "scanner/ArchiveScan.h"
 #include "scanner/BrowseFolderForm.h"
 #include "scanner/DialogRunner.h"
 #include "scanner/DiskCommands.h"
@@ -302,6 +304,43 @@ TEST_F(DiskCommandsTest, RefusalsCancelAndFailure) {
     EXPECT_EQ(messages.Shown()[1].Icon, TMsgIcon::Error);
     EXPECT_TRUE(messages.Shown()[1].Text.startsWith("The disk scan was terminated and canceled"));
     EXPECT_EQ(CatalogNode->Count(), 0);
+}
+
+// Archives that could not be read whole are named when the scan ends, in the
+// order of their paths, the scan itself succeeding; a long list is cut short. A scan without such
+// an archive says nothing of the last one's.
+TEST_F(DiskCommandsTest, ArchivesThatCouldNotBeReadWholeAreNamedWhenTheScanEnds) {
+    InstallArchiveScan();
+    struct Case {
+        int damaged;
+        QString expected; // "" for no box
+    };
+    const QString folder = QDir(Root).absolutePath() + "/docs";
+    const QString line =
+        folder + "/%1.zip: " + QString::fromStdString(ArcErrorMessage(ArcErr::UnknownFileType));
+    QString twelve = "12 archives could not be read whole:";
+    for (const char* name : {"a01", "a02", "a03", "a04", "a05", "a06", "a07", "a08", "a09", "a10"})
+        twelve += "\r" + line.arg(name);
+    twelve += "\r... and 2 more.";
+    for (const Case& c : {Case{1, "1 archive could not be read whole:\r" + line.arg("a01") + "."},
+                          Case{12, twelve}, Case{0, ""}}) {
+        SCOPED_TRACE(c.damaged);
+        QDir(folder).removeRecursively();
+        Dir.Write("docs/plain.txt", "plain");
+        for (int i = 1; i <= c.damaged; ++i)
+            Dir.Write(QString("docs/a%1.zip").arg(i, 2, 10, QLatin1Char('0')), "no archive here");
+        virtualFolder = folder;
+        messages.Clear();
+        messages.Answer(mrYes); // "Update Old Data?" from the second round on
+        messages.Answer(mrOk);
+        MenuAddDiskClick(TAddDiskSender::MenuAddDisk, nullptr);
+        EXPECT_EQ(CatalogNode->Count(), 1);
+        QStringList warnings;
+        for (const auto& shown : messages.Shown())
+            if (shown.Icon == TMsgIcon::Warning) warnings << shown.Text;
+        EXPECT_EQ(warnings, c.expected.isEmpty() ? QStringList() : QStringList{c.expected});
+    }
+    ScanHooks().ScanArchive = nullptr;
 }
 
 TEST_F(DiskCommandsTest, FoldersThatCannotBeReadAreSaidWhenTheScanEnds) {

@@ -68,6 +68,7 @@ bool TScanFixture::Scan(const TScanOptions& options, TTreeNode* update, const st
     engine.UpdateNode = update;
     engine.DiskName = name;
     const bool ok = engine.ScanDisk(Root, QString());
-    Notes = engine.ScanNotes();
+    Notes = engine.ScanNotes(false);
+    ArchiveNotices = engine.ArchiveNotices;
     return ok;
 }

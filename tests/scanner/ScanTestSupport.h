@@ -15,6 +15,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 // Every record of a disk by its path below the disk ("a/b.txt").
 struct TScannedItems {
@@ -49,8 +50,10 @@ public:
     // Scans the whole fake drive as a new disk (or replacing update).
     bool Scan(const TScanOptions& options, TTreeNode* update = nullptr,
               const std::string& name = "Test");
-    // What the last Scan said it could not catalogue (TScanEngine::ScanNotes).
+    // What the last Scan said it could not catalogue (TScanEngine::ScanNotes),
+    // and the archives it could not read whole, one line each.
     QStringList Notes;
+    std::vector<std::string> ArchiveNotices;
     TTreeNode* Disk(int index = 0) const { return CatalogNode->Item(index); }
     TDiskRecord* DiskRecord(int index = 0) const {
         return static_cast<TDiskRecord*>(Disk(index)->Data);

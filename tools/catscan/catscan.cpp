@@ -139,10 +139,10 @@ int Run(const QStringList& args) {
                 "The disk scan was terminated and canceled due to an error "
                 "encountered in the process." +
                 (engine.ScanError.empty() ? std::string() : " " + engine.ScanError));
-        for (const std::string& notice : ArchiveScanner().Notices)
+        for (const std::string& notice : engine.ArchiveNotices)
             std::printf("notice: %s\n", notice.c_str());
         // What could not be read is said, but does not fail the run.
-        for (const QString& note : engine.ScanNotes())
+        for (const QString& note : engine.ScanNotes(false))
             std::fprintf(stderr, "catscan: %s\n", note.toUtf8().constData());
         WriteCatalogFile(catalogNode, out, settings.CreateBackupFiles, isNew);
     } catch (const std::exception& e) {
