@@ -126,6 +126,12 @@ private:
         return true;
     }
 
+    // File entries announced by the cabinet header that the file no longer
+    // holds.
+    void RanOut() override {
+        if (m_filesLeft > 0) Truncated();
+    }
+
     void NextCabinet() {
         if (m_next.empty()) return EndWalk();
         const std::string& current = tv.Input().Name();

@@ -16,10 +16,18 @@ public:
     // Reads one header at tv.CurrentPos, fills the fields, reports the
     // member, moves tv.CurrentPos on (tv.EndPos to end the walk).
     virtual void ProcessHeader() = 0;
+    // The walk ran out of bytes without a header ending it: a format whose
+    // own headers promised more members than were reached says so.
+    virtual void RanOut() {}
+    // A header ended the walk (EndWalk), the end of the bytes did not.
+    bool Ended = false;
 
 protected:
     // Ends the walk.
-    void EndWalk() { tv.CurrentPos = tv.EndPos; }
+    void EndWalk() {
+        tv.CurrentPos = tv.EndPos;
+        Ended = true;
+    }
     // A member cut short by the end of the file: notice, then the walk ends.
     void Truncated() {
         tv.DoError(tv.ArchiveFile(), "0", ArcErr::ReadError);

@@ -161,6 +161,7 @@ void TZipTV::List(bool isOpen) {
             RaiseError(ArchiveFile(), "0", ArcErr::BadFileHeader);
         if (++steps > MaxMembers) RaiseError(ArchiveFile(), "0", ArcErr::BadFileHeader);
     }
+    if (!Cancel && !m_format->Ended) m_format->RanOut();
 
     if (OnTotals) OnTotals(*this, Count);
     if (OnDeactivate) OnDeactivate(*this);

@@ -335,6 +335,25 @@ TEST(DamagedHeaderTest, OtherKindsGiveANoticeWhereTheirWalkEnds) {
          {"ONE.TXT"},
          ArcErr::BadFileHeader,
          0},
+        // A cabinet announcing three files whose entries end after the
+        // second, too close to the end of the file for another entry.
+        {"CAB cut",
+         "t.cab",
+         [] {
+             QByteArray h = QByteArray("MSCF") + Le(0, 4) + Le(0, 4) + Le(0, 4) + Le(0, 4) +
+                            Le(0, 4) + Bytes({3, 1}) + Le(1, 2) + Le(3, 2) + Le(0, 2) + Le(0, 2) +
+                            Le(0, 2);
+             h += Le(0, 4) + Le(0, 2) + Le(0, 2); // one stored folder
+             const uint32_t first = uint32_t(h.size());
+             h.replace(16, 4, Le(first, 4));
+             for (const char* name : {"one.txt", "two.txt"})
+                 h += Le(4, 4) + Le(0, 4) + Le(0, 2) + Le(0x5A8C, 2) + Le(0x6000, 2) + Le(0x20, 2) +
+                      name + '\0';
+             return h + QByteArray(10, 'x');
+         },
+         {"one.txt", "two.txt"},
+         ArcErr::ReadError,
+         0},
         // A ZOO archive cut inside its archive header.
         {"ZOO cut",
          "t.zoo",
