@@ -2,6 +2,7 @@
 // (or the one the binary is built for, see tests/CMakeLists.txt). The
 // process works in a temporary folder of its own (PrivateTemp.h).
 #include "support/PrivateTemp.h"
+#include "support/SanitizerOptions.h"
 #include "support/RestoredTables.h"
 
 #include <QApplication>

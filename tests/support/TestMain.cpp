@@ -2,6 +2,7 @@
 // locale, settings) need a QCoreApplication. The process works in a
 // temporary folder of its own (PrivateTemp.h).
 #include "support/PrivateTemp.h"
+#include "support/SanitizerOptions.h"
 #include "support/RestoredTables.h"
 
 #include <QCoreApplication>
