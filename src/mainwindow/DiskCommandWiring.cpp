@@ -97,6 +97,13 @@ void InstallDiskCommands(TMainForm& form) {
     SetCommandAvailable("MenuAddDisk", true);
     QObject::connect(MenuAddDisk, &QAction::triggered, &form,
                      [] { MenuAddDiskClick(TAddDiskSender::MenuAddDisk, nullptr); });
+    // The item goes with the window, and neither it nor its command is
+    // left behind for a later window.
+    QObject::connect(MenuAddDisk, &QObject::destroyed, [item = MenuAddDisk] {
+        if (MenuAddDisk != item) return;
+        MenuAddDisk = nullptr;
+        SetCommandAvailable("MenuAddDisk", false);
+    });
     if (file) {
         const QList<QAction*> items = file->actions();
         const qsizetype exit = items.indexOf(form.MenuExit);

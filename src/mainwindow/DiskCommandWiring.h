@@ -20,5 +20,6 @@ void InstallDiskCommands(TMainForm& form);
 // list those popups.
 void AddDiskPopupItems(QMenu& menu, TMainForm& form, TTreeNode* node, bool fromTree);
 
-// The File menu's "Add Disk..." item; nullptr before InstallDiskCommands.
+// The File menu's "Add Disk..." item; nullptr before InstallDiskCommands
+// and after its window is gone.
 extern QAction* MenuAddDisk;

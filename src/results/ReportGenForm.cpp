@@ -564,6 +564,14 @@ void InstallReportCommand(TMainForm& form) {
     main.Kind = TRecordListKind::MainList;
     main.TextOptions = [&form] { return form.TextOptions(); };
     main.Title = [&form] { return MainListReportTitle(form.SelectedNode()); };
+    // The source and the commands go with the window: no later report
+    // offers the list of a window that is gone.
+    QObject::connect(&form, &QObject::destroyed, [view = form.ListView] {
+        if (ReportSource(rsCatalog).View != view) return;
+        ClearReportSource(rsCatalog);
+        SetCommandAvailable("MenuReportGen", false);
+        SetCommandAvailable("ButtonPrint", false);
+    });
 
     QMenu* file =
         form.menuBar()->actions().value(0) ? form.menuBar()->actions()[0]->menu() : nullptr;

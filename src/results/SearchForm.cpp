@@ -1595,7 +1595,7 @@ void InstallSearchWindow(TMainForm* mainForm) {
     report.View = SearchForm->FoundList;
     report.Records = SearchEngine().NormalList.Storage();
     report.Kind = TRecordListKind::SearchResults;
-    report.TextOptions = [mainForm] {
+    report.TextOptions = [mainForm = QPointer<TMainForm>(mainForm)] {
         return mainForm ? mainForm->TextOptions() : TItemTextOptions();
     };
     report.Offered = [] {

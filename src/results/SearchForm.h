@@ -9,6 +9,7 @@
 #include "results/SearchCriteria.h"
 
 #include <QDateTime>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -203,7 +204,8 @@ private:
     // an empty list, which would shrink them to their captions).
     void FitColumns();
 
-    TMainForm* m_main;
+    // The window outlives the main window it was made for (it has no parent).
+    QPointer<TMainForm> m_main;
     TResultArea m_areas[2];
     // The verbs row and the window's own height are changed by the layout:
     // resizes meanwhile say nothing of the list's height.

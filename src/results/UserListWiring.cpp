@@ -177,7 +177,10 @@ void InstallUserListCommands(TMainForm& form) {
     hooks.ItemSummary = [](TItemHeader* record) {
         return GetItemSummary(GetListItemCaption(UserListForm->UserListView, -1), record);
     };
-    hooks.UpdateMainCommands = [&form](int groups) { form.UpdateCommands(groups); };
+    // The hook stays when the main window goes.
+    hooks.UpdateMainCommands = [form = QPointer<TMainForm>(&form)](int groups) {
+        if (form) form->UpdateCommands(groups);
+    };
 
     // A drag from the tree or the list adds what the Add to User List
     // button would add.

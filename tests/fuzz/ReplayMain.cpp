@@ -2,6 +2,7 @@
 // libFuzzer: a crash, a sanitizer report or a hang fails the test. Whatever
 // the target writes stays in the process's own temporary folder.
 #include "support/PrivateTemp.h"
+#include "support/SanitizerOptions.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -734,6 +734,10 @@ TEST_F(ItemCommandsTest, AddDiskFollowsTheCatalogWideCommands) {
     CloseAllCatalogs(false);
     m_form->UpdateCommands(255);
     EXPECT_FALSE(MenuAddDisk->isEnabled());
+    // The item and its command go with the window.
+    m_form.reset();
+    EXPECT_EQ(MenuAddDisk, nullptr);
+    EXPECT_FALSE(CommandAvailable("MenuAddDisk"));
 }
 
 // Members of one name in different folders: View and Launch give the one

@@ -20,12 +20,17 @@ public:
         QString Caption, Prompt, Text;
     };
 
-    TScriptedEditForm() {
+    // The dialog made here goes with this object: the next test gets a
+    // fresh one, with no text, title or place left from this one.
+    TScriptedEditForm() : m_made(!EditForm) {
         EnsureEditForm();
         m_timer.setInterval(1);
         QObject::connect(&m_timer, &QTimer::timeout, [this] { Poll(); });
     }
-    ~TScriptedEditForm() { m_timer.stop(); }
+    ~TScriptedEditForm() {
+        m_timer.stop();
+        if (m_made) delete EditForm;
+    }
 
     // nullopt: Cancel; a text: typed over the proposal, then OK.
     void Answer(std::optional<QString> text) {
@@ -62,6 +67,7 @@ private:
         EditForm->OKButton->click();
     }
 
+    const bool m_made;
     QTimer m_timer;
     std::deque<TAnswer> m_answers;
     std::vector<TShown> m_shown;

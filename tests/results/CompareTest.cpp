@@ -43,6 +43,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -617,22 +619,33 @@ TEST(CompareCaseTest, PairFindsItsOwnRecordsWhateverTheirOrder) {
     TTreeNode* catalog = t.NewCatalog("c");
     for (bool inListedOrder : {true, false}) {
         SCOPED_TRACE(inListedOrder);
-        // Disks whose records lie the other way stay in the tree, so that
-        // the next try is given other memory.
-        TTreeNode* disk = nullptr;
-        for (int attempt = 0; !disk; ++attempt) {
-            ASSERT_LT(attempt, 16);
-            TTreeNode* made = t.AddDisk(catalog, "m", true);
-            const TItemHeader* records[2];
-            for (int i : {inListedOrder ? 0 : 1, inListedOrder ? 1 : 0}) {
-                const TDirEntry& e = listed[size_t(i)];
-                TFileRecord* f = TCatalogTree::AddFile(made, e.Name, {}, int32_t(e.Size));
-                f->Modified = time.Convert(e.Modified);
-                records[i] = f;
-            }
-            if (std::less<const TItemHeader*>()(records[0], records[1]) == inListedOrder)
-                disk = made;
+        // The list laid out in one block, as a catalog file's list is read:
+        // the records lie in memory in the order of the list, which is the
+        // medium's order or the other one.
+        const size_t order[2] = {inListedOrder ? 0u : 1u, inListedOrder ? 1u : 0u};
+        size_t bytes = 0;
+        for (const TDirEntry& e : listed)
+            bytes += FileRecordBytes(e.Name.size());
+        auto* block = static_cast<char*>(std::malloc(bytes));
+        ASSERT_TRUE(block);
+        TTreeNode* disk = t.AddDisk(catalog, "m", true);
+        Disk(disk)->KindFlags |= kfListBlock;
+        const TItemHeader* records[2];
+        TFileRecord** link = &Disk(disk)->Next;
+        size_t place = 0;
+        for (size_t i : order) {
+            const TDirEntry& e = listed[i];
+            TFileRecord* f = InitFileRecordAt(block + place, e.Name);
+            place += FileRecordBytes(f->NameLength);
+            f->Node = disk;
+            f->Size = int32_t(e.Size);
+            f->Modified = time.Convert(e.Modified);
+            *link = f;
+            link = &f->Next;
+            ++Disk(disk)->FileCount;
+            records[i] = f;
         }
+        ASSERT_EQ(std::less<const TItemHeader*>()(records[0], records[1]), inListedOrder);
         TMediaCompare compare;
         compare.CompareToMedia(disk, dir.StdFile("m"));
         EXPECT_EQ(compare.Count(clSame), 2);

@@ -6,6 +6,8 @@
 #include "ReportPrintSupport.h"
 #include "ReportTestSupport.h"
 #include "components/ExtListView.h"
+#include "mainwindow/CatalogCommands.h"
+#include "mainwindow/MainFormTestSupport.h"
 #include "platform/Registry.h"
 #include "scanner/DialogRunner.h"
 #include "support/ScriptedMessages.h"
@@ -515,3 +517,25 @@ TEST_F(ReportGenFormTest, ReportSetupCancelBringsBackThePrinter) {
     TReportGenForm again;
     EXPECT_EQ(again.MakeJob().Settings.Printer, QStringLiteral("Photo Inkjet"));
 }
+
+namespace {
+
+using ReportCommandTest = TMainFormTest;
+
+// The main list's report source and the report commands go with the main
+// window that gave them: no later report offers the list of a window that
+// is gone.
+TEST_F(ReportCommandTest, TheMainListSourceGoesWithItsWindow) {
+    WriteRevisionMarker();
+    TMainForm& form = MakeForm();
+    InstallReportCommand(form);
+    EXPECT_EQ(ReportSource(rsCatalog).View, form.ListView);
+    EXPECT_TRUE(CommandAvailable("MenuReportGen"));
+    m_form.reset();
+    EXPECT_EQ(ReportSource(rsCatalog).View, nullptr);
+    EXPECT_FALSE(ReportSource(rsCatalog).TextOptions);
+    EXPECT_FALSE(CommandAvailable("MenuReportGen"));
+    EXPECT_FALSE(CommandAvailable("ButtonPrint"));
+}
+
+} // namespace

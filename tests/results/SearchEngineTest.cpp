@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 
 namespace {
@@ -491,18 +492,30 @@ TEST_F(SearchEngineTest, ClosingTheCatalogStopsTheSearchFirst) {
 // last closes a catalog while the search runs; run it under
 // ThreadSanitizer too (the -DCARTOVANE_SANITIZE=thread build).
 TEST_F(SearchEngineTest, GuiThreadWorksWhileSearching) {
-    TTreeNode* first = OpenBig(T, Dir, 300, 60);
-    TTreeNode* second = OpenBig(T, Dir, 300, 60);
-    std::vector<TTreeNode*> folders;
-    for (TTreeNode* cat : {first, second})
-        for (TTreeNode* f : cat->Item(0)->Children())
-            folders.push_back(f);
-
     for (int round = 0; round < 2; ++round) {
+        // Both catalogs as just opened: no file list loaded yet.
+        TTreeNode* first = OpenBig(T, Dir, 300, 60);
+        TTreeNode* second = OpenBig(T, Dir, 300, 60);
+        std::vector<TTreeNode*> folders;
+        for (TTreeNode* cat : {first, second})
+            for (TTreeNode* f : cat->Item(0)->Children())
+                folders.push_back(f);
         Engine().NormalList.Clear();
         size_t step = 0;
         int removed = 0;
         bool closedSecond = false;
+        // The second round closes the second catalog before the walk gets
+        // there, however fast it is: in the worker's second blocking call,
+        // which frees lists of the first catalog (the subfolders' lists are
+        // loaded by the worker alone, so there always is one), the gate is
+        // taken and kept until the close.
+        std::optional<TSearchEngine::TGuiHold> held;
+        CatalogHooks().SelectedNode = [&]() -> TTreeNode* {
+            if (round == 1 && !held && !closedSecond && Engine().Searching() &&
+                Engine().SyncCalls() == 2)
+                held.emplace(Engine());
+            return Selected;
+        };
         QEventLoop loop;
         Engine().OnFinished = [&] { loop.quit(); };
         // Events, as the program gets them: every one runs with the worker held.
@@ -522,9 +535,11 @@ TEST_F(SearchEngineTest, GuiThreadWorksWhileSearching) {
                 list.RemoveRows({0, list.Count() / 2});
                 removed += 2;
             }
-            if (round == 1 && step == 40 && !closedSecond) {
+            // The worker waits meanwhile: the close comes after forty events.
+            if (held && step >= 40 && !closedSecond) {
                 closedSecond = true;
                 DeleteCatalogNode(second);
+                held.reset();
             }
         });
         TCriteriaInput in = Name("hit");
@@ -532,6 +547,8 @@ TEST_F(SearchEngineTest, GuiThreadWorksWhileSearching) {
         timer.start();
         if (Engine().Searching()) loop.exec();
         timer.stop();
+        held.reset();
+        CatalogHooks().SelectedNode = [this] { return Selected; };
         EXPECT_FALSE(Engine().Searching());
         EXPECT_GT(step, 0u);
         for (int i = 0; i < Engine().NormalList.Count(); ++i) {
@@ -547,6 +564,9 @@ TEST_F(SearchEngineTest, GuiThreadWorksWhileSearching) {
             // Closing the second catalog stopped the search.
             EXPECT_TRUE(Engine().WasStopped());
         }
+        Engine().NormalList.Clear();
+        while (T.Tree.Count() > 0)
+            DeleteCatalogNode(T.Tree.Item(0));
     }
 }
 

@@ -131,6 +131,19 @@ TEST_F(SearchFormTest, TheMainWindowsSearchCommandAndItemVerbs) {
     SearchVerbHooks() = TSearchVerbHooks{};
 }
 
+// The search window has no parent: it may outlive the main window it was
+// made for, and then neither its report source nor its own end reach that
+// window (run under the address sanitizer too).
+TEST_F(SearchFormTest, OutlivesTheMainWindowItWasMadeFor) {
+    Open();
+    const TItemHeader* back = m_form->TextOptions().BackRecord;
+    EXPECT_EQ(ReportSource(rsSearch).TextOptions().BackRecord, back);
+    m_form.reset();
+    EXPECT_EQ(ReportSource(rsSearch).TextOptions().BackRecord, nullptr);
+    delete SearchForm;
+    EXPECT_EQ(SearchForm, nullptr);
+}
+
 TEST_F(SearchFormTest, FirstOpensWithAResultListOfUsefulHeight) {
     TSearchForm& f = Open();
     ASSERT_TRUE(f.isVisible());

@@ -2,6 +2,8 @@
 // (or the one the binary is built for, see tests/CMakeLists.txt). The
 // process works in a temporary folder of its own (PrivateTemp.h).
 #include "support/PrivateTemp.h"
+#include "support/SanitizerOptions.h"
+#include "support/RestoredTables.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -17,5 +19,6 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("Vantorelle"));
     QApplication::setApplicationName(QStringLiteral("Cartovane? tests"));
     ::testing::InitGoogleTest(&argc, argv);
+    test_process::RestoreTablesAfterEachTest();
     return RUN_ALL_TESTS();
 }
