@@ -73,6 +73,10 @@ public:
             tv.RaiseError(tv.ArchiveFile(), "0", ArcErr::BadFileHeader);
         }
         const uint8_t type = b[156];
+        // The size an extended header gives is the size of the data that
+        // follow (a member too big for the header's field): the walk moves
+        // on by it.
+        if (type != 'L' && type != 'x' && m_paxSize >= 0) size = m_paxSize;
         const int64_t dataStart = pos + 512;
         const int64_t blocks = (size / 512) + (size % 512 ? 1 : 0);
         const bool fits = size <= f.Size() && dataStart + blocks * 512 <= f.Size();
@@ -93,7 +97,6 @@ public:
         if (std::memcmp(b + 257, "ustar", 5) == 0 && b[345] != 0)
             name = Field(b + 345, 155) + "/" + name;
         if (!m_longName.empty()) name = m_longName;
-        if (m_paxSize >= 0) size = m_paxSize;
         m_longName.clear();
         m_paxSize = -1;
 

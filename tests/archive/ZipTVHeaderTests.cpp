@@ -335,6 +335,22 @@ TEST(ZipTVHeaders, TarSizesAndNegativeSize) {
     EXPECT_EQ(l.Members[1].Size, 0x200000000ull);
     EXPECT_EQ(l.Notices, std::vector<int>{ArcErr::ReadError});
 
+    // A size given by an extended header (its field in the member's own
+    // header left 0, as for a member too big for it): the data that follow
+    // are that long, and the walk goes on past them to the next member.
+    const QByteArray pax = "16 size=1000000\n";
+    t = header("././@PaxHeader", QByteArray::number(pax.size(), 8).rightJustified(11, '0'), 'x') +
+        pax.leftJustified(512, '\0') + header("big.bin", "00000000000", '0') +
+        QByteArray(1000448, 'b') + header("after.txt", "00000000002", '0') +
+        QByteArray(512, 'a') + QByteArray(1024, '\0');
+    l = ListArchive(dir.Write("p.tar", t).toStdString());
+    EXPECT_EQ(l.RaisedCode, 0);
+    EXPECT_TRUE(l.Notices.empty());
+    ASSERT_EQ(l.Members.size(), 2u);
+    EXPECT_EQ(l.Members[0].Name, "big.bin");
+    EXPECT_EQ(l.Members[0].Size, 1000000u);
+    EXPECT_EQ(l.Members[1].Name, "after.txt");
+
     QByteArray neg =
         Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xF0});
     t = header("neg.bin", neg, '0') + QByteArray(1024, '\0');
