@@ -10,6 +10,7 @@
 #include "archive/ListFormats.h"
 
 #include "archive/Crc.h"
+#include "archive/UnRAR.h"
 #include "platform/rar/RarLib.h"
 
 #include <cstring>
@@ -227,18 +228,8 @@ private:
     // The notice for what the library found ending the walk, as the walk
     // of RAR 2-4 archives gives it; 0 for other results.
     static int DamageCode(int result) {
-        switch (result) {
-        case ERAR_BAD_DATA:
-            return ArcErr::HeaderCrcError;
-        case ERAR_BAD_ARCHIVE:
-            return ArcErr::BadFileHeader;
-        case ERAR_EREAD:
-            return ArcErr::ReadError;
-        case ERAR_MISSING_PASSWORD:
-            return ArcErr::PasswordProtected;
-        default:
-            return 0;
-        }
+        return result == ERAR_MISSING_PASSWORD ? ArcErr::PasswordProtected
+                                               : TUnRAR::HeaderDamageCode(result);
     }
 
     void ListThroughLibrary() {

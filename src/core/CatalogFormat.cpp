@@ -51,16 +51,7 @@ void DecodeStoredText(std::string_view stored, size_t maxBytes, std::string& out
         const uint16_t u = Windows1252Char(uint8_t(c));
         const size_t n = Utf8Bytes(u);
         if (out.size() + n > maxBytes) break;
-        if (n == 1) {
-            out.push_back(char(u));
-        } else if (n == 2) {
-            out.push_back(char(0xC0 | (u >> 6)));
-            out.push_back(char(0x80 | (u & 0x3F)));
-        } else {
-            out.push_back(char(0xE0 | (u >> 12)));
-            out.push_back(char(0x80 | ((u >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (u & 0x3F)));
-        }
+        AppendUtf8(u, out);
     }
 }
 

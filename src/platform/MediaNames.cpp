@@ -21,6 +21,14 @@ bool AllAscii(std::string_view s) {
     return true;
 }
 
+// Something by that name exists (a dangling link too).
+bool Exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+} // namespace
+
 void AppendUtf8(uint16_t u, std::string& out) {
     if (u < 0x80) {
         out.push_back(char(u));
@@ -33,14 +41,6 @@ void AppendUtf8(uint16_t u, std::string& out) {
         out.push_back(char(0x80 | (u & 0x3F)));
     }
 }
-
-// Something by that name exists (a dangling link too).
-bool Exists(const std::string& path) {
-    struct stat st;
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-} // namespace
 
 bool IsValidUtf8(std::string_view s) {
     const auto* p = reinterpret_cast<const uint8_t*>(s.data());

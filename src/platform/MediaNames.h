@@ -16,6 +16,8 @@ bool IsValidUtf8(std::string_view text);
 // The character a Windows-1252 byte stands for; the five bytes the code
 // page leaves unassigned stand for the C1 controls of their value.
 uint16_t Windows1252Char(uint8_t byte);
+// Appends the UTF-8 bytes of a character of the Basic Multilingual Plane.
+void AppendUtf8(uint16_t c, std::string& out);
 
 // A name read from the medium as the catalog keeps it.
 std::string MediaNameText(std::string_view bytes);

@@ -3,6 +3,9 @@
 #include "archive/Crc.h"
 #include "support/TestFiles.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 
 #include <cstdio>
@@ -345,4 +348,17 @@ TShellRun ToolShell(const QString& command, const QString& dir) {
     p.waitForFinished(120000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, p.readAllStandardOutput(),
             QString::fromUtf8(p.readAllStandardError())};
+}
+
+std::map<QString, QStringList> CataloguedMembers(const QByteArray& json) {
+    std::map<QString, QStringList> out;
+    const QJsonObject disk =
+        QJsonDocument::fromJson(json).object()["disks"].toArray()[0].toObject();
+    for (const QJsonValue& folder : disk["folders"].toArray()) {
+        QStringList names;
+        for (const QJsonValue& file : folder.toObject()["files"].toArray())
+            names << file.toObject()["name"].toString();
+        out[folder.toObject()["name"].toString()] = names;
+    }
+    return out;
 }

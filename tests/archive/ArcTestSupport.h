@@ -6,6 +6,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -89,6 +92,10 @@ std::string StoredRar4(const std::vector<TStoredMember>& members);
 std::string StoredZoo(const std::vector<TStoredMember>& members);
 // LHA level 2 (-lh0-): the file name and its folder in extended headers.
 std::string StoredLha(const std::vector<TStoredMember>& members);
+
+// The names of the members of each archive folder of the one disk of a
+// catalog, as ctfdump shows them.
+std::map<QString, QStringList> CataloguedMembers(const QByteArray& json);
 
 #define SKIP_WITHOUT_TOOL(name)                                                                    \
     do {                                                                                           \

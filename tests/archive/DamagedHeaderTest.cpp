@@ -133,21 +133,6 @@ std::string Damaged(std::string b, bool rar5, TDamage damage) {
     return b;
 }
 
-// The names of the members of each archive folder of the one disk of a
-// catalog, as ctfdump shows them.
-std::map<QString, QStringList> CataloguedMembers(const QByteArray& json) {
-    std::map<QString, QStringList> out;
-    const QJsonObject disk =
-        QJsonDocument::fromJson(json).object()["disks"].toArray()[0].toObject();
-    for (const QJsonValue& folder : disk["folders"].toArray()) {
-        QStringList names;
-        for (const QJsonValue& file : folder.toObject()["files"].toArray())
-            names << file.toObject()["name"].toString();
-        out[folder.toObject()["name"].toString()] = names;
-    }
-    return out;
-}
-
 bool ToolsBuilt() {
     for (const char* tool : {"arcextract", "catscan", "ctfdump"})
         if (!QFileInfo::exists(ArcToolPath(tool))) return false;

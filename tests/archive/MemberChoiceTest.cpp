@@ -567,21 +567,6 @@ void WriteRawName(const std::string& path, const std::string& data) {
     std::fclose(f);
 }
 
-// The names of the members of each archive folder of the one disk of a
-// catalog, as ctfdump shows them.
-std::map<QString, QStringList> CataloguedMembers(const QByteArray& json) {
-    std::map<QString, QStringList> out;
-    const QJsonObject disk =
-        QJsonDocument::fromJson(json).object()["disks"].toArray()[0].toObject();
-    for (const QJsonValue& folder : disk["folders"].toArray()) {
-        QStringList names;
-        for (const QJsonValue& file : folder.toObject()["files"].toArray())
-            names << file.toObject()["name"].toString();
-        out[folder.toObject()["name"].toString()] = names;
-    }
-    return out;
-}
-
 } // namespace
 
 // Members whose stored names are not UTF-8 (written on DOS), in every kind

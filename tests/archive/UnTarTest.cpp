@@ -81,6 +81,16 @@ std::vector<std::pair<int64_t, std::string>> DataExtents(const std::string& path
     return out;
 }
 
+// Fills in the checksum of a 512-byte header block.
+void SetTarChecksum(std::string& h) {
+    unsigned sum = 0;
+    for (size_t i = 0; i < 512; ++i)
+        sum += (i >= 148 && i < 156) ? 0x20 : uint8_t(h[i]);
+    char chk[8];
+    std::snprintf(chk, sizeof chk, "%06o", sum);
+    h.replace(148, 7, std::string(chk, 7));
+}
+
 // One ustar member of stored data: its header block, the name field and
 // the prefix as given (spaces kept), then the data padded to a block.
 std::string UstarMember(const std::string& name, const std::string& data,
@@ -96,12 +106,7 @@ std::string UstarMember(const std::string& name, const std::string& data,
     h.replace(257, 6, std::string("ustar\0", 6));
     h.replace(263, 2, "00");
     h.replace(345, prefix.size(), prefix);
-    unsigned sum = 0;
-    for (size_t i = 0; i < 512; ++i)
-        sum += (i >= 148 && i < 156) ? 0x20 : uint8_t(h[i]);
-    char chk[8];
-    std::snprintf(chk, sizeof chk, "%06o", sum);
-    h.replace(148, 7, std::string(chk, 7));
+    SetTarChecksum(h);
     return h + data + std::string((512 - data.size() % 512) % 512, '\0');
 }
 
@@ -281,12 +286,7 @@ TEST(UnTarTest, DamagedArchives) {
     h[156] = '0';
     h.replace(257, 6, std::string("ustar\0", 6));
     h.replace(263, 2, "00");
-    unsigned sum = 0;
-    for (size_t i = 0; i < 512; ++i)
-        sum += (i >= 148 && i < 156) ? 0x20 : uint8_t(h[i]);
-    char chk[8];
-    std::snprintf(chk, sizeof chk, "%06o", sum);
-    h.replace(148, 7, std::string(chk, 7));
+    SetTarChecksum(h);
     WriteFileBytes(dir.File("short.tar"), h + std::string(100, 'x'));
     TExtractEvents ev = RunExtractor<TUnTAR>(dir.StdFile("short.tar"), dir.StdFile("o"), false);
     EXPECT_EQ(ev.Raised, ArcErr::ReadError);

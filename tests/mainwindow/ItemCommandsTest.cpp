@@ -178,6 +178,23 @@ protected:
             ++static_cast<TFolderRecord*>(owner->Data)->FileCount;
         return f;
     }
+    // The whole medium scanned as the program scans it, archives listed, as
+    // a new disk "Scanned" of the catalog; nullptr when the scan failed.
+    TTreeNode* ScanMedia() {
+        InstallArchiveScan();
+        TScanEngine engine;
+        engine.Options.EjectMediaCheck = false;
+        engine.CatalogNode = m_catalog;
+        engine.DiskName = "Scanned";
+        const bool scanned = engine.ScanDisk(m_media.Path(), QString());
+        ScanHooks().ScanArchive = nullptr;
+        return scanned ? m_catalog->Item(m_catalog->Count() - 1) : nullptr;
+    }
+    static TTreeNode* ChildNode(TTreeNode* node, const char* text) {
+        for (int i = 0; node && i < node->Count(); ++i)
+            if (node->Item(i)->Text() == text) return node->Item(i);
+        return nullptr;
+    }
     TTreeNode* AddFolder(TTreeNode* parent, const std::string& name, uint8_t flags = 0) {
         TFolderRecord* f = NewFolderRecord();
         f->Attributes = 0x10;
@@ -871,23 +888,10 @@ TEST_F(ItemCommandsTest, ScannedMembersComeOutByTheirCataloguedNames) {
     ASSERT_TRUE(tar.waitForFinished(30000) && tar.exitCode() == 0)
         << tar.readAllStandardError().toStdString();
 
-    InstallArchiveScan();
-    {
-        TScanEngine engine;
-        engine.Options.EjectMediaCheck = false;
-        engine.CatalogNode = m_catalog;
-        engine.DiskName = "Scanned";
-        ASSERT_TRUE(engine.ScanDisk(m_media.Path(), QString()));
-    }
-    ScanHooks().ScanArchive = nullptr;
-    TTreeNode* scanned = m_catalog->Item(m_catalog->Count() - 1);
-    auto child = [](TTreeNode* node, const char* text) -> TTreeNode* {
-        for (int i = 0; node && i < node->Count(); ++i)
-            if (node->Item(i)->Text() == text) return node->Item(i);
-        return nullptr;
-    };
-    TTreeNode* zip = child(child(scanned, "dir"), "p.zip");
-    TTreeNode* tarNode = child(child(scanned, "dir"), "t.tar");
+    TTreeNode* scanned = ScanMedia();
+    ASSERT_NE(scanned, nullptr);
+    TTreeNode* zip = ChildNode(ChildNode(scanned, "dir"), "p.zip");
+    TTreeNode* tarNode = ChildNode(ChildNode(scanned, "dir"), "t.tar");
     ASSERT_TRUE(zip && tarNode);
     auto member = [](TTreeNode* archive, const char* name) -> TFileRecord* {
         for (TFileRecord* f = static_cast<TFileRecord*>(archive->Data->Next); f;
@@ -1341,22 +1345,9 @@ TEST_F(ItemCommandsTest, TarMembersNamedWithSpacesAreCataloguedAndComeOutByThose
     ASSERT_TRUE(tar.waitForFinished(30000) && tar.exitCode() == 0)
         << tar.readAllStandardError().toStdString();
 
-    InstallArchiveScan();
-    {
-        TScanEngine engine;
-        engine.Options.EjectMediaCheck = false;
-        engine.CatalogNode = m_catalog;
-        engine.DiskName = "Scanned";
-        ASSERT_TRUE(engine.ScanDisk(m_media.Path(), QString()));
-    }
-    ScanHooks().ScanArchive = nullptr;
-    TTreeNode* scanned = m_catalog->Item(m_catalog->Count() - 1);
-    auto child = [](TTreeNode* node, const char* text) -> TTreeNode* {
-        for (int i = 0; node && i < node->Count(); ++i)
-            if (node->Item(i)->Text() == text) return node->Item(i);
-        return nullptr;
-    };
-    TTreeNode* archive = child(child(scanned, "spaces"), "s.tar");
+    TTreeNode* scanned = ScanMedia();
+    ASSERT_NE(scanned, nullptr);
+    TTreeNode* archive = ChildNode(ChildNode(scanned, "spaces"), "s.tar");
     ASSERT_NE(archive, nullptr);
     std::vector<TFileRecord*> rows;
     QStringList catalogued;
