@@ -240,7 +240,9 @@ void TDescExporter::ExportNode(TTreeNode* node) {
     const TMediaFolder media(shown);
     const QString folder = media.Path().isEmpty() ? shown : media.Path();
     const qsizetype failed = FailedFiles.size(), skipped = SkippedNames.size();
-    LoadSubfolders(node, false, false);
+    // A folder level the catalog cannot give leaves out those folders'
+    // descriptions; the entries already in the folder's file stay.
+    ReadShowingErrors([node] { LoadSubfolders(node, false, false); });
     if (Options.Format == TExportFormat::FileIdDiz)
         ExportFileIdDiz(node, folder);
     else
