@@ -94,7 +94,7 @@ bool ReadEntry(const std::string& path, TDirEntry& entry) {
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     entry = TDirEntry();
     entry.Bytes = FileNameOf(path);
-    entry.Name = MediaNameText(entry.Bytes);
+    entry.Name = CatalogName(entry.Bytes);
     if (entry.Name == entry.Bytes) entry.Bytes.clear();
     entry.Type = TEntryType::File;
     entry.Size = uint64_t(st.st_size);
@@ -351,7 +351,7 @@ void TArchiveScan::ZipViewRead(TZipTV& tv) {
     if (scan::EqualsFolded(name, "Descript.ion") && m_ionMember.empty()) m_ionMember = stored;
 
     if (!(m_memberCount > 0 && m_folder &&
-          scan::EqualsFolded(MediaNameText(FileNameOf(current)), m_archiveFolderNode->Text())))
+          scan::EqualsFolded(CatalogName(FileNameOf(current)), m_archiveFolderNode->Text())))
         NewArchiveFolder(tv);
     ++m_memberCount;
 
@@ -393,7 +393,7 @@ void TArchiveScan::NewArchiveFolder(TZipTV& tv) {
         for (TFileRecord* f = m_folder->Next; f; f = f->Next)
             m_previousNames.insert(std::string(f->Name()));
         TDirEntry next;
-        if (!ReadEntry(m_currentFile, next)) next.Name = MediaNameText(FileNameOf(m_currentFile));
+        if (!ReadEntry(m_currentFile, next)) next.Name = CatalogName(FileNameOf(m_currentFile));
         if (engine.RecasesNames()) next.Name = FixedCase(next.Name);
         m_searchRec = next;
         SetScanDirText(std::string_view(MediaPathText(m_currentFile)));
