@@ -233,7 +233,8 @@ TEST(Catsearch, DuplicatesMatchUniqOverFind) {
 }
 
 TEST(Catsearch, DuplicatesInsideArchivesOnlyWhenAsked) {
-    TTestDir home, data, inner, out;
+    TToolDir data, inner;
+    TTestDir home, out;
     const QByteArray content(100, 'a');
     data.Write("x/a.txt", content);
     inner.Write("a.txt", content);

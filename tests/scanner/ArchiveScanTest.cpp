@@ -40,6 +40,7 @@ namespace {
 bool Shell(const QString& dir, const QString& command) {
     QProcess p;
     p.setWorkingDirectory(dir);
+    p.setProcessEnvironment(ToolEnvironment());
     p.start("bash", {"-c", "{ " + command + " ; } >/dev/null 2>&1"});
     return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
@@ -209,7 +210,8 @@ private:
 TEST_F(ArchiveScanTest, EveryKindIsAFolderOfTheMembersArclistLists) {
     if (!HaveTools({"zip", "arj", "arc", "gcab", "tar", "gzip"}))
         GTEST_SKIP() << "needs zip, arj, arc, gcab, tar and gzip";
-    TTestDir src, tree, home, out;
+    TToolDir src, tree;
+    TTestDir home, out;
     QByteArray text;
     for (int i = 1; i <= 300; ++i)
         text += "Line " + QByteArray::number(i) + " of the text, repeated so that it compresses\n";
@@ -442,7 +444,7 @@ TEST_F(ArchiveScanTest, DescriptionBombsCostOnlyWhatTheScanReads) {
 TEST_F(ArchiveScanTest, MemberHeadsOfEveryKind) {
     if (!HaveTools({"zip", "arj", "arc", "tar", "gzip"}))
         GTEST_SKIP() << "needs zip, arj, arc, tar and gzip";
-    TTestDir src;
+    TToolDir src;
     QByteArray text;
     for (int i = 0; text.size() < 100000; ++i)
         text += "Line " + QByteArray::number(i * 7919 % 10007) + " of the member\r\n";
@@ -742,7 +744,7 @@ public:
 TEST_F(ArchiveScanTest, ExtractionOnDemandGivesTheOriginalBytes) {
     if (!HaveTools({"zip", "arj", "arc", "tar", "gzip"}))
         GTEST_SKIP() << "needs zip, arj, arc, tar and gzip";
-    TTestDir src, arcs;
+    TToolDir src, arcs;
     QByteArray text;
     for (int i = 1; i <= 200; ++i)
         text += "Line " + QByteArray::number(i) + " to extract again\n";
