@@ -614,6 +614,22 @@ TEST_F(ArchiveScanTest, DamagedAndHostileArchives) {
     EXPECT_TRUE(QFile::exists(into + "/etc/abs.txt"));
 }
 
+// A member the listing passes over (a TAR member named by spaces alone) is
+// named in its archive's notice, quoted so that its spaces show; the
+// members around it are recorded.
+TEST_F(ArchiveScanTest, AMemberPassedOverIsNamedInItsArchivesNotice) {
+    TScanFixture fx;
+    fx.Dir.Write("spaces.tar", TarHeader("before.txt", 0) + TarHeader("   ", 0) +
+                                   TarHeader("after.txt", 0) + QByteArray(1024, '\0'));
+    ASSERT_TRUE(fx.Scan(AllSources()));
+    const TScannedItems items = CollectItems(fx.Disk());
+    ASSERT_TRUE(items.Folders.count("spaces.tar"));
+    EXPECT_EQ(items.Folders.at("spaces.tar")->FileCount, 2);
+    ASSERT_EQ(fx.ArchiveNotices.size(), 1u);
+    EXPECT_TRUE(fx.ArchiveNotices[0].ends_with("/spaces.tar: Skipped File: \"   \""))
+        << fx.ArchiveNotices[0];
+}
+
 // An update with the quick scan opens no archive that kept its size and
 // date, and keeps what the members had; a Cancel gives the moved archive
 // folders back.
