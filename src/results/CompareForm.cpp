@@ -331,8 +331,9 @@ TCompareForm::TCompareForm(QWidget* parent) : QMainWindow(parent, OwnedWindowFla
     });
     connect(CloseBtn, &QPushButton::clicked, this, &QWidget::close);
 
-    // Over the main window until the user placed it.
-    CenterOnMainWindow(this);
+    // Until the user placed it, it opens over the main window, whole on the
+    // screen (TWindowPlacer): centred here, before it has its shown size,
+    // it could reach past the screen's edge.
     LoadFormPlacement(this, QStringLiteral("CompareWndPos"));
     InstallKeys();
     BuildPopup();
