@@ -80,6 +80,30 @@ void CenterOnMainWindow(QWidget* window) {
                  m.top() + (m.height() - own.height()) / 2);
 }
 
+// ---- TActivationReturn ----
+
+void TActivationReturn::Remember(const QWidget* progress) {
+    QWidget* active = QApplication::activeWindow();
+    if (!active || active == progress || !active->isVisible() ||
+        active->property(NoMessageParentProperty).toBool())
+        active = WaitMainWindow();
+    m_window = active != progress ? active : nullptr;
+}
+
+void TActivationReturn::GiveBack(const QWidget* progress) const {
+    QWidget* window = m_window ? m_window.data() : WaitMainWindow();
+    if (!window || window == progress || !window->isVisible() || !window->isEnabled() ||
+        window->isMinimized())
+        return;
+    // A window of the program that is in sight and active keeps the keys.
+    QWidget* active = QApplication::activeWindow();
+    if (active && active != progress && active->isVisible()) return;
+    // A modal window other than the one to return to is in the way.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal != window && modal != progress && modal->isVisible()) return;
+    window->activateWindow();
+}
+
 // ---- TWaitForm ----
 
 TWaitForm::TWaitForm() : QWidget(nullptr, kProgressWindowFlags) {
@@ -106,6 +130,7 @@ TWaitForm::TWaitForm() : QWidget(nullptr, kProgressWindowFlags) {
     setWindowModality(Qt::ApplicationModal);
     setProperty(InputDuringWorkProperty, true);
     qApp->installEventFilter(this);
+    m_returnTo.Remember(this);
 }
 
 TWaitForm::~TWaitForm() {
@@ -147,6 +172,7 @@ void TWaitForm::Dispose() {
     m_modalsOver.clear();
     m_disabled.Restore();
     hide();
+    m_returnTo.GiveBack(this);
     deleteLater();
 }
 
@@ -201,15 +227,31 @@ bool TWaitForm::eventFilter(QObject* watched, QEvent* event) {
             m_steppedAside = true;
             hide();
         }
-        if (m_steppedAside) m_modalsOver.emplace_back(window);
+        if (m_steppedAside) {
+            m_modalsOver.emplace_back(window);
+            // The box belongs to a window that must take its input.
+            m_disabled.Restore();
+        }
         return false;
     }
     std::erase_if(m_modalsOver, [window](const QPointer<QWidget>& w) { return !w || w == window; });
     if (m_steppedAside && m_modalsOver.empty()) {
-        m_steppedAside = false;
-        if (!m_hiddenByProgram && !m_disposed) show();
+        // The other windows wait again at once. The window itself comes back
+        // only once the work lets events through: work that ends as its box
+        // closes would otherwise show it for a moment and close it, and a
+        // window manager may hand the keyboard to that window after the
+        // program has closed it, leaving no window of the program with keys
+        // that work until a click.
+        if (!m_hiddenByProgram && !m_disposed) m_disabled.DisableOthers(this);
+        QMetaObject::invokeMethod(this, &TWaitForm::ComeBack, Qt::QueuedConnection);
     }
     return false;
+}
+
+void TWaitForm::ComeBack() {
+    if (!m_steppedAside || !m_modalsOver.empty()) return;
+    m_steppedAside = false;
+    if (!m_hiddenByProgram && !m_disposed) show();
 }
 
 void TWaitForm::CancelBtnClick() {
@@ -260,6 +302,7 @@ TWaitUpdateForm::TWaitUpdateForm() : QWidget(nullptr, kProgressWindowFlags) {
     ProgressBar->setTextVisible(false);
     ButtonCancel = new QPushButton(tr("Cancel"), this);
     connect(ButtonCancel, &QPushButton::clicked, this, &TWaitUpdateForm::ButtonCancelClick);
+    m_returnTo.Remember(this);
 
     auto* top = new QHBoxLayout;
     top->addWidget(Animation);
@@ -290,6 +333,7 @@ void TWaitUpdateForm::Dispose() {
     m_disabled.Restore();
     Animation->Stop();
     hide();
+    m_returnTo.GiveBack(this);
     deleteLater();
 }
 

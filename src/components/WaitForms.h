@@ -51,6 +51,25 @@ private:
 // Centres window on the main window (no-op without one).
 void CenterOnMainWindow(QWidget* window);
 
+// The window that started the work a progress window stands for: the
+// active one when the progress window is made, else the main window. When
+// the progress window goes, that window is made active again unless another
+// window of the program is, so that its keys and shortcuts work at once:
+// with no window taken for active (a message box closed while the progress
+// window stood aside, the window system naming none), none would until a
+// click.
+class TActivationReturn {
+public:
+    // Remembers the window to return to; progress is the progress window.
+    void Remember(const QWidget* progress);
+    // Makes that window active again unless another window of the program
+    // holds the keyboard (or it cannot take it).
+    void GiveBack(const QWidget* progress) const;
+
+private:
+    QPointer<QWidget> m_window;
+};
+
 class TWaitForm final : public QWidget {
     Q_OBJECT
 public:
@@ -93,9 +112,11 @@ protected:
 
 private:
     void CancelBtnClick();
+    void ComeBack();
 
     int m_fullHeight;
     TWindowDisabler m_disabled;
+    TActivationReturn m_returnTo;
     bool m_hiddenByProgram = false;
     // Modal windows (message boxes, dialogs) shown over the wait window: it
     // stays out of sight until the last of them has closed.
@@ -144,6 +165,7 @@ private:
     void ButtonCancelClick();
 
     TWindowDisabler m_disabled;
+    TActivationReturn m_returnTo;
 };
 
 // nullptr when the window does not exist.

@@ -129,14 +129,21 @@ void UnZipFileExists(TUnBase&, const std::string& fileName, bool& accept) {
     throw std::runtime_error("Canceled by user");
 }
 
+// The member an output path stands for, as it lies below the target folder.
+std::string MemberBelowTarget(const std::string& fileName) {
+    if (!TargetFolder.empty() && fileName.compare(0, TargetFolder.size(), TargetFolder) == 0)
+        return fileName.substr(TargetFolder.size());
+    const size_t slash = fileName.find_last_of('/');
+    return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+}
+
 void UnZipEnd(TUnBase& sender, const std::string& fileName, bool crcPass) {
     if (!crcPass) {
         // A member that fails its check is never a success, whether or not
-        // the extractor also reported the code.
+        // the extractor also reported the code. The user hears of it once,
+        // in the box that ends the extraction, which names the member.
         if (ExtractError == 0) ExtractError = ArcErr::CrcFailed;
-        if (!ExtractQuiet)
-            MessageBox(QStringLiteral("CRC check failed on extracting ") + BaseName(fileName),
-                       QStringLiteral("Warning"), TMsgIcon::Error);
+        Failures.push_back({ArcErr::CrcFailed, MemberBelowTarget(fileName), std::string()});
     }
     // Archive attribute only: never read-only.
     struct stat st;
@@ -164,10 +171,7 @@ std::string FailedMember(TZipCommon& sender, const std::string& fileName) {
     // A member whose output would be the archive itself carries its name.
     if (fileName.empty() || (fileName == sender.ArchiveFile() && !sender.ErrorSkipsMember))
         return std::string();
-    if (!TargetFolder.empty() && fileName.compare(0, TargetFolder.size(), TargetFolder) == 0)
-        return fileName.substr(TargetFolder.size());
-    const size_t slash = fileName.find_last_of('/');
-    return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+    return MemberBelowTarget(fileName);
 }
 
 void UnZipError(TZipCommon& sender, const std::string& fileName, const std::string&, int code) {

@@ -34,6 +34,21 @@ inline int RowOf(TExtListView* view, const QString& name) {
     return -1;
 }
 
+// The program makes its windows once per process; those that outlive the
+// main window go before it, in a test. (ctest runs each test in a process
+// of its own, as the program runs.)
+inline void FreeLongLivedWindows() {
+    QuitHelp();
+    FreeUserListForm();
+    FreePropertiesForms();
+    FreeCategoryForms();
+    delete SearchForm;
+    // The lists point into the catalogs: emptied before those are freed, as
+    // the program does when it closes.
+    SearchEngine().NormalList.Clear();
+    SearchEngine().DuplicatesList.Clear();
+}
+
 // Where a key is pressed: the tree or the list focused, with a disk
 // selected (the list's focused row a file) or a catalog selected (the list's
 // focused row a disk).
@@ -86,18 +101,7 @@ protected:
         m_dismiss.stop();
         m_form->removeEventFilter(&m_closeCatcher);
         m_form->hide();
-        QuitHelp();
-        // The program makes its windows once per process; those that outlive
-        // the main window go with it here. (ctest runs each test in a
-        // process of its own, as the program runs.)
-        FreeUserListForm();
-        FreePropertiesForms();
-        FreeCategoryForms();
-        delete SearchForm;
-        // The lists point into the catalogs: emptied before those are freed,
-        // as the program does when it closes.
-        SearchEngine().NormalList.Clear();
-        SearchEngine().DuplicatesList.Clear();
+        FreeLongLivedWindows();
         m_form.reset();
         TMainFormTest::TearDown();
         CatalogHooks() = TCatalogHooks{};

@@ -2,7 +2,10 @@
 #include "components/DiskAnimation.h"
 
 #include "platform/gui/WidgetMessages.h"
+#include "support/DeliverKey.h"
+#include "support/EventCounter.h"
 #include "support/ScriptedMessages.h"
+#include "support/WaitUntil.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -347,7 +350,36 @@ TEST_F(WaitForms, MessageBoxesShowOverTheMainWindowWithTheWaitWindowAside) {
     QFont bold = QApplication::font();
     bold.setBold(true);
     EXPECT_GE(boxWidth, QFontMetrics(bold).horizontalAdvance(QStringLiteral("Search in progress")));
-    // Back, and the other windows wait again.
-    EXPECT_TRUE(WaitForm->isVisible());
+    // The other windows wait again at once; the wait window is back once
+    // the work lets events through.
     EXPECT_FALSE(main.isEnabled());
+    EXPECT_TRUE(WaitUntil([] { return WaitForm && WaitForm->isVisible(); }, 2000));
+    EXPECT_FALSE(main.isEnabled());
+}
+
+// Work that ends as its box closes (the last catalog chosen is damaged):
+// the wait window is not shown again for the moment before it closes, since
+// a window manager hands the keyboard to a window mapped that briefly after
+// the program has closed it, and the program's windows get no key until a
+// click. The window that started the work is the active one again.
+TEST_F(WaitForms, WorkEndingAsItsBoxClosesLeavesItsWindowActive) {
+    TWidgetMessages messages;
+    SetMessageService(&messages);
+    ASSERT_TRUE(WaitUntil([this] { return QApplication::activeWindow() == &main; }, 2000));
+    ShowWaitWindow(QStringLiteral("Loading catalog, please wait..."), false, false);
+    ASSERT_TRUE(WaitForm && WaitForm->isVisible());
+    TEventCounter shows(WaitForm, QEvent::Show);
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            DeliverKey(box, Qt::Key_Return);
+    });
+    answer.start(10);
+    MessageBox(QStringLiteral("x"), QStringLiteral("Catalog error"), TMsgIcon::Error);
+    CloseWaitWindow();
+    SetMessageService(nullptr);
+
+    EXPECT_EQ(shows.Count, 0);
+    EXPECT_TRUE(WaitUntil([this] { return QApplication::activeWindow() == &main; }, 2000));
+    EXPECT_TRUE(main.isEnabled());
 }

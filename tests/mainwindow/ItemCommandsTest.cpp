@@ -1061,8 +1061,8 @@ TEST_F(ItemCommandsTest, AFailedExtractionNamesTheMemberAndItsReason) {
     EXPECT_EQ(ReadAll(m_media.File("self.zip")), self);
     EXPECT_FALSE(QFileInfo(target + "/out-link").isSymLink());
 
-    // Viewing a member that fails its check: no file to view, and the box
-    // names the member.
+    // Viewing a member that fails its check: no file to view, and one box,
+    // an error's, names the member.
     Put(m_media.File("crc.zip"),
         StoredZip({{"victim.txt", "spoilt data"}}).replace("spoilt", "Spoilt"));
     TTreeNode* crc = AddFolder(m_disk, "crc.zip", kfArchive);
@@ -1070,13 +1070,14 @@ TEST_F(ItemCommandsTest, AFailedExtractionNamesTheMemberAndItsReason) {
     bool viewed = false;
     ItemWindowHooks().ShowTextViewer = [&viewed](const QString&) { return viewed = true; };
     m_messages.Clear();
-    m_messages.Answer(mrOk); // "CRC check failed on extracting victim.txt"
-    m_messages.Answer(mrOk);
+    m_messages.Fallback = [](const TMessageRequest&) { return int(mrOk); };
     FocusRow(crc, victim);
     m_commands->MenuViewClick(ListSender("ListMenuViewFile"));
     EXPECT_FALSE(viewed);
-    ASSERT_EQ(m_messages.Shown().size(), 2u);
-    EXPECT_EQ(m_messages.Shown()[1].Text, "CRC check has failed. Archive file may be damaged.\r\r"
+    ASSERT_EQ(m_messages.Shown().size(), 1u) << m_messages.Texts().join("|").toStdString();
+    EXPECT_EQ(m_messages.Shown()[0].Caption, "Extract Error");
+    EXPECT_EQ(m_messages.Shown()[0].Icon, TMsgIcon::Error);
+    EXPECT_EQ(m_messages.Shown()[0].Text, "CRC check has failed. Archive file may be damaged.\r\r"
                                           "File fails CRC check: victim.txt");
 }
 

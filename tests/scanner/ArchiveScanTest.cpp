@@ -823,11 +823,12 @@ TEST_F(ArchiveScanTest, CrcFailureAndCancelAreNoSuccess) {
     EXPECT_FALSE(ExtractFromArchive(aeZIP, arcs.StdFile("bad.zip"), into.Path().toStdString(),
                                     false, false, false, nullptr, "*.*"));
     EXPECT_EQ(ExtractError, 25117);
-    ASSERT_EQ(messages.Shown().size(), 2u);
-    EXPECT_EQ(messages.Shown()[0].Caption, "Warning");
-    EXPECT_EQ(messages.Shown()[0].Text, "CRC check failed on extracting a.txt");
-    // The member that failed is named, and not left on disk.
-    EXPECT_EQ(messages.Shown()[1].Text, "CRC check has failed. Archive file may be damaged.\r\r"
+    // One box, an error's, names the member that failed; it is not left on
+    // disk.
+    ASSERT_EQ(messages.Shown().size(), 1u) << messages.Texts().join("|").toStdString();
+    EXPECT_EQ(messages.Shown()[0].Caption, "Extract Error");
+    EXPECT_EQ(messages.Shown()[0].Icon, TMsgIcon::Error);
+    EXPECT_EQ(messages.Shown()[0].Text, "CRC check has failed. Archive file may be damaged.\r\r"
                                         "File fails CRC check: a.txt");
     EXPECT_FALSE(QFileInfo::exists(into.File("a.txt")));
 

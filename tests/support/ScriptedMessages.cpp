@@ -16,11 +16,15 @@ void TScriptedMessages::Answer(int modalResult, bool checkBox) {
 }
 
 void TScriptedMessages::AnswerFile(const QString& fileName) {
-    m_files.emplace_back(true, fileName);
+    m_files.emplace_back(true, QStringList{fileName});
+}
+
+void TScriptedMessages::AnswerFiles(const QStringList& fileNames) {
+    m_files.emplace_back(true, fileNames);
 }
 
 void TScriptedMessages::CancelFile() {
-    m_files.emplace_back(false, QString());
+    m_files.emplace_back(false, QStringList());
 }
 
 QStringList TScriptedMessages::Texts() const {
@@ -39,6 +43,7 @@ void TScriptedMessages::Clear() {
 
 int TScriptedMessages::Show(TMessageRequest& request) {
     m_shown.push_back(request);
+    if (Boxes) return Boxes->Show(request);
     if (!m_answers.empty()) {
         const TAnswer a = m_answers.front();
         m_answers.pop_front();
@@ -57,11 +62,11 @@ bool TScriptedMessages::ShowFileDialog(TFileDialogRequest& request) {
         ADD_FAILURE() << "Unexpected file dialog: " << request.Title.toStdString();
         return false;
     }
-    auto [ok, name] = m_files.front();
+    auto [ok, names] = m_files.front();
     m_files.pop_front();
     if (!ok) return false;
-    request.FileName = name;
-    request.FileNames = QStringList{name};
+    request.FileName = names.value(0);
+    request.FileNames = names;
     return true;
 }
 

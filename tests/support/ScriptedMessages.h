@@ -21,8 +21,10 @@ public:
 
     // Queues the answer to the next message box.
     void Answer(int modalResult, bool checkBox = false);
-    // Queues the answer to the next file dialog: a name, or cancel.
+    // Queues the answer to the next file dialog: a name, several names, or
+    // cancel.
     void AnswerFile(const QString& fileName);
+    void AnswerFiles(const QStringList& fileNames);
     void CancelFile();
     // Queues the answer to the next font dialog (unqueued: cancelled).
     void AnswerFont(const TFontDialogRequest& font);
@@ -32,6 +34,10 @@ public:
     // Called for boxes with no queued answer (default: fail the test and
     // answer the first button).
     std::function<int(const TMessageRequest&)> Fallback;
+    // When set, every box is recorded and then shown by this service (the
+    // program's real boxes, which the test answers itself); file dialogs
+    // still follow the script.
+    TMessageService* Boxes = nullptr;
 
     const std::vector<TMessageRequest>& Shown() const { return m_shown; }
     const std::vector<TFileDialogRequest>& Dialogs() const { return m_dialogs; }
@@ -52,7 +58,7 @@ private:
         bool Check;
     };
     std::deque<TAnswer> m_answers;
-    std::deque<std::pair<bool, QString>> m_files;
+    std::deque<std::pair<bool, QStringList>> m_files;
     std::vector<TMessageRequest> m_shown;
     std::vector<TFileDialogRequest> m_dialogs;
     std::deque<TFontDialogRequest> m_fonts;

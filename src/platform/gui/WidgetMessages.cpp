@@ -66,6 +66,14 @@ QWidget* DialogParent() {
     return nullptr;
 }
 
+// True while a window of the program that stays on top of the others is in
+// sight: the splash during start-up, the comparison's counters.
+bool OnTopWindowShown() {
+    for (const QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) return true;
+    return false;
+}
+
 // A message box is as wide as its text needs; a short text under a long
 // title would get a title bar too narrow for the title.
 void MakeRoomForTitle(QMessageBox& box) {
@@ -101,6 +109,8 @@ int TWidgetMessages::Show(TMessageRequest& request) {
         box.setCheckBox(check);
     }
     MakeRoomForTitle(box);
+    // A box under such a window could only be answered blind.
+    if (OnTopWindowShown()) box.setWindowFlag(Qt::WindowStaysOnTopHint);
     box.exec();
     if (check) request.CheckBoxChecked = check->isChecked();
     const auto clicked = box.standardButton(box.clickedButton());
