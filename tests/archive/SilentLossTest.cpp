@@ -1,11 +1,10 @@
 // One changed byte in an archive's headers never makes the listing or an
-// extraction lose members without a word, nor pass a damaged name off as
-// sound: each damaged copy below either gives what its sound archive gives
-// or says that it is damaged. The copies are the shared fixtures and a
-// seed of the fuzz corpus with one byte changed, judged by the damage
-// sweep's own rule (fuzz/sweep/DamageCheck.h). The scan catalogues what the
-// listing reports and names the archive on the same notices, so a listing
-// that speaks up makes the scan speak up too.
+// extraction lose members without a word, nor, where a header CRC covers
+// it, pass a damaged name off as sound: each damaged copy below either
+// gives what its sound archive gives or says that it is damaged. The copies are the shared fixtures
+// and a seed of the fuzz corpus with one byte changed, judged by the damage sweep's own rule
+// (fuzz/sweep/DamageCheck.h). The scan catalogues what the listing reports and names the archive on
+// the same notices, so a listing that speaks up makes the scan speak up too.
 #include "ArcTestSupport.h"
 
 #include "InflateTestTools.h"
