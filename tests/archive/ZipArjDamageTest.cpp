@@ -133,3 +133,49 @@ TEST(ZipArjDamageTest, ZipDirectoryDamageIsSaidByListingAndExtractionAlike) {
         EXPECT_EQ(o.ExtractionCode, c.Lost ? ArcErr::BadFileHeader : 0);
     }
 }
+
+// The lister checks every ARJ header's CRC as the extractor does: a
+// garbled name is never listed as sound, and a main header it cannot read
+// is a notice, not an empty listing.
+TEST(ZipArjDamageTest, ArjHeadersAreCheckedByTheListerAsByTheExtractor) {
+    const std::string sample = FixturePath("arj/bla.arj");
+    if (sample.empty()) GTEST_SKIP() << "the fixture arj/bla.arj is absent";
+    const std::string sound = ReadFileBytes(QString::fromStdString(sample));
+    // bla.arj: the main header at 0 (size at 2), test1.xml's header at 53
+    // (its name at 103), test2.xml's at 150 (its name at 200).
+    ASSERT_EQ(sound.substr(103, 9), "test1.xml");
+    ASSERT_EQ(sound.substr(200, 9), "test2.xml");
+    const TNames both = {"test1.xml", "test2.xml"};
+    const TNames first = {"test1.xml"};
+    const struct {
+        const char* What;
+        size_t Offset;
+        uint8_t Value;
+        TExpected Expected;
+    } cases[] = {
+        {"the first name", 103, 0x8B, {{}, ArcErr::HeaderCrcError, {}, ArcErr::HeaderCrcError}},
+        {"the second name",
+         200,
+         0x75,
+         {first, ArcErr::HeaderCrcError, first, ArcErr::HeaderCrcError}},
+        // The extraction, which looks for a main header it can take, takes
+        // the first member's and fails at the data after it.
+        {"the main header's size, 0",
+         2,
+         0x00,
+         {{}, ArcErr::BadFileHeader, {}, ArcErr::BadFileHeader}},
+        // The members' own headers still check out: they are listed.
+        {"a main header field",
+         10,
+         0x55,
+         {both, ArcErr::HeaderCrcError, {}, ArcErr::BadFileHeader}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        TTestDir dir;
+        std::string bytes = sound;
+        bytes[c.Offset] = char(c.Value);
+        WriteFileBytes(dir.File("bla.arj"), bytes);
+        ExpectOutcome(dir.StdFile("bla.arj"), dir, c.Expected);
+    }
+}
