@@ -155,7 +155,9 @@ void TUnARJ::ExtractFiles() {
         guard.Keep();
         CloseMemberOutput(dosTime);
         EndMember(crcPass);
-        if (single) break;
+        // Every member chosen met by its own stored path: none can follow,
+        // and damage further on takes nothing that was asked for.
+        if (single || ChosenMembersFound()) break;
     }
     FinishExtraction();
 }

@@ -258,6 +258,7 @@ void TUnZIP::ExtractFiles() {
     // stops short of it has lost members, and says so.
     uint64_t walked = 0;
     bool damaged = false;
+    bool allChosen = false;
 
     std::vector<uint8_t> nameBuf;
     while (pos < dirEnd && !Cancel) {
@@ -438,7 +439,14 @@ void TUnZIP::ExtractFiles() {
             continue;
         }
         EndMember(~crc == storedCrc);
+        // Every member chosen met by its own stored path: none can follow,
+        // and damage further on takes nothing that was asked for.
+        if (ChosenMembersFound()) {
+            allChosen = true;
+            break;
+        }
     }
-    if (!Cancel && !damaged && walked < promised) DoError(archive, "0", ArcErr::ReadError);
+    if (!Cancel && !damaged && !allChosen && walked < promised)
+        DoError(archive, "0", ArcErr::ReadError);
     FinishExtraction();
 }

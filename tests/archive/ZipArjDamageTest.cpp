@@ -7,13 +7,16 @@
 #include "ArcTestSupport.h"
 
 #include "InflateTestTools.h"
+#include "archive/Extractors.h"
 #include "support/TestFiles.h"
 #include "support/TestZip.h"
 #include "sweep/DamageCheck.h"
 
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -177,5 +180,39 @@ TEST(ZipArjDamageTest, ArjHeadersAreCheckedByTheListerAsByTheExtractor) {
         bytes[c.Offset] = char(c.Value);
         WriteFileBytes(dir.File("bla.arj"), bytes);
         ExpectOutcome(dir.StdFile("bla.arj"), dir, c.Expected);
+    }
+}
+
+// A member the user chose from the catalog, which holds what the listing
+// gave, lies before the damage: it comes out, and the run succeeds, as the
+// damage after it takes nothing that was asked for (viewing a member of a
+// damaged archive works).
+TEST(ZipArjDamageTest, AMemberChosenBeforeTheDamageComesOutWithoutAWord) {
+    std::string zip = MakeTestZip({{"a.txt", "alpha"}, {"b.txt", "bravo"}, {"c.txt", "charlie"}});
+    PutLE(zip, CentralHeader(zip, 1) + CenCommentLength, 0xFF00, 2);
+    std::vector<std::pair<std::string, std::string>> archives = {{"t.zip", zip}};
+    if (const std::string arj = FixturePath("arj/bla.arj"); !arj.empty()) {
+        std::string bytes = ReadFileBytes(QString::fromStdString(arj));
+        bytes[200] = 0x75; // the second name, under its header's CRC
+        archives.push_back({"bla.arj", bytes});
+    }
+    for (const auto& [name, bytes] : archives) {
+        SCOPED_TRACE(name);
+        TTestDir dir;
+        WriteFileBytes(dir.File(QString::fromStdString(name)), bytes);
+        const std::string first = name == "t.zip" ? "a.txt" : "test1.xml";
+        std::unique_ptr<TUnBase> x =
+            NewExtractor(DetectArchive(dir.StdFile(QString::fromStdString(name))).Type);
+        ASSERT_TRUE(x);
+        std::vector<int> codes;
+        x->SetArchiveFile(dir.StdFile(QString::fromStdString(name)));
+        x->SetExtractDir(dir.StdFile("out"));
+        x->ExtractFileList = {first};
+        x->OnError = [&codes](TZipCommon&, const std::string&, const std::string&, int code) {
+            codes.push_back(code);
+        };
+        EXPECT_NO_THROW(x->Extract());
+        EXPECT_TRUE(codes.empty()) << codes.front();
+        EXPECT_TRUE(QFileInfo::exists(dir.File(QString::fromStdString("out/" + first))));
     }
 }
