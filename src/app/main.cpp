@@ -1,6 +1,7 @@
 // Start-up: a second start hands its command line to the running instance
 // and exits before it shows anything; a first start creates the main window
 // and the long-lived windows in their fixed order and runs the event loop.
+#include "app/ProgramApplication.h"
 #include "app/ProgramWindows.h"
 #include "components/WaitForms.h"
 #include "core/ArchiveKinds.h"
@@ -26,7 +27,7 @@ int main(int argc, char** argv) {
     // A save past the file-size limit fails with an ordinary write error
     // (EFBIG) and keeps the old catalog, instead of killing the program.
     std::signal(SIGXFSZ, SIG_IGN);
-    QApplication app(argc, argv);
+    TProgramApplication app(argc, argv);
     SetProgramIdentity();
 
     // A second start hands its catalogs to the running instance and shows

@@ -54,7 +54,8 @@ public:
         const int64_t pos = tv.CurrentPos;
         uint8_t b[512];
         if (!f.ReadExact(pos, b, 512)) return Truncated();
-        std::string name = Field(b, 100);
+        const std::string field = Field(b, 100);
+        std::string name = field;
         const bool noName = name.empty();
         // Trimmed: trailing spaces are padding.
         while (!name.empty() && name.back() == ' ')
@@ -101,8 +102,9 @@ public:
         m_paxSize = -1;
 
         if (spacesOnly) {
+            // The notice names the member passed over, its spaces kept.
             if (type == 0 || type == '0' || type == '1')
-                tv.DoError(tv.ArchiveFile(), "0", ArcErr::SkippedFile);
+                tv.DoError(SlashToBackslash(name + field), "0", ArcErr::SkippedFile);
             tv.CurrentPos = next;
         } else if (type == 0 || type == '0' || type == '1') {
             tv.FileName = SlashToBackslash(name);

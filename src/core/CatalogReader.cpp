@@ -115,6 +115,13 @@ TBlock BlockOf(const TDiskRecord* disk) {
     return {disk->BlockOffset, disk->BlockLength};
 }
 
+// A disk added or moved since its catalog was read has no block in the file
+// (its offset is -1): everything it holds is in memory, and whatever lies
+// in the catalog file belongs to other disks.
+bool InFile(const TBlock& block) {
+    return block.Base >= 0;
+}
+
 struct TDiskDeleter {
     void operator()(TDiskRecord* r) const { FreeDiskRecord(r); }
 };
@@ -248,7 +255,7 @@ bool LoadFileList(TTreeNode* node) {
     const int32_t offset = folder ? folder->FileListOffset : disk->FileListOffset;
     const int32_t length = folder ? folder->FileListLength : disk->FileListLength;
     filesLoaded = 1;
-    if (offset < 0) return true;
+    if (offset < 0 || !InFile(block)) return true;
 
     TReadAheadStream& reader = *cat->Reader;
     const int64_t fileSize = reader.Size();
@@ -273,23 +280,25 @@ bool LoadFileList(TTreeNode* node) {
     return whole;
 }
 
-void LoadSubfolders(TTreeNode* node, bool allLevels, bool withFiles) {
-    if (!node || !node->Data) return;
-    const uint8_t kind = ItemKind(node->Data->KindFlags);
-    if (kind != ikFolder && kind != ikDisk) return;
-    auto* folder = kind == ikFolder ? static_cast<TFolderRecord*>(node->Data) : nullptr;
-    if (folder && folder->SubfolderOffset <= 0) return;
-    // A disk's first level is read once, when the catalog is opened.
-    if (!folder && node->Count() > 0) return;
+namespace {
+
+// Reads the folders below node from its disk's block in the catalog file:
+// a disk's first level when the catalog is opened, or the children of a
+// folder that are not in memory yet.
+void ReadSubfolders(TTreeNode* node, bool allLevels, bool withFiles) {
+    auto* folder = ItemKind(node->Data->KindFlags) == ikFolder
+                       ? static_cast<TFolderRecord*>(node->Data)
+                       : nullptr;
     TTreeNode* diskNode = DiskNodeOf(node);
     TCatalogRecord* cat = CatalogRecordOf(node);
     if (!diskNode || !cat || !cat->Reader) return;
     auto* disk = static_cast<TDiskRecord*>(diskNode->Data);
+    const TBlock block = BlockOf(disk);
+    if (!InFile(block)) return;
     int minLevel = 1;
     for (TTreeNode* n = node; n != diskNode; n = n->Parent())
         ++minLevel;
 
-    const TBlock block = BlockOf(disk);
     TReadAheadStream& reader = *cat->Reader;
     const int64_t limit = std::min(block.Base + block.Length, reader.Size());
     if (withFiles) LoadFileList(node);
@@ -358,6 +367,26 @@ void LoadSubfolders(TTreeNode* node, bool allLevels, bool withFiles) {
     }
 }
 
+} // namespace
+
+void LoadSubfolders(TTreeNode* node, bool allLevels, bool withFiles) {
+    if (!node || !node->Data) return;
+    const uint8_t kind = ItemKind(node->Data->KindFlags);
+    if (kind == ikDisk) {
+        // A disk's first level is read with its header when the catalog is
+        // opened, and a disk added since has all its folders in memory:
+        // nothing of a disk's own level is ever read again.
+        if (withFiles) LoadFileList(node);
+        return;
+    }
+    if (kind != ikFolder || static_cast<TFolderRecord*>(node->Data)->SubfolderOffset <= 0) return;
+    ReadSubfolders(node, allLevels, withFiles);
+}
+
+void ShowCatalogReadError(const char* what) {
+    MessageBox(QString::fromUtf8(what), QStringLiteral("Catalog error"), TMsgIcon::Error);
+}
+
 void LoadWholeSubtree(TTreeNode* node, bool withFiles) {
     if (!node || !node->Data) return;
     const uint8_t kind = ItemKind(node->Data->KindFlags);
@@ -414,7 +443,7 @@ TTreeNode* OpenCatalogFile(TTreeNodes& tree, const QString& fileName) {
             in.SetLimit(fileSize);
             TTreeNode* diskNode = ReadDiskHeader(in, tree, node, fileSize);
             auto* disk = static_cast<TDiskRecord*>(diskNode->Data);
-            LoadSubfolders(diskNode, false, false);
+            ReadSubfolders(diskNode, false, false);
             cat->Reader->Seek(int64_t(disk->BlockOffset) + disk->BlockLength);
         }
     } catch (...) {

@@ -13,6 +13,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
+
 class TTreeNode;
 class TTreeNodes;
 
@@ -33,9 +35,12 @@ void OpenCatalogs(QStringList* fileList, TOpenSource source);
 // EReadBufferError (cannot open); nothing stays in the tree then.
 TTreeNode* OpenCatalogFile(TTreeNodes& tree, const QString& fileName);
 
-// Reads the child folders of a disk or folder node that are not in memory
-// yet: one level, or the whole subtree with allLevels; withFiles also reads
-// the file list of node and of every folder created. Throws EInvalidCatalog.
+// Reads the child folders of a folder node that are not in memory yet: one
+// level, or the whole subtree with allLevels; withFiles also reads the file
+// list of node and of every folder created. A disk's own level is in memory
+// from the moment the disk is (read when its catalog is opened, or made by
+// a scan since): for a disk node only withFiles does anything. Throws
+// EInvalidCatalog.
 void LoadSubfolders(TTreeNode* node, bool allLevels, bool withFiles);
 
 // Reads the file list of a disk or folder node when it is not in memory.
@@ -46,3 +51,21 @@ bool LoadFileList(TTreeNode* node);
 // Everything of a disk or folder node's subtree into memory (the tool and
 // the writer's tests use it): every level, and every file list with files.
 void LoadWholeSubtree(TTreeNode* node, bool withFiles);
+
+// What a command or an event of the windows does when a read of catalog data
+// it needs fails (a damaged or unreadable catalog file, EInvalidCatalog or
+// the stream's error): the reader's text in an error box titled "Catalog
+// error". No such exception may leave a handler of the windows.
+void ShowCatalogReadError(const char* what);
+
+// Runs read and returns true; when the catalog cannot give the data, tells
+// the user and returns false, and the caller goes on with what memory holds.
+template <class F> bool ReadShowingErrors(F&& read) {
+    try {
+        read();
+        return true;
+    } catch (const std::exception& e) {
+        ShowCatalogReadError(e.what());
+        return false;
+    }
+}

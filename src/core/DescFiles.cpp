@@ -150,7 +150,7 @@ qsizetype IncompleteUtf8Tail(const QByteArray& bytes) {
     return -1;
 }
 
-bool HasNonAscii(const QByteArray& bytes) {
+bool HasNonAscii(QByteArrayView bytes) {
     for (char c : bytes)
         if (uint8_t(c) >= 0x80) return true;
     return false;
@@ -252,8 +252,31 @@ bool TDescTextFile::AtEnd() {
     return !fill();
 }
 
+QByteArray TDescLine::BytesOf(qsizetype from, qsizetype n) const {
+    // Code page 437 has one character per byte; UTF-8 text is its bytes.
+    return Cp437 ? Bytes.mid(from, n) : Text.mid(from, n).toUtf8();
+}
+
+QString TDescLine::TextFrom(qsizetype from, bool* cp437) const {
+    // Only a line whose name holds bytes beyond ASCII may be UTF-8 after it.
+    if (!Cp437 || !HasNonAscii(QByteArrayView(Bytes.constData(), std::min(from, Bytes.size())))) {
+        if (cp437) *cp437 = Cp437;
+        return Text.mid(from);
+    }
+    return DecodeDescText(Bytes.mid(from), cp437);
+}
+
 bool TDescTextFile::ReadLine(QString& line) {
-    line.clear();
+    TDescLine read;
+    const bool ok = ReadLine(read);
+    line = read.Text;
+    m_sawCp437 = m_sawCp437 || read.Cp437;
+    return ok;
+}
+
+bool TDescTextFile::ReadLine(TDescLine& line) {
+    line = TDescLine();
+    m_last = TDescLine();
     if (AtEnd()) return false;
     const bool first = m_firstLine;
     m_firstLine = false;
@@ -289,20 +312,25 @@ bool TDescTextFile::ReadLine(QString& line) {
         bytes.truncate(n);
     }
     if (first && bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
-    bool cp437 = false;
-    line = DecodeDescText(bytes, &cp437);
-    m_sawCp437 = m_sawCp437 || cp437;
+    line.Text = DecodeDescText(bytes, &line.Cp437);
+    line.Bytes = std::move(bytes);
+    m_last = line;
     return true;
 }
 
 // ---- DESCRIPT.ION ----
 
-bool ParseDescriptIonText(const QString& line, QString& name, QString& description) {
-    name.clear();
-    description.clear();
+namespace {
+
+// The parts of a DESCRIPT.ION line: the name is [nameFrom, nameFrom +
+// nameLength), without its double quotes; the description starts at
+// textFrom. False when the line holds no entry.
+bool SplitDescriptIonLine(const QString& line, qsizetype& nameFrom, qsizetype& nameLength,
+                          qsizetype& textFrom) {
     // sep: index of the separator, -1 when there is none.
     qsizetype sep = -1;
-    if (line.startsWith(u'"')) {
+    const bool quoted = line.startsWith(u'"');
+    if (quoted) {
         const qsizetype close = line.indexOf(u'"', 1);
         // Without a closing quote the name runs to the first space.
         sep = close >= 0 ? close + 1 : line.indexOf(u' ');
@@ -314,22 +342,48 @@ bool ParseDescriptIonText(const QString& line, QString& name, QString& descripti
     while (start < line.size() && line.at(start) == u' ')
         ++start;
     if (start >= line.size() || line.at(start).unicode() < u'!') return false;
-    name = line.left(sep);
-    if (name.startsWith(u'"')) {
-        name.remove(0, 1);
-        if (name.endsWith(u'"')) name.chop(1);
-    }
-    description = line.mid(start);
+    nameFrom = quoted ? 1 : 0;
+    qsizetype nameEnd = sep;
+    if (quoted && nameEnd - 1 >= nameFrom && line.at(nameEnd - 1) == u'"') --nameEnd;
+    nameLength = nameEnd - nameFrom;
+    textFrom = start;
+    return true;
+}
+
+} // namespace
+
+bool ParseDescriptIonLine(const TDescLine& line, QString& name, QString& description,
+                          QByteArray* nameBytes, bool* cp437) {
+    name.clear();
+    description.clear();
+    if (nameBytes) nameBytes->clear();
+    if (cp437) *cp437 = false;
+    qsizetype nameFrom = 0, nameLength = 0, textFrom = 0;
+    if (!SplitDescriptIonLine(line.Text, nameFrom, nameLength, textFrom)) return false;
+    name = line.Text.mid(nameFrom, nameLength);
+    if (nameBytes) *nameBytes = line.BytesOf(nameFrom, nameLength);
+    description = line.TextFrom(textFrom, cp437);
     CutChars(description, kMaxDescLength);
     return true;
 }
 
-bool ParseDescriptIonLine(TDescTextFile& file, QString& name, QString& description) {
+bool ParseDescriptIonText(const QString& line, QString& name, QString& description) {
+    TDescLine read;
+    read.Text = line;
+    return ParseDescriptIonLine(read, name, description);
+}
+
+bool ParseDescriptIonLine(TDescTextFile& file, QString& name, QString& description,
+                          QByteArray* nameBytes) {
     name.clear();
     description.clear();
-    QString line;
+    if (nameBytes) nameBytes->clear();
+    TDescLine line;
     if (!file.ReadLine(line)) return false;
-    return ParseDescriptIonText(line, name, description);
+    bool cp437 = false;
+    if (!ParseDescriptIonLine(line, name, description, nameBytes, &cp437)) return false;
+    file.m_sawCp437 = file.m_sawCp437 || cp437;
+    return true;
 }
 
 // ---- FILES.BBS ----
@@ -346,51 +400,64 @@ bool IsEntryLine(const QString& line) {
 
 } // namespace
 
-bool ReadFilesBbsEntry(TDescTextFile& file, QString& name, QString& description, int maxLines) {
+bool ReadFilesBbsEntry(TDescTextFile& file, QString& name, QString& description, int maxLines,
+                       QByteArray* nameBytes) {
     name.clear();
     description.clear();
-    QString line = file.FilesBbsLookahead;
+    if (nameBytes) nameBytes->clear();
+    // The look-ahead is the line read last, as the readers keep it (primed
+    // with the first line, or left by the entry before): its bytes are the
+    // file's.
+    TDescLine line;
+    if (!file.FilesBbsLookahead.isEmpty()) {
+        if (file.m_last.Text == file.FilesBbsLookahead)
+            line = std::move(file.m_last);
+        else
+            line.Text = file.FilesBbsLookahead;
+    }
     file.FilesBbsLookahead.clear();
-    if (line.isEmpty() && file.AtEnd()) return false;
+    if (line.Text.isEmpty() && file.AtEnd()) return false;
 
-    while (!IsEntryLine(line)) {
+    while (!IsEntryLine(line.Text)) {
         if (!file.ReadLine(line)) return false; // the end without a further entry, or a read error
     }
 
-    const qsizetype space = line.indexOf(u' ');
+    const qsizetype space = line.Text.indexOf(u' ');
     const qsizetype column = space >= 0 ? space + 1 : 12;
-    name = TrimTrailing(line.left(column));
-    line.replace(0, column, QString(column, u' '));
-
+    name = TrimTrailing(line.Text.left(column));
+    if (nameBytes) *nameBytes = line.BytesOf(0, name.size());
     int count = 0;
-    auto keep = [&](const QString& text) {
-        ++count;
-        if (maxLines > 0 && count > maxLines) return;
-        QString part = text.mid(column);
+    // Lines past maxLines are read but not kept.
+    auto keeps = [&] { return !(maxLines > 0 && ++count > maxLines); };
+    auto append = [&](QString part, bool cp437) {
         CutChars(part, kMaxDescLength);
         description += part;
         description += QLatin1String("\r\n");
+        file.m_sawCp437 = file.m_sawCp437 || cp437;
     };
-    // The entry's own line is the first description line; each further
-    // line either continues it or starts the next entry.
-    bool nextEntry = false;
+    // The entry's own line is the first description line, its text after
+    // the name decoded on its own; each further line either continues it
+    // or starts the next entry.
+    if (keeps()) {
+        bool cp437 = false;
+        QString first = line.TextFrom(column, &cp437);
+        append(std::move(first), cp437);
+    }
     for (;;) {
-        if (description.size() >= kMaxDescLength) {
-            file.FilesBbsLookahead = line; // the rest of the entry is skipped by the next call
-            break;
-        }
-        if (StartsAboveSpace(line) && line.size() > column) {
-            nextEntry = true;
-            break;
-        }
-        keep(line);
         if (!file.ReadLine(line)) {
             if (file.Error()) return false;
-            line.clear();
             break;
         }
+        if (description.size() >= kMaxDescLength) {
+            file.FilesBbsLookahead = line.Text; // the rest of the entry is skipped by the next call
+            break;
+        }
+        if (StartsAboveSpace(line.Text) && line.Text.size() > column) {
+            file.FilesBbsLookahead = line.Text;
+            break;
+        }
+        if (keeps()) append(line.Text.mid(column), line.Cp437);
     }
-    if (nextEntry) file.FilesBbsLookahead = line;
 
     if (description.endsWith(QLatin1String("\r\n"))) description.chop(2);
     CutChars(description, kMaxDescLength);

@@ -4,9 +4,13 @@
 // and the mapping of the four description sources to the user's priority list.
 //
 // Description files are untrusted bytes. Each line is decoded on its own:
-// UTF-8 where the bytes are valid UTF-8, else the DOS code page 437. Lines
-// are bounded (see kMaxDescLineBytes), so a file without line ends cannot
-// make a reader hold more than that.
+// UTF-8 where the bytes are valid UTF-8, else the DOS code page 437; an
+// entry's description on its own again, so that a line whose name alone is
+// no UTF-8 (a name in Latin-1, as the medium holds it) keeps UTF-8 text.
+// The readers give each entry's name also as its bytes, which meet the
+// names of the medium before any decoding. Lines are bounded (see
+// kMaxDescLineBytes), so a file without line ends cannot make a reader hold
+// more than that.
 #pragma once
 
 #include <QByteArray>
@@ -56,6 +60,20 @@ constexpr qint64 kMaxDescListFileBytes = qint64(16) << 20;
 // translation (a real "°" in UTF-8 text stays a degree sign).
 QString DecodeDescText(const QByteArray& bytes, bool* cp437 = nullptr);
 
+// A line of a description file as read: its text, its bytes (without the
+// line end) and whether the text is code page 437.
+struct TDescLine {
+    QString Text;
+    QByteArray Bytes;
+    bool Cp437 = false;
+    // The bytes that Text.mid(from, n) stands for in the file.
+    QByteArray BytesOf(qsizetype from, qsizetype n) const;
+    // Text.mid(from), decoded from its own bytes: a line that is no UTF-8
+    // only before from (for its name) is UTF-8 text after it. cp437, when
+    // given, tells which the text is.
+    QString TextFrom(qsizetype from, bool* cp437) const;
+};
+
 // A description file read line by line. Lines end at CR LF, LF or CR.
 class TDescTextFile {
 public:
@@ -82,8 +100,12 @@ public:
     // Reads the next line without its line end; false at the end or on a
     // read error (then Error() is true).
     bool ReadLine(QString& line);
+    // The same with the line's bytes. A line read so counts towards
+    // SawCp437 only where a reader takes its text as a description.
+    bool ReadLine(TDescLine& line);
     bool Error() const { return m_error; }
-    // True once a line was read as code page 437 (a DOS file).
+    // True once a line, or a description, was read as code page 437 (a
+    // DOS file).
     bool SawCp437() const { return m_sawCp437; }
 
     // The line read past the end of one FILES.BBS entry, handed to the next
@@ -92,6 +114,8 @@ public:
     QString FilesBbsLookahead;
 
 private:
+    friend bool ParseDescriptIonLine(TDescTextFile&, QString&, QString&, QByteArray*);
+    friend bool ReadFilesBbsEntry(TDescTextFile&, QString&, QString&, int, QByteArray*);
     bool fill();
 
     std::unique_ptr<QIODevice> m_owned;
@@ -105,19 +129,27 @@ private:
     bool m_cut = false;
     bool m_sawCp437 = false;
     bool m_firstLine = true;
+    TDescLine m_last; // the line read last
 };
 
 // Reads one line of a DESCRIPT.ION file: a name (in double quotes when it
 // holds spaces), spaces, and the description. True when the line holds an
-// entry.
-bool ParseDescriptIonLine(TDescTextFile& file, QString& name, QString& description);
-// The same grammar over one line already read.
+// entry. nameBytes, when given, receives the name as its bytes stand in the
+// file.
+bool ParseDescriptIonLine(TDescTextFile& file, QString& name, QString& description,
+                          QByteArray* nameBytes = nullptr);
+// The same grammar over one line already read; cp437, when given, tells
+// whether the description is code page 437 text.
+bool ParseDescriptIonLine(const TDescLine& line, QString& name, QString& description,
+                          QByteArray* nameBytes = nullptr, bool* cp437 = nullptr);
 bool ParseDescriptIonText(const QString& line, QString& name, QString& description);
 
 // Reads one entry of a FILES.BBS file with its continuation lines, lines
 // joined by CR LF. maxLines > 0 keeps at most that many lines (the rest of
-// the entry is consumed). True when an entry was found.
-bool ReadFilesBbsEntry(TDescTextFile& file, QString& name, QString& description, int maxLines);
+// the entry is consumed). True when an entry was found. nameBytes as for
+// ParseDescriptIonLine.
+bool ReadFilesBbsEntry(TDescTextFile& file, QString& name, QString& description, int maxLines,
+                       QByteArray* nameBytes = nullptr);
 
 // ---- Text clean-up -------------------------------------------------------
 

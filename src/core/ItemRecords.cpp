@@ -40,15 +40,6 @@ void RecomputeDescribedFlag(TItemHeader* owner) {
     SetItemKindOrFlag(owner, kfDescribed, described);
 }
 
-std::string_view CutAtCharBoundary(std::string_view text, size_t maxBytes) {
-    if (text.size() <= maxBytes) return text;
-    size_t n = maxBytes;
-    // Step back over continuation bytes (10xxxxxx) so no character is split.
-    while (n > 0 && (uint8_t(text[n]) & 0xC0) == 0x80)
-        --n;
-    return text.substr(0, n);
-}
-
 TFileRecord* InitFileRecordAt(void* memory, std::string_view name) {
     name = CutAtCharBoundary(name, MaxNameBytes);
     auto* r = static_cast<TFileRecord*>(memory);

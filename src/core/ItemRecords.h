@@ -7,6 +7,8 @@
 // nothing here is written to a file as raw bytes (see RecordCodec.h).
 #pragma once
 
+#include "platform/MediaNames.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -43,7 +45,7 @@ constexpr uint8_t UserFlag2 = 0x40;
 constexpr uint8_t UserFlag3 = 0x80;
 
 // Text limits of the catalog format, in bytes.
-constexpr size_t MaxNameBytes = 255;
+constexpr size_t MaxNameBytes = kMaxCatalogNameBytes;
 constexpr size_t MaxLongStrBytes = 4096;
 constexpr size_t MaxVolumeLabelBytes = 33;
 constexpr size_t MaxFileSystemBytes = 8;
@@ -233,10 +235,6 @@ void FreeFileRecord(TFileRecord* record);
 void FreeFolderRecord(TFolderRecord* record);
 void FreeDiskRecord(TDiskRecord* record);
 void FreeCatalogRecord(TCatalogRecord* record);
-
-// The longest prefix of text of at most maxBytes bytes that ends on a UTF-8
-// character boundary.
-std::string_view CutAtCharBoundary(std::string_view text, size_t maxBytes);
 
 template <size_t N> void TShortString<N>::Assign(std::string_view text) {
     text = CutAtCharBoundary(text, N);

@@ -702,7 +702,7 @@ void TItemCommands::ListViewDblClick() {
     TTreeNode* node = record->Node;
     TTreeNode* selected = m.SelectedNode();
     if (!node || node->Parent() != selected) return;
-    if (KindOf(node) == ikFolder) LoadSubfolders(node, false, false);
+    if (KindOf(node) == ikFolder) ReadShowingErrors([node] { LoadSubfolders(node, false, false); });
     if (selected && !selected->Expanded())
         m.DBTree->setExpanded(m.TreeModel->IndexOf(selected), true);
     m.DBTree->SetSelected(node);

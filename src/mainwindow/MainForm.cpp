@@ -107,15 +107,6 @@ std::vector<QIcon> IconsOf(const TIconImageList& list) {
     return icons;
 }
 
-// Loading reports its own damage; a failure that escapes it is told here.
-template <class F> void Guarded(F&& load) {
-    try {
-        load();
-    } catch (const std::exception& e) {
-        MessageBox(QString::fromUtf8(e.what()), QStringLiteral("Catalog error"), TMsgIcon::Error);
-    }
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------
@@ -772,7 +763,7 @@ void TMainForm::FillList(TTreeNode* node) {
         StoreColumnLayout(m_listTag == ikCatalog ? 0 : 1);
         SetListColumns(kind == ikCatalog);
         m_listTag = kind;
-        if (kind == ikFolder || kind == ikDisk) Guarded([&] { LoadFileList(node); });
+        if (kind == ikFolder || kind == ikDisk) ReadShowingErrors([&] { LoadFileList(node); });
 
         const TFileRecord* first = kind == ikFolder || kind == ikDisk ? node->Data->Next : nullptr;
         const int32_t fileCount =
@@ -864,7 +855,8 @@ void TMainForm::DBTreeChange(QObject* sender, TTreeNode* node) {
     }
     m_dragStartPoint = QCursor::pos();
     DBTree->viewport()->update();
-    if (KindOfNode(node) == ikFolder) Guarded([&] { LoadSubfolders(node, false, false); });
+    if (KindOfNode(node) == ikFolder)
+        ReadShowingErrors([&] { LoadSubfolders(node, false, false); });
     if (!sender) ListedNode = nullptr;
     FillList(node);
     UpdateCommands(ucCatalog | ucItem | ucSort);
@@ -875,7 +867,7 @@ void TMainForm::DBTreeExpanding(TTreeNode* node) {
     if (KindOfNode(node) == ikFolder) {
         SetBusyState(QStringLiteral("Loading subfolders..."), 3);
         ProcessMessages();
-        Guarded([&] { LoadSubfolders(node, false, false); });
+        ReadShowingErrors([&] { LoadSubfolders(node, false, false); });
         SetBusyState(QString(), 0);
     }
     // Qt repaints an expansion once; nothing to hold back.
@@ -887,7 +879,7 @@ void TMainForm::DBTreeExpandingAll(TTreeNode* node) {
     // each of its own costs a round trip to the display.
     SetBusyState(QStringLiteral("Loading subfolders..."), 3);
     ProcessMessages();
-    Guarded([&] { LoadWholeSubtree(node, false); });
+    ReadShowingErrors([&] { LoadWholeSubtree(node, false); });
     SetBusyState(QString(), 0);
     LockNextExpand = false;
 }
@@ -916,7 +908,8 @@ void TMainForm::ButtonBackClick() {
     TTreeNode* selected = SelectedNode();
     if (!selected || !selected->Parent()) return;
     TTreeNode* parent = selected->Parent();
-    if (KindOfNode(parent) == ikFolder) Guarded([&] { LoadSubfolders(parent, false, false); });
+    if (KindOfNode(parent) == ikFolder)
+        ReadShowingErrors([&] { LoadSubfolders(parent, false, false); });
     FocusAfterFill = selected->Data;
     QWidget* focused = QApplication::focusWidget();
     FillList(parent);

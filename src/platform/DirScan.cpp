@@ -191,12 +191,13 @@ bool TDirReader::ReadEntry(const char* name, TDirEntry& entry) {
     }
     // Most names are ASCII: a look at their bytes is all they cost.
     const size_t length = std::strlen(name);
-    if (!HighBytes(name, length) || IsValidUtf8({name, length})) {
+    if (length <= kMaxCatalogNameBytes &&
+        (!HighBytes(name, length) || IsValidUtf8({name, length}))) {
         entry.Name.assign(name, length);
         entry.Bytes.clear();
     } else {
         entry.Bytes.assign(name, length);
-        entry.Name = MediaNameText(entry.Bytes);
+        entry.Name = CatalogName(entry.Bytes);
     }
     entry.Size = 0;
     entry.Mode = st.stx_mode;

@@ -15,8 +15,9 @@
 enum class TEntryType : uint8_t { File, Folder, Link, Other };
 
 struct TDirEntry {
-    // The name as the catalog keeps it (MediaNameText): the bytes on the
-    // medium where they are UTF-8, else read as Windows-1252.
+    // The name as the catalog keeps it (CatalogName): the bytes on the
+    // medium where they are UTF-8, else read as Windows-1252, cut to the
+    // length a catalog name holds.
     std::string Name;
     // The bytes on the medium where they differ from Name; else empty.
     std::string Bytes;

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,7 +29,71 @@ bool Exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+// A catalog name this long may be one the scan cut: cutting at a character
+// boundary takes off at most three bytes.
+bool MayBeCut(std::string_view name) {
+    return name.size() + 3 >= kMaxCatalogNameBytes;
+}
+
+bool EqualButForCase(std::string_view a, std::string_view b) {
+    return QString::fromUtf8(a.data(), qsizetype(a.size()))
+               .compare(QString::fromUtf8(b.data(), qsizetype(b.size())), Qt::CaseInsensitive) == 0;
+}
+
+// The entry of folder (its bytes ending in "/"; empty: the current folder)
+// whose catalog name is name: exactly that, else that but for case. Only a
+// name at least a third as long as the catalog keeps can decode past it.
+bool FindCutEntry(const std::string& folder, std::string_view name, std::string& bytes) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return false;
+    bool found = false;
+    std::string folded;
+    while (const dirent* d = ::readdir(dir)) {
+        const size_t length = std::strlen(d->d_name);
+        if (length * 3 < kMaxCatalogNameBytes - 3) continue;
+        const std::string text = CatalogName({d->d_name, length});
+        if (text == name) {
+            bytes.assign(d->d_name, length);
+            found = true;
+            break;
+        }
+        if (folded.empty() && EqualButForCase(text, name)) folded.assign(d->d_name, length);
+    }
+    ::closedir(dir);
+    if (!found && !folded.empty()) {
+        bytes = std::move(folded);
+        found = true;
+    }
+    return found;
+}
+
+// The bytes of the entry of folder (as FindCutEntry) that the catalog name
+// stands for, by the three ways MediaPathBytes tells; false, with the name
+// as it is, when none leads to an entry.
+bool EntryBytes(const std::string& folder, std::string_view name, std::string& bytes) {
+    bytes.assign(name);
+    if (Exists(folder + bytes)) return true;
+    if (AllAscii(name)) return false;
+    std::string encoded;
+    if (Windows1252Bytes(name, encoded) && Exists(folder + encoded)) {
+        bytes = std::move(encoded);
+        return true;
+    }
+    if (MayBeCut(name) && FindCutEntry(folder, name, bytes)) return true;
+    bytes.assign(name);
+    return false;
+}
+
 } // namespace
+
+std::string_view CutAtCharBoundary(std::string_view text, size_t maxBytes) {
+    if (text.size() <= maxBytes) return text;
+    size_t n = maxBytes;
+    // Step back over continuation bytes (10xxxxxx) so no character is split.
+    while (n > 0 && (uint8_t(text[n]) & 0xC0) == 0x80)
+        --n;
+    return text.substr(0, n);
+}
 
 void AppendUtf8(uint16_t u, std::string& out) {
     if (u < 0x80) {
@@ -93,6 +159,12 @@ std::string MediaNameText(std::string_view bytes) {
     return out;
 }
 
+std::string CatalogName(std::string_view bytes) {
+    if (bytes.size() <= kMaxCatalogNameBytes && AllAscii(bytes)) return std::string(bytes);
+    const std::string text = MediaNameText(bytes);
+    return std::string(CutAtCharBoundary(text, kMaxCatalogNameBytes));
+}
+
 std::string MediaPathText(std::string_view bytes) {
     if (AllAscii(bytes) || IsValidUtf8(bytes)) return std::string(bytes);
     std::string out;
@@ -145,26 +217,17 @@ std::string MediaPathBytes(std::string_view catalogPath) {
     std::string out;
     out.reserve(path.size());
     bool found = true; // every component so far exists
+    std::string bytes;
     size_t from = 0;
     while (from <= catalogPath.size()) {
         size_t slash = catalogPath.find('/', from);
         if (slash == std::string_view::npos) slash = catalogPath.size();
         const std::string_view part = catalogPath.substr(from, slash - from);
-        const size_t length = out.size();
-        out.append(part);
-        if (found && !part.empty() && part != "." && part != ".." && !Exists(out)) {
-            std::string encoded;
-            if (!AllAscii(part) && Windows1252Bytes(part, encoded)) {
-                out.resize(length);
-                out += encoded;
-                if (!Exists(out)) {
-                    out.resize(length);
-                    out.append(part);
-                    found = false;
-                }
-            } else {
-                found = false;
-            }
+        if (found && !part.empty() && part != "." && part != "..") {
+            found = EntryBytes(out, part, bytes);
+            out += bytes;
+        } else {
+            out.append(part);
         }
         if (slash < catalogPath.size()) out.push_back('/');
         from = slash + 1;
@@ -174,6 +237,15 @@ std::string MediaPathBytes(std::string_view catalogPath) {
 
 std::string MediaPathBytes(const QString& catalogPath) {
     return MediaPathBytes(std::string_view(catalogPath.toStdString()));
+}
+
+std::string MediaNameBytes(const std::string& folderBytes, std::string_view catalogName) {
+    if (AllAscii(catalogName)) return std::string(catalogName);
+    std::string folder = folderBytes;
+    if (!folder.empty() && folder.back() != '/') folder.push_back('/');
+    std::string bytes;
+    EntryBytes(folder, catalogName, bytes);
+    return bytes;
 }
 
 bool MediaPathExists(const QString& catalogPath) {

@@ -20,13 +20,29 @@ namespace {
 
 const char kHandoverPrefix[] = "Cartovane_Params";
 
-// True for a folder (not a link to one) that this user owns and no one else
-// may enter. Anything else at that place may hold another user's lock or
-// socket, which would take the hand-over.
+// True for a folder that this user owns and no one else may enter. Anything
+// else at that place may hold another user's lock or socket, which would
+// take the hand-over.
+bool IsPrivate(const struct stat& st) {
+    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 0077) == 0;
+}
+
+// The same for a path, which must not be a link to such a folder.
 bool IsPrivateDir(const QString& path) {
     struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
-           st.st_uid == ::getuid() && (st.st_mode & 0077) == 0;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && IsPrivate(st);
+}
+
+// Opens the folder when it is private (and no link), -1 otherwise. Checked
+// on the open descriptor, so that what is used is what was checked.
+int OpenPrivateDir(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(),
+                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && IsPrivate(st)) return fd;
+    ::close(fd);
+    return -1;
 }
 
 // Makes the folder when it is missing; true when it is private. A folder
@@ -43,7 +59,11 @@ bool MakePrivateDir(const QString& path) {
 TSingleInstance::TSingleInstance(const QString& folder, QObject* parent)
     : QObject(parent), m_folder(folder.isEmpty() ? PrivateRuntimeDir() : folder) {}
 
-TSingleInstance::~TSingleInstance() = default;
+TSingleInstance::~TSingleInstance() {
+    // The server goes first: it may remove its socket through the folder.
+    delete m_server;
+    if (m_folderFd >= 0) ::close(m_folderFd);
+}
 
 QString TSingleInstance::PrivateRuntimeDir() {
     const QByteArray xdg = qgetenv("XDG_RUNTIME_DIR");
@@ -58,6 +78,15 @@ QString TSingleInstance::PrivateRuntimeDir() {
 }
 
 QString TSingleInstance::SocketName() const {
+    // A socket's address holds 107 bytes, fewer than a runtime or temporary
+    // folder's path may take. The socket is named through this process's
+    // own descriptor of the folder instead, a few bytes that lead to the
+    // folder that was checked; the folder's path serves only where /proc is
+    // missing.
+    if (m_folderFd >= 0) {
+        const QString viaFd = QStringLiteral("/proc/self/fd/") + QString::number(m_folderFd);
+        if (QFileInfo(viaFd).isDir()) return viaFd + QStringLiteral("/instance.socket");
+    }
     return m_folder + QStringLiteral("/instance.socket");
 }
 
@@ -67,7 +96,8 @@ QString TSingleInstance::HandoverFileName(int n) const {
 }
 
 TSingleInstance::TRole TSingleInstance::Start() {
-    if (m_folder.isEmpty() || !IsPrivateDir(m_folder)) {
+    if (m_folderFd < 0 && !m_folder.isEmpty()) m_folderFd = OpenPrivateDir(m_folder);
+    if (m_folderFd < 0) {
         const QByteArray where = m_folder.isEmpty()
                                      ? QByteArray("the runtime or the temporary folder")
                                      : QFile::encodeName(m_folder);

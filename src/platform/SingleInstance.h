@@ -64,6 +64,9 @@ private:
     QString SocketName() const;
 
     QString m_folder;
+    // The folder, opened once its owner and mode have been checked (-1
+    // before Start()): the socket is reached through it.
+    int m_folderFd = -1;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer* m_server = nullptr;
 };

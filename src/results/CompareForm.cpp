@@ -11,6 +11,7 @@
 #include "components/WidgetUtils.h"
 #include "components/WindowOwners.h"
 #include "core/ArchiveKinds.h"
+#include "core/CatalogReader.h"
 #include "core/Media.h"
 #include "core/TreeNode.h"
 #include "core/Utils.h"
@@ -56,6 +57,8 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <tuple>
 
 TCompareForm* CompareForm = nullptr;
@@ -328,8 +331,9 @@ TCompareForm::TCompareForm(QWidget* parent) : QMainWindow(parent, OwnedWindowFla
     });
     connect(CloseBtn, &QPushButton::clicked, this, &QWidget::close);
 
-    // Over the main window until the user placed it.
-    CenterOnMainWindow(this);
+    // Until the user placed it, it opens over the main window, whole on the
+    // screen (TWindowPlacer): centred here, before it has its shown size,
+    // it could reach past the screen's edge.
     LoadFormPlacement(this, QStringLiteral("CompareWndPos"));
     InstallKeys();
     BuildPopup();
@@ -903,9 +907,14 @@ int RunCompareWithMedia(TTreeNode* node, const QString& driveRoot) {
     CompareForm = &form;
     form.CompareNode = node;
     form.DriveLetter = driveRoot;
+    // A catalog that cannot give the node's data ends the comparison: what
+    // was not read would show as new files and as nothing deleted.
     try {
         form.CompareToMedia();
     } catch (const ECompareCanceled&) {
+        return -1;
+    } catch (const std::exception& e) {
+        ShowCatalogReadError(e.what());
         return -1;
     }
     const int changes =
@@ -925,6 +934,7 @@ void RunCheckFiles() {
     form.SourceFolder = dialog.SourceDir->text();
     form.DriveLetter = form.SourceFolder.left(1);
     form.IncludeSubfolders = dialog.SubfoldersCheck->isChecked();
+    std::optional<std::string> readError;
     {
         TWaitWindowGuard wait(QStringLiteral("Loading catalog data, please wait..."), true, true);
         SetBusyState(QStringLiteral("Checking if files exist in the catalog, please wait"), 2);
@@ -933,8 +943,15 @@ void RunCheckFiles() {
         } catch (const ECompareCanceled&) {
             SetBusyState(QString(), 0);
             return;
+        } catch (const std::exception& e) {
+            // Told once the wait window has gone, as for the comparison.
+            readError = e.what();
         }
         SetBusyState(QString(), 0);
+    }
+    if (readError) {
+        ShowCatalogReadError(readError->c_str());
+        return;
     }
     if (form.Compare.Count(clNew) + form.Compare.Count(clSame) + form.Compare.Count(clChanged) ==
         0) {

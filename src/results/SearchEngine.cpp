@@ -56,21 +56,13 @@ bool IsWalked(const TTreeNode* node) {
 
 constexpr std::chrono::milliseconds StatusInterval{15};
 
-template <class F> void ShowingErrors(F&& work) {
-    try {
-        work();
-    } catch (const std::exception& e) {
-        MessageBox(QString::fromUtf8(e.what()), QStringLiteral("Catalog error"), TMsgIcon::Error);
-    }
-}
-
 // Every folder level of node's subtree into memory; the disk and folder
 // nodes in walk order (a folder before its children) into nodes.
 void LoadAllLevels(TTreeNode* node, std::vector<TTreeNode*>& nodes) {
     if (!IsWalked(node)) return;
     if (ItemKind(node->Data->KindFlags) == ikFolder &&
         static_cast<TFolderRecord*>(node->Data)->SubfolderOffset > 0)
-        ShowingErrors([node] { LoadSubfolders(node, true, false); });
+        ReadShowingErrors([node] { LoadSubfolders(node, true, false); });
     nodes.push_back(node);
     for (int i = 0; i < node->Count(); ++i)
         LoadAllLevels(node->Item(i), nodes);
@@ -342,7 +334,7 @@ void TSearchEngine::TWalker::SearchDisk(const std::vector<TTreeNode*>& nodes) {
         if (!wanted.empty() && !Call([this, &wanted, &loaded] {
                 for (TTreeNode* node : wanted)
                     if (node->Data && !FilesLoaded(node->Data)) {
-                        ShowingErrors([node] { LoadFileList(node); });
+                        ReadShowingErrors([node] { LoadFileList(node); });
                         loaded.push_back(node);
                         m_e.m_loadedBySearch.push_back(node);
                     }

@@ -94,7 +94,7 @@ bool ReadEntry(const std::string& path, TDirEntry& entry) {
     if (::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     entry = TDirEntry();
     entry.Bytes = FileNameOf(path);
-    entry.Name = MediaNameText(entry.Bytes);
+    entry.Name = CatalogName(entry.Bytes);
     if (entry.Name == entry.Bytes) entry.Bytes.clear();
     entry.Type = TEntryType::File;
     entry.Size = uint64_t(st.st_size);
@@ -140,9 +140,12 @@ TArchiveScan::TArchiveScan() : m_lister(std::make_unique<TZipTV>()) {
     // kept, and the archive is named as one that could not be listed
     // whole. Errors are caught where the listing runs; a volume notice
     // tells of no damage.
-    m_lister->OnError = [this](TZipCommon& sender, const std::string&, const std::string&,
+    m_lister->OnError = [this](TZipCommon& sender, const std::string& fn, const std::string&,
                                int code) {
-        if (!sender.ErrorIsFatal && code != ArcErr::NextVolume && m_damage == 0) m_damage = code;
+        if (sender.ErrorIsFatal || code == ArcErr::NextVolume || m_damage != 0) return;
+        m_damage = code;
+        // A member passed over is what that notice names.
+        if (code == ArcErr::SkippedFile) m_damagedMember = fn;
     };
 }
 
@@ -215,6 +218,7 @@ bool TArchiveScan::ScanArchive(TScanEngine& engine, TFolderVisit& visit, const s
     m_memberCount = 0;
     m_listingFailed = false;
     m_damage = 0;
+    m_damagedMember.clear();
     m_made.clear();
     m_currentFile = path;
     m_skipCurrentFile = false;
@@ -235,8 +239,13 @@ bool TArchiveScan::ScanArchive(TScanEngine& engine, TFolderVisit& visit, const s
         m_listingFailed = true;
         engine.ArchiveNotices.push_back(MediaPathText(path) + ": " + e.what());
     }
-    if (!m_listingFailed && m_damage != 0)
-        engine.ArchiveNotices.push_back(MediaPathText(path) + ": " + ArcErrorMessage(m_damage));
+    if (!m_listingFailed && m_damage != 0) {
+        std::string notice = MediaPathText(path) + ": " + ArcErrorMessage(m_damage);
+        // Quoted, so that a name of spaces shows; escaped, so that none
+        // forges a line of the closing box.
+        if (!m_damagedMember.empty()) notice += ": \"" + EscapedText(m_damagedMember) + "\"";
+        engine.ArchiveNotices.push_back(notice);
+    }
 
     if (m_listingFailed && !m_made.empty()) {
         for (auto it = m_made.rbegin(); it != m_made.rend(); ++it) {
@@ -351,7 +360,7 @@ void TArchiveScan::ZipViewRead(TZipTV& tv) {
     if (scan::EqualsFolded(name, "Descript.ion") && m_ionMember.empty()) m_ionMember = stored;
 
     if (!(m_memberCount > 0 && m_folder &&
-          scan::EqualsFolded(MediaNameText(FileNameOf(current)), m_archiveFolderNode->Text())))
+          scan::EqualsFolded(CatalogName(FileNameOf(current)), m_archiveFolderNode->Text())))
         NewArchiveFolder(tv);
     ++m_memberCount;
 
@@ -393,7 +402,7 @@ void TArchiveScan::NewArchiveFolder(TZipTV& tv) {
         for (TFileRecord* f = m_folder->Next; f; f = f->Next)
             m_previousNames.insert(std::string(f->Name()));
         TDirEntry next;
-        if (!ReadEntry(m_currentFile, next)) next.Name = MediaNameText(FileNameOf(m_currentFile));
+        if (!ReadEntry(m_currentFile, next)) next.Name = CatalogName(FileNameOf(m_currentFile));
         if (engine.RecasesNames()) next.Name = FixedCase(next.Name);
         m_searchRec = next;
         SetScanDirText(std::string_view(MediaPathText(m_currentFile)));

@@ -72,7 +72,8 @@ private:
     TItemHeader* m_last = nullptr;
     int m_memberCount = 0;
     bool m_listingFailed = false;
-    int m_damage = 0; // the first notice of damage the lister gave, 0 when none
+    int m_damage = 0;            // the first notice of damage the lister gave, 0 when none
+    std::string m_damagedMember; // the member that notice passed over, if any
     bool m_commentCp437 = false;
     // Folders made for this archive (several for a cabinet set) with their
     // files' sizes.

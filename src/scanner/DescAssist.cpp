@@ -67,7 +67,7 @@ void Collect(TTreeNode* node, const QStringList& masks, bool subfolders, int max
         }
     }
     if (!subfolders || maxLevels <= level) return;
-    LoadSubfolders(node, false, false);
+    ReadShowingErrors([node] { LoadSubfolders(node, false, false); });
     for (TTreeNode* child : node->Children())
         Collect(child, masks, subfolders, maxLevels, level + 1,
                 (relative.isEmpty() ? QStringLiteral("./") : relative) +

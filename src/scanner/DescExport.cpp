@@ -54,25 +54,51 @@ bool IsQuotedNameLine(const QString& line) {
            line.indexOf(u'"', 1) == line.size() - 1;
 }
 
+// The key an old entry's name meets the catalog's names by: its bytes read
+// as the scan reads the medium's names, as the scan would give the entry
+// to the item of that name.
+QString BytesKey(const QByteArray& nameBytes) {
+    return QString::fromStdString(
+               CatalogName(std::string_view(nameBytes.constData(), size_t(nameBytes.size()))))
+        .toCaseFolded();
+}
+
+// A line written for an entry, which begins with the item's name (in double
+// quotes or not): the name as the bytes the medium holds, the rest UTF-8.
+QByteArray WithNameBytes(const QString& line, const QString& name, const std::string& bytes) {
+    qsizetype at = 0;
+    if (!QStringView(line).startsWith(name)) {
+        if (!QStringView(line).mid(1).startsWith(name)) return line.toUtf8();
+        at = 1; // the opening double quote
+    }
+    QByteArray out = QStringView(line).left(at).toUtf8();
+    out.append(bytes.data(), qsizetype(bytes.size()));
+    out += QStringView(line).mid(at + name.size()).toUtf8();
+    return out;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------
 // Old files
 
-TOldDescFile ParseOldDescFile(const QStringList& lines, TExportFormat format) {
+TOldDescFile ParseOldDescFile(const std::vector<TDescLine>& lines, TExportFormat format) {
     TOldDescFile result;
-    auto keepRaw = [&result](const QString& line) {
-        if (line.trimmed().isEmpty()) return;
-        (result.Entries.empty() ? result.Header : result.Other).append(line);
+    auto keepRaw = [&result](const TDescLine& line) {
+        if (line.Text.trimmed().isEmpty()) return;
+        (result.Entries.empty() ? result.Header : result.Other).append(line.Bytes);
     };
     if (format == TExportFormat::DescriptIon) {
-        for (const QString& line : lines) {
-            QString name, description;
-            if (ParseDescriptIonText(line, name, description) && !name.isEmpty() &&
-                !description.isEmpty())
-                result.Entries.push_back({name, description, true, {line}});
-            else if (!line.trimmed().isEmpty())
-                result.Other.append(line);
+        for (const TDescLine& line : lines) {
+            TOldDescFile::TEntry e;
+            if (ParseDescriptIonLine(line, e.Name, e.Description, &e.NameBytes) &&
+                !e.Name.isEmpty() && !e.Description.isEmpty()) {
+                e.Started = true;
+                e.Raw = {line.Bytes};
+                result.Entries.push_back(std::move(e));
+            } else if (!line.Text.trimmed().isEmpty()) {
+                result.Other.append(line.Bytes);
+            }
         }
         return result;
     }
@@ -82,7 +108,8 @@ TOldDescFile ParseOldDescFile(const QStringList& lines, TExportFormat format) {
     // too long for the column stands alone on a line in double quotes.
     TOldDescFile::TEntry* current = nullptr;
     int column = kBbsNameWidth;
-    for (const QString& line : lines) {
+    for (const TDescLine& read : lines) {
+        const QString& line = read.Text;
         const bool continuation = !line.isEmpty() && line.at(0).isSpace();
         if (continuation && current) {
             qsizetype indent = 0;
@@ -94,12 +121,16 @@ TOldDescFile ParseOldDescFile(const QStringList& lines, TExportFormat format) {
                 current->Description += QLatin1String("\r\n");
             current->Description += text;
             current->Started = true;
-            current->Raw << line;
+            current->Raw << read.Bytes;
             continue;
         }
         current = nullptr;
         if (IsQuotedNameLine(line)) {
-            result.Entries.push_back({line.mid(1, line.size() - 2), QString(), false, {line}});
+            TOldDescFile::TEntry e;
+            e.Name = line.mid(1, line.size() - 2);
+            e.NameBytes = read.BytesOf(1, line.size() - 2);
+            e.Raw = {read.Bytes};
+            result.Entries.push_back(std::move(e));
             current = &result.Entries.back();
             column = kBbsNameWidth;
             continue;
@@ -112,15 +143,22 @@ TOldDescFile ParseOldDescFile(const QStringList& lines, TExportFormat format) {
                     ++start;
                 column = int(qMax<qsizetype>(start, kBbsNameWidth));
                 if (start < line.size()) {
-                    result.Entries.push_back(
-                        {line.left(space), TrimTrailing(line.mid(start)), true, {line}});
+                    // The text after the name decoded on its own, as the
+                    // scan reads it.
+                    TOldDescFile::TEntry e;
+                    e.Name = line.left(space);
+                    e.NameBytes = read.BytesOf(0, space);
+                    e.Description = TrimTrailing(read.TextFrom(start, nullptr));
+                    e.Started = true;
+                    e.Raw = {read.Bytes};
+                    result.Entries.push_back(std::move(e));
                     current = &result.Entries.back();
                     column = int(start);
                     continue;
                 }
             }
         }
-        keepRaw(line);
+        keepRaw(read);
     }
     // Entries without a description are no entries.
     std::vector<TOldDescFile::TEntry> kept;
@@ -205,12 +243,12 @@ QString FindNameNoCase(const QString& folder, const QString& name) {
 // ---------------------------------------------------------------------------
 // Writing
 
-bool TDescExporter::WriteFile(const QString& path, const QStringList& lines, bool hidden) {
+bool TDescExporter::WriteFile(const QString& path, const QList<QByteArray>& lines, bool hidden) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return false; // cannot be created: skipped
     QByteArray bytes;
-    for (const QString& line : lines) {
-        bytes += line.toUtf8();
+    for (const QByteArray& line : lines) {
+        bytes += line;
         bytes += "\r\n";
     }
     const bool written = Write ? Write(file, bytes) : file.write(bytes) == bytes.size();
@@ -240,7 +278,9 @@ void TDescExporter::ExportNode(TTreeNode* node) {
     const TMediaFolder media(shown);
     const QString folder = media.Path().isEmpty() ? shown : media.Path();
     const qsizetype failed = FailedFiles.size(), skipped = SkippedNames.size();
-    LoadSubfolders(node, false, false);
+    // A folder level the catalog cannot give leaves out those folders'
+    // descriptions; the entries already in the folder's file stay.
+    ReadShowingErrors([node] { LoadSubfolders(node, false, false); });
     if (Options.Format == TExportFormat::FileIdDiz)
         ExportFileIdDiz(node, folder);
     else
@@ -265,8 +305,10 @@ void TDescExporter::ExportListFile(TTreeNode* node, const QString& folder) {
     if (!exists) name = standard;
     const QString path = QDir(folder).filePath(name);
 
-    // OldEntries: by the name without regard to case, each name once.
+    // OldEntries: by the name without regard to case, each name once; and
+    // by the name's bytes as the scan would read them, which come first.
     std::map<QString, TOldDescFile::TEntry> oldEntries;
+    std::map<QString, QString> oldByBytes;
     TOldDescFile old;
     if (exists) {
         if (QFileInfo(path).size() > kMaxOldFileBytes) {
@@ -278,38 +320,50 @@ void TDescExporter::ExportListFile(TTreeNode* node, const QString& folder) {
             FailedFiles << path;
             return;
         }
-        QStringList lines;
-        QString line;
+        std::vector<TDescLine> lines;
+        TDescLine line;
         while (in.ReadLine(line))
-            lines << line;
+            lines.push_back(std::move(line));
         if (in.Error()) {
             FailedFiles << path;
             return;
         }
         old = ParseOldDescFile(lines, Options.Format);
-        for (auto& e : old.Entries)
-            oldEntries.emplace(e.Name.toCaseFolded(), e);
+        for (auto& e : old.Entries) {
+            const QString key = e.Name.toCaseFolded();
+            if (oldEntries.emplace(key, e).second) oldByBytes.emplace(BytesKey(e.NameBytes), key);
+        }
     }
+    auto findOld = [&](const QString& itemName) {
+        const QString folded = itemName.toCaseFolded();
+        if (auto b = oldByBytes.find(folded); b != oldByBytes.end())
+            if (auto it = oldEntries.find(b->second); it != oldEntries.end()) return it;
+        return oldEntries.find(folded);
+    };
+    // The folder as the medium names it, where each item's name is looked up.
+    const std::string folderBytes = folder.toStdString();
 
-    QStringList out = old.Header;
+    QList<QByteArray> out = old.Header;
     int entries = 0;
     auto writeEntry = [&](const QString& itemName, QString description) {
         if (HoldsLineBreak(itemName)) {
             SkippedNames << QDir(folder).filePath(itemName);
             return;
         }
-        auto it = oldEntries.find(itemName.toCaseFolded());
+        auto it = findOld(itemName);
         if (it != oldEntries.end()) {
             if (Options.KeepDesc) description = it->second.Description;
             oldEntries.erase(it);
         }
+        const std::string nameBytes = MediaNameBytes(folderBytes, itemName.toStdString());
         if (ion) {
-            out << FormatDescriptIonLine(itemName, description);
+            out << WithNameBytes(FormatDescriptIonLine(itemName, description), itemName, nameBytes);
             ++entries;
         } else {
             const QStringList lines = FormatFilesBbsEntry(itemName, description, Options);
             if (!lines.isEmpty()) ++entries;
-            out << lines;
+            for (qsizetype i = 0; i < lines.size(); ++i)
+                out << (i == 0 ? WithNameBytes(lines[i], itemName, nameBytes) : lines[i].toUtf8());
         }
     };
 
@@ -352,7 +406,10 @@ void TDescExporter::ExportFileIdDiz(TTreeNode* node, const QString& folder) {
     if (name.isEmpty()) name = QStringLiteral("File_id.diz");
     const QStringList lines = FormatFileIdDiz(description, Options);
     if (lines.isEmpty()) return;
-    WriteFile(QDir(folder).filePath(name), lines, false);
+    QList<QByteArray> bytes;
+    for (const QString& line : lines)
+        bytes << line.toUtf8();
+    WriteFile(QDir(folder).filePath(name), bytes, false);
 }
 
 QString ExportProblemsText(const TDescExporter& exporter) {

@@ -4,10 +4,17 @@
 //
 // Nothing already on the medium is lost: each file is written to a
 // temporary file beside the target and renamed over it only when every
-// byte was written; lines of the old file that are no entry are kept; an
-// existing file whose name differs only in case is the one rewritten.
+// byte was written; lines of the old file that are no entry, and entries
+// the catalog does not write, are kept as their bytes stand; an existing
+// file whose name differs only in case is the one rewritten.
+//
+// Each entry names its item by the bytes the medium holds for it (a name
+// in Latin-1 as Latin-1), its text in UTF-8, so that the scan reading the
+// file back gives the text to the same item.
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +25,7 @@
 
 class QIODevice;
 class TTreeNode;
+struct TDescLine;
 struct TItemHeader;
 
 enum class TExportFormat : uint8_t { DescriptIon, FilesBbs, FileIdDiz };
@@ -33,19 +41,21 @@ struct TExportOptions {
 };
 
 // An existing description file taken apart: its entries, and the lines
-// that are no entry (before the first entry, and all others).
+// that are no entry (before the first entry, and all others), as their
+// bytes stand in the file.
 struct TOldDescFile {
     struct TEntry {
         QString Name;
-        QString Description;  // lines joined by CR LF
-        bool Started = false; // a first line was read (it may be empty)
-        QStringList Raw;      // the entry's lines as they stand in the file
+        QByteArray NameBytes;  // the name as its bytes stand in the file
+        QString Description;   // lines joined by CR LF
+        bool Started = false;  // a first line was read (it may be empty)
+        QList<QByteArray> Raw; // the entry's lines
     };
     std::vector<TEntry> Entries;
-    QStringList Header;
-    QStringList Other;
+    QList<QByteArray> Header;
+    QList<QByteArray> Other;
 };
-TOldDescFile ParseOldDescFile(const QStringList& lines, TExportFormat format);
+TOldDescFile ParseOldDescFile(const std::vector<TDescLine>& lines, TExportFormat format);
 
 // The lines written for one entry.
 QString FormatDescriptIonLine(const QString& name, const QString& description);
@@ -80,7 +90,7 @@ public:
     std::function<bool(QIODevice& device, const QByteArray& bytes)> Write;
 
 private:
-    bool WriteFile(const QString& path, const QStringList& lines, bool hidden);
+    bool WriteFile(const QString& path, const QList<QByteArray>& lines, bool hidden);
 };
 
 // The notice shown after an export that left something out; empty when

@@ -6,6 +6,7 @@
 #include "core/ItemRecords.h"
 #include "core/TreeNode.h"
 #include "platform/DirScan.h"
+#include "platform/MediaNames.h"
 #include "scanner/CatalogAccess.h"
 #include "scanner/FoldedNames.h"
 #include "scanner/ScanProgress.h"
@@ -45,24 +46,71 @@ QString Folded(std::string_view name) {
     return QString::fromUtf8(name.data(), qsizetype(name.size())).toCaseFolded();
 }
 
-// The owner's files by folded name, each name's files in list order.
-QHash<QString, std::vector<TFileRecord*>> FilesByName(const TItemHeader* owner) {
-    QHash<QString, std::vector<TFileRecord*>> map;
-    for (TFileRecord* file = owner->Next; file; file = file->Next)
-        map[Folded(file->Name())].push_back(file);
-    return map;
-}
+// The files and sub-folders that the entries of one owner's description
+// file can name. An entry's name meets them first by its bytes, read as
+// the scan reads the names of the medium (CatalogName), so that a name in
+// Latin-1 finds the file it names whatever the text around it is: the very
+// name first, else the same but for case. Then by the name as the file's
+// text decodes it, without regard to case. Files come before folders at
+// each step.
+class TDescTargets {
+public:
+    explicit TDescTargets(TTreeNode* ownerNode) : m_node(ownerNode) {
+        for (TFileRecord* file = ownerNode->Data->Next; file; file = file->Next)
+            m_files[Folded(file->Name())].push_back(file);
+    }
 
-// The node's sub-folders by folded name, the first of each name.
-QHash<QString, TTreeNode*> FoldersByName(const TTreeNode* node) {
-    QHash<QString, TTreeNode*> map;
-    for (TTreeNode* child : node->Children())
-        if (child->Data && ItemKind(child->Data->KindFlags) == ikFolder) {
-            const QString key = Folded(child->Text());
-            if (!map.contains(key)) map.insert(key, child);
+    // The file or else the folder an entry names (at most one is set).
+    // usable: whether a file of the name may take the entry; the first
+    // usable one of the very name, else of the name but for case, does.
+    template <class Usable>
+    void Find(const QString& name, const QByteArray& nameBytes, Usable usable, TFileRecord*& file,
+              TTreeNode*& folder) {
+        file = nullptr;
+        folder = nullptr;
+        const QString byBytes = QString::fromStdString(
+            CatalogName(std::string_view(nameBytes.constData(), size_t(nameBytes.size()))));
+        const QString* keys[] = {&byBytes, &name};
+        for (const QString* key : keys) {
+            if (key == &name && name == byBytes) break;
+            const std::string exact = key->toStdString();
+            const QString folded = key->toCaseFolded();
+            if (auto it = m_files.find(folded); it != m_files.end())
+                if ((file = Pick(*it, exact, usable, [](TFileRecord* f) { return f->Name(); })))
+                    return;
+            if (!m_foldersBuilt) BuildFolders();
+            if (auto it = m_folders.find(folded); it != m_folders.end())
+                if ((folder = Pick(
+                         *it, exact, [](TTreeNode*) { return true; },
+                         [](TTreeNode* n) { return std::string_view(n->Text()); })))
+                    return;
         }
-    return map;
-}
+    }
+
+private:
+    template <class T, class Usable, class NameOf>
+    static T* Pick(const std::vector<T*>& items, const std::string& exact, Usable usable,
+                   NameOf nameOf) {
+        T* folded = nullptr;
+        for (T* item : items) {
+            if (!usable(item)) continue;
+            if (nameOf(item) == exact) return item;
+            if (!folded) folded = item;
+        }
+        return folded;
+    }
+    void BuildFolders() {
+        for (TTreeNode* child : m_node->Children())
+            if (child->Data && ItemKind(child->Data->KindFlags) == ikFolder)
+                m_folders[Folded(child->Text())].push_back(child);
+        m_foldersBuilt = true;
+    }
+
+    TTreeNode* m_node;
+    QHash<QString, std::vector<TFileRecord*>> m_files;
+    QHash<QString, std::vector<TTreeNode*>> m_folders;
+    bool m_foldersBuilt = false;
+};
 
 void MarkDescribed(TItemHeader* owner) {
     if (owner) owner->KindFlags |= kfDescribed;
@@ -160,9 +208,7 @@ void TScanEngine::ReadDescriptIonData(TTreeNode* ownerNode, const QByteArray& by
 
 void TScanEngine::ReadDescriptIon(TTreeNode* ownerNode, TDescTextFile& in, bool override) {
     TItemHeader* owner = ownerNode->Data;
-    const QHash<QString, std::vector<TFileRecord*>> files = FilesByName(owner);
-    QHash<QString, TTreeNode*> folders;
-    bool foldersBuilt = false;
+    TDescTargets targets(ownerNode);
     const int maxLines = Options.DescTruncCheck ? Options.DescTruncEdit : 0;
     // override lets the entry of a sub-folder replace the text that folder
     // took from its own FILE_ID.DIZ; files keep the first source's text, as
@@ -176,22 +222,17 @@ void TScanEngine::ReadDescriptIon(TTreeNode* ownerNode, TDescTextFile& in, bool 
         MarkDescribed(mark);
     };
     QString entryName, text;
+    QByteArray nameBytes;
+    TFileRecord* file = nullptr;
+    TTreeNode* folder = nullptr;
     while (!in.AtEnd() && !in.Error()) {
-        if (!ParseDescriptIonLine(in, entryName, text) || text.isEmpty()) continue;
-        const QString key = entryName.toCaseFolded();
-        auto it = files.find(key);
-        if (it != files.end()) {
-            store(it->front()->Description, text, owner, false);
-            continue;
-        }
-        if (!foldersBuilt) {
-            folders = FoldersByName(ownerNode);
-            foldersBuilt = true;
-        }
-        auto folder = folders.find(key);
-        if (folder != folders.end())
-            store(static_cast<TFolderRecord*>(folder.value()->Data)->Description, text, nullptr,
-                  override);
+        if (!ParseDescriptIonLine(in, entryName, text, &nameBytes) || text.isEmpty()) continue;
+        targets.Find(
+            entryName, nameBytes, [](TFileRecord*) { return true; }, file, folder);
+        if (file)
+            store(file->Description, text, owner, false);
+        else if (folder)
+            store(static_cast<TFolderRecord*>(folder->Data)->Description, text, nullptr, override);
     }
     CountDescFileEnd(in);
 }
@@ -215,46 +256,37 @@ void TScanEngine::ReadFilesBbsData(TTreeNode* ownerNode, const QByteArray& bytes
 }
 
 void TScanEngine::ReadFilesBbs(TTreeNode* ownerNode, TDescTextFile& in) {
-    QString firstLine;
+    // The first line primes the look-ahead; it counts as code page 437 text
+    // only where it is read as a description.
+    TDescLine firstLine;
     if (in.AtEnd() || !in.ReadLine(firstLine)) {
         CountDescFileEnd(in);
         return;
     }
-    in.FilesBbsLookahead = firstLine;
+    in.FilesBbsLookahead = firstLine.Text;
     TItemHeader* owner = ownerNode->Data;
-    const QHash<QString, std::vector<TFileRecord*>> files = FilesByName(owner);
-    QHash<QString, TTreeNode*> folders;
-    bool foldersBuilt = false;
+    TDescTargets targets(ownerNode);
     const int maxLines = Options.DescTruncCheck ? Options.DescTruncEdit : 0;
     QString entryName, text;
+    QByteArray nameBytes;
+    TFileRecord* file = nullptr;
+    TTreeNode* folder = nullptr;
+    // A file that already has a description is never changed by FILES.BBS.
+    auto undescribed = [](TFileRecord* f) { return !f->Description; };
     while (!in.Error() && !(in.AtEnd() && in.FilesBbsLookahead.isEmpty())) {
-        if (!ReadFilesBbsEntry(in, entryName, text, maxLines)) break;
+        if (!ReadFilesBbsEntry(in, entryName, text, maxLines, &nameBytes)) break;
         if (text.size() > kMaxDescLength) text.truncate(kMaxDescLength);
         text = NormalizeLines(text);
         if (in.SawCp437()) text = ReplaceBoxChars(text);
         if (text.startsWith(QLatin1Char('|'))) text.remove(0, 1);
-        const QString key = entryName.toCaseFolded();
-        TFileRecord* target = nullptr;
-        auto it = files.find(key);
-        if (it != files.end())
-            for (TFileRecord* candidate : *it)
-                if (!candidate->Description) {
-                    target = candidate;
-                    break;
-                }
-        if (target) {
-            SetRecordText(target->Description, text.toStdString());
+        targets.Find(entryName, nameBytes, undescribed, file, folder);
+        if (file) {
+            SetRecordText(file->Description, text.toStdString());
             MarkDescribed(owner);
-            continue;
-        }
-        if (!foldersBuilt) {
-            folders = FoldersByName(ownerNode);
-            foldersBuilt = true;
-        }
-        auto sub = folders.find(key);
-        if (sub != folders.end())
-            SetRecordText(static_cast<TFolderRecord*>(sub.value()->Data)->Description,
+        } else if (folder) {
+            SetRecordText(static_cast<TFolderRecord*>(folder->Data)->Description,
                           text.toStdString());
+        }
     }
     CountDescFileEnd(in);
 }

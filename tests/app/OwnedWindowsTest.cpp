@@ -82,10 +82,10 @@ TEST_F(OwnedWindowsTest, DialogsStayAboveTheWindowTheyWereOpenedFrom) {
     expectedOwner = SearchForm;
     ASSERT_TRUE(SearchForm->BtnSetCat->isEnabled());
     QTest::mouseClick(SearchForm->BtnSetCat, Qt::LeftButton);
-    WaitUntil([] { return false; }, 30);
-    EXPECT_TRUE(seen.contains("TSetCatForm")) << seen.join(' ').toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return seen.contains("TSetCatForm"); }, 5000))
+        << seen.join(' ').toStdString();
     // Closed, it leaves its window in front, not the main window.
-    EXPECT_TRUE(WaitUntil([] { return QApplication::activeWindow() == SearchForm; }, 300));
+    EXPECT_TRUE(WaitUntil([] { return QApplication::activeWindow() == SearchForm; }, 5000));
 
     // Column Setup from the user list, and its OK.
     AddRecordsToUserList({GetListItemRecord(SearchForm->FoundList, b2)});
@@ -95,10 +95,10 @@ TEST_F(OwnedWindowsTest, DialogsStayAboveTheWindowTheyWereOpenedFrom) {
     seen.clear();
     expectedOwner = UserListForm;
     QTimer::singleShot(0, UserListForm, [] { UserListForm->ColumnClick(-1); });
-    WaitUntil([] { return false; }, 30);
-    EXPECT_TRUE(seen.contains("TColumnsForm")) << seen.join(' ').toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return seen.contains("TColumnsForm"); }, 5000))
+        << seen.join(' ').toStdString();
     EXPECT_TRUE(UserListForm->isVisible());
-    EXPECT_TRUE(WaitUntil([] { return QApplication::activeWindow() == UserListForm; }, 300));
+    EXPECT_TRUE(WaitUntil([] { return QApplication::activeWindow() == UserListForm; }, 5000));
 }
 
 // The search window and the user list, each over the main window: Locate in
@@ -130,7 +130,8 @@ TEST_F(OwnedWindowsTest, TheMainWindowComesInFrontOfTheResultWindowsUnlessTheySt
         // command activates.
         QWidget* view = FocusRow(row.List, "b2");
         row.Refresh();
-        ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == window; }, 300)) << name;
+        ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == window; }, 5000))
+            << name;
         TItemHeader* b2 = GetListItemRecord(row.List, -1);
         ASSERT_NE(b2, nullptr) << name;
         QTest::keyClick(view, Qt::Key_T, Qt::ControlModifier);
@@ -147,7 +148,7 @@ TEST_F(OwnedWindowsTest, TheMainWindowComesInFrontOfTheResultWindowsUnlessTheySt
             // The button, pressed in the window, leaves it shown and active
             // where it stands: it is neither hidden nor made again.
             FocusRow(row.List, "b2");
-            ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == window; }, 300));
+            ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == window; }, 5000));
             QWindow* handle = window->windowHandle();
             TEventCounter hides(window, QEvent::Hide);
             onTop->click();
@@ -160,7 +161,8 @@ TEST_F(OwnedWindowsTest, TheMainWindowComesInFrontOfTheResultWindowsUnlessTheySt
                 << state << ": the button handed the activation away";
             EXPECT_EQ(KeptAbove(window, main), down) << state;
             QApplication::setActiveWindow(main);
-            WaitUntil([&] { return QApplication::activeWindow() == main; }, 300);
+            EXPECT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == main; }, 5000))
+                << state;
             EXPECT_EQ(KeptAbove(window, main), down) << state << ", the main window activated";
 
             // Set Category from the window: the dialog is modal for it.
@@ -173,11 +175,10 @@ TEST_F(OwnedWindowsTest, TheMainWindowComesInFrontOfTheResultWindowsUnlessTheySt
             auto* setCat = window->findChild<QAbstractButton*>(QStringLiteral("BtnSetCat"));
             ASSERT_TRUE(setCat && setCat->isEnabled()) << state;
             QTimer::singleShot(0, setCat, &QAbstractButton::click);
-            WaitUntil([] { return false; }, 30);
-            EXPECT_TRUE(m_seen.contains("window:TSetCatForm"))
+            EXPECT_TRUE(WaitUntil([&] { return m_seen.contains("window:TSetCatForm"); }, 5000))
                 << state << " gave " << m_seen.join(' ').toStdString();
             EXPECT_TRUE(modalFor) << state << ": Set Category is not kept above its window";
-            EXPECT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == window; }, 300))
+            EXPECT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == window; }, 5000))
                 << state << ": Set Category closed, its window is not in front";
             OnModal = nullptr;
         }

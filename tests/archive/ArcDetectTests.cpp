@@ -237,7 +237,7 @@ TEST(ArcDetect, ZipEndRecordAtTheVeryEnd) {
 
 TEST(ArcDetect, TarNeedsItsExtensionAndChecksum) {
     SKIP_WITHOUT_TOOL("tar");
-    TTestDir dir;
+    TToolDir dir;
     dir.Write("in/a.txt", "hello");
     const std::string tarPath = dir.StdFile("x.tar");
     int rc = 0;
@@ -260,7 +260,7 @@ TEST(ArcDetect, TarNeedsItsExtensionAndChecksum) {
 }
 
 TEST(ArcDetect, ArchivesMadeByTheTools) {
-    TTestDir dir;
+    TToolDir dir;
     dir.Write("in/a.txt", QByteArray(3000, 'a'));
     dir.Write("in/b.bin", QByteArray::fromHex("00ff10ee20dd30cc"));
     const std::string in = ShellQuote(dir.StdFile("in"));

@@ -1,6 +1,7 @@
 #include "ArcTestSupport.h"
 
 #include "archive/Crc.h"
+#include "support/PrivateTemp.h"
 #include "support/TestFiles.h"
 
 #include <QJsonArray>
@@ -83,7 +84,10 @@ bool HaveTool(const char* name) {
 
 std::string RunCommand(const std::string& command, int* rc) {
     std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
+    // The archivers' temporary files go to the short folder (ToolEnvironment).
+    const std::string line =
+        "TMPDIR=" + ShellQuote(test_process::ToolFolder()) + "; export TMPDIR; " + command;
+    FILE* p = ::popen(line.c_str(), "r");
     if (!p) {
         if (rc) *rc = -1;
         return out;

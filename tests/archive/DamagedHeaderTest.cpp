@@ -366,7 +366,7 @@ TEST(DamagedHeaderTest, OtherKindsGiveANoticeWhereTheirWalkEnds) {
 // ARJ, made by the archiver: the second member's header id damaged.
 TEST(DamagedHeaderTest, ArjHeaderWithoutItsIdEndsWithANotice) {
     SKIP_WITHOUT_TOOL("arj");
-    TTestDir dir;
+    TToolDir dir;
     dir.Write("src/one.txt", "the first member");
     dir.Write("src/two.txt", "the second member");
     int rc = -1;
@@ -394,7 +394,7 @@ TEST(DamagedHeaderTest, ArjHeaderWithoutItsIdEndsWithANotice) {
 // after writing the first member, says so too.
 TEST(DamagedHeaderTest, ZipExtractionStopsAtADamagedCentralHeaderWithANotice) {
     if (!QFileInfo::exists(ArcToolPath("arcextract"))) GTEST_SKIP() << "the tools are not built";
-    TTestDir dir;
+    TToolDir dir;
     std::string zip = MakeTestZip({{"a.txt", "one"}, {"b.txt", "two"}, {"c.txt", "three"}});
     const size_t first = zip.find("PK\x01\x02");
     const size_t second = zip.find("PK\x01\x02", first + 1);

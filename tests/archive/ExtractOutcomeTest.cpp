@@ -181,7 +181,7 @@ TEST(ExtractOutcomeTest, TheProcessMaskCutsEveryStoredMode) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Tool) + " " + std::to_string(c.Stored) + " mask " +
                      std::to_string(c.Mask));
-        TTestDir dir;
+        TToolDir dir;
         dir.Write("src/sub/open.txt", "anyone may write me");
         ASSERT_EQ(::chmod(dir.StdFile("src/sub/open.txt").c_str(), c.Stored), 0);
         ASSERT_EQ(::chmod(dir.StdFile("src/sub").c_str(), 0777), 0);
@@ -290,7 +290,7 @@ TEST(ExtractOutcomeTest, AMemberThatFailsItsCheckIsNotLeftOnDisk) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Ext);
-        TTestDir dir;
+        TToolDir dir;
         dir.Write("src/good.txt", QByteArray::fromStdString(good));
         dir.Write("src/victim.txt", QByteArray::fromStdString(victim));
         const QString archive = dir.File(QStringLiteral("t.") + c.Ext);
@@ -320,7 +320,7 @@ TEST(ExtractOutcomeTest, AMemberThatFailsItsCheckIsNotLeftOnDisk) {
     }
 
     // GZIP: the trailer's CRC spoilt.
-    TTestDir dir;
+    TToolDir dir;
     WriteFileBytes(dir.File("v.txt"), victim);
     RunTool("gzip", {"-n", "v.txt"}, dir.Path());
     std::string gz = ReadFileBytes(dir.File("v.txt.gz"));
@@ -338,7 +338,7 @@ TEST(ExtractOutcomeTest, AMemberThatFailsItsCheckIsNotLeftOnDisk) {
 // that size, then failed and removed.
 TEST(ExtractOutcomeTest, AnArjMemberStopsAtItsDeclaredSize) {
     if (!HaveTool("arj")) GTEST_SKIP() << "needs arj";
-    TTestDir dir;
+    TToolDir dir;
     dir.Write("src/big.bin", QByteArray::fromStdString(SampleData(100000, 7)));
     dir.Write("src/after.txt", "still here");
     RunTool("arj", {"a", "-m0", "-y", dir.File("t.arj"), "big.bin", "after.txt"}, dir.File("src"));
@@ -439,7 +439,7 @@ TEST(ExtractOutcomeTest, AMemberShorterThanDeclaredIsNotASuccess) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
-        TTestDir dir;
+        TToolDir dir;
         dir.Write("src/short.bin", QByteArray::fromStdString(data));
         dir.Write("src/good.txt", QByteArray::fromStdString(good));
         const QString archive = dir.File(QStringLiteral("t.") + c.Ext);
@@ -479,7 +479,7 @@ TEST(ExtractOutcomeTest, ANameThatMatchesNothingIsNothingToDo) {
     const std::string rar2 = FixturePath("rar/Rar2.rar");
     const std::string rar5 = FixturePath("rar/Rar5.comment.rar");
     const std::vector<TStoredMember> one = {{"docs/a.txt", "alpha"}};
-    TTestDir dir;
+    TToolDir dir;
     dir.Write("src/a.txt", "alpha");
     WriteFileBytes(dir.File("t.zip"), MakeTestZip({{"docs/a.txt", "alpha"}}));
     WriteFileBytes(dir.File("a.txt.gz"), MakeGzip("a.txt", "alpha", 5));
@@ -563,7 +563,7 @@ TEST(ExtractOutcomeTest, AnArchiveIsNeverExtractedOverItself) {
 // ZIP64 records throughout, and one whose member holds more than 4 GiB
 // (written sparse) so that the members after it lie beyond 4 GiB.
 TEST(ExtractOutcomeTest, Zip64ArchivesAreExtractedAsListed) {
-    TTestDir dir;
+    TToolDir dir;
     if (HaveTool("zip")) {
         dir.Write("src/a.txt", "alpha");
         dir.Write("src/b.txt", QByteArray::fromStdString(SampleData(5000, 3)));

@@ -63,7 +63,7 @@ public:
 
 TEST(InflateTest, MatchesGzipOnEveryKindOfData) {
     if (!HaveTool("gzip")) GTEST_SKIP() << "gzip is not installed";
-    TTestDir dir;
+    TToolDir dir;
     std::string noise(300000, '\0');
     uint32_t x = 7;
     for (char& c : noise) {
@@ -95,7 +95,7 @@ TEST(InflateTest, MatchesGzipOnEveryKindOfData) {
 
 TEST(InflateTest, TinyReadsGiveTheSameBytes) {
     if (!HaveTool("gzip")) GTEST_SKIP() << "gzip is not installed";
-    TTestDir dir;
+    TToolDir dir;
     const std::string data = SampleData(200000, 9) + std::string(70000, 'q');
     const std::string packed = Deflated(dir, data, 9);
     for (size_t step : {1, 3, 7, 4096}) {
@@ -111,7 +111,7 @@ TEST(InflateTest, TinyReadsGiveTheSameBytes) {
 
 TEST(InflateTest, OneInflaterDecodesStreamAfterStream) {
     if (!HaveTool("gzip")) GTEST_SKIP() << "gzip is not installed";
-    TTestDir dir;
+    TToolDir dir;
     TInflater inflater;
     for (uint32_t seed : {4u, 5u, 6u}) {
         const std::string data = SampleData(50000 * seed, seed);
@@ -299,7 +299,7 @@ TEST(InflateTest, DamageGivesItsCode) {
 
 TEST(InflateTest, TruncationAnywhereIsShortInputOrDamage) {
     if (!HaveTool("gzip")) GTEST_SKIP() << "gzip is not installed";
-    TTestDir dir;
+    TToolDir dir;
     const std::string packed = Deflated(dir, SampleData(40000, 11), 6);
     const std::string stream = packed.substr(0, packed.size() - 8);
     for (size_t cut = 0; cut < stream.size(); cut += 1 + cut / 8) {
@@ -311,7 +311,7 @@ TEST(InflateTest, TruncationAnywhereIsShortInputOrDamage) {
 
 TEST(InflateTest, RefusedWriteStopsTheDecoder) {
     if (!HaveTool("gzip")) GTEST_SKIP() << "gzip is not installed";
-    TTestDir dir;
+    TToolDir dir;
     const std::string packed = Deflated(dir, SampleData(900000, 12), 6);
     TDribbleSource source(packed, 32768);
     TCollectSink sink;

@@ -1,5 +1,7 @@
 #include "InflateTestTools.h"
 
+#include "support/TestFiles.h"
+
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -47,6 +49,7 @@ QByteArray RunTool(const QString& program, const QStringList& args, const QStrin
                    int* exitCode) {
     QProcess p;
     p.setWorkingDirectory(dir);
+    p.setProcessEnvironment(ToolEnvironment());
     p.start(program, args);
     if (!p.waitForStarted()) {
         if (exitCode) *exitCode = -1;

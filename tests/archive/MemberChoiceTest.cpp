@@ -146,7 +146,7 @@ TEST(MemberChoice, AStoredPathGivesThatMemberInEveryKind) {
     int made = 0;
     for (const TKind& kind : KindsWithFolders()) {
         SCOPED_TRACE(kind.Ext);
-        TTestDir dir;
+        TToolDir dir;
         const QString name = QStringLiteral("x.") + kind.Ext;
         if (!kind.Make(dir, name, members)) continue;
         ++made;
@@ -172,7 +172,7 @@ TEST(MemberChoice, AStoredPathGivesThatMemberInEveryKind) {
 // The tool takes the stored path too, as a person types it.
 TEST(MemberChoice, ArcextractTakesTheStoredPath) {
     if (!ToolsBuilt() || !HaveTool("tar")) GTEST_SKIP() << "needs the tools and tar";
-    TTestDir dir;
+    TToolDir dir;
     ASSERT_TRUE(Tool("tar", {"cf"})(
         dir, "x.tar", {{"a/readme.txt", "the one in a"}, {"docs/readme.txt", "the one in docs"}}));
     const TShellRun r = ToolShell("\"$ARCEXTRACT\" -d o x.tar 'docs\\readme.txt'", dir.Path());
@@ -197,7 +197,7 @@ TEST(MemberChoice, ChosenMembersTheArchiveDoesNotHoldAreNamed) {
     int made = 0;
     for (const TKind& kind : KindsWithFolders()) {
         SCOPED_TRACE(kind.Ext);
-        TTestDir dir;
+        TToolDir dir;
         const QString name = QStringLiteral("x.") + kind.Ext;
         if (!kind.Make(dir, name, members)) continue;
         ++made;
@@ -223,7 +223,7 @@ TEST(MemberChoice, ChosenMembersTheArchiveDoesNotHoldAreNamed) {
 
     // A folder the archive holds empty is there, though nothing lies below.
     made = 0;
-    TTestDir dir;
+    TToolDir dir;
     QDir().mkpath(dir.File("src/empty"));
     dir.Write("src/keep.txt", "kept");
     const struct {
@@ -255,7 +255,7 @@ TEST(MemberChoice, NeitherTheArchiveNorALinkedFileIsWrittenOver) {
     kinds.push_back({"arc", Tool("arc", {"a"})});
     for (const TKind& kind : kinds) {
         SCOPED_TRACE(kind.Ext);
-        TTestDir dir;
+        TToolDir dir;
         // Tool-made archives take the member from src/: the same name.
         const QString name = QStringLiteral("self.") + kind.Ext;
         const std::vector<TStoredMember> members = {{name.toStdString(), "not the archive"},
@@ -284,7 +284,7 @@ TEST(MemberChoice, NeitherTheArchiveNorALinkedFileIsWrittenOver) {
 // before it l1 already leads out. No link made may lead out of the target.
 TEST(MemberChoice, LinkChainsAreJudgedWhereTheyLead) {
     if (!HaveTool("tar")) GTEST_SKIP() << "tar is not installed";
-    TTestDir dir;
+    TToolDir dir;
     const std::string src = dir.StdFile("src");
     fs::create_directories(src + "/real");
     WriteFileBytes(dir.File("src/real/a.txt"), "inside");
@@ -336,7 +336,7 @@ TEST(MemberChoice, LinkChainsAreJudgedWhereTheyLead) {
 // can form.
 TEST(MemberChoice, ZipLinksBecomeFiles) {
     if (!HaveTool("zip")) GTEST_SKIP() << "zip is not installed";
-    TTestDir dir;
+    TToolDir dir;
     const std::string src = dir.StdFile("src");
     fs::create_directories(src);
     ASSERT_EQ(::symlink(".", (src + "/l0").c_str()), 0);
@@ -367,7 +367,7 @@ TEST(MemberChoice, AFailedWriteLeavesNoFile) {
          }});
     for (const TKind& kind : kinds) {
         SCOPED_TRACE(kind.Ext);
-        TTestDir dir;
+        TToolDir dir;
         const QString name = QStringLiteral("t.") + kind.Ext;
         if (!kind.Make(dir, name, members)) continue;
         const TShellRun r =
@@ -385,7 +385,7 @@ TEST(MemberChoice, AFailedWriteLeavesNoFile) {
 // members after it. Devices and pipes are passed over with a notice.
 TEST(MemberChoice, ArcextractNamesWhatWasLost) {
     if (!ToolsBuilt() || !HaveTool("python3")) GTEST_SKIP() << "needs the tools and python3";
-    TTestDir dir;
+    TToolDir dir;
     int rc = -1;
     RunTool("python3",
             {"-c", "import zipfile, tarfile, io\n"
@@ -434,7 +434,7 @@ TEST(MemberChoice, ArcextractNamesWhatWasLost) {
 TEST(MemberChoice, AnUnreadableArchiveSaysWhy) {
     if (!ToolsBuilt() || ::geteuid() != 0 || !HaveTool("setpriv") || !HaveTool("tar"))
         GTEST_SKIP() << "needs root, setpriv and tar";
-    TTestDir dir;
+    TToolDir dir;
     ASSERT_TRUE(Tool("tar", {"cf"})(dir, "x.tar", {{"a.txt", "a"}}));
     ASSERT_EQ(::chmod(dir.StdFile("x.tar").c_str(), 0), 0);
     // The test folder is the owner's alone; the other user must reach it.
@@ -457,7 +457,7 @@ TEST(MemberChoice, AnUnreadableArchiveSaysWhy) {
 TEST(MemberChoice, OnlyTheToolsOwnLinesOnStandardError) {
     const std::string archive = FixturePath("rar/Rar2.rar"); // holds folder entries
     if (!ToolsBuilt() || archive.empty()) GTEST_SKIP() << "needs the tools and the fixtures";
-    TTestDir dir;
+    TToolDir dir;
     const TShellRun r =
         ToolShell("\"$ARCEXTRACT\" -k -d o '" + QString::fromStdString(archive) + "'", dir.Path());
     EXPECT_EQ(r.Exit, 0);
@@ -621,7 +621,7 @@ TEST(MemberChoice, NamesThatAreNotUtf8ComeOutByTheirCataloguedNames) {
         {"x4.rar", written(StoredRar4), catalogued},
         {"x5.rar", written(StoredRar5), catalogued},
     };
-    TTestDir dir;
+    TToolDir dir;
     const TRemovedFirst sources{dir.StdFile("src")};
     QDir().mkpath(dir.File("media"));
     std::vector<QString> made;
@@ -695,7 +695,7 @@ TEST(MemberChoice, AChosenNameIsTakenLiterally) {
     int made = 0;
     for (const TKind& kind : kinds) {
         SCOPED_TRACE(kind.Ext);
-        TTestDir dir;
+        TToolDir dir;
         const QString name = QStringLiteral("x.") + kind.Ext;
         if (!kind.Make(dir, name, members)) continue;
         ++made;
@@ -719,7 +719,7 @@ TEST(MemberChoice, AChosenNameIsTakenLiterally) {
 // it is written with, read as text.
 TEST(MemberChoice, TarLinksFollowNamesReadAsText) {
     if (!ToolsBuilt() || !HaveTool("tar")) GTEST_SKIP() << "needs the tools and tar";
-    TTestDir dir;
+    TToolDir dir;
     const TRemovedFirst sources{dir.StdFile("src")};
     QDir().mkpath(dir.File("src"));
     TShellRun r =

@@ -160,7 +160,7 @@ std::string Crunch(int method, const std::string& plain) {
 
 TEST(UnArcTest, ArchivesArcMakesMatchNomarch) {
     if (!HaveTool("arc") || !HaveTool("nomarch")) GTEST_SKIP() << "arc and nomarch are needed";
-    TTestDir dir;
+    TToolDir dir;
     std::mt19937 r(5);
     auto bytes = [](size_t n, auto pick) {
         std::string s;
@@ -201,7 +201,7 @@ TEST(UnArcTest, ArchivesArcMakesMatchNomarch) {
 TEST(UnArcTest, FixturesMatchNomarch) {
     if (FixturePath("arc/store.arc").empty()) GTEST_SKIP() << "archive fixtures not found";
     if (!HaveTool("nomarch")) GTEST_SKIP() << "nomarch is not installed";
-    TTestDir dir;
+    TToolDir dir;
     int n = 0;
     for (const char* f :
          {"arc/store.arc", "arc/Arc.squeezed.arc", "arc/crunch.arc", "arc/squashed.arc"})
@@ -226,7 +226,7 @@ TEST(UnArcTest, OldCrunchMethodsMatchArcAndNomarch) {
     for (int method : {5, 6, 7})
         members.push_back({method, "M" + std::to_string(method) + ".TXT", Crunch(method, plain),
                            Crc16(plain.data(), plain.size()), uint32_t(plain.size())});
-    TTestDir dir;
+    TToolDir dir;
     WriteFileBytes(dir.File("old.arc"), ArcBytes(members));
     const TExtractEvents ev = RunExtractor<TUnARC>(dir.StdFile("old.arc"), dir.StdFile("o"), false);
     EXPECT_EQ(ev.Raised, 0);

@@ -115,7 +115,7 @@ const std::set<int>& KnownCodes() {
 
 TEST(UnArjTest, EveryMethodMatchesArj) {
     SKIP_WITHOUT_TOOL("arj");
-    TTestDir dir;
+    TToolDir dir;
     QDir().mkpath(dir.File("src/sub"));
     WriteFileBytes(dir.File("src/data.bin"), SampleData(300000, 7));
     WriteFileBytes(dir.File("src/notes.txt"), std::string(5000, 'n') + "end\n");
@@ -143,7 +143,7 @@ TEST(UnArjTest, EveryMethodMatchesArj) {
 
 TEST(UnArjTest, VolumeSetGivesOneFileAndANoticePerVolume) {
     SKIP_WITHOUT_TOOL("arj");
-    TTestDir dir;
+    TToolDir dir;
     QDir().mkpath(dir.File("src"));
     const std::string data = SampleData(300000, 3);
     WriteFileBytes(dir.File("src/big.bin"), data);
@@ -186,7 +186,7 @@ TEST(UnArjTest, VolumeSetGivesOneFileAndANoticePerVolume) {
 
 TEST(UnArjTest, GarbledMembersAreRefusedWhateverThePassword) {
     SKIP_WITHOUT_TOOL("arj");
-    TTestDir dir;
+    TToolDir dir;
     const std::string data = SampleData(20000, 9);
     QDir().mkpath(dir.File("src"));
     WriteFileBytes(dir.File("src/secret.txt"), data);
@@ -208,7 +208,7 @@ TEST(UnArjTest, GarbledMembersAreRefusedWhateverThePassword) {
 
 TEST(UnArjTest, NamedMemberStopsAfterTheFirstMatch) {
     SKIP_WITHOUT_TOOL("arj");
-    TTestDir dir;
+    TToolDir dir;
     QDir().mkpath(dir.File("src/sub"));
     WriteFileBytes(dir.File("src/a.txt"), "top");
     WriteFileBytes(dir.File("src/sub/a.txt"), "below");
@@ -229,7 +229,7 @@ TEST(UnArjTest, NamedMemberStopsAfterTheFirstMatch) {
 
 TEST(UnArjTest, FatalErrorRemovesOnlyTheMemberBeingWritten) {
     SKIP_WITHOUT_TOOL("arj");
-    TTestDir dir;
+    TToolDir dir;
     QDir().mkpath(dir.File("src"));
     const std::string first = SampleData(100000, 31);
     WriteFileBytes(dir.File("src/first.bin"), first);
@@ -295,7 +295,7 @@ TEST(UnArjTest, TheThousandthVolumeIsRefused) {
 TEST(UnArjTest, FixturesMatchTheirListings) {
     const std::string lic = Fixture("arj/stored.arj");
     if (lic.empty()) GTEST_SKIP() << "fixtures missing";
-    TTestDir dir;
+    TToolDir dir;
     for (const char* name : {"stored", "method1", "method2", "method3", "method4"}) {
         SCOPED_TRACE(name);
         const QString out = dir.File(name);
@@ -327,7 +327,7 @@ TEST(UnArjTest, FixturesMatchTheirListings) {
 TEST(UnLhaTest, FixturesMatchLhasa) {
     if (Fixture("lha/lharc113_lh1.lzh").empty()) GTEST_SKIP() << "fixtures missing";
     SKIP_WITHOUT_TOOL("lhasa");
-    TTestDir dir;
+    TToolDir dir;
     for (const char* name :
          {"lharc113_lh1.lzh", "lha_unix114i_h0_lh5.lzh", "lha_unix114i_h1_lh6.lzh",
           "lha_unix114i_h2_lh7.lzh", "lha_amiga_122_level0.lzh", "lha213_sfx.exe",
@@ -411,7 +411,7 @@ TEST(UnLhaTest, MethodIdsAreReadWhole) {
 TEST(UnLhaTest, Lh5ToLh7FromAnotherArchiverMatchLhasa) {
     SKIP_WITHOUT_TOOL("jlha");
     SKIP_WITHOUT_TOOL("lhasa");
-    TTestDir dir;
+    TToolDir dir;
     QDir().mkpath(dir.File("src/sub"));
     WriteFileBytes(dir.File("src/data.bin"), SampleData(400000, 21));
     WriteFileBytes(dir.File("src/small.txt"), "x");
@@ -435,7 +435,7 @@ TEST(UnLhaTest, Lh5ToLh7FromAnotherArchiverMatchLhasa) {
 
 TEST(UnZooTest, FixturesMatchTheirListings) {
     if (Fixture("zoo/store.zoo").empty()) GTEST_SKIP() << "fixtures missing";
-    TTestDir dir;
+    TToolDir dir;
     for (const char* name : {"store.zoo", "default.zoo", "high_per.zoo"}) {
         SCOPED_TRACE(name);
         const QString out = dir.File(name);

@@ -57,7 +57,7 @@ std::string GunzipOutput(const QString& file, const QString& dir) {
 
 TEST(UnGzipTest, MatchesGzipAtEveryLevelWithAndWithoutName) {
     if (!HaveTool("gzip")) GTEST_SKIP() << "gzip is not installed";
-    TTestDir dir;
+    TToolDir dir;
     const std::string data = SampleData(400000, 51);
     for (int level = 1; level <= 9; ++level) {
         for (const char* nameFlag : {"-n", "-N"}) {
@@ -80,7 +80,7 @@ TEST(UnGzipTest, MatchesGzipAtEveryLevelWithAndWithoutName) {
 
 TEST(UnGzipTest, CommentExtraHeaderCrcAndSeveralMembers) {
     if (!HaveTool("gzip")) GTEST_SKIP() << "gzip is not installed";
-    TTestDir dir;
+    TToolDir dir;
     const std::string first = SampleData(120000, 52);
     const std::string second = SampleData(90000, 53);
     const std::string a = Gzipped(dir, first, {"-n", "-6"});
@@ -113,7 +113,7 @@ TEST(UnGzipTest, CommentExtraHeaderCrcAndSeveralMembers) {
 
 TEST(UnGzipTest, DateFromTheHeader) {
     if (!HaveTool("gzip")) GTEST_SKIP() << "gzip is not installed";
-    TTestDir dir;
+    TToolDir dir;
     WriteFileBytes(dir.File("dated.txt"), "dated");
     RunTool("touch", {"-d", "2004-05-06 07:08:10", "dated.txt"}, dir.Path());
     RunTool("gzip", {"-N", "dated.txt"}, dir.Path());
@@ -131,7 +131,7 @@ TEST(UnGzipTest, DateFromTheHeader) {
 
 TEST(UnGzipTest, RefusalsAndDamage) {
     if (!HaveTool("gzip")) GTEST_SKIP() << "gzip is not installed";
-    TTestDir dir;
+    TToolDir dir;
     const std::string gz = Gzipped(dir, SampleData(50000, 54), {"-n"});
     struct TCase {
         const char* Name;

@@ -121,7 +121,7 @@ TEST(UnRarTest, OutcomesOfTheArchiveKinds) {
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.What);
-        TTestDir dir;
+        TToolDir dir;
         const std::string archive = CopySet(dir, c.Files, c.LeaveOut);
         ASSERT_FALSE(archive.empty());
         const std::string out = dir.StdFile("out");

@@ -118,7 +118,7 @@ std::string UstarMember(const std::string& name, const std::string& data,
 // The extractor finds each member by the trimmed name the catalog shows,
 // and writes it under its stored name.
 TEST(UnTarTest, NamesPaddedWithSpacesAreListedAndChosenAsTheCatalogShowsThem) {
-    TTestDir dir;
+    TToolDir dir;
     const std::string archive = dir.StdFile("spaces.tar");
     WriteFileBytes(QString::fromStdString(archive),
                    UstarMember("before.txt", "b") + UstarMember("trailspace.txt ", "t") +
@@ -175,7 +175,7 @@ TEST(UnTarTest, NamesPaddedWithSpacesAreListedAndChosenAsTheCatalogShowsThem) {
 
 TEST(UnTarTest, GnuAndPaxArchivesMatchTar) {
     if (!HaveTool("tar")) GTEST_SKIP() << "tar is not installed";
-    TTestDir dir;
+    TToolDir dir;
     MakeTree(dir);
     if (HasFatalFailure()) return;
     const std::string src = dir.StdFile("src");
@@ -232,7 +232,7 @@ TEST(UnTarTest, GnuAndPaxArchivesMatchTar) {
 TEST(UnTarTest, FixtureMatchesTar) {
     const std::string archive = FixturePath("tar/license.tar");
     if (archive.empty()) GTEST_SKIP() << "archive fixtures not found";
-    TTestDir dir;
+    TToolDir dir;
     const TExtractEvents ev = RunExtractor<TUnTAR>(archive, dir.StdFile("o"), false);
     EXPECT_EQ(ev.Raised, 0);
     ASSERT_EQ(ev.Ended.size(), 1u);
@@ -248,7 +248,7 @@ TEST(UnTarTest, FixtureMatchesTar) {
 // the walk.
 TEST(UnTarTest, LinksAreNeverWrittenThrough) {
     if (!HaveTool("tar")) GTEST_SKIP() << "tar is not installed";
-    TTestDir dir;
+    TToolDir dir;
     fs::create_directories(dir.StdFile("a"));
     fs::create_directories(dir.StdFile("b/folder"));
     WriteFileBytes(dir.File("a/target.txt"), "keep me\n");
@@ -306,7 +306,7 @@ TEST(UnTarTest, DamagedArchives) {
 // offsets beyond 32 bits come out right.
 TEST(UnTarTest, HugeSparseMember) {
     if (!HaveTool("tar") || !HaveTool("cmp")) GTEST_SKIP() << "tar and cmp are needed";
-    TTestDir dir;
+    TToolDir dir;
     const std::string big = dir.StdFile("big.bin");
     const int64_t size = int64_t(5) << 30;
     WriteSparse(big, size, {0, int64_t(3) << 30, (int64_t(4) << 30) + 12345, size - 7});

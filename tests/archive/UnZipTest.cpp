@@ -220,7 +220,7 @@ TEST(UnZipTest, EncryptedFixtureAndBadCrcFixture) {
 
 TEST(UnZipTest, MatchesUnzipOnArchivesMadeHere) {
     if (!HaveZipTools()) GTEST_SKIP() << "zip/unzip are not installed";
-    TTestDir src;
+    TToolDir src;
     WriteFileBytes(src.File("text.txt"), SampleData(300000, 21));
     WriteFileBytes(src.File("empty.dat"), "");
     std::string noise(70000, '\0');
@@ -247,7 +247,7 @@ TEST(UnZipTest, MatchesUnzipOnArchivesMadeHere) {
     };
     for (const TVariant& v : variants) {
         SCOPED_TRACE(v.Name);
-        TTestDir work;
+        TToolDir work;
         const QString archive = work.File("a.zip");
         int rc = 0;
         if (v.Stream) {
@@ -278,7 +278,7 @@ TEST(UnZipTest, MatchesUnzipOnArchivesMadeHere) {
 
 TEST(UnZipTest, PasswordOrderAndEvents) {
     if (!HaveZipTools()) GTEST_SKIP() << "zip/unzip are not installed";
-    TTestDir src;
+    TToolDir src;
     WriteFileBytes(src.File("a.txt"), SampleData(5000, 31));
     WriteFileBytes(src.File("b.txt"), SampleData(6000, 32));
     WriteFileBytes(src.File("plain.txt"), SampleData(7000, 33));
@@ -295,7 +295,7 @@ TEST(UnZipTest, PasswordOrderAndEvents) {
     {
         // The third entry opens the first member without any event; the
         // second member is tried with it first.
-        TTestDir out;
+        TToolDir out;
         TUnZIP x;
         x.Passwords = {"one", "two", "right"};
         int asked = 0;
@@ -308,7 +308,7 @@ TEST(UnZipTest, PasswordOrderAndEvents) {
     }
     {
         // Asked: a wrong answer gives 26517, the right one is kept in front.
-        TTestDir out;
+        TToolDir out;
         TUnZIP x;
         x.Passwords = {"nope"};
         std::vector<std::string> answers = {"bad", "right"};
@@ -330,7 +330,7 @@ TEST(UnZipTest, PasswordOrderAndEvents) {
     {
         // No event and no fitting password: 25172 per encrypted member, and
         // the members after them are still extracted.
-        TTestDir out;
+        TToolDir out;
         TUnZIP x;
         const TEvents ev = Extract(x, archive, out.Path());
         EXPECT_EQ(ev.Raised, 0);
@@ -340,7 +340,7 @@ TEST(UnZipTest, PasswordOrderAndEvents) {
     }
     {
         // The user gives up: 26517 then 26522, once per member.
-        TTestDir out;
+        TToolDir out;
         TUnZIP x;
         x.OnGetPassword = [](TUnBase&, const std::string&, std::string&, bool& again) {
             again = false;
@@ -355,7 +355,7 @@ TEST(UnZipTest, PasswordOrderAndEvents) {
 
 TEST(UnZipTest, NamesStayInsideTheFolderAndLinksAreNotFollowed) {
     if (!HaveZipTools()) GTEST_SKIP() << "zip/unzip are not installed";
-    TTestDir src;
+    TToolDir src;
     WriteFileBytes(src.File("XXXXXXevil.txt"), "up and out");
     WriteFileBytes(src.File("_abs_evil2.txt"), "absolute");
     const QString archive = src.File("n.zip");
@@ -363,7 +363,7 @@ TEST(UnZipTest, NamesStayInsideTheFolderAndLinksAreNotFollowed) {
     Patch(archive, "XXXXXXevil.txt", "../../evil.txt");
     Patch(archive, "_abs_evil2.txt", "/abs/evil2.txt");
 
-    TTestDir root;
+    TToolDir root;
     const QString out = root.File("a/b/out");
     QDir().mkpath(out);
     TUnZIP x;
@@ -376,7 +376,7 @@ TEST(UnZipTest, NamesStayInsideTheFolderAndLinksAreNotFollowed) {
 
     // A link already standing where a member goes is replaced, not written
     // through.
-    TTestDir out2;
+    TToolDir out2;
     WriteFileBytes(root.File("target.txt"), "keep me");
     ASSERT_EQ(::symlink(root.File("target.txt").toLocal8Bit().constData(),
                         out2.File("evil.txt").toLocal8Bit().constData()),
@@ -391,10 +391,10 @@ TEST(UnZipTest, NamesStayInsideTheFolderAndLinksAreNotFollowed) {
 
 TEST(UnZipTest, StoredLinkBecomesAPlainFile) {
     if (!HaveZipTools()) GTEST_SKIP() << "zip/unzip are not installed";
-    TTestDir src;
+    TToolDir src;
     ASSERT_EQ(::symlink("/etc/passwd", src.File("ln").toLocal8Bit().constData()), 0);
     RunTool("zip", {"-q", "-y", src.File("l.zip"), "ln"}, src.Path());
-    TTestDir out;
+    TToolDir out;
     TUnZIP x;
     EXPECT_EQ(Extract(x, src.File("l.zip"), out.Path()).Raised, 0);
     struct stat st {};
@@ -406,7 +406,7 @@ TEST(UnZipTest, StoredLinkBecomesAPlainFile) {
 
 TEST(UnZipTest, FoldersFilterDatesAndModes) {
     if (!HaveZipTools()) GTEST_SKIP() << "zip/unzip are not installed";
-    TTestDir src;
+    TToolDir src;
     QDir(src.Path()).mkpath("dir/sub");
     WriteFileBytes(src.File("dir/sub/one.txt"), "one");
     WriteFileBytes(src.File("ro.txt"), "read only");
@@ -417,7 +417,7 @@ TEST(UnZipTest, FoldersFilterDatesAndModes) {
     const QString archive = src.File("f.zip");
     RunTool("zip", {"-q", "-r", archive, "dir", "ro.txt", "private.doc"}, src.Path());
 
-    TTestDir out;
+    TToolDir out;
     TUnZIP x;
     const TEvents ev = Extract(x, archive, out.Path(), true, "*.txt");
     EXPECT_EQ(ev.Raised, 0);
@@ -432,21 +432,21 @@ TEST(UnZipTest, FoldersFilterDatesAndModes) {
     ::stat(src.File("ro.txt").toLocal8Bit().constData(), &orig);
     EXPECT_EQ(st.st_mtime, orig.st_mtime);
 
-    TTestDir out2;
+    TToolDir out2;
     TUnZIP y;
     EXPECT_EQ(Extract(y, archive, out2.Path(), false, "private.doc").Raised, 0);
     ASSERT_EQ(::stat(out2.File("private.doc").toLocal8Bit().constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
     // Nothing matches: 26999.
-    TTestDir out3;
+    TToolDir out3;
     TUnZIP z;
     EXPECT_EQ(Extract(z, archive, out3.Path(), false, "*.none").Raised, ArcErr::NothingToDo);
 }
 
 TEST(UnZipTest, DamageAndUnsupportedMethods) {
     if (!HaveZipTools()) GTEST_SKIP() << "zip/unzip are not installed";
-    TTestDir src;
+    TToolDir src;
     WriteFileBytes(src.File("m.txt"), SampleData(20000, 41));
     const QString stored = src.File("s.zip");
     RunTool("zip", {"-q", "-0", stored, "m.txt"}, src.Path());
@@ -462,7 +462,7 @@ TEST(UnZipTest, DamageAndUnsupportedMethods) {
         ASSERT_NE(cen, std::string::npos);
         b[cen + 10] = 7;
         WriteFileBytes(src.File("m7.zip"), b);
-        TTestDir out;
+        TToolDir out;
         TUnZIP x;
         const TEvents ev = Extract(x, src.File("m7.zip"), out.Path());
         EXPECT_EQ(ev.Raised, ArcErr::UnsupportedMethod);
@@ -475,7 +475,7 @@ TEST(UnZipTest, DamageAndUnsupportedMethods) {
             30 + uint8_t(b[26]) + uint8_t(b[27]) * 256 + uint8_t(b[28]) + uint8_t(b[29]) * 256;
         b[data] = char(b[data] | 0x06);
         WriteFileBytes(src.File("bad.zip"), b);
-        TTestDir out;
+        TToolDir out;
         TUnZIP x;
         EXPECT_EQ(Extract(x, src.File("bad.zip"), out.Path()).Raised, ArcErr::BadBlock);
     }
@@ -489,7 +489,7 @@ TEST(UnZipTest, DamageAndUnsupportedMethods) {
         ASSERT_NE(second, std::string::npos);
         b[second + 3] = 5;
         WriteFileBytes(src.File("two.zip"), b);
-        TTestDir out;
+        TToolDir out;
         TUnZIP x;
         const TEvents ev = Extract(x, src.File("two.zip"), out.Path());
         EXPECT_EQ(ev.Raised, 0);
@@ -503,7 +503,7 @@ TEST(UnZipTest, DamageAndUnsupportedMethods) {
             std::string b = bytes;
             b[at] = char(b[at] ^ 0x5A);
             WriteFileBytes(src.File("x.zip"), b);
-            TTestDir out;
+            TToolDir out;
             TUnZIP x;
             Extract(x, src.File("x.zip"), out.Path());
         }

@@ -33,7 +33,7 @@ TToolRun RunArcExtract(const QStringList& args, const QString& dir) {
 TEST(UnZipToolTest, ExtractsAndReportsAsDocumented) {
     if (!QFileInfo::exists(ToolPath()) || !HaveTool("zip"))
         GTEST_SKIP() << "arcextract is not built or zip is not installed";
-    TTestDir dir;
+    TToolDir dir;
     WriteFileBytes(dir.File("a.txt"), "alpha");
     dir.Write("sub/b.txt", "beta");
     WriteFileBytes(dir.File("c.doc"), "gamma");

@@ -322,7 +322,7 @@ TEST(ZipTVFixtures, DamagedCopiesEndWithinBounds) {
         FixturePath("SOURCES.md").substr(0, FixturePath("SOURCES.md").size() - 10);
     const std::string files = RunCommand("cd " + ShellQuote(root) +
                                          " && find . -type f ! -name '*.md' -size -100k | sort");
-    TTestDir dir;
+    TToolDir dir;
     uint32_t seed = 12345;
     auto rnd = [&] {
         seed = seed * 1103515245u + 12345u;

@@ -51,7 +51,7 @@ protected:
         return QString::fromStdString(RunCommand(command + " 2>/dev/null")).split('\n');
     }
 
-    TTestDir m_dir;
+    TToolDir m_dir;
     std::vector<std::pair<std::string, QByteArray>> m_files;
 };
 

@@ -93,6 +93,24 @@ TEST(CatalogReader, ExpandingTwiceReadsChildrenOnce) {
     EXPECT_TRUE(t.Tree.IsConsistent());
 }
 
+// A disk added to a catalog opened from its file (by a scan, or moved in from
+// another catalog) has no block in the file: loading it reads nothing, also
+// when it has no folder at all.
+TEST(CatalogReader, ADiskMadeInMemoryIsNeverReadFromTheFile) {
+    TTestDir dir;
+    TCatalogTree t;
+    TTreeNode* cat = OpenCatalogFile(t.Tree, WriteSample(dir));
+    TTreeNode* disk = t.AddDisk(cat, "New");
+    TFileRecord* file = t.AddFile(disk, "only.txt", "", 5);
+    LoadSubfolders(disk, true, true);
+    EXPECT_TRUE(LoadFileList(disk));
+    LoadWholeSubtree(disk, true);
+    EXPECT_EQ(disk->Count(), 0);
+    EXPECT_EQ(disk->Data->Next, file);
+    EXPECT_EQ(file->Next, nullptr);
+    EXPECT_TRUE(t.Tree.IsConsistent());
+}
+
 TEST(CatalogReader, FileListIsOneBlockWithItsRecords) {
     TTestDir dir;
     TCatalogTree t;

@@ -337,6 +337,59 @@ TEST(FilesBbs, Entries) {
         EXPECT_EQ(ReadBbsBytes(c.bytes, c.maxLines), c.expected) << c.name;
 }
 
+// An entry's name also as its bytes in the file, which the scan meets with
+// the names of the medium; the description decoded on its own, so that a
+// name in Latin-1 leaves UTF-8 text UTF-8 (a degree sign stays one), and
+// only text read as code page 437 asks for the box translation.
+TEST(DescTextFile, EntriesGiveTheirNamesAsTheBytesInTheFile) {
+    const struct {
+        const char* Line;
+        QString Name, Desc;
+        QByteArray NameBytes;
+        bool Cp437;
+    } ion[] = {
+        {"caf\xE9.txt 20\xC2\xB0, north", U("caf\xCE\x98.txt"), U("20\xC2\xB0, north"),
+         "caf\xE9.txt", false},
+        {"\"my caf\xE9.txt\" Text", U("my caf\xCE\x98.txt"), "Text", "my caf\xE9.txt", false},
+        {"cr\xC3\xA8me.txt Cr\xC3\xA8me", U("cr\xC3\xA8me.txt"), U("Cr\xC3\xA8me"),
+         "cr\xC3\xA8me.txt", false},
+        {"\x82t\x82.txt \xC9\xCD\xBB", U("\xC3\xA9t\xC3\xA9.txt"),
+         U("\xE2\x95\x94\xE2\x95\x90\xE2\x95\x97"), "\x82t\x82.txt", true},
+    };
+    for (const auto& c : ion) {
+        SCOPED_TRACE(c.Line);
+        TDescTextFile file;
+        file.OpenData(QByteArray(c.Line) + "\r\n");
+        QString name, desc;
+        QByteArray bytes;
+        ASSERT_TRUE(ParseDescriptIonLine(file, name, desc, &bytes));
+        EXPECT_EQ(name, c.Name);
+        EXPECT_EQ(desc, c.Desc);
+        EXPECT_EQ(bytes, c.NameBytes);
+        EXPECT_EQ(file.SawCp437(), c.Cp437);
+    }
+
+    // FILES.BBS: the second entry's line comes as the look-ahead the first
+    // one left; its own bytes go with it.
+    TDescTextFile file;
+    file.OpenData("first.txt    One\r\n"
+                  "caf\xE9.txt     20\xC2\xB0, north\r\n"
+                  "             more\r\n");
+    TDescLine first;
+    ASSERT_TRUE(file.ReadLine(first));
+    file.FilesBbsLookahead = first.Text;
+    QString name, desc;
+    QByteArray bytes;
+    ASSERT_TRUE(ReadFilesBbsEntry(file, name, desc, 0, &bytes));
+    EXPECT_EQ(bytes, "first.txt");
+    EXPECT_EQ(desc, "   One"); // from the column after the name's space
+    ASSERT_TRUE(ReadFilesBbsEntry(file, name, desc, 0, &bytes));
+    EXPECT_EQ(name, U("caf\xCE\x98.txt"));
+    EXPECT_EQ(bytes, "caf\xE9.txt");
+    EXPECT_EQ(desc, U("    20\xC2\xB0, north\r\n    more"));
+    EXPECT_FALSE(file.SawCp437());
+}
+
 TEST(FilesBbs, LongDescriptionsAreBoundedAndOemFileReads) {
     // Many continuation lines: the description stops at the bound, the rest
     // of the entry is skipped, and the next entry is read whole.

@@ -132,7 +132,7 @@ TEST(Drives, NoMountTableNoDrives) {
 TEST(Drives, LabelAndSerialFromTheDevice) {
     REQUIRE_TOOL("mkfs.fat");
     TDriveFixture fx;
-    TTestDir dir;
+    TToolDir dir;
     const QString img12 = MakeFatImage(dir, "12", "fat12.img");
     const QString img32 = MakeFatImage(dir, "32", "fat32.img");
     fx.Mount("7:0", "/media/floppy", "vfat", img12);
@@ -173,7 +173,7 @@ TEST(Drives, WriteSerialOnFat12AndFat32Images) {
     REQUIRE_TOOL("mkfs.fat");
     REQUIRE_TOOL("blkid");
     REQUIRE_TOOL("fsck.fat");
-    TTestDir dir;
+    TToolDir dir;
     const QByteArray serial("\xEF\xBE\xAD\xDE", 4);
     // FAT12/16 at 39; FAT32 at 67 and in the backup boot sector (sector 6).
     const std::pair<QString, std::vector<int>> cases[] = {{"12", {39}}, {"32", {67, 6 * 512 + 67}}};
@@ -195,7 +195,7 @@ TEST(Drives, WriteSerialOnFat12AndFat32Images) {
 TEST(Drives, WriteSerialThroughTheService) {
     REQUIRE_TOOL("mkfs.fat");
     TDriveFixture fx;
-    TTestDir dir;
+    TToolDir dir;
     const QString image = MakeFatImage(dir, "12", "fat12.img");
     fx.Mount("7:0", "/media/floppy", "vfat", image);
     fx.Mount("0:30", "/tmp", "tmpfs", "tmpfs");
@@ -209,7 +209,7 @@ TEST(Drives, WriteSerialThroughTheService) {
 
 // Anything that is not a sound FAT boot sector is refused, byte for byte unchanged.
 TEST(Drives, WriteSerialRefusesOtherVolumes) {
-    TTestDir dir;
+    TToolDir dir;
     std::vector<QString> images;
     if (RunTool("mkfs.ext4", {"-q", "-F", dir.File("ext4.img"), "1024"}))
         images.push_back(dir.File("ext4.img"));

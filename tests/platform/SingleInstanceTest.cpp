@@ -86,6 +86,32 @@ TEST(SingleInstance, SecondStartsHandTheirCatalogsOver) {
     EXPECT_EQ(all, expected);
 }
 
+// A socket's address holds 107 bytes; the folder's path may be longer (a
+// long runtime or temporary folder): the hand-over works all the same, on
+// both sides of that limit.
+TEST(SingleInstance, SecondStartsHandOverWhateverTheFolderPathsLength) {
+    const int socketName = int(sizeof("/instance.socket")) - 1;
+    for (const int length : {107 - socketName, 108 - socketName, 200, 400}) {
+        SCOPED_TRACE(length);
+        TTestDir dir;
+        QString path = dir.Path();
+        if (length - path.size() < 2) continue; // the test's own folder is longer already
+        while (path.size() < length) {
+            const int rest = length - int(path.size()) - 1;
+            path += QLatin1Char('/') + QString(rest > 200 ? 199 : rest, QLatin1Char('g'));
+        }
+        ASSERT_TRUE(QDir().mkpath(path));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        TSingleInstance first(path);
+        ASSERT_EQ(first.Start(), TSingleInstance::TRole::First);
+        QSignalSpy received(&first, &TSingleInstance::HandoverReceived);
+        EXPECT_EQ(Finish(StartProbe(path, {QStringLiteral("/x/one.ctf")})), "second");
+        ASSERT_TRUE(PollUntil([&] { return received.count() == 1; }, 5000));
+        EXPECT_EQ(first.ReadHandover(received.at(0).at(0).toInt()),
+                  QStringList{QStringLiteral("/x/one.ctf")});
+    }
+}
+
 TEST(SingleInstance, SecondStartWithoutParametersOnlyRestores) {
     TTestDir dir;
     TSingleInstance first(dir.Path());

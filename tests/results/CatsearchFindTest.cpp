@@ -107,6 +107,41 @@ TEST(Catsearch, MatchesFindForNamesSizesAndDates) {
     }
 }
 
+// A hit is one line whatever the names hold: control characters and the
+// backslash print escaped, every other name as it is.
+TEST(Catsearch, NamesPrintOneHitPerLine) {
+    TTestDir home, data, out;
+    struct TCase {
+        QByteArray Name, Printed;
+    } cases[] = {
+        {"line\nbreak", "line\\nbreak"},
+        {"tab\there", "tab\\there"},
+        {"carriage\rreturn", "carriage\\rreturn"},
+        {"back\\slash", "back\\\\slash"},
+        {"bell\a esc\033 del\177", "bell\\x07 esc\\x1B del\\x7F"},
+        {"two\\n", "two\\\\n"},
+        {"caf\xc3\xa9 and spaces", "caf\xc3\xa9 and spaces"},
+    };
+    for (const TCase& c : cases)
+        data.Write(QFile::decodeName("f-" + c.Name + ".n"), "x");
+    data.Write(QStringLiteral("folder\twith tab/inside.n"), "xy");
+    const QString root = QDir(data.Path()).canonicalPath();
+    const QString catalog = out.File("Names.ctf");
+    ASSERT_EQ(RunTool("catscan", {catalog, root}, home.Path()), 0);
+    QByteArray output;
+    ASSERT_EQ(RunTool("catsearch", {"--name", "*.n", catalog}, home.Path(), &output), 0);
+
+    const QByteArray prefix = "Names/" + QFile::encodeName(QDir(root).dirName()) + "/";
+    QList<QByteArray> expected{prefix + "folder\\twith tab/inside.n\t2"};
+    for (const TCase& c : cases)
+        expected << prefix + "f-" + c.Printed + ".n\t1";
+    QList<QByteArray> lines = output.split('\n');
+    ASSERT_EQ(lines.takeLast(), QByteArray()); // the last line ends too
+    std::sort(lines.begin(), lines.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(lines, expected);
+}
+
 TEST(Catsearch, RefusesBadValuesWithAMessage) {
     TTestDir home, out;
     for (const QStringList& args :
@@ -198,7 +233,8 @@ TEST(Catsearch, DuplicatesMatchUniqOverFind) {
 }
 
 TEST(Catsearch, DuplicatesInsideArchivesOnlyWhenAsked) {
-    TTestDir home, data, inner, out;
+    TToolDir data, inner;
+    TTestDir home, out;
     const QByteArray content(100, 'a');
     data.Write("x/a.txt", content);
     inner.Write("a.txt", content);

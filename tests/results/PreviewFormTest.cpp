@@ -9,17 +9,21 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QRawFont>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QValidator>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -42,6 +46,27 @@ QString Enabled(const TPreviewForm& f) {
         s += b->isEnabled() ? u'1' : u'0';
     return s;
 }
+
+// Calls back at each tick of a watched timer, before the tick acts.
+class TTimerTicks final : public QObject {
+public:
+    explicit TTimerTicks(std::function<void()> onTick) : m_onTick(std::move(onTick)) {}
+    void Watch(QTimer* timer) {
+        if (!timer || timer == m_timer) return;
+        m_timer = timer;
+        timer->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_timer && event->type() == QEvent::Timer) m_onTick();
+        return false;
+    }
+
+private:
+    std::function<void()> m_onTick;
+    QPointer<QTimer> m_timer;
+};
 
 // A character the report font lacks but another installed font has, so
 // that it is drawn in a fallback font; none when no font has one.
@@ -233,30 +258,30 @@ TEST(PreviewFormTest, ClosingWhilePagesAreProducedStopsProduction) {
     const TReportJob job = MakeReportJob(900); // about 20 pages
     TQRForm report;
     int produced = 0;
-    QElapsedTimer sinceStop;
+    // Whether the writer was still busy at each tick of the preview's close
+    // timer, seen before the tick acts.
+    std::vector<bool> busyAtTicks;
+    TTimerTicks ticks([&] { busyAtTicks.push_back(report.Busy()); });
     QObject::connect(report.QuickReport, &TQuickRep::PageFinished, [&](int page) {
         produced = page;
         ASSERT_TRUE(PreviewForm);
         EXPECT_TRUE(PreviewForm->isVisible());
+        ticks.Watch(PreviewForm->findChild<QTimer*>(QStringLiteral("CloseTimer")));
         // Close while page 3 is being produced.
         if (page == 2) QTimer::singleShot(0, PreviewForm, [] { PreviewForm->BtnClose->click(); });
     });
-    // The window goes within the close timer's period of the writer's stop.
-    QTimer watch;
-    QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (PreviewForm && !report.Busy() && !sinceStop.isValid()) sinceStop.start();
-    });
-    watch.start(5);
     ReportWriterHooks().PreviewReport(job);
     EXPECT_LE(produced, 3);
     EXPECT_TRUE(report.Cancelled);
     EXPECT_FALSE(report.Busy());
     EXPECT_EQ(PreviewForm, nullptr);
-    ASSERT_TRUE(sinceStop.isValid());
-    EXPECT_LT(sinceStop.elapsed(), 300);
+    // The window goes at the close timer's first tick after the writer's
+    // stop: every tick before that one found the writer busy.
+    ASSERT_FALSE(busyAtTicks.empty());
+    EXPECT_FALSE(busyAtTicks.back());
+    EXPECT_EQ(std::count(busyAtTicks.begin(), busyAtTicks.end(), false), 1);
 
     // The same report runs whole afterwards, and closes at once when done.
-    watch.stop();
     QObject::disconnect(report.QuickReport, &TQuickRep::PageFinished, nullptr, nullptr);
     bool sawAll = false;
     QObject::connect(report.QuickReport, &TQuickRep::PageFinished, [&](int page) {

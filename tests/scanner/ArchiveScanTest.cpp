@@ -40,6 +40,7 @@ namespace {
 bool Shell(const QString& dir, const QString& command) {
     QProcess p;
     p.setWorkingDirectory(dir);
+    p.setProcessEnvironment(ToolEnvironment());
     p.start("bash", {"-c", "{ " + command + " ; } >/dev/null 2>&1"});
     return p.waitForFinished(60000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
 }
@@ -209,7 +210,8 @@ private:
 TEST_F(ArchiveScanTest, EveryKindIsAFolderOfTheMembersArclistLists) {
     if (!HaveTools({"zip", "arj", "arc", "gcab", "tar", "gzip"}))
         GTEST_SKIP() << "needs zip, arj, arc, gcab, tar and gzip";
-    TTestDir src, tree, home, out;
+    TToolDir src, tree;
+    TTestDir home, out;
     QByteArray text;
     for (int i = 1; i <= 300; ++i)
         text += "Line " + QByteArray::number(i) + " of the text, repeated so that it compresses\n";
@@ -442,7 +444,7 @@ TEST_F(ArchiveScanTest, DescriptionBombsCostOnlyWhatTheScanReads) {
 TEST_F(ArchiveScanTest, MemberHeadsOfEveryKind) {
     if (!HaveTools({"zip", "arj", "arc", "tar", "gzip"}))
         GTEST_SKIP() << "needs zip, arj, arc, tar and gzip";
-    TTestDir src;
+    TToolDir src;
     QByteArray text;
     for (int i = 0; text.size() < 100000; ++i)
         text += "Line " + QByteArray::number(i * 7919 % 10007) + " of the member\r\n";
@@ -612,6 +614,22 @@ TEST_F(ArchiveScanTest, DamagedAndHostileArchives) {
     EXPECT_TRUE(QFile::exists(into + "/etc/abs.txt"));
 }
 
+// A member the listing passes over (a TAR member named by spaces alone) is
+// named in its archive's notice, quoted so that its spaces show; the
+// members around it are recorded.
+TEST_F(ArchiveScanTest, AMemberPassedOverIsNamedInItsArchivesNotice) {
+    TScanFixture fx;
+    fx.Dir.Write("spaces.tar", TarHeader("before.txt", 0) + TarHeader("   ", 0) +
+                                   TarHeader("after.txt", 0) + QByteArray(1024, '\0'));
+    ASSERT_TRUE(fx.Scan(AllSources()));
+    const TScannedItems items = CollectItems(fx.Disk());
+    ASSERT_TRUE(items.Folders.count("spaces.tar"));
+    EXPECT_EQ(items.Folders.at("spaces.tar")->FileCount, 2);
+    ASSERT_EQ(fx.ArchiveNotices.size(), 1u);
+    EXPECT_TRUE(fx.ArchiveNotices[0].ends_with("/spaces.tar: Skipped File: \"   \""))
+        << fx.ArchiveNotices[0];
+}
+
 // An update with the quick scan opens no archive that kept its size and
 // date, and keeps what the members had; a Cancel gives the moved archive
 // folders back.
@@ -742,7 +760,7 @@ public:
 TEST_F(ArchiveScanTest, ExtractionOnDemandGivesTheOriginalBytes) {
     if (!HaveTools({"zip", "arj", "arc", "tar", "gzip"}))
         GTEST_SKIP() << "needs zip, arj, arc, tar and gzip";
-    TTestDir src, arcs;
+    TToolDir src, arcs;
     QByteArray text;
     for (int i = 1; i <= 200; ++i)
         text += "Line " + QByteArray::number(i) + " to extract again\n";

@@ -140,7 +140,7 @@ TEST(DescAssist, FilesThatCannotBeReadOrAreNoFilesShowTheReadError) {
 }
 
 TEST(DescAssist, AMemberIsTakenOutOfItsArchive) {
-    TTestDir dir;
+    TToolDir dir;
     dir.Write("src/FILE_ID.DIZ", "From the archive\r\n");
     dir.Write("src/docs/FILE_ID.DIZ", "From its docs folder\r\n");
     QProcess zip;

@@ -10,6 +10,7 @@
 #include "core/CatalogWriter.h"
 #include "scanner/ArchiveScan.h"
 #include "scanner/CatalogAccess.h"
+#include "scanner/DescExport.h"
 #include "scanner/ScanHooks.h"
 #include "support/ByteNames.h"
 #include "support/TestZip.h"
@@ -124,5 +125,70 @@ TEST_P(MediaNamesScan, OneNameFromScanToReopenAndDescriptionsKeptOnUpdate) {
 
 INSTANTIATE_TEST_SUITE_P(Names, MediaNamesScan, ::testing::ValuesIn(ByteNamedCases),
                          [](const auto& info) { return std::string(info.param.Title); });
+
+// A description file names a file by its bytes: a line whose name is the
+// very bytes of a name on the medium describes that file, whatever the
+// rest of the line is. Export Descriptions writes each name as those bytes
+// and its text in UTF-8, so that the scan reading them back gives the text
+// (a degree sign and an umlaut among it) to the same file.
+TEST(MediaNamesDescriptions, LinesNameFilesByTheirBytesFromScanToExportAndBack) {
+    const struct {
+        const char* Title;
+        const char* MediaName;   // bytes, also in the description file
+        const char* CatalogName; // UTF-8
+        const char* Text;        // in the description file, in the line's encoding
+        const char* Described;   // as catalogued
+    } cases[] = {
+        {"Latin1", "caf\xE9.txt", "caf\xC3\xA9.txt", "Menu du jour", "Menu du jour"},
+        {"Utf8", "cr\xC3\xA8me.txt", "cr\xC3\xA8me.txt",
+         "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
+         "e",
+         "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
+         "e"},
+        {"Ascii", "plain.txt", "plain.txt", "Plain text", "Plain text"},
+    };
+    const char* edited = "20\xC2\xB0"
+                         "C, Men\xC3\xBC";
+    for (const bool ion : {true, false}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(ion ? "DESCRIPT.ION " : "FILES.BBS ") + c.Title);
+            TScanFixture fx;
+            TByteNames media(fx.Root);
+            ASSERT_TRUE(media.File(c.MediaName, "content"));
+            // The name's column as the description file pads it.
+            const int nameChars = int(QString::fromUtf8(c.CatalogName).size());
+            const QByteArray gap = ion ? QByteArray(" ") : QByteArray(13 - nameChars, ' ');
+            const char* fileName = ion ? "DESCRIPT.ION" : "FILES.BBS";
+            ASSERT_TRUE(media.File(fileName, c.MediaName + gap + c.Text + "\r\n"));
+            TScanOptions options = TScanFixture::PlainOptions();
+            options.ImportDescList = {2, 1, 0, 3};
+            options.Import4DOSCheck = ion;
+            options.ImportBBSCheck = !ion;
+
+            ASSERT_TRUE(fx.Scan(options, nullptr, "Disk"));
+            EXPECT_EQ(DescriptionAt(fx.Disk(), c.CatalogName), c.Described) << "scan";
+            ASSERT_TRUE(fx.Scan(options, fx.Disk(), "Disk"));
+            ASSERT_EQ(fx.CatalogNode->Count(), 1);
+            EXPECT_EQ(DescriptionAt(fx.Disk(), c.CatalogName), c.Described) << "update";
+
+            // The catalog's text replaces the file's entry for the same file:
+            // one line, the name in the medium's bytes.
+            const TScannedItems items = CollectItems(fx.Disk());
+            ASSERT_TRUE(items.Files.count(c.CatalogName));
+            SetRecordText(items.Files.at(c.CatalogName)->Description, edited);
+            TDescExporter exporter;
+            exporter.Options.Format = ion ? TExportFormat::DescriptIon : TExportFormat::FilesBbs;
+            exporter.Options.KeepDesc = false;
+            exporter.TargetDrive = fx.Root;
+            exporter.ExportNode(fx.Disk());
+            EXPECT_TRUE(exporter.FailedFiles.isEmpty());
+            EXPECT_EQ(ReadAll(QString::fromStdString(media.Path(fileName))),
+                      c.MediaName + gap + edited + "\r\n");
+
+            ASSERT_TRUE(fx.Scan(options, nullptr, "Again"));
+            EXPECT_EQ(DescriptionAt(fx.Disk(1), c.CatalogName), edited) << "rescan";
+        }
+    }
+}
 
 } // namespace

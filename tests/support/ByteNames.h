@@ -91,6 +91,16 @@ inline void PrintTo(const TByteNamedCase& c, std::ostream* out) {
     *out << c.Title;
 }
 
+// A name of 150 bytes in Latin-1: read as Windows-1252 it takes twice
+// that, more than a catalog name holds, and is catalogued cut.
+inline const std::string LongLatin1Name = std::string(150, '\xE9') + ".txt";
+inline const std::string LongLatin1Text = [] {
+    std::string text;
+    for (int i = 0; i < 127; ++i)
+        text += "\xC3\xA9";
+    return text;
+}();
+
 inline const TByteNamedCase ByteNamedCases[] = {
     // A file named in Latin-1.
     {"Latin1File", "lat\xE9.txt", "lat\xC3\xA9.txt"},
@@ -99,4 +109,6 @@ inline const TByteNamedCase ByteNamedCases[] = {
      "caf\xC3\xA9/notes-\xC3\xA9t\xC3\xA9.txt"},
     // An archive named in Latin-1 (the ZIP built by the test).
     {"Latin1Archive", "arch\xEFve.zip", "arch\xC3\xAFve.zip"},
+    // A file whose name the catalog keeps cut.
+    {"LongLatin1File", LongLatin1Name.c_str(), LongLatin1Text.c_str()},
 };

@@ -23,12 +23,22 @@ inline std::string& PrivateFolder() {
     return folder;
 }
 
+// A folder for the files that outside tools read and write (ToolFolder),
+// when the private folder's path is too long for them. Made on first use,
+// after the exit handler was registered: it must outlive the static
+// objects destroyed before that handler runs, so it is never destroyed.
+inline std::string& ShortFolder() {
+    static std::string* folder = new std::string;
+    return *folder;
+}
+
 inline void RemovePrivateFolder() {
-    std::string& folder = PrivateFolder();
-    if (folder.empty()) return;
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-    folder.clear();
+    for (std::string* folder : {&PrivateFolder(), &ShortFolder()}) {
+        if (folder->empty()) continue;
+        std::error_code ec;
+        std::filesystem::remove_all(*folder, ec);
+        folder->clear();
+    }
 }
 
 // Call first in main, before anything reads the temporary folder. The name
@@ -53,6 +63,27 @@ inline void UsePrivateTempFolder() {
     ::setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (folder + "/cache").c_str(), 1);
     std::atexit(RemovePrivateFolder);
+}
+
+// Where tests put the files that outside tools (the archivers) read and
+// write: some of them fail on long paths (arc, once an archive's path
+// reaches about 86 characters). The process's temporary folder while its
+// path is short, else a private folder of the process under /tmp, made on
+// first use and removed with the temporary folder.
+inline std::string ToolFolder() {
+    constexpr std::size_t kShort = 40;
+    const std::string temp = std::filesystem::temp_directory_path().string();
+    if (temp.size() <= kShort) return temp;
+    std::string& folder = ShortFolder();
+    if (folder.empty()) {
+        std::string made = "/tmp/cvt-tools-XXXXXX"; // mode 0700
+        if (!::mkdtemp(made.data())) {
+            std::perror("cannot make the test process's folder for outside tools");
+            std::abort();
+        }
+        folder = made;
+    }
+    return folder;
 }
 
 // Leaves at once, as a process that must skip the exit-time work does (a

@@ -1,12 +1,24 @@
 #include "support/TestFiles.h"
 
 #include "platform/Registry.h"
+#include "support/PrivateTemp.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 TTestDir::TTestDir() = default;
+
+TTestDir::TTestDir(const QString& templatePath) : m_dir(templatePath) {}
+
+TToolDir::TToolDir()
+    : TTestDir(QString::fromStdString(test_process::ToolFolder()) + QStringLiteral("/t-XXXXXX")) {}
+
+QProcessEnvironment ToolEnvironment() {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("TMPDIR"), QString::fromStdString(test_process::ToolFolder()));
+    return env;
+}
 
 QString TTestDir::Write(const QString& name, const QByteArray& bytes) const {
     const QString path = File(name);

@@ -4,6 +4,7 @@
 #include "support/QtPrinters.h"
 
 #include <QByteArray>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -17,9 +18,24 @@ public:
     // Writes bytes to a file under the folder (creating folders on the way).
     QString Write(const QString& name, const QByteArray& bytes) const;
 
+protected:
+    explicit TTestDir(const QString& templatePath);
+
 private:
     QTemporaryDir m_dir;
 };
+
+// A TTestDir for the files that outside tools (the archivers) read or
+// write: it lies under a short path however long the temporary folder's
+// path is (ToolFolder in PrivateTemp.h).
+class TToolDir : public TTestDir {
+public:
+    TToolDir();
+};
+
+// The environment for outside tools: their temporary folder is that short
+// folder too, as arc fails on long paths of its own temporary files.
+QProcessEnvironment ToolEnvironment();
 
 // Points every registry made without a file name (window placements,
 // toolbar places) at fileName while it lives, so that a test never writes

@@ -3,13 +3,15 @@
 //
 // Searches the catalogs with the program's own search engine, headless, and
 // prints one line per hit: the item's path in the catalog (catalog name,
-// disk name, folders and name joined with "/"), a tab and its size in
-// bytes. Files, folders and disks are searched; every criterion given must
-// hold. MASK is taken as the search window's name field takes it: a part of
-// the name, or a mask when it holds "*" or "?", without regard to case.
-// Sizes are bytes, both bounds inclusive. --after D takes items modified on
-// or after day D, --before D items modified before day D. TEXT is looked
-// for in descriptions as the window's description field does.
+// disk name, folders and name joined with "/"), a tab and its size in bytes.
+// Names print as they are, except that control characters and the backslash
+// are escaped (\n, \t, \r, \\, the others as \xHH), so that every hit is one
+// line of two columns. Files, folders and disks are searched; every
+// criterion given must hold. MASK is taken as the search window's name field
+// takes it: a part of the name, or a mask when it holds "*" or "?", without
+// regard to case. Sizes are bytes, both bounds inclusive. --after D takes
+// items modified on or after day D, --before D items modified before day D.
+// TEXT is looked for in descriptions as the window's description field does.
 //
 // catsearch --duplicates KEYS [--name MASK] [--with-archives] CATALOG...
 //
@@ -23,6 +25,7 @@
 // files inside archives as well.
 //
 // Exit code 0, 1 when a catalog cannot be read, 2 for a bad command line.
+#include "archive/ArcBase.h"
 #include "core/CatalogClose.h"
 #include "core/CatalogHooks.h"
 #include "core/CatalogReader.h"
@@ -35,10 +38,12 @@
 #include <QCoreApplication>
 #include <QDate>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -75,6 +80,20 @@ bool ReadBytes(const QString& text, qint64& value) {
     return ok && value >= 0;
 }
 
+// Appends a name as the archive tools print theirs (EscapedText). Nearly
+// every name needs no escape and is copied as it is, without a string of
+// its own.
+void AppendName(std::string& out, std::string_view name) {
+    const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u >= 0x20 && u != 0x7F && u != '\\';
+    });
+    if (plain)
+        out.append(name);
+    else
+        out += EscapedText(std::string(name));
+}
+
 // Hits go out as lines through one large buffer. A path is built front to
 // back from the node's ancestors, and the last folder's is kept: hits come
 // folder by folder.
@@ -90,7 +109,7 @@ public:
             const auto* f = static_cast<const TFileRecord*>(rec);
             m_out += PathOf(f->Node);
             m_out += '/';
-            m_out += f->Name();
+            AppendName(m_out, f->Name());
             size = f->FileSize();
             break;
         }
@@ -148,7 +167,7 @@ private:
         m_path.clear();
         for (auto p = m_chain.rbegin(); p != m_chain.rend(); ++p) {
             if (p != m_chain.rbegin()) m_path += '/';
-            m_path += (*p)->Text();
+            AppendName(m_path, (*p)->Text());
         }
         m_node = node;
         return m_path;
