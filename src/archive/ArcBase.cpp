@@ -210,6 +210,7 @@ void TUnBase::BeginExtraction(bool kindAccepted) {
     Cancel = false;
     MakeOutputName(std::string());
     ResetChoice();
+    m_begunOutputs.clear();
     if (ArchiveFile().empty()) RaiseError(ArchiveFile(), "0", ArcErr::InvalidFileName);
     if (!kindAccepted) RaiseError(ArchiveFile(), "0", ArcErr::InvalidArchive);
     if (!OpenArchiveFile(ArchiveFile())) {
@@ -241,6 +242,7 @@ bool TUnBase::WantMember(const std::string& storedName, uint32_t attributes) {
 bool TUnBase::WantMember(const std::string& storedName, uint32_t attributes,
                          const std::string& listedName) {
     MemberName = storedName;
+    m_rechosen = false;
     if (m_chosenRank.size() != ExtractFileList.size()) ResetChoice();
     const bool listedApart = listedName != storedName;
     const char last = storedName.empty() ? '\0' : storedName.back();
@@ -260,6 +262,9 @@ bool TUnBase::WantMember(const std::string& storedName, uint32_t attributes,
     bool chosen = false;
     auto rank = [&](size_t i, int r) {
         if (r < m_chosenRank[i]) return;
+        // A member for one chosen path that an earlier member answered
+        // too takes that one's place (a folder chosen is many paths).
+        if (m_chosenRank[i] != ChoiceNone && r != ChoiceBelow) m_rechosen = true;
         m_chosenRank[i] = r;
         chosen = true;
     };
@@ -288,13 +293,26 @@ bool TUnBase::BeginMember() {
     // The archive being read is never offered for replacing: a member
     // whose output it would be is left out (PrepareMemberOutput says so).
     struct stat st {};
-    if (OnFileExists && ::lstat(OutputName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
-        !IsSameFile(OutputName, ArchiveFile())) {
+    const bool there = ::lstat(OutputName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
+                       !IsSameFile(OutputName, ArchiveFile());
+    if (OnFileExists && there) {
         bool accept = true;
         OnFileExists(*this, OutputName, accept);
         extract = accept;
     }
+    // Two members of one name (or of one file name, when the folders are
+    // not kept), and no one asked: the later is written, as a later member
+    // of a name is the newer one (a TAR archive appends its updates), and
+    // the earlier one, gone from the output, is named as left out.
+    const bool replacesEarlier = there && !OnFileExists && !m_capture && !m_rechosen &&
+                                 m_begunOutputs.count(OutputName) != 0;
     if (OnBegin) OnBegin(*this, OutputName, MatchedCount, extract);
+    if (extract && replacesEarlier) {
+        ErrorSkipsMember = true;
+        DoError(OutputName, "0", ArcErr::SkippedFile);
+        ErrorSkipsMember = false;
+    }
+    if (extract && !m_capture) m_begunOutputs.insert(OutputName);
     return extract;
 }
 

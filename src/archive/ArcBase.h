@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 #include <sys/types.h>
+#include <unordered_set>
 #include <vector>
 
 class TZipCommon;
@@ -168,8 +169,8 @@ public:
     // every member below that folder. When given, a member must be one of
     // these as well as match FileSpec. Where two stored names could
     // be one chosen path, the better ranked wins: one ranked lower that
-    // comes after it is passed over (one ranked higher is written after
-    // it, in its place when the output has one place).
+    // comes after it is passed over (one ranked as high or higher is
+    // written after it, in its place when the output has one place).
     // A chosen path that no member of the archive answers to is reported
     // once the walk is through: the notice 25132 "File not found", its FN
     // the path below ExtractDir (folders kept), so that the user learns
@@ -238,6 +239,12 @@ protected:
     // Forgets the members met so far (BeginExtraction does it too).
     void ResetChoice();
     // Counts the member, asks OnFileExists and OnBegin: true to decode it.
+    // A member whose output an earlier member of this extraction was
+    // written to never replaces it in silence: OnFileExists decides, as for
+    // any file already there; without it the later one replaces it, and the
+    // earlier one is named as left out (26900 "Skipped File" with
+    // ErrorSkipsMember). A member taken for a chosen path that an earlier
+    // one answered takes its place, as the choice of ExtractFileList says.
     bool BeginMember();
     // Creates the output's folders and a new output file. A file already
     // at that place is replaced, never written through (it may be a hard
@@ -307,6 +314,10 @@ private:
     void NoteFolderEntry(const std::string& storedName);
     // Per entry of ExtractFileList: the best rank met so far in this run.
     std::vector<int> m_chosenRank;
+    // The member WantMember took answers a chosen path an earlier one did.
+    bool m_rechosen = false;
+    // The outputs members of this extraction were begun under.
+    std::unordered_set<std::string> m_begunOutputs;
     TMemberChoices m_choices;    // ExtractFileList, looked up by name
     std::string m_archiveFolder; // the archive's absolute folder, for the ranks
 };

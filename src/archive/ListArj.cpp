@@ -1,33 +1,14 @@
 // ARJ: a main header, then one header per member, each followed by its
-// data. Every header:
-//
-//   0  60 EA             2  basic header size (0 ends the archive)
-//   4  first header size (30, 34 or 46 in real files)
-//   5  version made      6  version needed    7  host OS
-//   8  flags (0x04: continues on the next volume)
-//   9  method            10 file type (3: folder)
-//   12 date-time (DOS; Unix time when the host OS is 2)
-//   16 packed     20 unpacked     24 CRC-32
-//   4 + first header size: name, zero-terminated, then the comment
-//   4 + basic header size: header CRC (4), then extended headers, each a
-//   16-bit size (0 ends them), its bytes and a CRC (4).
+// data (the header layout is in ArjHeader.h). The walk ends at a header of
+// size 0; the flag 0x04 says a member continues on the next volume, the file
+// type 3 marks a folder, and host OS 2 keeps a Unix time where DOS keeps a
+// DOS one.
+#include "archive/ArjHeader.h"
 #include "archive/ListFormats.h"
-
-#include <vector>
 
 namespace {
 
-constexpr size_t MaxBasicHeader = 2600;
 constexpr uint8_t HostUnix = 2;
-
-struct TArjHeader {
-    int64_t Pos = 0;
-    std::vector<uint8_t> Basic; // the header from its id on (4 + basic header size)
-    std::string Name;
-    std::string Comment;
-    int64_t DataStart = 0;
-    bool End = false; // size 0: the end of the archive
-};
 
 class TArjFormat : public TListFormat {
 public:
@@ -37,7 +18,17 @@ public:
     void InitRead() override {
         m_volume = VolumeNumberOf(tv.ArchiveFile());
         TArjHeader main;
-        if (const int rc = ReadHeader(tv.CurrentPos, main)) return Damaged(rc);
+        const TArjRead read = ReadArjHeader(tv.Input(), tv.CurrentPos, main);
+        // No archive holds an end marker for its main header: its members
+        // cannot be found.
+        if (read == TArjRead::Ok && main.End) return Damaged(ArcErr::BadFileHeader);
+        if (read == TArjRead::BadCrc && main.DataStart > tv.CurrentPos) {
+            // Said, and the members are still walked: each header has a CRC
+            // of its own, and a wrong size here leads to no valid one.
+            tv.DoError(tv.ArchiveFile(), "0", ArcErr::HeaderCrcError);
+        } else if (const int rc = CodeOf(read)) {
+            return Damaged(rc);
+        }
         tv.ZipComment = main.Comment;
         tv.CurrentPos = main.DataStart;
     }
@@ -45,7 +36,7 @@ public:
     void ProcessHeader() override {
         const int64_t pos = tv.CurrentPos;
         TArjHeader h;
-        if (const int rc = ReadHeader(pos, h)) return Damaged(rc);
+        if (const int rc = CodeOf(ReadArjHeader(tv.Input(), pos, h))) return Damaged(rc);
         if (h.End) return EndWalk();
         const uint8_t* b = h.Basic.data();
         tv.FileName = SlashToBackslash(h.Name);
@@ -90,45 +81,9 @@ private:
         EndWalk();
     }
 
-    // Reads the header at pos: 0, or the code of what is wrong with it
-    // (25108 no header there, 25135 cut short).
-    int ReadHeader(int64_t pos, TArjHeader& h) {
-        TArcFile& f = tv.Input();
-        uint8_t id[4];
-        if (!f.ReadExact(pos, id, 4)) return ArcErr::ReadError;
-        if (id[0] != 0x60 || id[1] != 0xEA) return ArcErr::BadFileHeader;
-        h.Pos = pos;
-        const size_t basicSize = GetU16(id + 2);
-        if (basicSize == 0) {
-            h.End = true;
-            return 0;
-        }
-        if (basicSize > MaxBasicHeader || basicSize < 30) return ArcErr::BadFileHeader;
-        const size_t total = 4 + basicSize;
-        h.Basic.resize(total);
-        if (!f.ReadExact(pos, h.Basic.data(), total)) return ArcErr::ReadError;
-        const size_t first = h.Basic[4];
-        if (first < 30 || first > basicSize) return ArcErr::BadFileHeader;
-        size_t p = 4 + first;
-        auto zstring = [&](std::string& out) {
-            while (p < total && h.Basic[p] != 0)
-                out += static_cast<char>(h.Basic[p++]);
-            if (p < total) ++p;
-        };
-        zstring(h.Name);
-        zstring(h.Comment);
-        // Header CRC, then the extended headers.
-        int64_t q = pos + 4 + static_cast<int64_t>(basicSize) + 4;
-        for (int i = 0; i < 64; ++i) {
-            uint8_t s[2];
-            if (!f.ReadExact(q, s, 2)) return ArcErr::ReadError;
-            q += 2;
-            const uint16_t extSize = GetU16(s);
-            if (extSize == 0) break;
-            q += extSize + 4;
-        }
-        h.DataStart = q;
-        return 0;
+    // The notice for what reading a header found, 0 for a header.
+    static int CodeOf(TArjRead read) {
+        return ArjReadError(read, ArcErr::ReadError, ArcErr::ReadError);
     }
 
     void ContinueInVolumes(int64_t& next) {
@@ -144,8 +99,8 @@ private:
             }
             if (!tv.OpenVolume(volume)) tv.RaiseError(volume, "0", ArcErr::ReadError);
             TArjHeader main, part;
-            if (ReadHeader(0, main) != 0 || main.End || ReadHeader(main.DataStart, part) != 0 ||
-                part.End)
+            if (ReadArjHeader(tv.Input(), 0, main) != TArjRead::Ok || main.End ||
+                ReadArjHeader(tv.Input(), main.DataStart, part) != TArjRead::Ok || part.End)
                 tv.RaiseError(volume, "0", ArcErr::BadFileHeader);
             const uint8_t* b = part.Basic.data();
             tv.PackedSize += GetU32(b + 16);

@@ -59,6 +59,7 @@ public:
         uint64_t cdOffset = GetU32(end + 16);
         uint64_t cdSize = GetU32(end + 12);
         int64_t dirEnd = endPos; // where the central directory must stop
+        m_promised = GetU16(end + 10);
 
         // Archive comment: its stored length, cut to what the file holds.
         const size_t commentLen =
@@ -78,6 +79,7 @@ public:
                     cdSize = GetU64(e64 + 40);
                     cdOffset = GetU64(e64 + 48);
                     dirEnd = static_cast<int64_t>(end64Pos);
+                    m_promised = GetU64(e64 + 32);
                 }
             }
         }
@@ -112,7 +114,10 @@ public:
         uint8_t h[46];
         if (!f.ReadExact(pos, h, sizeof h)) return Truncated();
         const uint32_t sig = GetU32(h);
-        if (sig == SigDigitalSignature || sig == SigEnd64 || sig == SigEnd) return EndWalk();
+        if (sig == SigDigitalSignature || sig == SigEnd64 || sig == SigEnd) {
+            RanOut();
+            return EndWalk();
+        }
         if (sig != SigCentral) {
             EndWalk();
             tv.RaiseError(tv.ArchiveFile(), "0", ArcErr::BadFileHeader);
@@ -123,6 +128,7 @@ public:
         if (next > tv.EndPos) return Truncated();
         std::vector<char> var(nameLen + extraLen + commentLen);
         if (!f.ReadExact(pos + 46, var.data(), var.size())) return Truncated();
+        ++m_walked;
 
         tv.FileName = SlashToBackslash(std::string(var.data(), nameLen));
         tv.VersionMadeBy = h[4];
@@ -160,7 +166,16 @@ public:
         tv.ReportMember(pos);
     }
 
+    // The walk reached the end of the directory: fewer entries than the end
+    // record promises means members were lost on the way.
+    void RanOut() override {
+        if (m_walked < m_promised) tv.DoError(tv.ArchiveFile(), "0", ArcErr::ReadError);
+    }
+
 private:
+    uint64_t m_promised = 0; // entries the end record promises
+    uint64_t m_walked = 0;   // entries met
+
     bool CentralAt(int64_t pos) {
         uint8_t s[4];
         return pos >= 0 && tv.Input().ReadExact(pos, s, 4) && GetU32(s) == SigCentral;

@@ -8,36 +8,9 @@
 #include <algorithm>
 #include <vector>
 
-// Header layout (see the lister): 60 EA, the basic header's size, the basic
-// header (first header size, versions, host OS, flags, method, file type,
-// date-time, packed and unpacked size, CRC-32, ...; then the name and the
-// comment, zero-terminated), its CRC-32, then extended headers each a
-// 16-bit size (0 ends them), its bytes and a CRC-32.
-struct TUnARJ::THeader {
-    std::vector<uint8_t> B; // from the id on: 4 + basic header size bytes
-    std::string Name;
-    int64_t DataStart = 0;
-    bool End = false;
-
-    uint8_t VersionMade() const { return B[5]; }
-    uint8_t VersionNeeded() const { return B[6]; }
-    uint8_t HostOs() const { return B[7]; }
-    uint8_t Flags() const { return B[8]; }
-    uint8_t Method() const { return B[9]; }
-    uint8_t FileType() const { return B[10]; }
-    uint32_t Time() const { return GetU32(B.data() + 12); }
-    uint32_t Packed() const { return GetU32(B.data() + 16); }
-    uint32_t Unpacked() const { return GetU32(B.data() + 20); }
-    uint32_t Crc() const { return GetU32(B.data() + 24); }
-    int64_t DataEnd() const { return DataStart + int64_t(Packed()); }
-};
-
 namespace {
 
-constexpr size_t MaxBasicHeader = 2600;
-constexpr size_t MinFirstHeader = 30;
 constexpr int64_t MainHeaderSearch = 25000;
-constexpr int MaxExtHeaders = 64;
 
 constexpr uint8_t FlagGarbled = 0x01;
 constexpr uint8_t FlagContinues = 0x04;
@@ -52,38 +25,12 @@ bool HasWildcard(const std::string& pattern) {
 
 } // namespace
 
-int TUnARJ::ReadHeader(int64_t pos, THeader& h) {
-    uint8_t id[4];
-    const size_t got = InFile.ReadAt(pos, id, sizeof id);
-    if (got == 0) return ArcErr::InvalidArchive;
-    if (got < sizeof id || id[0] != 0x60 || id[1] != 0xEA) return ArcErr::BadFileHeader;
-    const size_t size = GetU16(id + 2);
-    if (size == 0) {
-        h.End = true;
-        return 0;
-    }
-    if (size > MaxBasicHeader) return ArcErr::BadFileHeader;
-    h.B.resize(4 + size + 4);
-    if (!InFile.ReadExact(pos, h.B.data(), h.B.size())) return ArcErr::BadFileHeader;
-    if (Crc32(h.B.data() + 4, size) != GetU32(h.B.data() + 4 + size)) return ArcErr::HeaderCrcError;
-    h.B.resize(4 + size);
-    const size_t first = h.B[4];
-    if (first < MinFirstHeader || first > size) return ArcErr::BadFileHeader;
-    for (size_t p = 4 + first; p < h.B.size() && h.B[p] != 0; ++p)
-        h.Name += char(h.B[p]);
-    int64_t q = pos + 4 + int64_t(size) + 4;
-    for (int i = 0;; ++i) {
-        uint8_t s[2];
-        if (i == MaxExtHeaders || !InFile.ReadExact(q, s, 2)) return ArcErr::BadFileHeader;
-        q += 2;
-        if (GetU16(s) == 0) break;
-        q += GetU16(s) + 4;
-    }
-    h.DataStart = q;
-    return 0;
+int TUnARJ::ReadHeader(int64_t pos, TArjHeader& h) {
+    return ArjReadError(ReadArjHeader(InFile, pos, h), ArcErr::BadFileHeader,
+                        ArcErr::InvalidArchive);
 }
 
-bool TUnARJ::FindMainHeader(int64_t start, THeader& main) {
+bool TUnARJ::FindMainHeader(int64_t start, TArjHeader& main) {
     const int64_t size = InFile.Size();
     // Candidates never start in the last 2 bytes of the file.
     const int64_t last = std::min(start + MainHeaderSearch, size - 2);
@@ -91,21 +38,21 @@ bool TUnARJ::FindMainHeader(int64_t start, THeader& main) {
     window.resize(InFile.ReadAt(start, window.data(), window.size()));
     for (size_t i = 0; i + 1 < window.size(); ++i) {
         if (window[i] != 0x60 || window[i + 1] != 0xEA) continue;
-        main = THeader();
+        main = TArjHeader();
         if (ReadHeader(start + int64_t(i), main) == 0 && !main.End) return true;
     }
     return false;
 }
 
-void TUnARJ::OpenNextVolume(THeader& part) {
+void TUnARJ::OpenNextVolume(TArjHeader& part) {
     const std::string volume = NextVolumeName(ArchiveFile(), m_volume);
     if (volume.empty()) RaiseError(ArchiveFile(), "0", ArcErr::MaxVolumes);
     CloseArchiveFile();
     DoError(volume, volume, ArcErr::NextVolume);
     if (!FileExists(volume)) RaiseError(volume, "0", ArcErr::FileNotFound);
     if (!InFile.Open(volume)) RaiseError(volume, "0", ArcErr::OpenError);
-    THeader main;
-    part = THeader();
+    TArjHeader main;
+    part = TArjHeader();
     if (!FindMainHeader(0, main) || ReadHeader(main.DataStart, part) != 0 || part.End)
         RaiseError(volume, "0", ArcErr::BadFileHeader);
 }
@@ -114,14 +61,14 @@ void TUnARJ::ExtractFiles() {
     m_volume = VolumeNumberOf(ArchiveFile());
     BeginExtraction(IsArjKind(ArcType()));
     const std::string archive = ArchiveFile();
-    THeader main;
+    TArjHeader main;
     if (!FindMainHeader(StartOffset - 1, main)) RaiseError(archive, "0", ArcErr::InvalidArchive);
     int64_t pos = main.DataStart;
     // A mask without wildcards names one member; members chosen by name
     // may be several, and the walk looks for each.
     const bool single = ExtractFileList.empty() && !HasWildcard(FileSpec());
     while (!Cancel) {
-        THeader h;
+        TArjHeader h;
         const int rc = ReadHeader(pos, h);
         if (rc != 0) RaiseError(archive, "0", rc);
         if (h.End) break;
@@ -208,7 +155,9 @@ void TUnARJ::ExtractFiles() {
         guard.Keep();
         CloseMemberOutput(dosTime);
         EndMember(crcPass);
-        if (single) break;
+        // Every member chosen met by its own stored path: none can follow,
+        // and damage further on takes nothing that was asked for.
+        if (single || ChosenMembersFound()) break;
     }
     FinishExtraction();
 }

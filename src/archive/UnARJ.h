@@ -5,20 +5,20 @@
 #pragma once
 
 #include "archive/ArcBase.h"
+#include "archive/ArjHeader.h"
 
 class TUnARJ : public TUnBase {
 public:
     void ExtractFiles() override;
 
 private:
-    struct THeader;
     // Reads the header at pos: 0, or the error code that ends the walk.
-    int ReadHeader(int64_t pos, THeader& h);
+    int ReadHeader(int64_t pos, TArjHeader& h);
     // Finds the main header within the first 25000 bytes from start.
-    bool FindMainHeader(int64_t start, THeader& main);
+    bool FindMainHeader(int64_t start, TArjHeader& main);
     // Moves to the next volume of the set and reads the member's
     // continuation header there.
-    void OpenNextVolume(THeader& part);
+    void OpenNextVolume(TArjHeader& part);
 
     int m_volume = 0; // 0: the first volume, n: the one named "A0n"
 };

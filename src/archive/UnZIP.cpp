@@ -18,6 +18,7 @@ namespace {
 // size at 12, directory offset at 16.
 constexpr uint32_t EndSignature = 0x06054B50;
 constexpr size_t EndSize = 22;
+constexpr size_t EndEntries = 10;
 constexpr size_t EndDirSize = 12;
 constexpr size_t EndDirOffset = 16;
 
@@ -55,16 +56,21 @@ constexpr uint16_t FlagLiteralTree = 0x04;
 constexpr uint16_t FlagDataDescriptor = 0x08;
 
 constexpr uint8_t MadeOnUnix = 3;
+// The file type bits of a Unix mode (the high word of the external
+// attributes of an entry made on Unix).
+constexpr uint32_t UnixTypeMask = 0170000;
+constexpr uint32_t UnixRegular = 0100000;
 
 // ZIP64: when the 32-bit offset or size of the end record is all ones, a
 // locator (20 bytes: "PK" 06 07, disk, offset of the 64-bit end record at
 // 8, disks) lies right before it; the 64-bit end record ("PK" 06 06) holds
-// the directory's size at 40 and its offset at 48.
+// the directory's entry count at 32, its size at 40 and its offset at 48.
 constexpr uint32_t Locator64Signature = 0x07064B50;
 constexpr size_t Locator64Size = 20;
 constexpr size_t Locator64End = 8;
 constexpr uint32_t End64Signature = 0x06064B50;
 constexpr size_t End64Size = 56;
+constexpr size_t End64Entries = 32;
 constexpr size_t End64DirSize = 40;
 constexpr size_t End64DirOffset = 48;
 constexpr uint16_t Zip64ExtraId = 0x0001;
@@ -135,7 +141,8 @@ bool TUnZIP::FindPassword(const uint8_t* header, uint8_t check, TZipCrypt& crypt
     return false;
 }
 
-std::vector<bool> TUnZIP::FindOverlaps(int64_t pos, int64_t shift, int64_t dirStart) {
+std::vector<bool> TUnZIP::FindOverlaps(int64_t pos, int64_t shift, int64_t dirStart,
+                                       int64_t dirEnd) {
     struct TSpan {
         int64_t Start, End;
         size_t Index;
@@ -145,8 +152,11 @@ std::vector<bool> TUnZIP::FindOverlaps(int64_t pos, int64_t shift, int64_t dirSt
     uint8_t loc[LocalSize];
     std::vector<uint8_t> extra;
     // Bounded by the directory's own size: every entry takes 46 bytes.
-    while (pos < InFile.Size() && InFile.ReadExact(pos, cen, CentralSize) &&
+    while (pos < dirEnd && InFile.ReadExact(pos, cen, CentralSize) &&
            GetU32(cen) == CentralSignature) {
+        const int64_t next = pos + int64_t(CentralSize) + GetU16(cen + CenNameLength) +
+                             GetU16(cen + CenExtraLength) + GetU16(cen + CenCommentLength);
+        if (next > dirEnd) break; // the extraction walk stops there too
         extra.resize(GetU16(cen + CenExtraLength));
         if (!InFile.ReadExact(pos + int64_t(CentralSize) + GetU16(cen + CenNameLength),
                               extra.data(), extra.size()))
@@ -160,8 +170,7 @@ std::vector<bool> TUnZIP::FindOverlaps(int64_t pos, int64_t shift, int64_t dirSt
         // Data never run into the directory.
         if (dirStart > local) end = std::min(end, dirStart);
         spans.push_back({local, end, spans.size()});
-        pos += int64_t(CentralSize) + GetU16(cen + CenNameLength) + GetU16(cen + CenExtraLength) +
-               GetU16(cen + CenCommentLength);
+        pos = next;
     }
     std::vector<bool> overlaps(spans.size());
     std::sort(spans.begin(), spans.end(),
@@ -204,8 +213,10 @@ void TUnZIP::ExtractFiles() {
     const mode_t umask = ProcessUmask();
     int64_t dirOffset = GetU32(end + EndDirOffset);
     int64_t dirSize = GetU32(end + EndDirSize);
+    // The directory runs up to the end record; the walk never passes it.
     int64_t dirEnd = size - int64_t(tail) + endPos;
-    if (dirOffset == 0xFFFFFFFF || dirSize == 0xFFFFFFFF) {
+    uint64_t promised = GetU16(end + EndEntries);
+    if (dirOffset == 0xFFFFFFFF || dirSize == 0xFFFFFFFF || promised == 0xFFFF) {
         // ZIP64: the 64-bit end record, found through its locator.
         uint8_t locator[Locator64Size];
         uint8_t end64[End64Size];
@@ -220,6 +231,7 @@ void TUnZIP::ExtractFiles() {
                 dirOffset = int64_t(GetU64(end64 + End64DirOffset));
                 dirSize = int64_t(GetU64(end64 + End64DirSize));
                 dirEnd = int64_t(at);
+                promised = GetU64(end64 + End64Entries);
             }
         }
     }
@@ -240,11 +252,16 @@ void TUnZIP::ExtractFiles() {
     // Where each member's local header and data lie. Members whose bytes
     // overlap another's are refused: a few KB of directory entries pointing
     // at one stream would otherwise write gigabytes.
-    const std::vector<bool> overlaps = FindOverlaps(pos, shift, pos);
+    const std::vector<bool> overlaps = FindOverlaps(pos, shift, pos, dirEnd);
     size_t index = 0;
+    // Entries met, against the count the end record promises: a walk that
+    // stops short of it has lost members, and says so.
+    uint64_t walked = 0;
+    bool damaged = false;
+    bool allChosen = false;
 
     std::vector<uint8_t> nameBuf;
-    while (pos < size && !Cancel) {
+    while (pos < dirEnd && !Cancel) {
         // The directory ends where a signature or the end records begin;
         // anything else there is a damaged header, past which no member
         // can be reached.
@@ -256,22 +273,45 @@ void TUnZIP::ExtractFiles() {
             break;
         if (signature != CentralSignature || !InFile.ReadExact(pos, cen, CentralSize)) {
             DoError(archive, "0", ArcErr::BadFileHeader);
+            damaged = true;
             break;
         }
         const size_t nameLength = GetU16(cen + CenNameLength);
         const size_t extraLength = GetU16(cen + CenExtraLength);
+        const int64_t next =
+            pos + int64_t(CentralSize + nameLength + extraLength) + GetU16(cen + CenCommentLength);
+        // Lengths that run past the directory: where the next entry starts
+        // is lost, and so is this one (the lister stops there too).
+        if (next > dirEnd) {
+            DoError(archive, "0", ArcErr::ReadError);
+            damaged = true;
+            break;
+        }
         nameBuf.resize(nameLength + extraLength);
         if (!InFile.ReadExact(pos + int64_t(CentralSize), nameBuf.data(), nameBuf.size()))
             RaiseError(archive, "0", ArcErr::ReadError);
-        const int64_t next =
-            pos + int64_t(CentralSize + nameLength + extraLength) + GetU16(cen + CenCommentLength);
         pos = next;
+        ++walked;
         const bool overlapping = index < overlaps.size() && overlaps[index];
         ++index;
         const std::string stored(nameBuf.begin(), nameBuf.begin() + int64_t(nameLength));
         const TCentralValues values = CentralValues(cen, nameBuf.data() + nameLength, extraLength);
         const uint32_t external = GetU32(cen + CenExternalAttr);
-        if (!WantMember(stored, external)) continue;
+        if (!WantMember(stored, external)) {
+            // A folder or a volume label holds no data, and a Unix mode
+            // tells a file from a folder: an entry marked as one that holds
+            // data, or whose mode names a regular file, is a file whose
+            // attributes are damaged.
+            const bool regularMode = cen[CenVersionMade] == MadeOnUnix &&
+                                     ((external >> 16) & UnixTypeMask) == UnixRegular;
+            if ((external & 0x18) && (values.Unpacked > 0 || regularMode) &&
+                WantMember(stored, external & ~uint32_t(0x18))) {
+                ErrorSkipsMember = true;
+                DoError(OutputName, "0", ArcErr::BadFileHeader);
+                ErrorSkipsMember = false;
+            }
+            continue;
+        }
 
         if (overlapping) {
             ErrorSkipsMember = true;
@@ -384,9 +424,9 @@ void TUnZIP::ExtractFiles() {
             const uint32_t unixMode = external >> 16;
             // Only a regular file's bits: a link's 0777 would make the file
             // holding its target writable by all; set-id bits are dropped.
-            const uint32_t type = unixMode & 0170000;
+            const uint32_t type = unixMode & UnixTypeMask;
             if (cen[CenVersionMade] == MadeOnUnix && (unixMode & 0777) &&
-                (type == 0100000 || type == 0))
+                (type == UnixRegular || type == 0))
                 mode = unixMode & 0777;
             else
                 mode = (external & 0x01) ? 0444 : 0644;
@@ -399,6 +439,14 @@ void TUnZIP::ExtractFiles() {
             continue;
         }
         EndMember(~crc == storedCrc);
+        // Every member chosen met by its own stored path: none can follow,
+        // and damage further on takes nothing that was asked for.
+        if (ChosenMembersFound()) {
+            allChosen = true;
+            break;
+        }
     }
+    if (!Cancel && !damaged && !allChosen && walked < promised)
+        DoError(archive, "0", ArcErr::ReadError);
     FinishExtraction();
 }

@@ -22,9 +22,9 @@ private:
     // crypt are then set for the data. False when none passes.
     bool FindPassword(const uint8_t* encryptionHeader, uint8_t check, class TZipCrypt& crypt);
 
-    // Walks the central directory from pos: for each entry, in order,
-    // whether its local header and data overlap another entry's.
-    std::vector<bool> FindOverlaps(int64_t pos, int64_t shift, int64_t dirStart);
+    // Walks the central directory from pos up to dirEnd: for each entry, in
+    // order, whether its local header and data overlap another entry's.
+    std::vector<bool> FindOverlaps(int64_t pos, int64_t shift, int64_t dirStart, int64_t dirEnd);
 
     std::string m_password; // the password that opened the last member
 };

@@ -337,6 +337,24 @@ std::string StoredLha(const std::vector<TStoredMember>& members) {
     return out + '\0';
 }
 
+std::string StoredArc(const std::vector<TStoredMember>& members) {
+    // Each member: 1A, method, name (13 bytes, zero-padded), packed size,
+    // DOS date and time, CRC-16, unpacked size; the archive ends in 1A 00.
+    std::string out;
+    for (const TStoredMember& m : members) {
+        std::string name = FolderAndName(m.Name).second.substr(0, 12);
+        name.resize(13, '\0');
+        out += "\x1A\x02" + name;
+        Le(out, m.Data.size(), 4);
+        Le(out, DosDate, 2);
+        Le(out, DosTime, 2);
+        Le(out, Crc16(m.Data.data(), m.Data.size()), 2);
+        Le(out, m.ClaimedSize.value_or(m.Data.size()), 4);
+        out += m.Data;
+    }
+    return out + std::string("\x1A\x00", 2);
+}
+
 QString ArcToolPath(const QString& tool) {
     return QStringLiteral(CARTOVANE_BINARY_DIR "/tools/") + tool + "/" + tool;
 }

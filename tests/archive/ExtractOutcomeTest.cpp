@@ -62,8 +62,10 @@ struct TOutcome {
 };
 
 // chosen: the members the program asks for by name (ExtractFileList).
+// ask: a file already there is offered for replacing (and replaced).
 TOutcome Extract(const std::string& archive, const std::string& dir, bool keepDirs = false,
-                 const std::string& mask = "*.*", const std::vector<std::string>& chosen = {}) {
+                 const std::string& mask = "*.*", const std::vector<std::string>& chosen = {},
+                 bool ask = true) {
     TOutcome out;
     std::unique_ptr<TUnBase> x = NewExtractor(DetectArchive(archive).Type);
     if (!x) {
@@ -84,10 +86,11 @@ TOutcome Extract(const std::string& archive, const std::string& dir, bool keepDi
     x->OnEnd = [&out](TUnBase&, const std::string& fn, bool pass) {
         out.Ended.push_back({fn, pass});
     };
-    x->OnFileExists = [&out](TUnBase&, const std::string& fn, bool& accept) {
-        out.AskedToReplace.push_back(fn);
-        accept = true;
-    };
+    if (ask)
+        x->OnFileExists = [&out](TUnBase&, const std::string& fn, bool& accept) {
+            out.AskedToReplace.push_back(fn);
+            accept = true;
+        };
     try {
         x->Extract();
     } catch (const E_RAISE& e) {
@@ -676,4 +679,97 @@ TEST(ExtractOutcomeTest, Zip64ArchivesAreExtractedAsListed) {
     EXPECT_TRUE(r.Reports.empty()) << r.Reports[0].Code;
     EXPECT_EQ(ReadFileBytes(dir.File("big/small.txt")), small);
     EXPECT_EQ(ReadFileBytes(dir.File("big/last.txt")), last);
+}
+
+// Two members that come out under one name, in every kind that holds more
+// than one member: with no one to ask, the later is written and the place
+// whose earlier member is gone is named as left out; where the program asks
+// before replacing a file, it asks about this one too; and a member taken
+// for the path the user chose, that an earlier member answered too, takes
+// its place without a word.
+TEST(ExtractOutcomeTest, ASecondMemberOfOneNameNeverReplacesTheFirstInSilence) {
+    const std::vector<TStoredMember> twice = {{"x.txt", "first"}, {"x.txt", "second"}};
+    using TMake = std::function<bool(const TTestDir&, const QString&)>;
+    auto written = [&](std::string (*make)(const std::vector<TStoredMember>&)) -> TMake {
+        return [=](const TTestDir&, const QString& archive) {
+            WriteFileBytes(archive, make(twice));
+            return true;
+        };
+    };
+    // TAR appends a second member of a name to an archive; ARJ keeps
+    // folders: one file name in two.
+    auto run = [](const TTestDir& d, const char* program, const QStringList& args) {
+        int rc = -1;
+        RunTool(program, args, d.File("src"), &rc);
+        return rc == 0;
+    };
+    const TMake tar = [&](const TTestDir& d, const QString& archive) {
+        return run(d, "tar", {"cf", archive, "x.txt"}) && run(d, "cp", {"2/x.txt", "x.txt"}) &&
+               run(d, "tar", {"rf", archive, "x.txt"});
+    };
+    const TMake arj = [&](const TTestDir& d, const QString& archive) {
+        return run(d, "arj", {"a", "-y", archive, "x.txt", "2/x.txt"});
+    };
+    const struct {
+        const char* Ext;
+        const char* Tool; // needed to make the archive, or nullptr
+        TMake Make;
+        bool OnePath; // the two members hold one stored path
+    } kinds[] = {
+        {"zip", nullptr,
+         [](const TTestDir&, const QString& archive) {
+             WriteFileBytes(archive, MakeTestZip({{"x.txt", "first"}, {"x.txt", "second"}}));
+             return true;
+         },
+         true},
+        {"tar", "tar", tar, true},
+        {"arc", nullptr, written(StoredArc), true},
+        {"arj", "arj", arj, false},
+        {"lzh", nullptr, written(StoredLha), true},
+        {"zoo", nullptr, written(StoredZoo), true},
+        {"rar", nullptr, written(StoredRar4), true},
+        {"5.rar", nullptr, written(StoredRar5), true},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.Ext);
+        if (k.Tool && !HaveTool(k.Tool)) {
+            ADD_FAILURE() << "needs " << k.Tool;
+            continue;
+        }
+        TTestDir dir;
+        dir.Write("src/x.txt", "first");
+        dir.Write("src/2/x.txt", "second");
+        const QString archive = dir.File(QStringLiteral("t.") + k.Ext);
+        ASSERT_TRUE(k.Make(dir, archive));
+        const std::string path = archive.toStdString();
+
+        const std::string out = dir.StdFile("out");
+        const TOutcome r = Extract(path, out, false, "*.*", {}, false);
+        EXPECT_EQ(r.Raised, 0);
+        EXPECT_EQ(ReadFileBytes(dir.File("out/x.txt")), "second");
+        ASSERT_EQ(r.Reports.size(), 1u);
+        EXPECT_EQ(r.Reports[0].Code, ArcErr::SkippedFile);
+        EXPECT_EQ(r.Reports[0].File, out + "/x.txt");
+        EXPECT_TRUE(r.Reports[0].SkipsMember);
+        // Said before the earlier one's file goes.
+        EXPECT_EQ(r.Reports[0].SizeThen, 5);
+
+        const TToolRun t = RunArcExtract(
+            QStringLiteral("-d tool %1").arg(QFileInfo(archive).fileName()), dir.Path());
+        EXPECT_EQ(t.Exit, 1);
+        EXPECT_EQ(t.Err, "error 26900 Skipped File: x.txt\n") << t.Err.toStdString();
+        EXPECT_EQ(ReadFileBytes(dir.File("tool/x.txt")), "second");
+
+        const std::string asked = dir.StdFile("asked");
+        const TOutcome a = Extract(path, asked, false);
+        EXPECT_TRUE(a.Reports.empty());
+        EXPECT_EQ(a.AskedToReplace, std::vector<std::string>{asked + "/x.txt"});
+        EXPECT_EQ(ReadFileBytes(dir.File("asked/x.txt")), "second");
+
+        if (!k.OnePath) continue;
+        const TOutcome c = Extract(path, dir.StdFile("chosen"), false, "*.*", {"x.txt"}, false);
+        EXPECT_EQ(c.Raised, 0);
+        EXPECT_TRUE(c.Reports.empty());
+        EXPECT_TRUE(QFileInfo::exists(dir.File("chosen/x.txt")));
+    }
 }

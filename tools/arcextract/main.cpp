@@ -15,7 +15,10 @@
 // below DIR, escaped as arclist escapes names) and, when the system or the
 // extractor gave one, ": REASON".
 // Every member that fails is named: a member left out, one that fails its
-// CRC check (and is removed), and the one whose error ends the run.
+// CRC check (and is removed), and the one whose error ends the run. Two
+// members that come out under one path (one name twice, or one file name
+// in two folders without -k): the later is written, and the path is named
+// as "error 26900 Skipped File: MEMBER", the earlier one being lost.
 // A member that cannot be written is reported as an error and skipped; the
 // rest is still extracted. The exit status is 1 after any error, and after
 // any notice that a member did not come out whole (codes 25100 to 25899,
@@ -141,7 +144,7 @@ int main(int argc, char** argv) {
         if (pending) {
             Line("notice", *pending);
             // Codes the program takes for errors: a member not whole.
-            if (pending->Code >= 25100 && pending->Code <= 25899) failed = true;
+            if (ArcErr::IsFailureCode(pending->Code)) failed = true;
         }
         pending.reset();
     };
