@@ -69,7 +69,9 @@ int ReadZooEntry(TArcFile& f, int64_t pos, TZooEntry& z) {
         if (crc != stored) return ArcErr::HeaderCrcError;
     }
     if (z.Next == 0) return ZooChainEnd;
-    if (e[30] > 1) return ArcErr::BadFileHeader;
+    // A member's entry is of type 1 or 2 (one of another type would pass
+    // for sound without its CRC and its long name).
+    if ((z.Type != 1 && z.Type != 2) || e[30] > 1) return ArcErr::BadFileHeader;
 
     z.DataStart = GetU32(e + 10);
     z.DosTime = (uint32_t(GetU16(e + 14)) << 16) | GetU16(e + 16);

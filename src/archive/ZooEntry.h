@@ -57,8 +57,9 @@ int ReadZooArchiveHeader(TArcFile& f, TZooArchiveHeader& header);
 
 // Reads the directory entry at pos. Damage: 25135 when the file ends
 // before the entry does (a pointer that leads past the end of the file
-// included), 25108 when the bytes there are no entry (no tag, or a deleted
-// flag other than 0 or 1), 25136 when a type 2 entry fails its CRC. A
+// included), 25108 when the bytes there are no entry (no tag, a member's
+// entry of a type other than 1 or 2, a deleted flag other than 0 or 1),
+// 25136 when a type 2 entry fails its CRC. A
 // terminating entry cut short by the end of the file is still the end:
 // archivers write it so. Where Next leads is the caller's to judge.
 int ReadZooEntry(TArcFile& f, int64_t pos, TZooEntry& entry);

@@ -168,6 +168,16 @@ INSTANTIATE_TEST_SUITE_P(
                 {"a.txt", "b.txt"},
                 0,
                 ArcErr::UnsupportedMethod},
+        // A member's entry of a type other than 1 or 2: without it the entry
+        // would pass for sound under its short name.
+        TDamage{"ZooEntryType",
+                "zoo/high_per.zoo",
+                46,
+                0x02,
+                0x03,
+                {},
+                ArcErr::BadFileHeader,
+                ArcErr::BadFileHeader},
         // An information record (methods 20 to 29) is no member.
         TDamage{"ArcInformationRecord", "corpus/arcarc/two.arc", 42, 0x08, 20, {"a.txt"}, 0, 0}),
     [](const testing::TestParamInfo<TDamage>& info) { return info.param.What; });
@@ -189,4 +199,27 @@ TEST(ChainDamageTest, ZeroPaddingAfterTheEndIsNoDamage) {
         EXPECT_EQ(ListingText(padded), ListingText(sound));
         EXPECT_TRUE(padded.Notices.empty());
     }
+}
+
+// The first cabinet of a set holds no part of a member continued from an
+// earlier one: its one member's folder index turned from "continued in the
+// next cabinet" (FFFE) into "continued from the previous one too" (FFFF)
+// used to hide it without a word.
+TEST(ChainDamageTest, ACabinetWithoutAPreviousOneHoldsNoContinuedPart) {
+    const std::string first = FixturePath("cab/test_read_format_cab_multi.p1.cab");
+    const std::string second = FixturePath("cab/test_read_format_cab_multi.p2.cab");
+    if (first.empty() || second.empty()) GTEST_SKIP() << "fixtures missing";
+    TTestDir dir;
+    std::string bytes = ReadFileBytes(QString::fromStdString(first));
+    ASSERT_EQ(uint8_t(bytes[87]), 0xFE);
+    bytes[87] = char(0xFF);
+    const std::string copy =
+        dir.Write("test_read_format_cab_multi.p1.cab", QByteArray::fromStdString(bytes))
+            .toStdString();
+    dir.Write("test_read_format_cab_multi.p2.cab",
+              QByteArray::fromStdString(ReadFileBytes(QString::fromStdString(second))));
+    const TListing l = ListArchive(copy);
+    EXPECT_TRUE(l.Members.empty());
+    EXPECT_EQ(l.Notices, std::vector<int>{ArcErr::BadFileHeader});
+    EXPECT_EQ(l.RaisedCode, 0);
 }
