@@ -21,7 +21,7 @@ public:
         const int64_t pos = tv.CurrentPos;
         uint8_t h[37];
         if (!f.ReadExact(pos, h, sizeof h)) return Truncated();
-        if (GetU32(h) != 0x07054842) return Unsigned();
+        if (GetU32(h) != 0x07054842) return NoHeaderHere();
         if (GetU16(h + 4) == 0) return EndWalk();
         const size_t nameLen = GetU16(h + 33);
         std::string name(nameLen, '\0');
@@ -46,12 +46,12 @@ public:
     }
 
     // Fewer bytes left than a header holds.
-    void RanOut() override { Unsigned(); }
+    void RanOut() override { NoHeaderHere(); }
 
 private:
     // No header where one should start: the end when only zero bytes are
     // left, damage otherwise.
-    void Unsigned() {
+    void NoHeaderHere() {
         if (tv.Input().OnlyZerosFrom(tv.CurrentPos)) return EndWalk();
         tv.DoError(tv.ArchiveFile(), "0", ArcErr::BadFileHeader);
         EndWalk();
