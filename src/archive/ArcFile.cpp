@@ -129,3 +129,11 @@ size_t TArcFile::ReadAt(int64_t offset, void* dest, size_t count) {
     if (n) std::memcpy(out, m_window.get() + (offset - m_windowStart), n);
     return n;
 }
+
+bool TArcFile::OnlyZerosFrom(int64_t offset) {
+    uint8_t buf[4096];
+    for (size_t n; (n = ReadAt(offset, buf, sizeof buf)) > 0; offset += int64_t(n))
+        for (size_t i = 0; i < n; ++i)
+            if (buf[i] != 0) return false;
+    return true;
+}

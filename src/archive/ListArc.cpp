@@ -2,9 +2,10 @@
 // which stores no unpacked size):
 //   0 1A   1 method (0 ends the archive)   2 name (13, zero-terminated)
 //   15 packed   19 DOS date   21 DOS time   23 CRC-16   25 unpacked
-// Methods from 20 up are information records of later versions, not
-// members.
+// Methods 20 to 29 are information records of later versions, not
+// members; any other method is a member's, known or not.
 #include "archive/ListFormats.h"
+#include "archive/UnARC.h"
 
 #include <cstring>
 
@@ -34,7 +35,7 @@ public:
         const uint32_t packed = GetU32(h + 15);
         const int64_t next = pos + headerLen + packed;
         tv.CurrentPos = next;
-        if (method >= 20) {
+        if (IsArcInfoRecord(method)) {
             if (next > f.Size()) Truncated();
             return;
         }

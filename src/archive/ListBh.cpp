@@ -2,6 +2,8 @@
 //   0 "BH" 05 07   4 header value (0 ends the archive)   7 version made
 //   8 needed   10 method   11 DOS date-time   15 packed   19 unpacked
 //   23 CRC-32   27 attributes (16-bit)   33 name length (16-bit)
+// The archive ends at a header whose value is 0, or where nothing but zero
+// bytes are left; a header without its signature anywhere else is damage.
 #include "archive/ListFormats.h"
 
 #include <vector>
@@ -19,7 +21,8 @@ public:
         const int64_t pos = tv.CurrentPos;
         uint8_t h[37];
         if (!f.ReadExact(pos, h, sizeof h)) return Truncated();
-        if (GetU32(h) != 0x07054842 || GetU16(h + 4) == 0) return EndWalk();
+        if (GetU32(h) != 0x07054842) return NoHeaderHere();
+        if (GetU16(h + 4) == 0) return EndWalk();
         const size_t nameLen = GetU16(h + 33);
         std::string name(nameLen, '\0');
         if (!f.ReadExact(pos + 37, name.data(), nameLen)) return Truncated();
@@ -40,6 +43,18 @@ public:
         tv.ExternalAttr = GetU16(h + 27);
         tv.ReportMember(pos);
         if (next > f.Size()) Truncated();
+    }
+
+    // Fewer bytes left than a header holds.
+    void RanOut() override { NoHeaderHere(); }
+
+private:
+    // No header where one should start: the end when only zero bytes are
+    // left, damage otherwise.
+    void NoHeaderHere() {
+        if (tv.Input().OnlyZerosFrom(tv.CurrentPos)) return EndWalk();
+        tv.DoError(tv.ArchiveFile(), "0", ArcErr::BadFileHeader);
+        EndWalk();
     }
 };
 

@@ -49,8 +49,10 @@ public:
         if (used == 0) return Truncated();
         tv.CurrentPos = pos + 16 + static_cast<int64_t>(used);
         const uint16_t folder = GetU16(e + 8);
-        // Parts continued from an earlier cabinet were listed with it.
+        // Parts continued from an earlier cabinet were listed with it; a
+        // cabinet that follows none holds no such part.
         if (folder == 0xFFFD || folder == 0xFFFF) {
+            if (!m_hasPrevious) tv.DoError(tv.Input().Name(), "0", ArcErr::BadFileHeader);
             if (m_filesLeft == 0) NextCabinet();
             return;
         }
@@ -86,6 +88,7 @@ private:
         const uint16_t flags = GetU16(h + 30);
         const size_t folders = GetU16(h + 26);
         m_filesLeft = GetU16(h + 28);
+        m_hasPrevious = (flags & 1) != 0;
         m_version = static_cast<uint8_t>(h[25] * 10 + h[24]);
         int64_t p = base + 36;
         size_t folderReserve = 0;
@@ -156,6 +159,7 @@ private:
     std::vector<uint16_t> m_types;
     std::string m_next, m_nextDisk;
     size_t m_filesLeft = 0;
+    bool m_hasPrevious = false; // the cabinet names one before it
     uint8_t m_version = 0;
 };
 

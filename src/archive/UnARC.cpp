@@ -2,7 +2,7 @@
 //   1 method (0 ends the archive)   2 name (13, zero-terminated)
 //   15 packed size   19 DOS date   21 DOS time   23 CRC-16   25 unpacked size
 // Method 1 has the older 25-byte header without the unpacked size.
-// Methods from 20 up are information records of later versions.
+// Methods 20 to 29 are information records of later versions.
 #include "archive/UnARC.h"
 
 #include "archive/Crc.h"
@@ -353,7 +353,7 @@ void TUnARC::ExtractFiles() {
         const uint32_t packed = GetU32(h + 15);
         const int64_t dataStart = pos + headerLen;
         const int64_t next = dataStart + int64_t(packed);
-        if (method >= 20) { // an information record, not a member
+        if (IsArcInfoRecord(method)) {
             pos = next;
             continue;
         }

@@ -25,3 +25,8 @@ using TArcWrite = std::function<bool(const uint8_t* data, size_t count)>;
 uint16_t DecodeArcMember(int method, const TArcRead& read, const TArcWrite& write);
 // True for the methods DecodeArcMember reads (1 to 9).
 bool ArcMethodSupported(int method);
+// Methods 20 to 29 are information records of later versions, not members.
+// Any other method names a member, one that may not be decoded here.
+constexpr bool IsArcInfoRecord(int method) {
+    return method >= 20 && method <= 29;
+}

@@ -3,82 +3,23 @@
 #include "archive/LzhDecoder.h"
 #include "archive/MemberOutput.h"
 #include "archive/UnZipStreams.h"
+#include "archive/ZooEntry.h"
 #include "archive/ZooLzw.h"
-
-#include <cstring>
-#include <vector>
-
-namespace {
-
-// Layout: see the lister. The archive header is 58 bytes with the tag at
-// 20 and the first entry's offset at 24 (its negation at 28); each
-// directory entry starts with the tag.
-constexpr uint32_t ZooTag = 0xFDC4A7DC;
-constexpr size_t ArchiveHeaderSize = 58;
-constexpr size_t EntrySize = 58;
-
-struct TZooEntry {
-    std::string Name;
-    uint8_t Method = 0;
-    int64_t Next = 0;
-    int64_t DataStart = 0;
-    uint32_t DosTime = 0;
-    uint16_t Crc = 0;
-    uint64_t Unpacked = 0;
-    uint64_t Packed = 0;
-    bool Deleted = false;
-};
-
-// The stored name: the short name, replaced by the long one and put below
-// the folder of a type-2 entry.
-std::string EntryName(TArcFile& f, int64_t pos, const uint8_t* e) {
-    std::string name(reinterpret_cast<const char*>(e + 38),
-                     strnlen(reinterpret_cast<const char*>(e + 38), 13));
-    if (e[4] != 2) return name;
-    const size_t varLen = GetU16(e + 51);
-    std::vector<uint8_t> v(varLen);
-    if (varLen < 2 || !f.ReadExact(pos + 56, v.data(), varLen)) return name;
-    const size_t nameLen = v[0], dirLen = v[1];
-    if (2 + nameLen + dirLen > varLen) return name;
-    const char* p = reinterpret_cast<const char*>(v.data() + 2);
-    if (nameLen > 0) name.assign(p, strnlen(p, nameLen));
-    if (dirLen > 0) {
-        std::string dir(p + nameLen, strnlen(p + nameLen, dirLen));
-        if (!dir.empty() && dir.back() != '/' && dir.back() != '\\') dir += '/';
-        name = dir + name;
-    }
-    return name;
-}
-
-} // namespace
 
 void TUnZOO::ExtractFiles() {
     BeginExtraction(ArcType() == TArcType::ZOO);
     const std::string archive = ArchiveFile();
-    uint8_t h[ArchiveHeaderSize];
-    if (!InFile.ReadExact(0, h, sizeof h)) RaiseError(archive, "0", ArcErr::ReadError);
-    if (GetU32(h + 20) != ZooTag || GetU32(h + 24) + GetU32(h + 28) != 0)
-        RaiseError(archive, "0", ArcErr::BadFileHeader);
-    int64_t pos = GetU32(h + 24);
+    TZooArchiveHeader header;
+    if (const int rc = ReadZooArchiveHeader(InFile, header); rc != ZooEntryRead)
+        RaiseError(archive, "0", rc);
+    int64_t pos = header.First;
     while (!Cancel) {
-        uint8_t e[EntrySize] = {};
-        const size_t got = InFile.ReadAt(pos, e, sizeof e);
-        if (got < 10 || GetU32(e) != ZooTag) RaiseError(archive, "0", ArcErr::BadFileHeader);
         TZooEntry z;
-        z.Next = GetU32(e + 6);
-        // The terminating entry points nowhere; archivers may write it short.
-        if (z.Next == 0) break;
-        if (got < sizeof e) RaiseError(archive, "0", ArcErr::BadFileHeader);
+        const int rc = ReadZooEntry(InFile, pos, z);
+        if (rc == ZooChainEnd) break;
+        if (rc != ZooEntryRead) RaiseError(archive, "0", rc);
         // Entries only ever point forward, so a damaged chain cannot loop.
         if (z.Next <= pos) RaiseError(archive, "0", ArcErr::BadFileHeader);
-        z.Method = e[5];
-        z.DataStart = GetU32(e + 10);
-        z.DosTime = (uint32_t(GetU16(e + 14)) << 16) | GetU16(e + 16);
-        z.Crc = GetU16(e + 18);
-        z.Unpacked = GetU32(e + 20);
-        z.Packed = GetU32(e + 24);
-        z.Deleted = e[30] != 0;
-        z.Name = EntryName(InFile, pos, e);
         pos = z.Next;
         if (z.Deleted || !WantMember(z.Name, 0)) continue;
         if (!BeginMember()) continue;

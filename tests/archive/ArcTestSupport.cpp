@@ -300,6 +300,10 @@ std::string StoredZoo(const std::vector<TStoredMember>& members) {
         std::string v;
         Le(v, var.size(), 2);
         e.replace(51, 2, v);
+        // The entry's own CRC, taken with its field zero, as archivers write it.
+        std::string crc;
+        Le(crc, Crc16((e.substr(0, 56) + var).data(), 56 + var.size()), 2);
+        e.replace(54, 2, crc);
         out += e.substr(0, 56) + var + m.Data;
     }
     std::string end(Entry, '\0'); // the terminating entry points nowhere
