@@ -71,6 +71,13 @@ constexpr int InvalidPassword = 26517;
 constexpr int PasswordFailed = 26522;
 constexpr int SkippedFile = 26900;
 constexpr int NothingToDo = 26999;
+
+// True for the codes that, even as a notice, mean a member did not come out
+// whole (a failed CRC check, a damaged header that ends the walk); the rest
+// tell of volumes, passwords and choices.
+constexpr bool IsFailureCode(int code) {
+    return code >= 25100 && code <= 25899;
+}
 } // namespace ArcErr
 
 // The text of an error code, or nullptr for a number not in the table.

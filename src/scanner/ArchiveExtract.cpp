@@ -175,7 +175,7 @@ void UnZipError(TZipCommon& sender, const std::string& fileName, const std::stri
     // output that cannot be made) is a failure whatever its code: the user
     // is told what is missing.
     const bool leftOut = sender.ErrorSkipsMember;
-    if (code >= 25100 && code <= 25899)
+    if (ArcErr::IsFailureCode(code))
         ExtractError = code;
     else if (!leftOut)
         return;

@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
         if (pending) {
             Line("notice", *pending);
             // Codes the program takes for errors: a member not whole.
-            if (pending->Code >= 25100 && pending->Code <= 25899) failed = true;
+            if (ArcErr::IsFailureCode(pending->Code)) failed = true;
         }
         pending.reset();
     };
