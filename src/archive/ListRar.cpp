@@ -1,26 +1,18 @@
-// RAR 1.5 to 4: a 7-byte marker, the main header, then blocks:
-//   0 header CRC (low 16 bits of CRC-32 from offset 2)   2 type
-//   3 flags (0x8000: a data size follows at 7)   5 header size
-// File headers (type 0x74):
-//   7 packed   11 unpacked   15 host OS   16 CRC-32   20 DOS date-time
-//   24 version   25 method ('0'..'5')   26 name length   28 attributes
-//   32 (flag 0x100) high 32 bits of packed and unpacked   then the name
-// RAR 5 archives ("Rar!" 1A 07 01 00) have another block structure; they
-// are listed through the RAR library.
+// RAR 1.5 to 4: a 7-byte marker, the main header, then blocks; their
+// layout, and the one check of each header that extraction makes too, are
+// in the RAR library layer (platform/rar/Rar4Blocks.h). RAR 5 archives
+// ("Rar!" 1A 07 01 00) have another block structure; they are listed
+// through the RAR library.
 #include "archive/ListFormats.h"
 
-#include "archive/Crc.h"
 #include "archive/UnRAR.h"
+#include "platform/rar/Rar4Blocks.h"
 #include "platform/rar/RarLib.h"
 
 #include <cstring>
 #include <vector>
 
 namespace {
-
-constexpr uint8_t FileHead = 0x74;
-constexpr uint8_t NewSub = 0x7A; // service header, laid out as a file header
-constexpr uint8_t EndArchive = 0x7B;
 
 void AppendUtf8(std::string& out, uint32_t c) {
     if (c < 0x80) {
@@ -106,75 +98,55 @@ public:
             ListThroughLibrary();
             return EndWalk();
         }
-        const int64_t mainPos = tv.CurrentPos + 7;
         uint8_t m[13];
-        if (!f.ReadExact(mainPos, m, sizeof m))
+        if (!f.ReadExact(tv.CurrentPos + 7, m, sizeof m))
             tv.RaiseError(tv.ArchiveFile(), "0", ArcErr::ReadError);
-        const uint16_t flags = GetU16(m + 3);
-        const uint16_t size = GetU16(m + 5);
-        if (m[2] != 0x73 || size < 13) {
-            tv.DoError(tv.ArchiveFile(), "0", ArcErr::BadFileHeader);
-            return EndWalk();
-        }
-        if (size > 13) tv.ZipComment = "Archive Comment encrypted...";
+        TRar4Block main;
+        const int rc = ReadRar4MainHeader(Reader(), tv.CurrentPos, f.Size(), main);
+        if (rc != ERAR_SUCCESS) return Damaged(rc);
+        if (main.Header.size() > 13) tv.ZipComment = "Archive Comment encrypted...";
         // Encrypted headers: nothing can be read without the password.
-        if (flags & 0x0080) {
+        if (main.Flags & 0x0080) {
             tv.DoError(tv.ArchiveFile(), "0", ArcErr::PasswordProtected);
             return EndWalk();
         }
-        tv.CurrentPos = mainPos + size;
+        tv.CurrentPos = main.Pos + static_cast<int64_t>(main.Header.size());
     }
 
     void ProcessHeader() override {
-        TArcFile& f = tv.Input();
-        const int64_t pos = tv.CurrentPos;
-        uint8_t b[7];
-        if (!f.ReadExact(pos, b, sizeof b)) return Truncated();
-        const uint8_t type = b[2];
-        const uint16_t flags = GetU16(b + 3);
-        const uint16_t size = GetU16(b + 5);
-        // Block types run from the marker (0x72) to the end (0x7B): any
-        // other byte there is no header, and the walk cannot go on.
-        if (size < 7 || type < 0x72 || type > 0x7B) return BadHeader();
-        std::vector<uint8_t> h(size);
-        if (!f.ReadExact(pos, h.data(), size)) return Truncated();
-        // File and service headers and the end block: their CRC covers the
-        // whole header.
-        const bool fileLike = type == FileHead || type == NewSub;
-        if ((fileLike || type == EndArchive) &&
-            (Crc32(h.data() + 2, size - 2) & 0xFFFF) != GetU16(h.data())) {
-            tv.DoError(tv.ArchiveFile(), "0", ArcErr::HeaderCrcError);
-            return EndWalk();
-        }
-        if (type == EndArchive) return EndWalk();
-        // A file header always says how much data follows it.
-        if ((fileLike && size < 32) || (type == FileHead && !(flags & 0x8000))) return BadHeader();
-        uint64_t data = 0;
-        if ((flags & 0x8000) && size >= 11) data = GetU32(h.data() + 7);
-        if (fileLike && (flags & 0x100)) {
-            if (size < 40) return BadHeader();
-            data |= uint64_t(GetU32(h.data() + 32)) << 32;
-        }
-        const int64_t next = pos + size + static_cast<int64_t>(data);
-        tv.CurrentPos = next;
-        if (type == FileHead) ReportFile(pos, h, flags, data);
-        if (next > f.Size()) Truncated();
+        TRar4Block k;
+        const int rc = ReadRar4Block(Reader(), tv.CurrentPos, tv.Input().Size(), k);
+        if (!k.HeaderSound) return Damaged(rc);
+        if (k.Type == Rar4::EndArchive) return EndWalk();
+        tv.CurrentPos = k.Next;
+        if (k.Type == Rar4::FileHead) ReportFile(k);
+        if (rc != ERAR_SUCCESS) Damaged(rc);
+    }
+
+    // Fewer bytes left than a header needs, and no end block: cut short.
+    void RanOut() override {
+        if (tv.CurrentPos != tv.EndPos) Damaged(ERAR_EREAD);
     }
 
 private:
-    void BadHeader() {
-        tv.DoError(tv.ArchiveFile(), "0", ArcErr::BadFileHeader);
+    TRar4Read Reader() {
+        return [this](int64_t pos, void* dest, size_t count) {
+            return tv.Input().ReadAt(pos, dest, count);
+        };
+    }
+
+    // A damaged header ends the walk with the notice extraction gives.
+    void Damaged(int rc) {
+        tv.DoError(tv.ArchiveFile(), "0", TUnRAR::HeaderDamageCode(rc));
         EndWalk();
     }
 
-    void ReportFile(int64_t pos, const std::vector<uint8_t>& h, uint16_t flags, uint64_t packed) {
-        const uint8_t* b = h.data();
+    void ReportFile(const TRar4Block& k) {
+        const uint8_t* b = k.Header.data();
+        const uint16_t flags = k.Flags;
         // Parts continued from the previous volume were listed there.
         if (flags & 0x01) return;
-        const size_t nameLen = GetU16(b + 26);
-        const size_t nameAt = (flags & 0x100) ? 40 : 32;
-        if (nameAt + nameLen > h.size()) return BadHeader();
-        std::string name(reinterpret_cast<const char*>(b + nameAt), nameLen);
+        std::string name = k.Name;
         // Unicode names: the plain name, a zero, then the encoded name.
         if (flags & 0x200) {
             const size_t plain = strnlen(name.c_str(), name.size());
@@ -198,7 +170,7 @@ private:
             attr |= 0x10;
         }
         tv.FileName = SlashToBackslash(name);
-        tv.PackedSize = packed;
+        tv.PackedSize = k.DataSize;
         tv.UnpackedSize = unpacked;
         tv.CRC = GetU32(b + 16);
         tv.CrcBits = 32;
@@ -209,8 +181,8 @@ private:
         tv.InternalAttr = 32;
         tv.ExternalAttr = attr;
         // An old-style file comment follows the name when flag 0x08 is set.
-        if (flags & 0x08) ReadFileComment(pos + static_cast<int64_t>(h.size()));
-        tv.ReportMember(pos);
+        if (flags & 0x08) ReadFileComment(k.Pos + static_cast<int64_t>(k.Header.size()));
+        tv.ReportMember(k.Pos);
     }
 
     // Comment block: 7-byte block header, unpacked size (2), version,

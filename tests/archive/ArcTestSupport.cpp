@@ -205,20 +205,24 @@ std::string StoredRar5(const std::vector<TStoredMember>& members) {
             Vint(extra, record.size());
             extra += record;
         }
+        // A name ending in "/" is a folder entry: no data, no CRC.
+        const bool folder = !m.Name.empty() && m.Name.back() == '/';
+        const std::string name = folder ? m.Name.substr(0, m.Name.size() - 1) : m.Name;
         std::string file;
         Vint(file, 2);
         Vint(file, extra.empty() ? 2 : 3); // a data area [and an extra area] follow
         if (!extra.empty()) Vint(file, extra.size());
         Vint(file, m.Data.size());
-        Vint(file, m.Rar5TimeForm == TTime::Base ? 6 : 4); // the CRC [and time] are present
+        // A folder, or the CRC is present; [the time is present].
+        Vint(file, (folder ? 1 : 4) | (m.Rar5TimeForm == TTime::Base ? 2 : 0));
         Vint(file, m.ClaimedSize.value_or(m.Data.size()));
-        Vint(file, 0x20);
+        Vint(file, folder ? 0x10 : 0x20);
         if (m.Rar5TimeForm == TTime::Base) Le(file, uint64_t(m.Rar5Time), 4);
-        Le(file, m.ClaimedCrc.value_or(Crc32(m.Data.data(), m.Data.size())), 4);
+        if (!folder) Le(file, m.ClaimedCrc.value_or(Crc32(m.Data.data(), m.Data.size())), 4);
         Vint(file, 0); // stored
         Vint(file, 1);
-        Vint(file, m.Name.size());
-        file += m.Name + extra;
+        Vint(file, name.size());
+        file += name + extra;
         out += Rar5Block(file) + m.Data;
     }
     return out + Rar5Block(end);

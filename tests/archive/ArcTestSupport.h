@@ -84,7 +84,8 @@ struct TStoredMember {
     TRar5Time Rar5TimeForm = TRar5Time::None;
     int64_t Rar5Time = 0; // Unix seconds
 };
-// RAR 5, one file header per member (folders in the name).
+// RAR 5, one file header per member (folders in the name; a name ending
+// in "/" is a folder entry).
 std::string StoredRar5(const std::vector<TStoredMember>& members);
 // RAR 2.9 as made on DOS: names as their bytes, without an encoded copy.
 std::string StoredRar4(const std::vector<TStoredMember>& members);

@@ -1,5 +1,8 @@
 #include "platform/rar/RarLib.h"
 
+#include "platform/rar/Rar4Blocks.h"
+#include "platform/rar/RarCrc.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 #ifdef CARTOVANE_HAVE_UNARR
@@ -21,93 +24,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
-#if defined(__x86_64__)
-#include <immintrin.h>
-#endif
 
 namespace {
 
 bool Exists(const std::string& name) {
     struct stat st {};
     return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// CRC-32 (reflected 0xEDB88320), eight bytes a step: the check of every
-// extracted byte must not be what limits the speed.
-uint32_t Crc32Table8(uint32_t crc, const void* data, size_t n) {
-    static const std::vector<uint32_t> t = [] {
-        std::vector<uint32_t> t(8 * 256);
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k)
-                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        for (uint32_t i = 0; i < 256; ++i)
-            for (int k = 1; k < 8; ++k)
-                t[size_t(k) * 256 + i] =
-                    (t[size_t(k - 1) * 256 + i] >> 8) ^ t[t[size_t(k - 1) * 256 + i] & 0xFF];
-        return t;
-    }();
-    auto p = static_cast<const uint8_t*>(data);
-    while (n >= 8) {
-        const uint32_t lo = crc ^ (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                                   uint32_t(p[3]) << 24);
-        crc = t[7 * 256 + (lo & 0xFF)] ^ t[6 * 256 + ((lo >> 8) & 0xFF)] ^
-              t[5 * 256 + ((lo >> 16) & 0xFF)] ^ t[4 * 256 + (lo >> 24)] ^ t[3 * 256 + p[4]] ^
-              t[2 * 256 + p[5]] ^ t[1 * 256 + p[6]] ^ t[p[7]];
-        p += 8;
-        n -= 8;
-    }
-    while (n--)
-        crc = t[(crc ^ *p++) & 0xFF] ^ (crc >> 8);
-    return crc;
-}
-
-#if defined(__x86_64__)
-// Carry-less multiplication folds four 128-bit lanes by 512 bits a step,
-// then into one lane; the remaining 16 bytes (a polynomial congruent to the
-// data read) and the tail go through the table.
-__attribute__((target("pclmul,sse4.1"))) inline __m128i Fold(__m128i x, __m128i k, __m128i next) {
-    return _mm_xor_si128(
-        _mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
-}
-
-__attribute__((target("pclmul,sse4.1"))) uint32_t Crc32Folded(uint32_t crc, const uint8_t* p,
-                                                              size_t n) {
-    // x^(512+32) and x^(512-32), x^(128+32) and x^(128-32) modulo the
-    // polynomial, bit-reflected.
-    const __m128i k512 = _mm_set_epi64x(0x1c6e41596LL, 0x154442bd4LL);
-    const __m128i k128 = _mm_set_epi64x(0x0ccaa009eLL, 0x1751997d0LL);
-    auto load = [](const uint8_t* q) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-    };
-    __m128i x0 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(int(crc)));
-    __m128i x1 = load(p + 16), x2 = load(p + 32), x3 = load(p + 48);
-    p += 64;
-    n -= 64;
-    for (; n >= 64; p += 64, n -= 64) {
-        x0 = Fold(x0, k512, load(p));
-        x1 = Fold(x1, k512, load(p + 16));
-        x2 = Fold(x2, k512, load(p + 32));
-        x3 = Fold(x3, k512, load(p + 48));
-    }
-    x0 = Fold(Fold(Fold(x0, k128, x1), k128, x2), k128, x3);
-    for (; n >= 16; p += 16, n -= 16)
-        x0 = Fold(x0, k128, load(p));
-    uint8_t rest[16];
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(rest), x0);
-    return Crc32Table8(Crc32Table8(0, rest, 16), p, n);
-}
-#endif
-
-uint32_t Crc32Update(uint32_t crc, const void* data, size_t n) {
-#if defined(__x86_64__)
-    static const bool folding =
-        __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
-    if (folding && n >= 64) return Crc32Folded(crc, static_cast<const uint8_t*>(data), n);
-#endif
-    return Crc32Table8(crc, data, n);
 }
 
 uint16_t U16(const uint8_t* p) {
@@ -567,6 +489,9 @@ bool ScanRar5Volume(TFile& f, int64_t pos, size_t volume, TSet& set) {
                 m.Crc = file.Crc;
                 m.CrcKnown = (file.FileFlags & 4) != 0 && !m.Dir;
                 m.Method = '0' + unsigned((file.Comp >> 7) & 7);
+                // The library decodes a member marked solid from the state
+                // the member before it left, whatever the main header says.
+                if (file.Comp & 0x40) set.Solid = true;
                 m.UnpVer = 50;
                 m.HostOS = unsigned(file.Host);
                 m.UnixTime = file.MTime;
@@ -592,21 +517,27 @@ bool ScanRar5Volume(TFile& f, int64_t pos, size_t volume, TSet& set) {
            (more || (!set.Members.empty() && set.Members.back().SplitAfter));
 }
 
-// One RAR 2-4 volume (layout in the lister). Returns whether more volumes
-// follow; newNaming and volumeSet come from the main header.
+// One RAR 2-4 volume, its blocks checked as the lister checks them
+// (Rar4Blocks.h). Returns whether more volumes follow; newNaming and
+// volumeSet come from the main header.
 bool ScanRar4Volume(TFile& f, int64_t marker, size_t volume, TSet& set, bool& newNaming,
                     bool& volumeSet) {
-    uint8_t m[13];
-    if (f.Read(marker + 7, m, sizeof m) != sizeof m || m[2] != 0x73 || U16(m + 5) < 13) {
-        MarkDamaged(set, ERAR_BAD_ARCHIVE);
+    const int64_t size = f.Size();
+    const TRar4Read read = [&f](int64_t pos, void* dest, size_t count) {
+        return f.Read(pos, dest, count);
+    };
+    TRar4Block main;
+    const int mainResult = ReadRar4MainHeader(read, marker, size, main);
+    if (mainResult != ERAR_SUCCESS) {
+        MarkDamaged(set, mainResult);
         return false;
     }
-    const uint16_t mainFlags = U16(m + 3);
+    const uint16_t mainFlags = main.Flags;
     if (volume == 0) {
         volumeSet = (mainFlags & 0x0001) != 0;
         newNaming = (mainFlags & 0x0010) != 0;
         set.Solid = (mainFlags & 0x0008) != 0;
-        set.Marker.resize(7 + U16(m + 5));
+        set.Marker.resize(7 + main.Header.size());
         if (f.Read(marker, set.Marker.data(), set.Marker.size()) != set.Marker.size())
             MarkDamaged(set, ERAR_EREAD);
     }
@@ -615,61 +546,28 @@ bool ScanRar4Volume(TFile& f, int64_t marker, size_t volume, TSet& set, bool& ne
         return false;
     }
     bool endSaysMore = false;
-    int64_t pos = marker + 7 + U16(m + 5);
-    const int64_t size = f.Size();
-    for (int blocks = 0; blocks < 10000000 && pos + 7 <= size; ++blocks) {
-        uint8_t b[7];
-        if (f.Read(pos, b, 7) != 7) break;
-        const uint8_t type = b[2];
-        const uint16_t flags = U16(b + 3);
-        const uint16_t hsize = U16(b + 5);
-        // Block types run from the marker (0x72) to the end (0x7B): any
-        // other byte there is no header.
-        if (hsize < 7 || type < 0x72 || type > 0x7B) {
-            MarkDamaged(set, ERAR_BAD_ARCHIVE);
+    int64_t pos = main.Pos + int64_t(main.Header.size());
+    for (int blocks = 0; blocks < 10000000; ++blocks) {
+        // The end of the file at a block boundary ends an archive without
+        // an end block.
+        if (pos == size) break;
+        TRar4Block k;
+        const int rc = ReadRar4Block(read, pos, size, k);
+        if (!k.HeaderSound) {
+            // A file header that fails its CRC still names its member.
+            const std::string name = rc == ERAR_BAD_DATA ? k.Name.c_str() : "";
+            MarkDamaged(set, rc, name);
             break;
         }
-        std::vector<uint8_t> h(hsize);
-        if (f.Read(pos, h.data(), hsize) != hsize) {
-            MarkDamaged(set, ERAR_EREAD);
-            break;
-        }
-        // File and service headers and the end block: their CRC covers the
-        // whole header. A file header that fails it still names its member
-        // where it can.
-        const bool fileLike = type == 0x74 || type == 0x7A;
-        if ((fileLike || type == 0x7B) &&
-            (Crc32Update(0xFFFFFFFFu, h.data() + 2, hsize - 2) ^ 0xFFFFFFFFu) % 65536 !=
-                U16(h.data())) {
-            std::string name;
-            const size_t nameAt = (flags & 0x100) ? 40 : 32;
-            if (type == 0x74 && hsize >= nameAt && nameAt + U16(h.data() + 26) <= hsize) {
-                name.assign(reinterpret_cast<const char*>(h.data() + nameAt), U16(h.data() + 26));
-                name.resize(strnlen(name.c_str(), name.size()));
-            }
-            MarkDamaged(set, ERAR_BAD_DATA, name);
-            break;
-        }
-        if (type == 0x7B) {
+        const std::vector<uint8_t>& h = k.Header;
+        const uint16_t flags = k.Flags;
+        if (k.Type == Rar4::EndArchive) {
             endSaysMore = (flags & 0x0001) != 0;
             break;
         }
-        // A file header always says how much data follows it.
-        if ((fileLike && hsize < 32) || (type == 0x74 && !(flags & 0x8000))) {
-            MarkDamaged(set, ERAR_BAD_ARCHIVE);
-            break;
-        }
-        uint64_t data = 0;
-        if ((flags & 0x8000) && hsize >= 11) data = U32(h.data() + 7);
-        if (type == 0x74 && hsize >= 32) {
-            if (flags & 0x100) {
-                if (hsize < 40) {
-                    MarkDamaged(set, ERAR_BAD_ARCHIVE);
-                    break;
-                }
-                data |= uint64_t(U32(h.data() + 32)) << 32;
-            }
-            const int64_t dataPos = pos + hsize;
+        if (k.Type == Rar4::FileHead) {
+            const uint64_t data = k.DataSize;
+            const int64_t dataPos = pos + int64_t(h.size());
             if ((flags & 0x01) && !set.Members.empty() && set.Members.back().SplitAfter) {
                 TMember& mem = set.Members.back();
                 mem.Parts.push_back({volume, dataPos, data});
@@ -678,14 +576,7 @@ bool ScanRar4Volume(TFile& f, int64_t marker, size_t volume, TSet& set, bool& ne
                 mem.SplitAfter = (flags & 0x02) != 0;
             } else if (!(flags & 0x01)) {
                 TMember mem;
-                const size_t nameLen = U16(h.data() + 26);
-                const size_t nameAt = (flags & 0x100) ? 40 : 32;
-                if (nameAt + nameLen > h.size()) {
-                    MarkDamaged(set, ERAR_BAD_ARCHIVE);
-                    break;
-                }
-                mem.Name.assign(reinterpret_cast<const char*>(h.data() + nameAt), nameLen);
-                mem.Name.resize(strnlen(mem.Name.c_str(), mem.Name.size()));
+                mem.Name.assign(k.Name.c_str(), strnlen(k.Name.c_str(), k.Name.size()));
                 mem.UnicodeName = (flags & 0x200) != 0;
                 mem.Dir = (flags & 0xE0) == 0xE0;
                 mem.Encrypted = (flags & 0x04) != 0;
@@ -715,13 +606,11 @@ bool ScanRar4Volume(TFile& f, int64_t marker, size_t volume, TSet& set, bool& ne
                 set.Members.push_back(std::move(mem));
             }
         }
-        const int64_t next = pos + hsize + int64_t(data);
-        if (next <= pos) break;
-        if (next > size) {
-            MarkDamaged(set, ERAR_EREAD); // the data run past the end
+        if (rc != ERAR_SUCCESS) {
+            MarkDamaged(set, rc); // the data run past the end
             break;
         }
-        pos = next;
+        pos = k.Next;
     }
     return set.Damage == ERAR_SUCCESS && volumeSet &&
            (endSaysMore || (!set.Members.empty() && set.Members.back().SplitAfter));
@@ -789,13 +678,25 @@ public:
     virtual std::string LibraryName() { return std::string(); }
 
     std::string ArcName;
+    unsigned OpenMode = RAR_OM_LIST;
     TSet Set;
     size_t Next = 0;   // the next member to report
     long Current = -1; // the member reported last
     bool Started = false;
+    // No data are read through the library any more: it could not open
+    // the set, or it failed on a member of a solid set.
     bool Broken = false;
     RARChangeVolProc VolProc = nullptr;
     RARProcessDataProc DataProc = nullptr;
+
+protected:
+    // The library failed to read a header or to decode data. In a solid
+    // set it decodes every later member from the state that failure left,
+    // and may then hand out blocks of memory it has already freed: the
+    // members after it fail with ERAR_BAD_DATA instead.
+    void LibraryFailed() {
+        if (Set.Solid) Broken = true;
+    }
 };
 
 class TLibArchiveBackend : public TRarBackend {
@@ -818,7 +719,9 @@ public:
         // The library reports members in order; catch up by name.
         while (m_at < long(index) || !m_entry) {
             archive_entry* e = nullptr;
-            if (archive_read_next_header(m_a, &e) < ARCHIVE_WARN || !e) return false;
+            const int r = archive_read_next_header(m_a, &e);
+            if (r < ARCHIVE_WARN) LibraryFailed();
+            if (r < ARCHIVE_WARN || r == ARCHIVE_EOF || !e) return false;
             const char* name = archive_entry_pathname_utf8(e);
             if (!name) name = archive_entry_pathname(e);
             std::string n = name ? name : "";
@@ -846,8 +749,14 @@ public:
             la_int64_t offset = 0;
             const int r = archive_read_data_block(m_a, &block, &n, &offset);
             if (r == ARCHIVE_EOF) return ERAR_SUCCESS;
-            if (r < ARCHIVE_WARN) return ERAR_BAD_DATA;
-            if (offset != expected) return ERAR_BAD_DATA;
+            // A block longer than what is left of the member is none of
+            // its data (after damage, the library's own bookkeeping): it
+            // is never read.
+            if (r < ARCHIVE_WARN || offset != expected ||
+                n > Set.Members[size_t(m_at)].UnpSize - uint64_t(expected)) {
+                LibraryFailed();
+                return ERAR_BAD_DATA;
+            }
             if (n > 0 && !sink(block, n)) return ERAR_UNKNOWN;
             expected = offset + int64_t(n);
         }
@@ -885,7 +794,10 @@ public:
         TQuietLibrary quiet;
         const int64_t want = Set.Members[index].StreamPos;
         while (!m_parsed || ar_entry_get_offset(m_ar) < want) {
-            if (!ar_parse_entry(m_ar)) return false;
+            if (!ar_parse_entry(m_ar)) {
+                LibraryFailed();
+                return false;
+            }
             m_parsed = true;
         }
         return ar_entry_get_offset(m_ar) == want;
@@ -904,7 +816,10 @@ public:
                 TQuietLibrary quiet;
                 decoded = ar_entry_uncompress(m_ar, buf.data(), n);
             }
-            if (!decoded) return ERAR_BAD_DATA;
+            if (!decoded) {
+                LibraryFailed();
+                return ERAR_BAD_DATA;
+            }
             if (!sink(buf.data(), n)) return ERAR_UNKNOWN;
             left -= n;
         }
@@ -1070,6 +985,7 @@ RARHandle RAROpenArchive(RAROpenArchiveData* data) {
 #endif
     }
     backend->ArcName = name;
+    backend->OpenMode = data->OpenMode;
     data->OpenResult = ERAR_SUCCESS;
     const std::string& comment = first.Comment;
     if (!comment.empty()) {
@@ -1147,8 +1063,10 @@ int RARProcessFile(RARHandle handle, int operation, const char* destPath, const 
     const TMember& m = b->Set.Members[size_t(b->Current)];
     const size_t index = size_t(b->Current);
     if (operation == RAR_SKIP) {
-        // In a solid archive later members need the earlier ones decoded.
-        if (b->Set.Solid && !m.Dir && !m.Encrypted && !m.Incomplete && !b->Broken && b->Seek(index))
+        // In a solid archive later members need the earlier ones decoded
+        // (a listing reads no data at all).
+        if (b->OpenMode == RAR_OM_EXTRACT && b->Set.Solid && !m.Dir && !m.Encrypted &&
+            !m.Incomplete && !b->Broken && b->Seek(index))
             b->ReadData([](const void*, size_t) { return true; });
         return ERAR_SUCCESS;
     }

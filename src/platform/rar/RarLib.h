@@ -72,11 +72,16 @@ using RARProcessDataProc = int (*)(unsigned char* address, int size);
 // (RAR_VOL_ASK; a return of 0 stops, anything else looks once more). A
 // member whose volume is missing fails with ERAR_EOPEN. Extracted data are
 // checked against the header's size (ERAR_EREAD when short) and CRC
-// (ERAR_BAD_DATA); a failed output is removed. Encrypted members and
+// (ERAR_BAD_DATA); a failed output is removed. A block the library hands
+// out that is longer than what is left of its member is ERAR_BAD_DATA and
+// never passed on. Once the library failed on a member of a solid set, no
+// more data are read: every later member gives ERAR_BAD_DATA. An archive
+// opened to list (RAR_OM_LIST) reads no data at all, RAR_SKIP included. Encrypted members and
 // archives with encrypted headers give ERAR_MISSING_PASSWORD: neither
 // library decrypts RAR data.
 //
-// Every header's CRC is checked. A header that fails it, one that cannot
+// Every header's CRC is checked (RAR 2-4 headers as the archive lister
+// checks them, Rar4Blocks.h). A header that fails it, one that cannot
 // be read as its kind, and a volume that ends early end the walk: the
 // members before it are reported, then RARReadHeader gives ERAR_BAD_DATA
 // (a header CRC error; FileName holds the member's name where the rest of
