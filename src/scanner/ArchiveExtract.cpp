@@ -179,15 +179,23 @@ void UnZipError(TZipCommon& sender, const std::string& fileName, const std::stri
     // output that cannot be made) is a failure whatever its code: the user
     // is told what is missing.
     const bool leftOut = sender.ErrorSkipsMember;
-    if (ArcErr::IsFailureCode(code))
-        ExtractError = code;
-    else if (!leftOut)
+    std::string member = FailedMember(sender, fileName);
+    // Damage to the archive itself heads the message: the chosen members
+    // it hid are named below it, not taken for files gone from the media.
+    const bool archiveDamaged =
+        std::any_of(Failures.begin(), Failures.end(), [](const TExtractFailure& f) {
+            return f.Member.empty() && ArcErr::IsFailureCode(f.Code);
+        });
+    if (ArcErr::IsFailureCode(code)) {
+        if (member.empty() || !archiveDamaged) ExtractError = code;
+    } else if (!leftOut) {
         return;
-    else if (ExtractError == 0)
+    } else if (ExtractError == 0) {
         ExtractError = code;
+    }
     std::string reason = sender.ErrorReason;
     if (reason.empty() && sender.SysError) reason = std::strerror(sender.SysError);
-    Failures.push_back({code, FailedMember(sender, fileName), reason});
+    Failures.push_back({code, std::move(member), reason});
 }
 
 // Shows the wait window and the busy state for the length of an extraction.

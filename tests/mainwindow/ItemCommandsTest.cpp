@@ -1330,6 +1330,37 @@ TEST_F(ItemCommandsTest, RowsTheArchiveNoLongerHoldsAreNamedWhileTheRestComesOut
     }
 }
 
+// Rows that a damaged archive hides: the damage heads the message and the
+// rows are named below it, not taken for files gone from the media.
+TEST_F(ItemCommandsTest, RowsADamagedArchiveHidesAreNamedUnderItsDamage) {
+    QByteArray zip = StoredZip({{"a.txt", "first"}, {"b.txt", "second"}, {"c.txt", "third"}});
+    // The second central header's comment length runs past the directory.
+    const qsizetype second = zip.indexOf("PK\x01\x02", zip.indexOf("PK\x01\x02") + 1);
+    ASSERT_GT(second, 0);
+    zip[second + 33] = char(0xFF);
+    Put(m_media.File("damaged.zip"), zip);
+    const QString target = ChooseTargetFolder();
+    m_messages.Fallback = [](const TMessageRequest&) { return int(mrOk); };
+    TTreeNode* archive = AddFolder(m_disk, "damaged.zip", kfArchive);
+    TFileRecord* a = AddFile(archive, "a.txt", 5, kfArchive);
+    TFileRecord* b = AddFile(archive, "b.txt", 6, kfArchive);
+    TFileRecord* c = AddFile(archive, "c.txt", 5, kfArchive);
+
+    FocusRow(archive, a);
+    SelectRows({a, b, c});
+    m_messages.Clear();
+    m_commands->MenuExtractToClick(ListSender("ListMenuExtractTo"));
+    EXPECT_EQ(QDir(target).entryList(QDir::Files), QStringList{"a.txt"});
+    ASSERT_EQ(m_messages.Shown().size(), 1u) << m_messages.Texts().join('|').toStdString();
+    EXPECT_EQ(m_messages.Shown()[0].Caption, "Extract Error");
+    const QStringList parts = m_messages.Shown()[0].Text.split("\r\r");
+    ASSERT_EQ(parts.size(), 3) << parts.join('|').toStdString();
+    EXPECT_EQ(parts[0], "Extracting file(s) was NOT completed successfully!");
+    EXPECT_EQ(parts[1], "An error was encountered while trying to extract files from \r"
+                        "archive. The archive file is not supported or damaged.");
+    EXPECT_EQ(parts[2], "File not found: b.txt\rFile not found: c.txt");
+}
+
 // TAR members named with spaces, through the real scan: "trailspace.txt "
 // is catalogued without its padding and comes out by that name, alone or
 // with every row; a member named with spaces alone is passed over and
