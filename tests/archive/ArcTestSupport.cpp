@@ -125,6 +125,14 @@ std::string FixturePath(const std::string& relative) {
     return FileExists(path) ? path : std::string();
 }
 
+std::string SamplePath(const std::string& sample) {
+    if (sample.rfind("corpus/", 0) == 0) {
+        const std::string path = CARTOVANE_SOURCE_DIR "/fuzz/" + sample;
+        return FileExists(path) ? path : std::string();
+    }
+    return FixturePath(sample);
+}
+
 QByteArray Bytes(std::initializer_list<int> bytes) {
     QByteArray b;
     for (int v : bytes)

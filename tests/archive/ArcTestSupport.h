@@ -53,6 +53,9 @@ std::string ShellQuote(const std::string& s);
 
 // Path of a file under the shared archive fixtures, or "" when absent.
 std::string FixturePath(const std::string& relative);
+// A sample of the damage tables: "corpus/..." names a seed of the fuzz
+// corpus, anything else a shared fixture; "" when absent.
+std::string SamplePath(const std::string& sample);
 
 QByteArray Bytes(std::initializer_list<int> bytes);
 void PutU16(QByteArray& b, int at, uint16_t v);

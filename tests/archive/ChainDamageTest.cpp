@@ -34,11 +34,6 @@ void PrintTo(const TDamage& c, std::ostream* os) {
     *os << c.Sample << " byte " << c.Offset << " -> " << int(c.New);
 }
 
-std::string SamplePath(const std::string& sample) {
-    if (sample.rfind("corpus/", 0) == 0) return CARTOVANE_SOURCE_DIR "/fuzz/" + sample;
-    return FixturePath(sample);
-}
-
 class ChainDamageTest : public testing::TestWithParam<TDamage> {};
 
 } // namespace

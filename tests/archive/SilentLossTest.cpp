@@ -29,11 +29,6 @@ struct TDamagedByte {
     bool UnderCrc = false;
 };
 
-std::string SamplePath(const std::string& sample) {
-    if (sample.rfind("corpus/", 0) == 0) return CARTOVANE_SOURCE_DIR "/fuzz/" + sample;
-    return FixturePath(sample);
-}
-
 std::string Joined(const std::vector<std::string>& list) {
     std::string s;
     for (const std::string& item : list)
