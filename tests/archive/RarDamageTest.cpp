@@ -161,13 +161,13 @@ TEST(RarDamageTest, SolidRar5AfterADataErrorReadsNoMoreData) {
 
     // Everything, or only the stored member (test.bin is then decoded to
     // be passed over).
-    for (const char* spec : {"*.*", "a.txt"}) {
-        SCOPED_TRACE(spec);
-        const std::string out = dir.StdFile(QStringLiteral("o-%1").arg(spec[0] == '*'));
+    for (const char* mask : {"*.*", "a.txt"}) {
+        SCOPED_TRACE(mask);
+        const std::string out = dir.StdFile(QStringLiteral("o-%1").arg(mask[0] == '*'));
         std::vector<std::string> named;
         const TExtractEvents ev =
             RunExtractor<TUnRAR>(dir.StdFile("s.rar"), out, true, [&](TUnRAR& x) {
-                x.SetFileSpec(spec);
+                x.SetFileSpec(mask);
                 x.OnError = [&](TZipCommon& s, const std::string& fn, const std::string&,
                                 int code) {
                     if (s.ErrorSkipsMember) named.push_back(std::to_string(code) + " " + fn);
@@ -175,7 +175,7 @@ TEST(RarDamageTest, SolidRar5AfterADataErrorReadsNoMoreData) {
             });
         EXPECT_EQ(ev.Raised, 0);
         std::vector<std::string> want;
-        if (spec[0] == '*') want.push_back("25111 " + out + "/test.bin");
+        if (mask[0] == '*') want.push_back("25111 " + out + "/test.bin");
         want.push_back("25111 " + out + "/d/a.txt");
         EXPECT_EQ(named, want);
         EXPECT_TRUE(FilesBelow(out).isEmpty());
