@@ -38,6 +38,8 @@ std::vector<std::pair<std::string, std::string>> WrittenMembers;
 // write thousands of members.
 std::unordered_map<std::string, size_t> WrittenAt;
 std::vector<TExtractFailure> Failures; // of the extraction that runs or ran last
+// A failure of the archive itself (no member named) is among Failures.
+bool ArchiveDamaged = false;
 std::string TargetFolder;              // where it writes, with a trailing "/"
 
 // The extractor family of a type by extension.
@@ -182,12 +184,9 @@ void UnZipError(TZipCommon& sender, const std::string& fileName, const std::stri
     std::string member = FailedMember(sender, fileName);
     // Damage to the archive itself heads the message: the chosen members
     // it hid are named below it, not taken for files gone from the media.
-    const bool archiveDamaged =
-        std::any_of(Failures.begin(), Failures.end(), [](const TExtractFailure& f) {
-            return f.Member.empty() && ArcErr::IsFailureCode(f.Code);
-        });
     if (ArcErr::IsFailureCode(code)) {
-        if (member.empty() || !archiveDamaged) ExtractError = code;
+        if (member.empty() || !ArchiveDamaged) ExtractError = code;
+        if (member.empty()) ArchiveDamaged = true;
     } else if (!leftOut) {
         return;
     } else if (ExtractError == 0) {
@@ -314,6 +313,7 @@ std::string BeginExtraction(int arcType, const std::string& archiveFile,
     WrittenMembers.clear();
     WrittenAt.clear();
     Failures.clear();
+    ArchiveDamaged = false;
     TargetFolder = extractDir;
     if (!TargetFolder.empty() && TargetFolder.back() != '/') TargetFolder += '/';
     if (arcType == aeARJ) {

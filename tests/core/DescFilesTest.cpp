@@ -471,12 +471,13 @@ TEST(TextHelpers, WrapText) {
     EXPECT_EQ(wrapped.remove("\r\n"), emoji);
 }
 
-TEST(DescTextFile, ReportsCodePage437SoOnlyDosTextTakesTheBoxTranslation)
-{
+TEST(DescTextFile, ReportsCodePage437SoOnlyDosTextTakesTheBoxTranslation) {
+    // "20 degrees C" in UTF-8, then in code page 437.
+    const QByteArray utf8("20 \xC2\xB0\x43"), dos("20 \xF8\x43");
     bool cp437 = true;
-    EXPECT_EQ(DecodeDescText(QByteArray("20 \xC2\xB0" "C"), &cp437), QString::fromUtf8("20 \xC2\xB0" "C"));
+    EXPECT_EQ(DecodeDescText(utf8, &cp437), QString::fromUtf8(utf8));
     EXPECT_FALSE(cp437);
-    DecodeDescText(QByteArray("20 \xF8" "C"), &cp437);
+    DecodeDescText(dos, &cp437);
     EXPECT_TRUE(cp437);
 
     TDescTextFile file;
