@@ -292,20 +292,23 @@ bool TUnBase::BeginMember() {
     // link counts too, wherever it leads.
     // The archive being read is never offered for replacing: a member
     // whose output it would be is left out (PrepareMemberOutput says so).
+    // Two members of one name (or of one file name, when the folders are
+    // not kept), and no one asked: the later is written, as a later member
+    // of a name is the newer one (a TAR archive appends its updates), and
+    // the earlier one, gone from the output, is named as left out.
+    // The file system is asked only where its answer counts: with no one
+    // to ask, for an output an earlier member was begun under.
+    const bool laterUnasked =
+        !OnFileExists && !m_capture && !m_rechosen && m_begunOutputs.count(OutputName) != 0;
     struct stat st {};
-    const bool there = ::lstat(OutputName.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) &&
-                       !IsSameFile(OutputName, ArchiveFile());
+    const bool there = (OnFileExists || laterUnasked) && ::lstat(OutputName.c_str(), &st) == 0 &&
+                       !S_ISDIR(st.st_mode) && !IsSameFile(OutputName, ArchiveFile());
     if (OnFileExists && there) {
         bool accept = true;
         OnFileExists(*this, OutputName, accept);
         extract = accept;
     }
-    // Two members of one name (or of one file name, when the folders are
-    // not kept), and no one asked: the later is written, as a later member
-    // of a name is the newer one (a TAR archive appends its updates), and
-    // the earlier one, gone from the output, is named as left out.
-    const bool replacesEarlier = there && !OnFileExists && !m_capture && !m_rechosen &&
-                                 m_begunOutputs.count(OutputName) != 0;
+    const bool replacesEarlier = there && laterUnasked;
     if (OnBegin) OnBegin(*this, OutputName, MatchedCount, extract);
     if (extract && replacesEarlier) {
         ErrorSkipsMember = true;

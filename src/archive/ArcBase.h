@@ -234,7 +234,9 @@ protected:
     bool WantMember(const std::string& storedName, uint32_t attributes,
                     const std::string& listedName);
     // True once every member of ExtractFileList was met by its stored path
-    // itself: no later member can be a better choice.
+    // itself: no later member can be a better choice, though one of the
+    // same path still takes its place (the later is the newer). Damage
+    // met after that takes nothing that was asked for.
     bool ChosenMembersFound() const;
     // Forgets the members met so far (BeginExtraction does it too).
     void ResetChoice();

@@ -54,6 +54,11 @@ TArjRead ReadArjHeader(TArcFile& file, int64_t pos, TArjHeader& h) {
     return crcPass ? TArjRead::Ok : TArjRead::BadCrc;
 }
 
+bool ArjMainHeaderTaken(TArjRead read, const TArjHeader& main, int64_t pos) {
+    return (read == TArjRead::Ok && !main.End) ||
+           (read == TArjRead::BadCrc && main.DataStart > pos);
+}
+
 int ArjReadError(TArjRead read, int cutShort, int nothing) {
     switch (read) {
     case TArjRead::Ok:

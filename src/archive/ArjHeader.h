@@ -52,6 +52,13 @@ inline constexpr size_t ArjMaxBasicHeader = 2600;
 
 TArjRead ReadArjHeader(TArcFile& file, int64_t pos, TArjHeader& header);
 
+// Whether a main header read at pos leads to the members: a sound one, or
+// one that fails only its CRC and whose sizes still lead past it (said as
+// 25136; each member's header has a CRC of its own, so a wrong size here
+// leads to no valid one). An end marker is no main header. The lister and
+// the extractor take the same main headers.
+bool ArjMainHeaderTaken(TArjRead read, const TArjHeader& main, int64_t pos);
+
 // The error code of what reading found, 0 for a header: 25136 for one that
 // fails its CRC, 25108 for none; the codes for a header cut short and for
 // no byte at all are the caller's (the lister and the extractor say those

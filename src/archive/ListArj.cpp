@@ -19,16 +19,13 @@ public:
         m_volume = VolumeNumberOf(tv.ArchiveFile());
         TArjHeader main;
         const TArjRead read = ReadArjHeader(tv.Input(), tv.CurrentPos, main);
-        // No archive holds an end marker for its main header: its members
-        // cannot be found.
-        if (read == TArjRead::Ok && main.End) return Damaged(ArcErr::BadFileHeader);
-        if (read == TArjRead::BadCrc && main.DataStart > tv.CurrentPos) {
-            // Said, and the members are still walked: each header has a CRC
-            // of its own, and a wrong size here leads to no valid one.
-            tv.DoError(tv.ArchiveFile(), "0", ArcErr::HeaderCrcError);
-        } else if (const int rc = CodeOf(read)) {
-            return Damaged(rc);
+        if (!ArjMainHeaderTaken(read, main, tv.CurrentPos)) {
+            // No archive holds an end marker for its main header: its
+            // members cannot be found.
+            return Damaged(read == TArjRead::Ok ? ArcErr::BadFileHeader : CodeOf(read));
         }
+        // Said, and the members are still walked.
+        if (read == TArjRead::BadCrc) tv.DoError(tv.ArchiveFile(), "0", ArcErr::HeaderCrcError);
         tv.ZipComment = main.Comment;
         tv.CurrentPos = main.DataStart;
     }

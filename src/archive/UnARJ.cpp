@@ -61,8 +61,17 @@ void TUnARJ::ExtractFiles() {
     m_volume = VolumeNumberOf(ArchiveFile());
     BeginExtraction(IsArjKind(ArcType()));
     const std::string archive = ArchiveFile();
+    // The main header where the archive starts, taken as the lister takes
+    // it (one that fails its CRC is said, and the members are walked);
+    // else the first sound one within reach.
     TArjHeader main;
-    if (!FindMainHeader(StartOffset - 1, main)) RaiseError(archive, "0", ArcErr::InvalidArchive);
+    const int64_t start = StartOffset - 1;
+    const TArjRead read = ReadArjHeader(InFile, start, main);
+    if (ArjMainHeaderTaken(read, main, start)) {
+        if (read == TArjRead::BadCrc) DoError(archive, "0", ArcErr::HeaderCrcError);
+    } else if (!FindMainHeader(start, main)) {
+        RaiseError(archive, "0", ArcErr::InvalidArchive);
+    }
     int64_t pos = main.DataStart;
     // A mask without wildcards names one member; members chosen by name
     // may be several, and the walk looks for each.
@@ -70,32 +79,39 @@ void TUnARJ::ExtractFiles() {
     while (!Cancel) {
         TArjHeader h;
         const int rc = ReadHeader(pos, h);
+        // Once every chosen member has come out, damage further on takes
+        // nothing that was asked for: the walk just ends there.
+        if (rc != 0 && ChosenMembersFound()) break;
         if (rc != 0) RaiseError(archive, "0", rc);
         if (h.End) break;
 
-        // Steps over a member's data, into the next volumes while it goes on.
+        // Steps over a member's data, into the next volumes while it goes
+        // on; false when the walk is to end instead: every chosen member
+        // has come out, and the next volume holds nothing asked for.
         auto skip = [&] {
+            if ((h.Flags() & FlagContinues) && ChosenMembersFound()) return false;
             while (h.Flags() & FlagContinues)
                 OpenNextVolume(h);
             pos = h.DataEnd();
+            return true;
         };
         const uint8_t type = h.FileType();
         if (type == TypeFolder || type == TypeLabel || MakeOutputName(h.Name).empty()) {
             // A folder is still the folder a user may choose.
             if (type == TypeFolder) WantMember(h.Name, 0x10);
-            skip();
+            if (!skip()) break;
             continue;
         }
         if (!WantMember(h.Name, 0)) {
             DoError(OutputName, "0", ArcErr::SkippedFile);
-            skip();
+            if (!skip()) break;
             continue;
         }
         // A walk that starts at a later volume meets the rest of a member
         // begun before it: that rest is not the member, so it is passed over.
         if (h.Flags() & FlagContinued) {
             DoError(OutputName, "0", ArcErr::SkippedFile);
-            skip();
+            if (!skip()) break;
             continue;
         }
         if (h.VersionNeeded() > MaxVersionNeeded) RaiseError(OutputName, "0", ArcErr::VersionError);
@@ -106,7 +122,7 @@ void TUnARJ::ExtractFiles() {
             RaiseError(OutputName, "0", ArcErr::UnknownFileType);
         if (!BeginMember()) {
             DoError(OutputName, "0", ArcErr::SkippedFile);
-            skip();
+            if (!skip()) break;
             continue;
         }
         OpenMemberOutput();
@@ -155,9 +171,7 @@ void TUnARJ::ExtractFiles() {
         guard.Keep();
         CloseMemberOutput(dosTime);
         EndMember(crcPass);
-        // Every member chosen met by its own stored path: none can follow,
-        // and damage further on takes nothing that was asked for.
-        if (single || ChosenMembersFound()) break;
+        if (single) break;
     }
     FinishExtraction();
 }

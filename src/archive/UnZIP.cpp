@@ -6,6 +6,7 @@
 #include "archive/Unreduce.h"
 #include "archive/Unshrink.h"
 #include "archive/ZipCrypt.h"
+#include "archive/ZipDirectory.h"
 
 #include <algorithm>
 #include <climits>
@@ -14,13 +15,8 @@
 
 namespace {
 
-// End of central directory record (22 bytes): "PK" 05 06, ..., directory
-// size at 12, directory offset at 16.
+// The end record's signature, where the directory ends.
 constexpr uint32_t EndSignature = 0x06054B50;
-constexpr size_t EndSize = 22;
-constexpr size_t EndEntries = 10;
-constexpr size_t EndDirSize = 12;
-constexpr size_t EndDirOffset = 16;
 
 // Central header (46 bytes). The directory may end in a digital signature
 // ("PK" 05 05) before the end records.
@@ -61,18 +57,9 @@ constexpr uint8_t MadeOnUnix = 3;
 constexpr uint32_t UnixTypeMask = 0170000;
 constexpr uint32_t UnixRegular = 0100000;
 
-// ZIP64: when the 32-bit offset or size of the end record is all ones, a
-// locator (20 bytes: "PK" 06 07, disk, offset of the 64-bit end record at
-// 8, disks) lies right before it; the 64-bit end record ("PK" 06 06) holds
-// the directory's entry count at 32, its size at 40 and its offset at 48.
-constexpr uint32_t Locator64Signature = 0x07064B50;
-constexpr size_t Locator64Size = 20;
-constexpr size_t Locator64End = 8;
+// ZIP64: the 64-bit end record's signature, where the directory ends, and
+// the id of the extra field that holds a member's 64-bit sizes.
 constexpr uint32_t End64Signature = 0x06064B50;
-constexpr size_t End64Size = 56;
-constexpr size_t End64Entries = 32;
-constexpr size_t End64DirSize = 40;
-constexpr size_t End64DirOffset = 48;
 constexpr uint16_t Zip64ExtraId = 0x0001;
 
 // A central entry's sizes and local offset: the 32-bit fields, or, for each
@@ -191,63 +178,22 @@ void TUnZIP::ExtractFiles() {
     m_password.clear();
     BeginExtraction(IsZipKind(ArcType()));
     const std::string archive = ArchiveFile();
-    const int64_t size = InFile.Size();
 
-    // The end record, searched backwards through the last 32 KB.
-    const size_t tail = size_t(std::min<int64_t>(std::max<int64_t>(size - 1, 0), 32768));
-    std::vector<uint8_t> buf(tail);
-    if (tail < EndSize || !InFile.ReadExact(size - int64_t(tail), buf.data(), tail))
-        RaiseError(archive, "0", ArcErr::UnknownFileType);
-    int64_t endPos = -1;
-    for (size_t i = tail - EndSize + 1; i-- > 0;)
-        if (GetU32(&buf[i]) == EndSignature) {
-            endPos = int64_t(i);
-            break;
-        }
-    if (endPos < 0) RaiseError(archive, "0", ArcErr::UnknownFileType);
-    const uint8_t* end = &buf[size_t(endPos)];
     // Central offsets count from the archive's start when the archive sits
     // inside an executable at the self-extracting offset.
-    int64_t shift = (ZipSfxOffset > 0 && StartOffset - 1 == ZipSfxOffset) ? ZipSfxOffset : 0;
+    const int64_t sfx = (ZipSfxOffset > 0 && StartOffset - 1 == ZipSfxOffset) ? ZipSfxOffset : 0;
+    TZipDirectory dir;
+    const TZipDirFind found = FindZipDirectory(InFile, sfx, dir);
+    if (found == TZipDirFind::NoEndRecord) RaiseError(archive, "0", ArcErr::UnknownFileType);
+    if (found != TZipDirFind::Found) RaiseError(archive, "0", ArcErr::HeaderIdError);
     // Read once: the stored modes of every member are cut by it.
     const mode_t umask = ProcessUmask();
-    int64_t dirOffset = GetU32(end + EndDirOffset);
-    int64_t dirSize = GetU32(end + EndDirSize);
-    // The directory runs up to the end record; the walk never passes it.
-    int64_t dirEnd = size - int64_t(tail) + endPos;
-    uint64_t promised = GetU16(end + EndEntries);
-    if (dirOffset == 0xFFFFFFFF || dirSize == 0xFFFFFFFF || promised == 0xFFFF) {
-        // ZIP64: the 64-bit end record, found through its locator.
-        uint8_t locator[Locator64Size];
-        uint8_t end64[End64Size];
-        if (dirEnd >= int64_t(Locator64Size) &&
-            InFile.ReadExact(dirEnd - int64_t(Locator64Size), locator, Locator64Size) &&
-            GetU32(locator) == Locator64Signature) {
-            const uint64_t at = GetU64(locator + Locator64End);
-            if (at < uint64_t(dirEnd) && InFile.ReadExact(int64_t(at), end64, End64Size) &&
-                GetU32(end64) == End64Signature &&
-                GetU64(end64 + End64DirOffset) < uint64_t(size) &&
-                GetU64(end64 + End64DirSize) <= at) {
-                dirOffset = int64_t(GetU64(end64 + End64DirOffset));
-                dirSize = int64_t(GetU64(end64 + End64DirSize));
-                dirEnd = int64_t(at);
-                promised = GetU64(end64 + End64Entries);
-            }
-        }
-    }
-    int64_t pos = dirOffset + shift;
+    const int64_t shift = dir.Shift;
+    // The directory runs up to the end records; the walk never passes them.
+    const int64_t dirEnd = dir.End;
+    const uint64_t promised = dir.Promised;
+    int64_t pos = dir.Start;
     uint8_t cen[CentralSize];
-    auto centralAt = [&](int64_t at) {
-        return InFile.ReadExact(at, cen, CentralSize) && GetU32(cen) == CentralSignature;
-    };
-    if (!centralAt(pos) && dirSize <= dirEnd && centralAt(dirEnd - dirSize)) {
-        // A self-extractor whose stub was put in front of an unchanged ZIP:
-        // its offsets count from the archive's start, which the directory's
-        // size and end give away (the lister finds it the same way).
-        shift = dirEnd - dirSize - dirOffset;
-        pos = dirEnd - dirSize;
-    }
-    if (!centralAt(pos)) RaiseError(archive, "0", ArcErr::HeaderIdError);
 
     // Where each member's local header and data lie. Members whose bytes
     // overlap another's are refused: a few KB of directory entries pointing
@@ -258,13 +204,13 @@ void TUnZIP::ExtractFiles() {
     // stops short of it has lost members, and says so.
     uint64_t walked = 0;
     bool damaged = false;
-    bool allChosen = false;
 
     std::vector<uint8_t> nameBuf;
     while (pos < dirEnd && !Cancel) {
         // The directory ends where a signature or the end records begin;
         // anything else there is a damaged header, past which no member
-        // can be reached.
+        // can be reached. Once every chosen member has come out, that
+        // damage takes nothing that was asked for: the walk just ends.
         uint8_t sig[4] = {};
         InFile.ReadAt(pos, sig, sizeof sig);
         const uint32_t signature = GetU32(sig);
@@ -272,7 +218,7 @@ void TUnZIP::ExtractFiles() {
             signature == DigitalSignature)
             break;
         if (signature != CentralSignature || !InFile.ReadExact(pos, cen, CentralSize)) {
-            DoError(archive, "0", ArcErr::BadFileHeader);
+            if (!ChosenMembersFound()) DoError(archive, "0", ArcErr::BadFileHeader);
             damaged = true;
             break;
         }
@@ -283,13 +229,15 @@ void TUnZIP::ExtractFiles() {
         // Lengths that run past the directory: where the next entry starts
         // is lost, and so is this one (the lister stops there too).
         if (next > dirEnd) {
-            DoError(archive, "0", ArcErr::ReadError);
+            if (!ChosenMembersFound()) DoError(archive, "0", ArcErr::ReadError);
             damaged = true;
             break;
         }
         nameBuf.resize(nameLength + extraLength);
-        if (!InFile.ReadExact(pos + int64_t(CentralSize), nameBuf.data(), nameBuf.size()))
+        if (!InFile.ReadExact(pos + int64_t(CentralSize), nameBuf.data(), nameBuf.size())) {
+            if (ChosenMembersFound()) break;
             RaiseError(archive, "0", ArcErr::ReadError);
+        }
         pos = next;
         ++walked;
         const bool overlapping = index < overlaps.size() && overlaps[index];
@@ -439,14 +387,8 @@ void TUnZIP::ExtractFiles() {
             continue;
         }
         EndMember(~crc == storedCrc);
-        // Every member chosen met by its own stored path: none can follow,
-        // and damage further on takes nothing that was asked for.
-        if (ChosenMembersFound()) {
-            allChosen = true;
-            break;
-        }
     }
-    if (!Cancel && !damaged && !allChosen && walked < promised)
+    if (!Cancel && !damaged && !ChosenMembersFound() && walked < promised)
         DoError(archive, "0", ArcErr::ReadError);
     FinishExtraction();
 }

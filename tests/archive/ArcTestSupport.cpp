@@ -371,6 +371,40 @@ std::string StoredArc(const std::vector<TStoredMember>& members) {
     return out + std::string("\x1A\x00", 2);
 }
 
+std::string StoredArj(const std::vector<TStoredMember>& members) {
+    // A basic header: 60 EA, its size, the 30 fixed bytes (first header
+    // size, versions, host, flags, method, file type, date-time, sizes,
+    // CRC, ...), name and comment, its CRC-32; no extended header.
+    auto header = [](uint8_t fileType, const std::string& name, const std::string& data,
+                     uint64_t size) {
+        std::string b;
+        b += char(30);
+        b += char(11); // made by
+        b += char(1);  // needed
+        b += char(0);  // DOS
+        b += char(0);  // flags
+        b += char(0);  // stored
+        b += char(fileType);
+        b += char(0);
+        Le(b, uint32_t(DosDate) << 16 | DosTime, 4);
+        Le(b, data.size(), 4);
+        Le(b, size, 4);
+        Le(b, Crc32(data.data(), data.size()), 4);
+        Le(b, 0, 6); // name position, access mode, host data
+        b += name + '\0' + '\0';
+        std::string out = "\x60\xEA";
+        Le(out, b.size(), 2);
+        out += b;
+        Le(out, Crc32(b.data(), b.size()), 4);
+        Le(out, 0, 2);
+        return out + data;
+    };
+    std::string out = header(2, "t.arj", std::string(), 0);
+    for (const TStoredMember& m : members)
+        out += header(0, m.Name, m.Data, m.ClaimedSize.value_or(m.Data.size()));
+    return out + std::string("\x60\xEA\x00\x00", 4);
+}
+
 QString ArcToolPath(const QString& tool) {
     return QStringLiteral(CARTOVANE_BINARY_DIR "/tools/") + tool + "/" + tool;
 }

@@ -96,6 +96,9 @@ std::string StoredRar4(const std::vector<TStoredMember>& members);
 std::string StoredZoo(const std::vector<TStoredMember>& members);
 // LHA level 2 (-lh0-): the file name and its folder in extended headers.
 std::string StoredLha(const std::vector<TStoredMember>& members);
+// ARJ, binary members, with the folder in the name; unlike the archiver,
+// it keeps a name that comes twice.
+std::string StoredArj(const std::vector<TStoredMember>& members);
 // ARC (method 2): the file name alone, at most 12 characters; unlike the
 // archiver, it keeps a name that comes twice.
 std::string StoredArc(const std::vector<TStoredMember>& members);

@@ -686,7 +686,7 @@ TEST(ExtractOutcomeTest, Zip64ArchivesAreExtractedAsListed) {
 // whose earlier member is gone is named as left out; where the program asks
 // before replacing a file, it asks about this one too; and a member taken
 // for the path the user chose, that an earlier member answered too, takes
-// its place without a word.
+// its place without a word, as it does in a run that takes every member.
 TEST(ExtractOutcomeTest, ASecondMemberOfOneNameNeverReplacesTheFirstInSilence) {
     const std::vector<TStoredMember> twice = {{"x.txt", "first"}, {"x.txt", "second"}};
     using TMake = std::function<bool(const TTestDir&, const QString&)>;
@@ -715,6 +715,11 @@ TEST(ExtractOutcomeTest, ASecondMemberOfOneNameNeverReplacesTheFirstInSilence) {
         const char* Tool; // needed to make the archive, or nullptr
         TMake Make;
         bool OnePath; // the two members hold one stored path
+        // The member chosen by that path is the later one. The RAR
+        // extraction ends at the first member that answers every chosen
+        // path: in a solid archive, looking further would decode every
+        // member after it.
+        bool ChosenIsLater = true;
     } kinds[] = {
         {"zip", nullptr,
          [](const TTestDir&, const QString& archive) {
@@ -725,10 +730,11 @@ TEST(ExtractOutcomeTest, ASecondMemberOfOneNameNeverReplacesTheFirstInSilence) {
         {"tar", "tar", tar, true},
         {"arc", nullptr, written(StoredArc), true},
         {"arj", "arj", arj, false},
+        {"stored.arj", nullptr, written(StoredArj), true},
         {"lzh", nullptr, written(StoredLha), true},
         {"zoo", nullptr, written(StoredZoo), true},
-        {"rar", nullptr, written(StoredRar4), true},
-        {"5.rar", nullptr, written(StoredRar5), true},
+        {"rar", nullptr, written(StoredRar4), true, false},
+        {"5.rar", nullptr, written(StoredRar5), true, false},
     };
     for (const auto& k : kinds) {
         SCOPED_TRACE(k.Ext);
@@ -770,6 +776,6 @@ TEST(ExtractOutcomeTest, ASecondMemberOfOneNameNeverReplacesTheFirstInSilence) {
         const TOutcome c = Extract(path, dir.StdFile("chosen"), false, "*.*", {"x.txt"}, false);
         EXPECT_EQ(c.Raised, 0);
         EXPECT_TRUE(c.Reports.empty());
-        EXPECT_TRUE(QFileInfo::exists(dir.File("chosen/x.txt")));
+        EXPECT_EQ(ReadFileBytes(dir.File("chosen/x.txt")), k.ChosenIsLater ? "second" : "first");
     }
 }

@@ -5,8 +5,10 @@
 #include "archive/Crc.h"
 #include "archive/ZipCrypt.h"
 
+#include "ArcTestSupport.h"
 #include "InflateTestTools.h"
 #include "support/TestFiles.h"
+#include "support/TestZip.h"
 
 #include <QDir>
 #include <QFile>
@@ -507,5 +509,31 @@ TEST(UnZipTest, DamageAndUnsupportedMethods) {
             TUnZIP x;
             Extract(x, src.File("x.zip"), out.Path());
         }
+    }
+}
+
+// The end record lies before the archive's comment, which may be as long as
+// its 16-bit length allows: listing and extraction find it alike, and
+// every member listed comes out.
+TEST(UnZipTest, TheMembersComeOutWhateverTheCommentsLength) {
+    for (const size_t length : {size_t(0), size_t(40000), size_t(65535)}) {
+        SCOPED_TRACE(length);
+        TTestDir dir;
+        std::string comment(length, ' ');
+        for (size_t i = 0; i < length; ++i)
+            comment[i] = char('a' + i % 26);
+        WriteFileBytes(dir.File("t.zip"),
+                       MakeTestZip({{"a.txt", "alpha"}, {"b.txt", "bravo"}}, comment));
+        const TListing l = ListArchive(dir.StdFile("t.zip"));
+        EXPECT_EQ(l.RaisedCode, 0);
+        EXPECT_TRUE(l.Notices.empty());
+        EXPECT_EQ(l.Members.size(), 2u);
+        EXPECT_TRUE(l.ZipComment == comment);
+        TUnZIP x;
+        const TEvents ev = Extract(x, dir.File("t.zip"), dir.File("out"));
+        EXPECT_EQ(ev.Raised, 0);
+        EXPECT_TRUE(ev.Errors.empty());
+        EXPECT_EQ(ReadFileBytes(dir.File("out/a.txt")), "alpha");
+        EXPECT_EQ(ReadFileBytes(dir.File("out/b.txt")), "bravo");
     }
 }

@@ -167,11 +167,12 @@ TEST(ZipArjDamageTest, ArjHeadersAreCheckedByTheListerAsByTheExtractor) {
          2,
          0x00,
          {{}, ArcErr::BadFileHeader, {}, ArcErr::BadFileHeader}},
-        // The members' own headers still check out: they are listed.
+        // The members' own headers still check out: they are listed, and
+        // they come out.
         {"a main header field",
          10,
          0x55,
-         {both, ArcErr::HeaderCrcError, {}, ArcErr::BadFileHeader}},
+         {both, ArcErr::HeaderCrcError, both, ArcErr::HeaderCrcError}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
@@ -186,33 +187,73 @@ TEST(ZipArjDamageTest, ArjHeadersAreCheckedByTheListerAsByTheExtractor) {
 // A member the user chose from the catalog, which holds what the listing
 // gave, lies before the damage: it comes out, and the run succeeds, as the
 // damage after it takes nothing that was asked for (viewing a member of a
-// damaged archive works).
+// damaged archive works). Of two members of the chosen name, the later
+// (the newer) comes out, as in a run that takes every member. A volume
+// that only members not chosen go on in is not needed.
 TEST(ZipArjDamageTest, AMemberChosenBeforeTheDamageComesOutWithoutAWord) {
+    struct TCase {
+        std::string Name;
+        std::string Bytes;
+        std::string Chosen;
+        std::string Content;         // empty: not checked
+        std::vector<int> Codes = {}; // the notices said
+    };
+    std::vector<TCase> cases;
     std::string zip = MakeTestZip({{"a.txt", "alpha"}, {"b.txt", "bravo"}, {"c.txt", "charlie"}});
     PutLE(zip, CentralHeader(zip, 1) + CenCommentLength, 0xFF00, 2);
-    std::vector<std::pair<std::string, std::string>> archives = {{"t.zip", zip}};
-    if (const std::string arj = FixturePath("arj/bla.arj"); !arj.empty()) {
-        std::string bytes = ReadFileBytes(QString::fromStdString(arj));
+    cases.push_back({"t.zip", zip, "a.txt", "alpha"});
+    std::string twice = MakeTestZip({{"x.txt", "first"}, {"x.txt", "second"}, {"c.txt", "c"}});
+    PutLE(twice, CentralHeader(twice, 2) + CenCommentLength, 0xFF00, 2);
+    cases.push_back({"twice.zip", twice, "x.txt", "second"});
+    // The third member's name, under its header's CRC.
+    std::string arj = StoredArj({{"x.txt", "first"}, {"x.txt", "second"}, {"c.txt", "c"}});
+    const size_t third = arj.rfind("c.txt");
+    ASSERT_NE(third, std::string::npos);
+    arj[third] = 'd';
+    cases.push_back({"twice.arj", arj, "x.txt", "second"});
+    if (const std::string sample = FixturePath("arj/bla.arj"); !sample.empty()) {
+        std::string bytes = ReadFileBytes(QString::fromStdString(sample));
         bytes[200] = 0x75; // the second name, under its header's CRC
-        archives.push_back({"bla.arj", bytes});
+        cases.push_back({"bla.arj", bytes, "test1.xml", ""});
     }
-    for (const auto& [name, bytes] : archives) {
-        SCOPED_TRACE(name);
+    if (HaveTool("arj")) {
+        // Volumes of 10000 bytes: noise.bin, after the chosen member, goes
+        // on in set.a01, which is not there; it is named as passed over, as
+        // every ARJ member not asked for is.
+        TToolDir src;
+        WriteFileBytes(src.File("first.txt"), "first");
+        WriteFileBytes(src.File("noise.bin"), SampleData(30000, 7));
+        RunCommand("cd " + ShellQuote(src.Path().toStdString()) +
+                   " && arj a -y -m0 -v10000 set.arj first.txt noise.bin >/dev/null");
+        ASSERT_TRUE(QFileInfo::exists(src.File("set.a01")));
+        cases.push_back({"set.arj",
+                         ReadFileBytes(src.File("set.arj")),
+                         "first.txt",
+                         "first",
+                         {ArcErr::SkippedFile}});
+    } else {
+        ADD_FAILURE() << "needs arj";
+    }
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
         TTestDir dir;
-        WriteFileBytes(dir.File(QString::fromStdString(name)), bytes);
-        const std::string first = name == "t.zip" ? "a.txt" : "test1.xml";
-        std::unique_ptr<TUnBase> x =
-            NewExtractor(DetectArchive(dir.StdFile(QString::fromStdString(name))).Type);
+        const QString archive = dir.File(QString::fromStdString(c.Name));
+        WriteFileBytes(archive, c.Bytes);
+        std::unique_ptr<TUnBase> x = NewExtractor(DetectArchive(archive.toStdString()).Type);
         ASSERT_TRUE(x);
         std::vector<int> codes;
-        x->SetArchiveFile(dir.StdFile(QString::fromStdString(name)));
+        x->SetArchiveFile(archive.toStdString());
         x->SetExtractDir(dir.StdFile("out"));
-        x->ExtractFileList = {first};
+        x->ExtractFileList = {c.Chosen};
         x->OnError = [&codes](TZipCommon&, const std::string&, const std::string&, int code) {
             codes.push_back(code);
         };
         EXPECT_NO_THROW(x->Extract());
-        EXPECT_TRUE(codes.empty()) << codes.front();
-        EXPECT_TRUE(QFileInfo::exists(dir.File(QString::fromStdString("out/" + first))));
+        EXPECT_EQ(codes, c.Codes);
+        const QString out = dir.File(QString::fromStdString("out/" + c.Chosen));
+        EXPECT_TRUE(QFileInfo::exists(out));
+        if (!c.Content.empty()) {
+            EXPECT_EQ(ReadFileBytes(out), c.Content);
+        }
     }
 }
