@@ -131,6 +131,16 @@ TSilentLoss SilentRenaming(const TOutcomeCounts& sound, const TOutcomeCounts& da
     return renamed;
 }
 
+bool GivesAsSound(const TOutcomeCounts& sound, const TOutcomeCounts& copy) {
+    if (copy.Kind != sound.Kind || copy.Listed != sound.Listed ||
+        copy.ListedDigest != sound.ListedDigest || copy.ListingCode != sound.ListingCode ||
+        copy.ListingRaised != sound.ListingRaised || copy.Extracted != sound.Extracted)
+        return false;
+    return !sound.Extracted ||
+           (copy.Written == sound.Written && copy.WrittenDigest == sound.WrittenDigest &&
+            copy.ExtractionCode == sound.ExtractionCode);
+}
+
 std::string KindLabel(const TOutcomeCounts& outcome) {
     const TArcType t = outcome.Kind;
     if (IsZipKind(t)) return "ZIP";

@@ -65,6 +65,11 @@ TSilentLoss SilentLoss(const TOutcomeCounts& sound, const TOutcomeCounts& damage
 // Not a loss; the sweep counts it apart.
 TSilentLoss SilentRenaming(const TOutcomeCounts& sound, const TOutcomeCounts& damaged);
 
+// A copy that gives what the sound archive gives: the same members listed
+// and written, under the same names, with the same outcome (a sound archive
+// with padding after its end is such a copy).
+bool GivesAsSound(const TOutcomeCounts& sound, const TOutcomeCounts& copy);
+
 // The sweep's name of an archive kind: the Exe and 250 variants with their
 // family, RAR 2 to 4 and RAR 5 apart ("ZIP", "LHA", "RAR 4", "RAR 5", ...).
 std::string KindLabel(const TOutcomeCounts& outcome);

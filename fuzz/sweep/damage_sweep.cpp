@@ -7,10 +7,13 @@
 // check does (DamageCheck.h). Prints per kind the samples, the damaged
 // copies and those that lose members in silence (fewer listed, or fewer
 // files written, with nothing said), with the copies that crashed or hung
-// apart; -v names each such copy. Without a PATH: the shared fixtures and
-// the fuzz corpus. A child may use --memory MiB of address space (default
-// 4096, 0 for no limit; none under a sanitizer): an allocation sized by a
-// damaged field ends as a crash, not as a machine out of memory.
+// apart; -v names each such copy. Each sample is also run with the 0x1A
+// bytes that fill its last 128-byte block appended (as a file sent or kept
+// in blocks carries them): that copy must give what the sound one gives.
+// Without a PATH: the shared fixtures and the fuzz corpus. A child may use
+// --memory MiB of address space (default 4096, 0 for no limit; none under a
+// sanitizer): an allocation sized by a damaged field ends as a crash, not
+// as a machine out of memory.
 //
 // Each copy runs in a child process of its own, with a time limit, so that
 // a crash or a hang is a finding of the sweep rather than its end. A
@@ -78,11 +81,20 @@ struct TSample {
     std::string Bytes;
 };
 
-// One run: the sound copy (Offset < 0) or one damaged byte.
+// One run: the sound copy (Offset SoundCopy), the sound copy with padding
+// (PaddedCopy) or one damaged byte.
+constexpr long SoundCopy = -1;
+constexpr long PaddedCopy = -2;
 struct TJob {
-    long Offset = -1;
+    long Offset = SoundCopy;
     uint8_t Old = 0, New = 0;
 };
+
+// The 0x1A bytes that fill a file of size bytes up to a whole number of
+// 128-byte blocks, at least one.
+size_t PaddingFor(size_t size) {
+    return 128 - size % 128;
+}
 
 enum class TEnd { Done, Crashed, Hung };
 
@@ -211,6 +223,7 @@ private:
         }
         std::string bytes = m_sample->Bytes;
         if (job.Offset >= 0) bytes[size_t(job.Offset)] = char(job.New);
+        if (job.Offset == PaddedCopy) bytes.append(PaddingFor(bytes.size()), '\x1A');
         const fs::path dir = SlotDir(i);
         const fs::path copy = dir / fs::path(m_sample->Path).filename();
         const fs::path out = dir / "out";
@@ -300,6 +313,7 @@ struct TKindRow {
     long SilentListing = 0;
     long SilentExtraction = 0;
     long Renamed = 0;
+    long Padded = 0; // samples whose padded copy does not give what the sound one gives
     long Crashed = 0;
     long Hung = 0;
 };
@@ -311,8 +325,12 @@ std::string Count(int n, int of, int code) {
 
 void PrintFinding(const char* what, const std::string& kind, const TSample& s, const TResult& r,
                   const TOutcomeCounts& sound) {
-    std::printf("%-8s %-6s %s @%ld %02X -> %02X", what, kind.c_str(), s.Shown.c_str(), r.Job.Offset,
-                r.Job.Old, r.Job.New);
+    if (r.Job.Offset == PaddedCopy)
+        std::printf("%-8s %-6s %s + %zu x 1A", what, kind.c_str(), s.Shown.c_str(),
+                    PaddingFor(s.Bytes.size()));
+    else
+        std::printf("%-8s %-6s %s @%ld %02X -> %02X", what, kind.c_str(), s.Shown.c_str(),
+                    r.Job.Offset, r.Job.Old, r.Job.New);
     if (r.End == TEnd::Hung) {
         std::printf("  no end within the time limit\n");
     } else if (r.End == TEnd::Crashed) {
@@ -405,13 +423,20 @@ int main(int argc, char** argv) {
         const std::string label = KindLabel(so);
         TKindRow& row = table[label];
         ++row.Samples;
-        std::vector<TJob> jobs;
+        std::vector<TJob> jobs{TJob{PaddedCopy}};
         for (size_t at = 0; at < std::min(opt.Bytes, s.Bytes.size()); ++at) {
             const uint8_t old = uint8_t(s.Bytes[at]);
             for (uint8_t changed : {uint8_t(old ^ 0xFF), uint8_t(old + 1)})
                 jobs.push_back(TJob{long(at), old, changed});
         }
         for (const TResult& r : pool.Run(jobs, so.Extracted)) {
+            if (r.Job.Offset == PaddedCopy) {
+                if (r.End == TEnd::Done && GivesAsSound(so, r.Outcome)) continue;
+                ++row.Padded;
+                ++findings;
+                if (opt.Verbose) PrintFinding("padded", label, s, r, so);
+                continue;
+            }
             ++row.Copies;
             const char* what = nullptr;
             if (r.End == TEnd::Crashed) {
@@ -442,13 +467,13 @@ int main(int argc, char** argv) {
 
     std::printf("\nfirst %zu bytes of each sample, each changed by xor 0xFF and by +1\n",
                 opt.Bytes);
-    std::printf("%-6s %7s %7s %7s %8s %10s %8s %7s %5s\n", "kind", "samples", "copies", "silent",
-                "listing", "extraction", "renamed", "crashed", "hung");
+    std::printf("%-6s %7s %7s %7s %8s %10s %8s %7s %7s %5s\n", "kind", "samples", "copies",
+                "silent", "listing", "extraction", "renamed", "padded", "crashed", "hung");
     TKindRow total;
     auto line = [](const std::string& kind, const TKindRow& r) {
-        std::printf("%-6s %7d %7ld %7ld %8ld %10ld %8ld %7ld %5ld\n", kind.c_str(), r.Samples,
-                    r.Copies, r.Silent, r.SilentListing, r.SilentExtraction, r.Renamed, r.Crashed,
-                    r.Hung);
+        std::printf("%-6s %7d %7ld %7ld %8ld %10ld %8ld %7ld %7ld %5ld\n", kind.c_str(), r.Samples,
+                    r.Copies, r.Silent, r.SilentListing, r.SilentExtraction, r.Renamed, r.Padded,
+                    r.Crashed, r.Hung);
     };
     for (const auto& [kind, r] : table) {
         line(kind, r);
@@ -458,6 +483,7 @@ int main(int argc, char** argv) {
         total.SilentListing += r.SilentListing;
         total.SilentExtraction += r.SilentExtraction;
         total.Renamed += r.Renamed;
+        total.Padded += r.Padded;
         total.Crashed += r.Crashed;
         total.Hung += r.Hung;
     }

@@ -130,10 +130,15 @@ size_t TArcFile::ReadAt(int64_t offset, void* dest, size_t count) {
     return n;
 }
 
-bool TArcFile::OnlyZerosFrom(int64_t offset) {
+bool TArcFile::OnlyPaddingFrom(int64_t offset) {
+    // Pieces that grow: a header that merely begins with such a byte shows
+    // itself within a few bytes, without reading far ahead of the walk.
     uint8_t buf[4096];
-    for (size_t n; (n = ReadAt(offset, buf, sizeof buf)) > 0; offset += int64_t(n))
+    size_t piece = 64;
+    for (size_t n; (n = ReadAt(offset, buf, piece)) > 0; offset += int64_t(n)) {
         for (size_t i = 0; i < n; ++i)
-            if (buf[i] != 0) return false;
+            if (buf[i] != 0 && buf[i] != 0x1A) return false;
+        piece = std::min(piece * 2, sizeof buf);
+    }
     return true;
 }

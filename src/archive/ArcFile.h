@@ -46,10 +46,11 @@ public:
     bool ReadExact(int64_t offset, void* dest, size_t count) {
         return ReadAt(offset, dest, count) == count;
     }
-    // True when nothing but zero bytes lie from offset to the end of the
-    // file (nothing at all included): the padding some archivers leave
-    // after an archive's end.
-    bool OnlyZerosFrom(int64_t offset);
+    // True when nothing but zero bytes and 0x1A lie from offset to the end
+    // of the file (nothing at all included): the padding left after an
+    // archive's end by some archivers (zeros) and by transfers and systems
+    // that keep files in 128-byte blocks (0x1A fills the last one).
+    bool OnlyPaddingFrom(int64_t offset);
     // The next read at offset is to fill the window with length bytes
     // (as far as the window and the file go): a walker that knows where
     // its headers lie (a ZIP central directory) reads them in one call.

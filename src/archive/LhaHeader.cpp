@@ -55,8 +55,10 @@ int ReadLhaHeader(TArcFile& f, int64_t pos, TLhaHeader& h) {
     if (pos > f.Size()) return ArcErr::ReadError;
     uint8_t b[Level2Fixed] = {};
     const size_t got = f.ReadAt(pos, b, sizeof b);
-    if (got == 0) return LhaArchiveEnd;
-    if (b[0] == 0) return f.OnlyZerosFrom(pos + 1) ? LhaArchiveEnd : ArcErr::BadFileHeader;
+    // The end mark (a zero byte) and the padding after it; no header is
+    // made of these bytes alone, as each holds its method id's dashes.
+    if ((got == 0 || b[0] == 0 || b[0] == 0x1A) && f.OnlyPaddingFrom(pos)) return LhaArchiveEnd;
+    if (b[0] == 0) return ArcErr::BadFileHeader;
     if (got < MinHeader) return ArcErr::ReadError;
     if (b[2] != '-' || b[6] != '-') return ArcErr::BadFileHeader;
     h.Method.assign(reinterpret_cast<const char*>(b + 2), 5);
@@ -113,12 +115,13 @@ int ReadLhaHeader(TArcFile& f, int64_t pos, TLhaHeader& h) {
     }
     if (x.HasName || h.Level == 2) name = x.Name;
     h.Next = h.DataStart + int64_t(h.Packed);
+    // Only a folder entry goes without a name of its own: a member that lost
+    // it could be neither listed nor extracted. A name is its bytes: one
+    // that ends in 0x5C, the second byte of many Shift-JIS characters, is
+    // still a name.
+    if (name.empty() && h.Method != "-lhd-") return ArcErr::BadFileHeader;
     h.Name = x.Folder + name;
     for (char& c : h.Name)
         if (uint8_t(c) == 0xFF) c = '\\';
-    // Only a folder entry goes without a file name: a member that lost its
-    // name could be neither listed nor extracted.
-    const char last = h.Name.empty() ? '\\' : h.Name.back();
-    if (h.Method != "-lhd-" && (last == '\\' || last == '/')) return ArcErr::BadFileHeader;
     return LhaHeaderRead;
 }

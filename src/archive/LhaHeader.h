@@ -18,7 +18,8 @@
 // folder (0xFF separates its parts), type 0x40 the DOS attributes.
 //
 // A zero byte where a header would start ends the archive; so does the end
-// of the file right after a member.
+// of the file right after a member. Zero bytes and 0x1A after the end are
+// padding.
 #pragma once
 
 #include "archive/ArcFile.h"
@@ -44,10 +45,10 @@ struct TLhaHeader {
 constexpr int LhaHeaderRead = 0;
 constexpr int LhaArchiveEnd = -1;
 
-// Reads the header at pos. The end: the end of the file at pos, or a zero
-// byte with nothing but zero bytes after it. Damage: 25136 when the level
-// 0/1 checksum or the level 2 CRC fails; 25135 when the file ends inside
-// the header or before pos; 25108 when the bytes are no header (a zero byte
-// that data follow among them), their sizes do not fit together, or a
-// member other than a folder has no file name.
+// Reads the header at pos. The end: nothing but padding (zero bytes, 0x1A)
+// from pos to the end of the file, or nothing at all. Damage: 25136 when
+// the level 0/1 checksum or the level 2 CRC fails; 25135 when the file ends
+// inside the header or before pos; 25108 when the bytes are no header (a
+// zero byte that data follow among them), their sizes do not fit together,
+// or a member other than a folder has an empty name (its folder aside).
 int ReadLhaHeader(TArcFile& f, int64_t pos, TLhaHeader& h);

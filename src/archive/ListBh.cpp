@@ -2,8 +2,9 @@
 //   0 "BH" 05 07   4 header value (0 ends the archive)   7 version made
 //   8 needed   10 method   11 DOS date-time   15 packed   19 unpacked
 //   23 CRC-32   27 attributes (16-bit)   33 name length (16-bit)
-// The archive ends at a header whose value is 0, or where nothing but zero
-// bytes are left; a header without its signature anywhere else is damage.
+// The archive ends at a header whose value is 0, or where nothing but
+// padding (zero bytes, 0x1A) is left; a header without its signature
+// anywhere else is damage.
 #include "archive/ListFormats.h"
 
 #include <vector>
@@ -49,10 +50,10 @@ public:
     void RanOut() override { NoHeaderHere(); }
 
 private:
-    // No header where one should start: the end when only zero bytes are
+    // No header where one should start: the end when only padding is
     // left, damage otherwise.
     void NoHeaderHere() {
-        if (tv.Input().OnlyZerosFrom(tv.CurrentPos)) return EndWalk();
+        if (tv.Input().OnlyPaddingFrom(tv.CurrentPos)) return EndWalk();
         tv.DoError(tv.ArchiveFile(), "0", ArcErr::BadFileHeader);
         EndWalk();
     }

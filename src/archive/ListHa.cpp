@@ -4,6 +4,8 @@
 //   17 path, zero-terminated (0xFF separates folders); name, zero-
 //   terminated; machine-information length byte and that many bytes;
 //   then the packed data.
+// The archive ends with the file; zero bytes and 0x1A after the last member
+// are padding.
 #include "archive/ListFormats.h"
 
 namespace {
@@ -19,6 +21,7 @@ public:
         const int64_t pos = tv.CurrentPos;
         uint8_t h[17];
         if (!f.ReadExact(pos, h, sizeof h)) return Truncated();
+        if ((h[0] == 0 || h[0] == 0x1A) && f.OnlyPaddingFrom(pos)) return EndWalk();
         size_t usedPath = 0, usedName = 0;
         std::string path = ReadZString(pos + 17, 1024, usedPath);
         if (usedPath == 0) return Truncated();

@@ -323,34 +323,69 @@ std::string StoredZoo(const std::vector<TStoredMember>& members) {
     return out + end;
 }
 
-std::string StoredLha(const std::vector<TStoredMember>& members) {
+std::string StoredLhaAtLevel(const std::vector<TStoredMember>& members, int level) {
     std::string out;
     for (const TStoredMember& m : members) {
         const auto [folder, name] = FolderAndName(m.Name);
+        const uint16_t crc = Crc16(m.Data.data(), m.Data.size());
+        const uint64_t size = m.ClaimedSize.value_or(m.Data.size());
         std::string dir = folder;
         for (char& c : dir)
             if (c == '/') c = char(0xFF);
         if (!dir.empty()) dir += char(0xFF);
         // Extended headers: type, data, the next one's size.
-        std::string nameExt = "\x01" + name;
         std::string dirExt = dir.empty() ? std::string() : "\x02" + dir;
-        Le(nameExt, dirExt.empty() ? 0 : dirExt.size() + 2, 2);
         if (!dirExt.empty()) Le(dirExt, 0, 2);
+        if (level == 0 || level == 1) {
+            // The name in the header itself; at level 0 with its folder,
+            // "\" between folders.
+            std::string stored = name;
+            if (level == 0 && !folder.empty()) {
+                stored = folder + '\\' + name;
+                for (char& c : stored)
+                    if (c == '/') c = '\\';
+            }
+            const std::string ext = level == 1 ? dirExt : std::string();
+            std::string h = "-lh0-";
+            Le(h, m.Data.size() + ext.size(), 4);
+            Le(h, size, 4);
+            Le(h, uint32_t(DosDate) << 16 | DosTime, 4);
+            h += char(0x20);
+            h += char(level);
+            h += char(stored.size());
+            h += stored;
+            Le(h, crc, 2);
+            if (level == 1) {
+                h += 'U';
+                Le(h, ext.size(), 2);
+            }
+            uint8_t sum = 0;
+            for (char c : h)
+                sum = uint8_t(sum + uint8_t(c));
+            out += char(h.size()) + std::string(1, char(sum)) + h + ext + m.Data;
+            continue;
+        }
+        std::string nameExt = "\x01" + name;
+        Le(nameExt, dirExt.empty() ? 0 : dirExt.size(), 2);
         const std::string ext = nameExt + dirExt;
         std::string h;
         Le(h, 26 + ext.size(), 2);
         h += "-lh0-";
         Le(h, m.Data.size(), 4);
-        Le(h, m.ClaimedSize.value_or(m.Data.size()), 4);
+        Le(h, size, 4);
         Le(h, 981173106, 4); // 2001-02-03, Unix time
         h += char(0x20);
         h += char(2); // level 2
-        Le(h, Crc16(m.Data.data(), m.Data.size()), 2);
+        Le(h, crc, 2);
         h += 'U';
         Le(h, nameExt.size(), 2);
         out += h + ext + m.Data;
     }
     return out + '\0';
+}
+
+std::string StoredLha(const std::vector<TStoredMember>& members) {
+    return StoredLhaAtLevel(members, 2);
 }
 
 std::string StoredArc(const std::vector<TStoredMember>& members) {

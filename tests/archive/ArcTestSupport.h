@@ -96,6 +96,9 @@ std::string StoredRar4(const std::vector<TStoredMember>& members);
 std::string StoredZoo(const std::vector<TStoredMember>& members);
 // LHA level 2 (-lh0-): the file name and its folder in extended headers.
 std::string StoredLha(const std::vector<TStoredMember>& members);
+// The same at header level 2, 1 (the name in the header, the folder in an
+// extended one) or 0 (the folder in the name, "\" between folders).
+std::string StoredLhaAtLevel(const std::vector<TStoredMember>& members, int level);
 // ARJ, binary members, with the folder in the name; unlike the archiver,
 // it keeps a name that comes twice.
 std::string StoredArj(const std::vector<TStoredMember>& members);

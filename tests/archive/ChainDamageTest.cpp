@@ -3,15 +3,18 @@
 // notice in the listing and makes the extraction fail with the same code,
 // instead of passing off the members before it as the whole archive.
 // Each row is a real archive (a shared fixture or a seed of the fuzz
-// corpus) with one byte changed.
+// corpus) with one byte changed. What only looks like such an end in a
+// sound archive (padding after it, a name's last byte) says nothing.
 #include "ArcTestSupport.h"
 
 #include "ExtractEvents.h"
 #include "InflateTestTools.h"
+#include "archive/LhaHeader.h"
 #include "archive/UnARC.h"
 #include "archive/UnLHA.h"
 #include "archive/UnZoo.h"
 #include "support/TestFiles.h"
+#include "sweep/DamageCheck.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -177,24 +180,115 @@ INSTANTIATE_TEST_SUITE_P(
         TDamage{"ArcInformationRecord", "corpus/arcarc/two.arc", 42, 0x08, 20, {"a.txt"}, 0, 0}),
     [](const testing::TestParamInfo<TDamage>& info) { return info.param.What; });
 
-// What an archive may carry after its end: zero bytes after the LHA end
-// mark and after the BH headers are padding, not damage.
-TEST(ChainDamageTest, ZeroPaddingAfterTheEndIsNoDamage) {
-    TTestDir dir;
-    for (const char* sample : {"lha/lha_unix114i_h2_subdir.lzh", "corpus/archa/two.bh"}) {
-        SCOPED_TRACE(sample);
-        const std::string path = SamplePath(sample);
-        if (path.empty()) continue;
-        const TListing sound = ListArchive(path);
-        const std::string bytes =
-            ReadFileBytes(QString::fromStdString(path)) + std::string(200, '\0');
-        const TListing padded =
-            ListArchive(dir.Write(QFileInfo(sample).fileName(), QByteArray::fromStdString(bytes))
-                            .toStdString());
-        EXPECT_EQ(ListingText(padded), ListingText(sound));
-        EXPECT_TRUE(padded.Notices.empty());
-    }
+namespace {
+
+// A sound archive with bytes after its end.
+struct TPadding {
+    const char* What;
+    const char* Sample; // below the shared fixtures' archives, or "corpus/..."
+    char Fill;
+    size_t Count;
+};
+
+void PrintTo(const TPadding& c, std::ostream* os) {
+    *os << c.Sample << " + " << c.Count << " x " << int(uint8_t(c.Fill));
 }
+
+class PaddingTest : public testing::TestWithParam<TPadding> {};
+
+} // namespace
+
+// What an archive may carry after its end: zero bytes, and the 0x1A bytes
+// that fill the last 128-byte block of a file sent as blocks, are padding,
+// not damage: the listing and the extraction are those of the archive
+// without them.
+TEST_P(PaddingTest, PaddingAfterTheEndIsNoDamage) {
+    const TPadding& c = GetParam();
+    const std::string path = SamplePath(c.Sample);
+    if (path.empty()) GTEST_SKIP() << "the sample is absent: " << c.Sample;
+    TTestDir dir;
+    const std::string bytes =
+        ReadFileBytes(QString::fromStdString(path)) + std::string(c.Count, c.Fill);
+    const std::string copy =
+        dir.Write("copy/" + QFileInfo(c.Sample).fileName(), QByteArray::fromStdString(bytes))
+            .toStdString();
+    const TListing sound = ListArchive(path);
+    ASSERT_FALSE(sound.Members.empty());
+    const TListing padded = ListArchive(copy);
+    EXPECT_EQ(ListingText(padded), ListingText(sound));
+    EXPECT_TRUE(padded.Notices.empty());
+    EXPECT_EQ(padded.RaisedCode, 0);
+
+    // Extracted as arcextract extracts (where the kind has an extractor).
+    const TArchiveOutcome soundRun = RunArchive(path, dir.StdFile("sound"), true);
+    const TArchiveOutcome paddedRun = RunArchive(copy, dir.StdFile("padded"), true);
+    EXPECT_EQ(paddedRun.ExtractionCode, 0);
+    EXPECT_EQ(paddedRun.WrittenPaths, soundRun.WrittenPaths);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PaddingTest,
+    testing::Values(TPadding{"LhaZeros", "lha/lha_unix114i_h2_subdir.lzh", '\0', 200},
+                    TPadding{"LhaBlockFill", "lha/lha_unix114i_h2_subdir.lzh", '\x1A', 100},
+                    TPadding{"LhaShortBlockFill", "lha/lha_unix114i_h2_subdir.lzh", '\x1A', 10},
+                    TPadding{"LhaLevel0Zeros", "lha/lharc113_lh1.lzh", '\0', 127},
+                    TPadding{"LhaLevel0BlockFill", "lha/lharc113_lh1.lzh", '\x1A', 127},
+                    TPadding{"BhZeros", "corpus/archa/two.bh", '\0', 200},
+                    TPadding{"BhBlockFill", "corpus/archa/two.bh", '\x1A', 100},
+                    TPadding{"BhShortBlockFill", "corpus/archa/two.bh", '\x1A', 10},
+                    TPadding{"ArcZeros", "arc/store.arc", '\0', 100},
+                    TPadding{"ArcBlockFill", "arc/store.arc", '\x1A', 100},
+                    TPadding{"ZooBlockFill", "zoo/store.zoo", '\x1A', 100},
+                    TPadding{"HaZeros", "ha/asc.ha", '\0', 100},
+                    TPadding{"HaBlockFill", "ha/asc.ha", '\x1A', 100}),
+    [](const testing::TestParamInfo<TPadding>& info) { return info.param.What; });
+
+namespace {
+
+class LhaNameTest : public testing::TestWithParam<int> {};
+
+} // namespace
+
+// A stored name is its bytes: one whose last byte is 0x5C, the second byte
+// of many Shift-JIS characters (95 5C), is neither damage nor a member
+// without a name, at any header level. (Read with "\" between folders, as
+// the member filter reads every name, it has no file name part: the
+// listing and the extraction pass it over, and go on to the members after
+// it.)
+TEST_P(LhaNameTest, ANameEndingInByte5CIsNoDamage) {
+    const std::string kanji = "\x95\x5C";
+    TTestDir dir;
+    const std::string path =
+        dir.Write("names.lzh",
+                  QByteArray::fromStdString(StoredLhaAtLevel(
+                      {{kanji, "kanji"}, {"docs/" + kanji, "too"}, {"z.txt", "zed"}}, GetParam())))
+            .toStdString();
+    TArcFile f;
+    ASSERT_TRUE(f.Open(path));
+    std::vector<std::string> read;
+    TLhaHeader h;
+    int rc;
+    for (int64_t pos = 0; (rc = ReadLhaHeader(f, pos, h)) == LhaHeaderRead; pos = h.Next)
+        read.push_back(h.Name);
+    EXPECT_EQ(read, (std::vector<std::string>{kanji, "docs\\" + kanji, "z.txt"}));
+    EXPECT_EQ(rc, LhaArchiveEnd);
+
+    const TListing l = ListArchive(path);
+    EXPECT_NE(l.Find("z.txt"), nullptr);
+    EXPECT_TRUE(l.Notices.empty());
+    EXPECT_EQ(l.RaisedCode, 0);
+
+    const std::string out = dir.StdFile("out");
+    const TExtractEvents x = RunExtractor<TUnLHA>(path, out, true);
+    EXPECT_EQ(x.Raised, 0);
+    EXPECT_TRUE(x.Notices.empty());
+    EXPECT_EQ(ReadFileBytes(QString::fromStdString(out + "/z.txt")), "zed");
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, LhaNameTest, testing::Values(0, 1, 2),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return "Level" + std::to_string(info.param);
+                         });
 
 // The first cabinet of a set holds no part of a member continued from an
 // earlier one: its one member's folder index turned from "continued in the
