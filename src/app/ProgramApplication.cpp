@@ -4,7 +4,7 @@
 #include "core/CatalogReader.h"
 #include "core/ReadAhead.h"
 
-bool DeliverShowingReadErrors(const std::function<bool()>& deliver) {
+bool TEscapedReadErrors::Deliver(const QEvent*, const std::function<bool()>& deliver) {
     try {
         return deliver();
     } catch (const EInvalidCatalog& e) {
@@ -16,5 +16,5 @@ bool DeliverShowingReadErrors(const std::function<bool()>& deliver) {
 }
 
 bool TProgramApplication::notify(QObject* receiver, QEvent* event) {
-    return DeliverShowingReadErrors([&] { return QApplication::notify(receiver, event); });
+    return m_readErrors.Deliver(event, [&] { return QApplication::notify(receiver, event); });
 }

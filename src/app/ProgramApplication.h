@@ -8,15 +8,22 @@
 
 #include <functional>
 
+// The last guard around the delivery of events: a damaged or unreadable
+// catalog met by a handler that did not catch it (EInvalidCatalog, or the
+// catalog stream's error) is told to the user; other exceptions pass on.
+class TEscapedReadErrors final : public QObject {
+public:
+    // Runs deliver (the delivery of event) and returns its result; when a
+    // reader's error leaves it, the event counts as not handled.
+    bool Deliver(const QEvent* event, const std::function<bool()>& deliver);
+};
+
 class TProgramApplication final : public QApplication {
 public:
     using QApplication::QApplication;
 
     bool notify(QObject* receiver, QEvent* event) override;
-};
 
-// Runs deliver (the delivery of one event) and returns its result. A damaged
-// or unreadable catalog file met on the way (EInvalidCatalog, or the catalog
-// stream's error) shows the reader's text and the event counts as not
-// handled; other exceptions pass on.
-bool DeliverShowingReadErrors(const std::function<bool()>& deliver);
+private:
+    TEscapedReadErrors m_readErrors;
+};

@@ -4,6 +4,7 @@
 #include "core/CatalogFormat.h"
 #include "core/ReadAhead.h"
 #include "support/ScriptedMessages.h"
+#include "support/WaitUntil.h"
 
 #include <QEvent>
 #include <gtest/gtest.h>
@@ -37,19 +38,22 @@ TEST(ProgramApplication, AReaderErrorLeavingAHandlerIsToldAndOthersPassOn) {
     for (const TCase& c : cases) {
         TScriptedMessages messages;
         messages.Answer(mrOk);
+        TEscapedReadErrors errors;
         TThrowingObject receiver;
         receiver.Throw = c.Throw;
         QEvent event(QEvent::User);
         const auto deliver = [&] {
-            return DeliverShowingReadErrors(
-                [&] { return QCoreApplication::instance()->notify(&receiver, &event); });
+            return errors.Deliver(
+                &event, [&] { return QCoreApplication::instance()->notify(&receiver, &event); });
         };
         if (!c.Told) {
             EXPECT_THROW(deliver(), std::logic_error);
+            QCoreApplication::sendPostedEvents(); // a box would be waiting there
             EXPECT_TRUE(messages.Shown().empty());
             continue;
         }
         EXPECT_FALSE(deliver());
+        ASSERT_TRUE(WaitUntil([&] { return !messages.Shown().empty(); }, 10000)) << c.Told;
         ASSERT_EQ(messages.Shown().size(), 1u) << c.Told;
         EXPECT_EQ(messages.Shown()[0].Caption, "Catalog error");
         EXPECT_EQ(messages.Shown()[0].Text, QString::fromLatin1(c.Told));
