@@ -1,6 +1,7 @@
 #include "components/WaitForms.h"
 
 #include "components/DiskAnimation.h"
+#include "components/UserElsewhere.h"
 #include "platform/MessageService.h"
 #include "platform/gui/WidgetMessages.h"
 
@@ -13,7 +14,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include <cmath>
 #include <utility>
@@ -25,44 +25,6 @@ namespace {
 
 QPointer<QWidget> g_mainWindow;
 TBusyStateHook g_busyHook;
-
-// Whether the user is in another program: the program lost the keyboard
-// while one of its windows stood in sight, and has not had it back since.
-// When a window of the program goes away itself (a box closed, a progress
-// window done) the window system may name none of its windows for a while,
-// and Qt then calls the program inactive too: that is no leaving.
-class TUserElsewhere final : public QObject {
-public:
-    explicit TUserElsewhere(QObject* parent) : QObject(parent) {
-        connect(qApp, &QGuiApplication::focusWindowChanged, this, [this] {
-            if (QWidget* active = QApplication::activeWindow()) m_lastActive = active;
-        });
-        connect(qApp, &QGuiApplication::applicationStateChanged, this,
-                [this](Qt::ApplicationState state) {
-                    if (state == Qt::ApplicationActive) {
-                        m_elsewhere = false;
-                        return;
-                    }
-                    // Qt names the window that loses the keyboard until it
-                    // has told the new state.
-                    QWidget* from = QApplication::activeWindow();
-                    if (!from) from = m_lastActive;
-                    m_elsewhere = from && from->isVisible();
-                });
-    }
-    bool Elsewhere() const { return m_elsewhere; }
-
-private:
-    QPointer<QWidget> m_lastActive;
-    bool m_elsewhere = false;
-};
-
-// Made with the first progress window, or earlier by InstallWaitWindows.
-TUserElsewhere& UserElsewhere() {
-    static QPointer<TUserElsewhere> tracker;
-    if (!tracker) tracker = new TUserElsewhere(qApp);
-    return *tracker;
-}
 
 constexpr Qt::WindowFlags kProgressWindowFlags =
     Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint;
@@ -122,7 +84,7 @@ void CenterOnMainWindow(QWidget* window) {
 // ---- TActivationReturn ----
 
 void TActivationReturn::Remember(const QWidget* progress) {
-    UserElsewhere();
+    UserInAnotherProgram(); // follows the user from here at the latest
     QWidget* active = QApplication::activeWindow();
     if (!active || active == progress || !active->isVisible() ||
         active->property(NoMessageParentProperty).toBool())
@@ -132,7 +94,7 @@ void TActivationReturn::Remember(const QWidget* progress) {
 
 void TActivationReturn::GiveBack(const QWidget* progress) const {
     // The keyboard stays in the program the user went to.
-    if (UserElsewhere().Elsewhere()) return;
+    if (UserInAnotherProgram()) return;
     QWidget* window = m_window;
     // Closed during the work (a dialog that started it): the main window.
     if (!window || !window->isVisible()) window = WaitMainWindow();
@@ -528,6 +490,5 @@ void TWidgetWaitUI::ProcessMessages() {
 void InstallWaitWindows() {
     static TWidgetWaitUI ui;
     SetWaitUI(&ui);
-    // Follows the user from the start.
-    UserElsewhere();
+    UserInAnotherProgram(); // follows the user from the start
 }

@@ -4,6 +4,7 @@
 #include "platform/gui/WidgetMessages.h"
 #include "support/DeliverKey.h"
 #include "support/EventCounter.h"
+#include "support/OtherProgram.h"
 #include "support/ScriptedMessages.h"
 #include "support/WaitUntil.h"
 
@@ -58,20 +59,6 @@ void OnNextBox(std::function<void(QMessageBox*)> answer) {
         if (shown) answer(box);
     });
 }
-
-// The user goes to another program, as the window system tells the program:
-// it is no longer the active application and none of its windows is active.
-// Back when the object goes.
-class TUserInAnotherProgram {
-public:
-    TUserInAnotherProgram() {
-        emit qApp->applicationStateChanged(Qt::ApplicationInactive);
-        QApplication::setActiveWindow(nullptr);
-    }
-    ~TUserInAnotherProgram() { emit qApp->applicationStateChanged(Qt::ApplicationActive); }
-    TUserInAnotherProgram(const TUserInAnotherProgram&) = delete;
-    TUserInAnotherProgram& operator=(const TUserInAnotherProgram&) = delete;
-};
 
 } // namespace
 
