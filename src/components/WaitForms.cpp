@@ -1,6 +1,7 @@
 #include "components/WaitForms.h"
 
 #include "components/DiskAnimation.h"
+#include "components/UserElsewhere.h"
 #include "platform/MessageService.h"
 #include "platform/gui/WidgetMessages.h"
 
@@ -83,6 +84,7 @@ void CenterOnMainWindow(QWidget* window) {
 // ---- TActivationReturn ----
 
 void TActivationReturn::Remember(const QWidget* progress) {
+    UserInAnotherProgram(); // follows the user from here at the latest
     QWidget* active = QApplication::activeWindow();
     if (!active || active == progress || !active->isVisible() ||
         active->property(NoMessageParentProperty).toBool())
@@ -91,7 +93,11 @@ void TActivationReturn::Remember(const QWidget* progress) {
 }
 
 void TActivationReturn::GiveBack(const QWidget* progress) const {
-    QWidget* window = m_window ? m_window.data() : WaitMainWindow();
+    // The keyboard stays in the program the user went to.
+    if (UserInAnotherProgram()) return;
+    QWidget* window = m_window;
+    // Closed during the work (a dialog that started it): the main window.
+    if (!window || !window->isVisible()) window = WaitMainWindow();
     if (!window || window == progress || !window->isVisible() || !window->isEnabled() ||
         window->isMinimized())
         return;
@@ -484,4 +490,5 @@ void TWidgetWaitUI::ProcessMessages() {
 void InstallWaitWindows() {
     static TWidgetWaitUI ui;
     SetWaitUI(&ui);
+    UserInAnotherProgram(); // follows the user from the start
 }

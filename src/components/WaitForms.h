@@ -52,18 +52,20 @@ private:
 void CenterOnMainWindow(QWidget* window);
 
 // The window that started the work a progress window stands for: the
-// active one when the progress window is made, else the main window. When
-// the progress window goes, that window is made active again unless another
-// window of the program is, so that its keys and shortcuts work at once:
-// with no window taken for active (a message box closed while the progress
-// window stood aside, the window system naming none), none would until a
-// click.
+// active one when the progress window is made, else the main window (also
+// when that window was closed during the work). When the progress window
+// goes, that window is made active again unless another window of the
+// program is, so that its keys and shortcuts work at once: with no window
+// taken for active (a message box closed while the progress window stood
+// aside, the window system naming none), none would until a click. Nothing
+// is made active when the user went to another program during the work.
 class TActivationReturn {
 public:
     // Remembers the window to return to; progress is the progress window.
     void Remember(const QWidget* progress);
     // Makes that window active again unless another window of the program
-    // holds the keyboard (or it cannot take it).
+    // holds the keyboard, the user is in another program, or it cannot take
+    // it.
     void GiveBack(const QWidget* progress) const;
 
 private:

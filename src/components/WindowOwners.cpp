@@ -1,5 +1,7 @@
 #include "components/WindowOwners.h"
 
+#include "components/UserElsewhere.h"
+
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
@@ -51,6 +53,7 @@ void BringToFront(QWidget* window) {
 
 TWindowOwners::TWindowOwners(QObject* parent) : QObject(parent) {
     qApp->installEventFilter(this);
+    UserInAnotherProgram(); // follows the user from here
 }
 
 TWindowOwners::~TWindowOwners() {
@@ -119,6 +122,9 @@ void TWindowOwners::Hidden(QWidget* window) {
     // when that window is not active yet; the window manager's choice of the
     // next active window does not decide it.
     if (Usable(focus) && focus->window() == owner) focus->setFocus(Qt::ActiveWindowFocusReason);
+    // A window the program closed while the user is in another program
+    // (work that ended meanwhile) takes no keyboard from there.
+    if (UserInAnotherProgram()) return;
     // Another modal window up (one that opened while this one closed) keeps
     // the activation; the owner gets it when that one closes.
     QWidget* modal = QApplication::activeModalWidget();

@@ -19,7 +19,7 @@ class QWidget;
 // transient for its owner, whatever its parent; a window that is not modal
 // keeps the parent it was made with. When a window closes, its owner's
 // control that had the focus gets it again, and the owner is activated
-// unless another modal window is up.
+// unless another modal window is up or the user is in another program.
 class TWindowOwners final : public QObject {
 public:
     explicit TWindowOwners(QObject* parent = nullptr);

@@ -34,10 +34,12 @@ bool IsPrivateDir(const QString& path) {
 }
 
 // Opens the folder when it is private (and no link), -1 otherwise. Checked
-// on the open descriptor, so that what is used is what was checked.
+// on the open descriptor, so that what is used is what was checked. The
+// descriptor only names the folder: a private folder need not be readable
+// (mode 0300) to hold the lock, the socket and the handover files.
 int OpenPrivateDir(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return -1;
     struct stat st;
     if (::fstat(fd, &st) == 0 && IsPrivate(st)) return fd;
@@ -84,7 +86,7 @@ QString TSingleInstance::SocketName() const {
     // folder that was checked; the folder's path serves only where /proc is
     // missing.
     if (m_folderFd >= 0) {
-        const QString viaFd = QStringLiteral("/proc/self/fd/") + QString::number(m_folderFd);
+        const QString viaFd = m_descriptorFolder + QLatin1Char('/') + QString::number(m_folderFd);
         if (QFileInfo(viaFd).isDir()) return viaFd + QStringLiteral("/instance.socket");
     }
     return m_folder + QStringLiteral("/instance.socket");
@@ -114,7 +116,19 @@ TSingleInstance::TRole TSingleInstance::Start() {
         QLocalServer::removeServer(SocketName());
         m_server = new QLocalServer(this);
         m_server->setSocketOptions(QLocalServer::UserAccessOption);
-        if (!m_server->listen(SocketName())) return TRole::Failed;
+        if (!m_server->listen(SocketName())) {
+            // No second start could reach this one: held, the lock would
+            // make each of them a second start that cannot hand over.
+            std::fprintf(stderr,
+                         "Cartovane?: cannot listen for second starts in %s (%s); running as a "
+                         "lone instance.\n",
+                         QFile::encodeName(m_folder).constData(),
+                         m_server->errorString().toLocal8Bit().constData());
+            delete m_server;
+            m_server = nullptr;
+            m_lock.reset();
+            return TRole::Failed;
+        }
         connect(m_server, &QLocalServer::newConnection, this, &TSingleInstance::OnNewConnection);
         return TRole::First;
     }

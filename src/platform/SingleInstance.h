@@ -31,8 +31,10 @@ public:
     // Decides the role. First: the lock is held and the socket listens.
     // Second: a running instance answered; call HandOver() and exit.
     // Failed: neither: the folder is not the user's own private folder
-    // (owned by the user, mode 0700, not a link) or cannot be used; run as
-    // a lone instance. Says so on standard error.
+    // (owned by the user, closed to others, not a link) or cannot be used
+    // (no socket can be made there); run as a lone instance, holding
+    // nothing that would turn later starts into second starts. Says so on
+    // standard error.
     TRole Start();
 
     // Second start: makes relative parameters absolute, writes the handover
@@ -45,6 +47,10 @@ public:
     QStringList ReadHandover(int n) const;
 
     QString Folder() const { return m_folder; }
+    // Where the system names this process's open descriptors; the socket is
+    // reached through it (see SocketName). A system without /proc has none:
+    // tests name a missing folder to stand for one. Set before Start().
+    void SetDescriptorFolder(const QString& folder) { m_descriptorFolder = folder; }
     QString HandoverFileName(int n) const;
 
     // $XDG_RUNTIME_DIR/cartovane when it is private, else a 0700 folder of
@@ -64,6 +70,7 @@ private:
     QString SocketName() const;
 
     QString m_folder;
+    QString m_descriptorFolder = QStringLiteral("/proc/self/fd");
     // The folder, opened once its owner and mode have been checked (-1
     // before Start()): the socket is reached through it.
     int m_folderFd = -1;

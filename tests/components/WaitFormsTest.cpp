@@ -4,6 +4,7 @@
 #include "platform/gui/WidgetMessages.h"
 #include "support/DeliverKey.h"
 #include "support/EventCounter.h"
+#include "support/OtherProgram.h"
 #include "support/ScriptedMessages.h"
 #include "support/WaitUntil.h"
 
@@ -18,6 +19,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 namespace {
@@ -42,6 +44,20 @@ protected:
 
 int CenterY(const QWidget* w) {
     return w->geometry().center().y();
+}
+
+// Does to the next message box, once it is shown, what answer does.
+void OnNextBox(std::function<void(QMessageBox*)> answer) {
+    QTimer::singleShot(0, [answer = std::move(answer)] {
+        QMessageBox* box = nullptr;
+        const bool shown = WaitUntil(
+            [&] {
+                box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                return box && box->isVisible();
+            },
+            10000);
+        if (shown) answer(box);
+    });
 }
 
 } // namespace
@@ -329,17 +345,13 @@ TEST_F(WaitForms, MessageBoxesShowOverTheMainWindowWithTheWaitWindowAside) {
 
     bool seen = false, waitHidden = false, overMain = false;
     int boxWidth = 0;
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box || seen) return;
+    OnNextBox([&](QMessageBox* box) {
         seen = true;
         waitHidden = !WaitForm->isVisible();
         overMain = box->parentWidget() == &main;
         boxWidth = box->width();
         box->button(QMessageBox::Ok)->click();
     });
-    answer.start(10);
     MessageBox(QStringLiteral("x"), QStringLiteral("Search in progress"), TMsgIcon::Warning);
     SetMessageService(nullptr);
 
@@ -353,7 +365,7 @@ TEST_F(WaitForms, MessageBoxesShowOverTheMainWindowWithTheWaitWindowAside) {
     // The other windows wait again at once; the wait window is back once
     // the work lets events through.
     EXPECT_FALSE(main.isEnabled());
-    EXPECT_TRUE(WaitUntil([] { return WaitForm && WaitForm->isVisible(); }, 2000));
+    EXPECT_TRUE(WaitUntil([] { return WaitForm && WaitForm->isVisible(); }, 10000));
     EXPECT_FALSE(main.isEnabled());
 }
 
@@ -365,21 +377,75 @@ TEST_F(WaitForms, MessageBoxesShowOverTheMainWindowWithTheWaitWindowAside) {
 TEST_F(WaitForms, WorkEndingAsItsBoxClosesLeavesItsWindowActive) {
     TWidgetMessages messages;
     SetMessageService(&messages);
-    ASSERT_TRUE(WaitUntil([this] { return QApplication::activeWindow() == &main; }, 2000));
+    ASSERT_TRUE(WaitUntil([this] { return QApplication::activeWindow() == &main; }, 10000));
     ShowWaitWindow(QStringLiteral("Loading catalog, please wait..."), false, false);
     ASSERT_TRUE(WaitForm && WaitForm->isVisible());
     TEventCounter shows(WaitForm, QEvent::Show);
-    QTimer answer;
-    QObject::connect(&answer, &QTimer::timeout, [] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-            DeliverKey(box, Qt::Key_Return);
-    });
-    answer.start(10);
+    OnNextBox([](QMessageBox* box) { DeliverKey(box, Qt::Key_Return); });
     MessageBox(QStringLiteral("x"), QStringLiteral("Catalog error"), TMsgIcon::Error);
     CloseWaitWindow();
     SetMessageService(nullptr);
 
     EXPECT_EQ(shows.Count, 0);
-    EXPECT_TRUE(WaitUntil([this] { return QApplication::activeWindow() == &main; }, 2000));
+    EXPECT_TRUE(WaitUntil([this] { return QApplication::activeWindow() == &main; }, 10000));
     EXPECT_TRUE(main.isEnabled());
+}
+
+// The same when, with the box gone and no window of the program active yet,
+// the window system has already called the program inactive: that was the
+// program's own box going, not the user leaving.
+TEST_F(WaitForms, WorkEndingAfterItsBoxLeftTheProgramInactiveLeavesItsWindowActive) {
+    TWidgetMessages messages;
+    SetMessageService(&messages);
+    ASSERT_TRUE(WaitUntil([this] { return QApplication::activeWindow() == &main; }, 10000));
+    ShowWaitWindow(QStringLiteral("Loading catalogs, please wait..."), false, false);
+    OnNextBox([](QMessageBox* box) { DeliverKey(box, Qt::Key_Return); });
+    MessageBox(QStringLiteral("x"), QStringLiteral("Catalog error"), TMsgIcon::Error);
+    SetMessageService(nullptr);
+    {
+        ASSERT_EQ(QApplication::activeWindow(), nullptr);
+        const TUserInAnotherProgram inactive;
+        CloseWaitWindow();
+    }
+    EXPECT_TRUE(WaitUntil([this] { return QApplication::activeWindow() == &main; }, 10000));
+}
+
+// The user went to another program while the work ran: when it ends, the
+// program leaves the keyboard where the user put it.
+TEST_F(WaitForms, WorkEndingWhileTheUserIsInAnotherProgramTakesNoKeyboard) {
+    ASSERT_TRUE(WaitUntil([this] { return QApplication::activeWindow() == &main; }, 10000));
+    for (const bool scan : {false, true}) {
+        SCOPED_TRACE(scan ? "scan window" : "wait window");
+        if (scan)
+            WaitUI().ShowWaitUpdate();
+        else
+            ShowWaitWindow(QStringLiteral("Saving catalog, please wait..."), true, false);
+        QWidget* progress = scan ? static_cast<QWidget*>(WaitUpdateForm) : WaitForm;
+        ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == progress; }, 10000));
+        {
+            const TUserInAnotherProgram away;
+            if (scan)
+                WaitUI().CloseWaitUpdate();
+            else
+                CloseWaitWindow();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(QApplication::activeWindow(), nullptr);
+            EXPECT_TRUE(main.isEnabled());
+        }
+        QApplication::setActiveWindow(&main);
+    }
+}
+
+// A window that started the work and was closed during it cannot take the
+// keyboard back; the main window does.
+TEST_F(WaitForms, WorkEndingAfterItsWindowClosedLeavesTheMainWindowActive) {
+    QWidget dialog;
+    dialog.setObjectName(QStringLiteral("dialog"));
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == &dialog; }, 10000));
+    ShowWaitWindow(QStringLiteral("Extracting, please wait..."), true, true);
+    dialog.hide();
+    CloseWaitWindow();
+    EXPECT_TRUE(WaitUntil([this] { return QApplication::activeWindow() == &main; }, 10000));
 }

@@ -3,12 +3,17 @@
 #include "support/WaitUntil.h"
 
 #include <QDir>
+#include <QLockFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
+#include <grp.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +22,18 @@ namespace {
 QProcess* StartProbe(const QString& folder, const QStringList& params, const QString& cwd = {}) {
     auto* p = new QProcess;
     if (!cwd.isEmpty()) p->setWorkingDirectory(cwd);
+    p->start(QStringLiteral(INSTANCE_PROBE), QStringList{folder} + params);
+    return p;
+}
+
+// The same, run as the user uid (group gid) when that is not this process's.
+QProcess* StartProbeAs(uid_t uid, gid_t gid, const QString& folder, const QStringList& params) {
+    auto* p = new QProcess;
+    if (uid != ::getuid())
+        p->setChildProcessModifier([uid, gid] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0)
+                ::_exit(3);
+        });
     p->start(QStringLiteral(INSTANCE_PROBE), QStringList{folder} + params);
     return p;
 }
@@ -88,14 +105,15 @@ TEST(SingleInstance, SecondStartsHandTheirCatalogsOver) {
 
 // A socket's address holds 107 bytes; the folder's path may be longer (a
 // long runtime or temporary folder): the hand-over works all the same, on
-// both sides of that limit.
+// both sides of that limit. The folders are made under a short folder, so
+// that every length is tried however long the temporary folder's path is.
 TEST(SingleInstance, SecondStartsHandOverWhateverTheFolderPathsLength) {
     const int socketName = int(sizeof("/instance.socket")) - 1;
     for (const int length : {107 - socketName, 108 - socketName, 200, 400}) {
         SCOPED_TRACE(length);
-        TTestDir dir;
+        TToolDir dir;
         QString path = dir.Path();
-        if (length - path.size() < 2) continue; // the test's own folder is longer already
+        ASSERT_LE(path.size(), length - 2) << "the short folder is too long for this length";
         while (path.size() < length) {
             const int rest = length - int(path.size()) - 1;
             path += QLatin1Char('/') + QString(rest > 200 ? 199 : rest, QLatin1Char('g'));
@@ -110,6 +128,60 @@ TEST(SingleInstance, SecondStartsHandOverWhateverTheFolderPathsLength) {
         EXPECT_EQ(first.ReadHandover(received.at(0).at(0).toInt()),
                   QStringList{QStringLiteral("/x/one.ctf")});
     }
+}
+
+// Where the process's descriptors cannot be named (no /proc) and the
+// folder's path is too long for a socket's address, no socket can be made:
+// the start runs alone and holds no lock, so that the starts after it do
+// the same instead of taking it for a running instance they cannot reach.
+TEST(SingleInstance, AStartThatCannotListenHoldsNoLock) {
+    TTestDir dir;
+    const QString path = dir.File(QString(200, QLatin1Char('g')));
+    ASSERT_TRUE(QDir().mkpath(path));
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString noProc = dir.File(QStringLiteral("no-proc"));
+    TSingleInstance first(path), second(path);
+    first.SetDescriptorFolder(noProc);
+    second.SetDescriptorFolder(noProc);
+    EXPECT_EQ(first.Start(), TSingleInstance::TRole::Failed);
+    EXPECT_EQ(second.Start(), TSingleInstance::TRole::Failed);
+    QLockFile lock(path + QStringLiteral("/instance.lock"));
+    EXPECT_TRUE(lock.tryLock(0));
+}
+
+// A private folder that its user may write and enter but not list (mode
+// 0300) serves as well: the lock, the socket and the handover files need no
+// more. (Root lists any folder: as root, the starts run as another user.)
+TEST(SingleInstance, AFolderThatCannotBeListedServes) {
+    const uid_t uid = ::getuid() == 0 ? 65534 : ::getuid();
+    const gid_t gid = ::getuid() == 0 ? 65534 : ::getgid();
+    // Under /tmp, which every user may enter, unlike the test's own folder.
+    std::string top = "/tmp/cvt-user-XXXXXX";
+    ASSERT_NE(::mkdtemp(top.data()), nullptr);
+    const std::string run = top + "/run";
+    const auto removeAll = qScopeGuard([&] {
+        ::chmod(run.c_str(), 0700);
+        std::error_code ec;
+        std::filesystem::remove_all(top, ec);
+    });
+    ASSERT_EQ(::chmod(top.c_str(), 0711), 0);
+    ASSERT_EQ(::mkdir(run.c_str(), 0700), 0);
+    if (uid != ::getuid()) {
+        ASSERT_EQ(::chown(run.c_str(), uid, gid), 0);
+    }
+    ASSERT_EQ(::chmod(run.c_str(), 0300), 0);
+    const QString folder = QString::fromStdString(run);
+
+    QProcess* first = StartProbeAs(uid, gid, folder, {});
+    if (!first->waitForStarted(15000)) {
+        delete first;
+        GTEST_SKIP() << "the probe cannot be started as user " << uid;
+    }
+    ASSERT_TRUE(first->waitForReadyRead(15000)) << first->readAllStandardError().toStdString();
+    EXPECT_EQ(first->readLine().trimmed(), "first") << first->readAllStandardError().toStdString();
+    QProcess* second = StartProbeAs(uid, gid, folder, {QStringLiteral("/x/one.ctf")});
+    EXPECT_EQ(Finish(second), "second");
+    Finish(first);
 }
 
 TEST(SingleInstance, SecondStartWithoutParametersOnlyRestores) {
