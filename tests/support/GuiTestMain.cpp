@@ -6,11 +6,26 @@
 #include "support/RestoredTables.h"
 
 #include <QApplication>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #ifndef CARTOVANE_TEST_PLATFORM
 #define CARTOVANE_TEST_PLATFORM "offscreen"
 #endif
+
+namespace {
+
+// A key clicked with Ctrl held leaves the platform reporting Ctrl as held
+// (the offscreen platform has no keyboard to ask): every test starts with
+// no modifier held, as a user's would.
+class TModifierRelease : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        QWidget none;
+        QTest::keyRelease(&none, Qt::Key_Control, Qt::NoModifier);
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv) {
     test_process::UsePrivateTempFolder();
@@ -20,5 +35,6 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Cartovane? tests"));
     ::testing::InitGoogleTest(&argc, argv);
     test_process::RestoreTablesAfterEachTest();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new TModifierRelease);
     return RUN_ALL_TESTS();
 }
