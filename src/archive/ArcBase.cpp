@@ -650,10 +650,20 @@ int VolumeNumberOf(const std::string& archivePath) {
 }
 
 std::string EscapedText(const std::string& s, bool commentLineEnds) {
-    static const char hex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
+    AppendEscapedText(out, s, commentLineEnds);
+    return out;
+}
+
+void AppendEscapedText(std::string& out, std::string_view s, bool commentLineEnds) {
+    static const char hex[] = "0123456789ABCDEF";
+    const auto plain = [](unsigned char c) { return c >= 0x20 && c != 0x7F && c != '\\'; };
+    size_t i = 0;
+    while (i < s.size() && plain(static_cast<unsigned char>(s[i])))
+        ++i;
+    out.append(s.substr(0, i));
+    for (; i < s.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c == '\\') {
             out += "\\\\";
@@ -668,7 +678,7 @@ std::string EscapedText(const std::string& s, bool commentLineEnds) {
             } else {
                 out += "\\r";
             }
-        } else if (c < 0x20 || c == 0x7F) {
+        } else if (!plain(c)) {
             out += "\\x";
             out += hex[c >> 4];
             out += hex[c & 15];
@@ -676,7 +686,6 @@ std::string EscapedText(const std::string& s, bool commentLineEnds) {
             out += static_cast<char>(c);
         }
     }
-    return out;
 }
 
 bool IsSameFile(const std::string& a, const std::string& b) {

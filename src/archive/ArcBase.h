@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <unordered_set>
 #include <vector>
@@ -330,6 +331,9 @@ private:
 // name can forge a line or send a terminal control sequence.
 // commentLineEnds: a CR LF pair or a lone CR is one line end, "\n".
 std::string EscapedText(const std::string& text, bool commentLineEnds = false);
+// The same, appended to out; a name that needs no escape, as nearly every
+// one, is copied whole.
+void AppendEscapedText(std::string& out, std::string_view text, bool commentLineEnds = false);
 
 // True when both paths name one existing file (same device and inode).
 bool IsSameFile(const std::string& a, const std::string& b);

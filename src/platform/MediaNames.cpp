@@ -35,6 +35,17 @@ bool MayBeCut(std::string_view name) {
     return name.size() + 3 >= kMaxCatalogNameBytes;
 }
 
+bool AnyMayBeCut(std::string_view path) {
+    size_t from = 0;
+    while (from <= path.size()) {
+        size_t slash = path.find('/', from);
+        if (slash == std::string_view::npos) slash = path.size();
+        if (MayBeCut(path.substr(from, slash - from))) return true;
+        from = slash + 1;
+    }
+    return false;
+}
+
 bool EqualButForCase(std::string_view a, std::string_view b) {
     return QString::fromUtf8(a.data(), qsizetype(a.size()))
                .compare(QString::fromUtf8(b.data(), qsizetype(b.size())), Qt::CaseInsensitive) == 0;
@@ -73,7 +84,9 @@ bool FindCutEntry(const std::string& folder, std::string_view name, std::string&
 bool EntryBytes(const std::string& folder, std::string_view name, std::string& bytes) {
     bytes.assign(name);
     if (Exists(folder + bytes)) return true;
-    if (AllAscii(name)) return false;
+    // An ASCII name has no other form, unless the scan cut it: a long name
+    // may have lost the very bytes that were not ASCII.
+    if (AllAscii(name) && !MayBeCut(name)) return false;
     std::string encoded;
     if (Windows1252Bytes(name, encoded) && Exists(folder + encoded)) {
         bytes = std::move(encoded);
@@ -211,9 +224,9 @@ bool Windows1252Bytes(std::string_view utf8, std::string& out) {
 
 std::string MediaPathBytes(std::string_view catalogPath) {
     std::string path(catalogPath);
-    // Names in ASCII have no other form; a path that exists as it is names
-    // the file, as the UTF-8 name is tried first.
-    if (AllAscii(catalogPath) || Exists(path)) return path;
+    // Names in ASCII have no other form (but for names the scan cut); a path
+    // that exists as it is names the file, as the UTF-8 name is tried first.
+    if ((AllAscii(catalogPath) && !AnyMayBeCut(catalogPath)) || Exists(path)) return path;
     std::string out;
     out.reserve(path.size());
     bool found = true; // every component so far exists
@@ -240,7 +253,7 @@ std::string MediaPathBytes(const QString& catalogPath) {
 }
 
 std::string MediaNameBytes(const std::string& folderBytes, std::string_view catalogName) {
-    if (AllAscii(catalogName)) return std::string(catalogName);
+    if (AllAscii(catalogName) && !MayBeCut(catalogName)) return std::string(catalogName);
     std::string folder = folderBytes;
     if (!folder.empty() && folder.back() != '/') folder.push_back('/');
     std::string bytes;

@@ -101,6 +101,11 @@ inline const std::string LongLatin1Text = [] {
     return text;
 }();
 
+// A name in ASCII but for its last byte, one past what a catalog name
+// holds: cut, the catalog keeps only its ASCII part.
+inline const std::string CutToAsciiName = std::string(254, 'a') + "\xE9";
+inline const std::string CutToAsciiText = std::string(254, 'a');
+
 inline const TByteNamedCase ByteNamedCases[] = {
     // A file named in Latin-1.
     {"Latin1File", "lat\xE9.txt", "lat\xC3\xA9.txt"},
@@ -111,4 +116,6 @@ inline const TByteNamedCase ByteNamedCases[] = {
     {"Latin1Archive", "arch\xEFve.zip", "arch\xC3\xAFve.zip"},
     // A file whose name the catalog keeps cut.
     {"LongLatin1File", LongLatin1Name.c_str(), LongLatin1Text.c_str()},
+    // A file whose cut name is all ASCII, unlike the name on the medium.
+    {"CutToAsciiFile", CutToAsciiName.c_str(), CutToAsciiText.c_str()},
 };

@@ -38,7 +38,6 @@
 #include <QCoreApplication>
 #include <QDate>
 
-#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <exception>
@@ -80,20 +79,6 @@ bool ReadBytes(const QString& text, qint64& value) {
     return ok && value >= 0;
 }
 
-// Appends a name as the archive tools print theirs (EscapedText). Nearly
-// every name needs no escape and is copied as it is, without a string of
-// its own.
-void AppendName(std::string& out, std::string_view name) {
-    const bool plain = std::all_of(name.begin(), name.end(), [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u >= 0x20 && u != 0x7F && u != '\\';
-    });
-    if (plain)
-        out.append(name);
-    else
-        out += EscapedText(std::string(name));
-}
-
 // Hits go out as lines through one large buffer. A path is built front to
 // back from the node's ancestors, and the last folder's is kept: hits come
 // folder by folder.
@@ -109,7 +94,7 @@ public:
             const auto* f = static_cast<const TFileRecord*>(rec);
             m_out += PathOf(f->Node);
             m_out += '/';
-            AppendName(m_out, f->Name());
+            AppendEscapedText(m_out, f->Name());
             size = f->FileSize();
             break;
         }
@@ -167,7 +152,7 @@ private:
         m_path.clear();
         for (auto p = m_chain.rbegin(); p != m_chain.rend(); ++p) {
             if (p != m_chain.rbegin()) m_path += '/';
-            AppendName(m_path, (*p)->Text());
+            AppendEscapedText(m_path, (*p)->Text());
         }
         m_node = node;
         return m_path;
