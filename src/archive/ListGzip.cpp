@@ -3,6 +3,7 @@
 // The last 8 bytes of the file hold the CRC-32 and the size. Files of the
 // older compressors (1F 9D compress, 1F 1E pack, 1F A0 SCO LZH) carry
 // nothing but their data.
+#include "archive/GzipHeader.h"
 #include "archive/ListFormats.h"
 
 #include <sys/stat.h>
@@ -47,13 +48,25 @@ public:
             const uint8_t flags = h[3];
             int64_t p = pos + 10;
             int64_t extraLen = 0;
-            if (flags & 0x04) {
+            if (flags & GzipFlagExtra) {
                 uint8_t x[2];
                 if (!f.ReadExact(p, x, 2)) return Truncated();
                 extraLen = GetU16(x);
                 p += 2 + extraLen;
             }
-            if (flags & 0x08) {
+            if (flags & GzipFlagHeaderCrc) {
+                // The CRC covers the name: a changed one is damage, not a
+                // member under another name.
+                int64_t crcPos = p;
+                if (((flags & GzipFlagName) && !SkipGzipString(f, crcPos)) ||
+                    ((flags & GzipFlagComment) && !SkipGzipString(f, crcPos)))
+                    return Truncated();
+                if (!GzipHeaderCrcHolds(f, pos, crcPos)) {
+                    tv.DoError(tv.ArchiveFile(), "0", ArcErr::HeaderCrcError);
+                    return;
+                }
+            }
+            if (flags & GzipFlagName) {
                 size_t used = 0;
                 std::string name = ReadZString(p, 256, used);
                 if (used == 0 && name.size() >= 256) name.resize(255);

@@ -1,5 +1,6 @@
 #include "archive/UnGZIP.h"
 
+#include "archive/GzipHeader.h"
 #include "archive/Inflate.h"
 #include "archive/UnZipStreams.h"
 
@@ -7,14 +8,6 @@
 
 namespace {
 
-// Header layout (all members): 1F 8B, method, flags, Unix time (4), extra
-// flags, OS; then the optional fields in flag order.
-constexpr size_t GzHeaderSize = 10;
-constexpr uint8_t FlagHeaderCrc = 0x02;
-constexpr uint8_t FlagExtra = 0x04;
-constexpr uint8_t FlagName = 0x08;
-constexpr uint8_t FlagComment = 0x10;
-constexpr uint8_t FlagEncrypted = 0x20;
 constexpr size_t MaxStoredName = 255;
 
 struct TGzHeader {
@@ -23,23 +16,6 @@ struct TGzHeader {
     std::string Name;
     int64_t DataStart = 0;
 };
-
-// Reads a zero-terminated field at pos; false when the file ends first.
-bool SkipZeroTerminated(TArcFile& f, int64_t& pos, std::string* text) {
-    uint8_t buf[256];
-    for (;;) {
-        const size_t n = f.ReadAt(pos, buf, sizeof buf);
-        if (n == 0) return false;
-        for (size_t i = 0; i < n; ++i) {
-            if (buf[i] == 0) {
-                pos += int64_t(i) + 1;
-                return true;
-            }
-            if (text && text->size() < MaxStoredName) *text += char(buf[i]);
-        }
-        pos += int64_t(n);
-    }
-}
 
 std::string WithoutLastExtension(const std::string& path) {
     const size_t slash = path.find_last_of("/\\");
@@ -59,8 +35,8 @@ void TUnGZIP::ExtractFiles() {
     // Reads the member header at pos. Raises what the first member's header
     // may raise; false for bytes after a member that are no further member.
     auto readHeader = [&](TGzHeader& h, bool first) -> bool {
-        uint8_t b[GzHeaderSize];
-        if (!InFile.ReadExact(pos, b, GzHeaderSize) || b[0] != 0x1F) {
+        uint8_t b[GzipHeaderSize];
+        if (!InFile.ReadExact(pos, b, GzipHeaderSize) || b[0] != 0x1F) {
             if (first) RaiseError(archive, "0", ArcErr::HeaderIdError);
             return false;
         }
@@ -77,20 +53,23 @@ void TUnGZIP::ExtractFiles() {
             return false;
         }
         const uint8_t flags = b[3];
-        if (flags & FlagEncrypted) RaiseError(archive, "0", ArcErr::PasswordProtected);
+        if (flags & GzipFlagEncrypted) RaiseError(archive, "0", ArcErr::PasswordProtected);
         h.Method = b[2] == 0 || b[2] == 8 ? b[2] : 10;
         h.DosTime = UnixTimeToDosDateTime(GetU32(b + 4));
-        int64_t p = pos + int64_t(GzHeaderSize);
-        if (flags & FlagExtra) {
+        int64_t p = pos + int64_t(GzipHeaderSize);
+        if (flags & GzipFlagExtra) {
             uint8_t len[2];
             if (!InFile.ReadExact(p, len, 2)) RaiseError(archive, "0", ArcErr::ReadError);
             p += 2 + GetU16(len);
         }
-        if ((flags & FlagName) && !SkipZeroTerminated(InFile, p, &h.Name))
+        if ((flags & GzipFlagName) && !SkipGzipString(InFile, p, &h.Name, MaxStoredName))
             RaiseError(archive, "0", ArcErr::ReadError);
-        if ((flags & FlagComment) && !SkipZeroTerminated(InFile, p, nullptr))
+        if ((flags & GzipFlagComment) && !SkipGzipString(InFile, p))
             RaiseError(archive, "0", ArcErr::ReadError);
-        if (flags & FlagHeaderCrc) p += 2;
+        if (flags & GzipFlagHeaderCrc) {
+            if (!GzipHeaderCrcHolds(InFile, pos, p)) RaiseError(archive, "0", ArcErr::HeaderCrcError);
+            p += 2;
+        }
         if (p > size) RaiseError(archive, "0", ArcErr::ReadError);
         h.DataStart = p;
         return true;
@@ -123,7 +102,7 @@ void TUnGZIP::ExtractFiles() {
             for (bool first = true;; first = false) {
                 if (!first) {
                     TGzHeader next;
-                    if (size - pos < int64_t(GzHeaderSize) || !readHeader(next, false))
+                    if (size - pos < int64_t(GzipHeaderSize) || !readHeader(next, false))
                         break; // anything after the last member is ignored
                     if (next.Method != 8) RaiseError(OutputName, "0", ArcErr::UnsupportedMethod);
                     header = next;

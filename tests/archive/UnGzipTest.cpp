@@ -3,6 +3,8 @@
 #include "archive/UnGZIP.h"
 #include "archive/Crc.h"
 
+#include "ArcTestSupport.h"
+
 #include "InflateTestTools.h"
 #include "support/TestFiles.h"
 
@@ -109,6 +111,45 @@ TEST(UnGzipTest, CommentExtraHeaderCrcAndSeveralMembers) {
     ASSERT_FALSE(ev.Progress.empty());
     for (int p : ev.Progress)
         EXPECT_EQ(p % 10, 0);
+}
+
+// The header CRC (flag 0x02) covers the stored name: a name changed under
+// it is damage to the lister as to the extractor, never a member quietly
+// listed and written under another name. A header whose CRC holds lists and
+// extracts as before.
+TEST(UnGzipTest, AHeaderCrcThatDoesNotHoldIsDamageToListerAndExtractor) {
+    if (!HaveTool("gzip")) GTEST_SKIP() << "gzip is not installed";
+    TToolDir dir;
+    const std::string data = SampleData(20000, 55);
+    const std::string gz = Gzipped(dir, data, {"-n"});
+    std::string header("\x1f\x8b\x08\x0a\x00\x00\x00\x00\x00\x03", 10);
+    header += std::string("inner.txt\0", 10);
+    const uint32_t crc = Crc32(header.data(), header.size());
+    header += char(crc & 0xFF);
+    header += char((crc >> 8) & 0xFF);
+    const std::string sound = header + gz.substr(10);
+    std::string renamed = sound;
+    renamed[10] = 'o'; // "onner.txt"
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "name changed" : "sound");
+        const QString file = dir.File(damaged ? "renamed.gz" : "sound.gz");
+        WriteFileBytes(file, damaged ? renamed : sound);
+        const TListing listing = ListArchive(file.toStdString());
+        const TGzEvents ev = Extract(file, dir.File(damaged ? "out-renamed" : "out-sound"));
+        if (!damaged) {
+            ASSERT_EQ(listing.Members.size(), 1u);
+            EXPECT_EQ(listing.Members[0].Name, "inner.txt");
+            EXPECT_TRUE(listing.Notices.empty());
+            EXPECT_EQ(ev.Raised, 0);
+            EXPECT_TRUE(ReadFileBytes(dir.File("out-sound/inner.txt")) == data);
+            continue;
+        }
+        EXPECT_TRUE(listing.Members.empty());
+        EXPECT_EQ(listing.Notices, std::vector<int>{ArcErr::HeaderCrcError});
+        EXPECT_EQ(ev.Raised, ArcErr::HeaderCrcError);
+        EXPECT_EQ(ev.Errors, std::vector<int>{ArcErr::HeaderCrcError});
+        EXPECT_FALSE(QFileInfo::exists(dir.File("out-renamed/onner.txt")));
+    }
 }
 
 TEST(UnGzipTest, DateFromTheHeader) {
