@@ -2,6 +2,8 @@
 
 #include "archive/Crc.h"
 
+#include <algorithm>
+
 bool SkipGzipString(TArcFile& f, int64_t& pos, std::string* text, size_t keep) {
     uint8_t buf[256];
     for (;;) {

@@ -1,5 +1,6 @@
 // GZIP: one member. Header: 1F 8B (or 1F 9E), method, flags, Unix time at
-// 4; the extra field (flag 0x04) and the stored name (flag 0x08) follow.
+// 4; the extra field (flag 0x04), the stored name (flag 0x08), the comment
+// (0x10) and a header CRC over all of them (0x02) follow.
 // The last 8 bytes of the file hold the CRC-32 and the size. Files of the
 // older compressors (1F 9D compress, 1F 1E pack, 1F A0 SCO LZH) carry
 // nothing but their data.
